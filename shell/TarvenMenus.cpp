@@ -677,7 +677,8 @@ void GetTemplateReport(Report *&report) {
         report = DispatchServices.AccountsVoucherReport();
 }
 
-void PickPurchaseOrderForInvoice(QString &result) {
-    result =
-        DispatchServices.SelectOpenPurchaseOrder ? DispatchServices.SelectOpenPurchaseOrder() : QString();
+void PickPurchaseOrderForInvoice(QString &result, qint32 &poKey) {
+    poKey = 0;
+    result = DispatchServices.SelectOpenPurchaseOrder ? DispatchServices.SelectOpenPurchaseOrder(poKey)
+                                                      : QString();
 }

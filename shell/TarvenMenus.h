@@ -72,8 +72,8 @@ struct TDispatchServices {
     // TdmAccounts.cdsRptTemplate's VCHRTMTYPE of the current row, and TdmFinRpt.AcVchReport.
     std::function<int()> CurrentTemplateType;
     std::function<Report *()> AccountsVoucherReport;
-    // SelectOpenPurchaseOrder of the inventory reports: the picked order, empty when none.
-    std::function<QString()> SelectOpenPurchaseOrder;
+    // SelectOpenPurchaseOrder of the inventory reports: the picked order, empty when none, and its POKEY.
+    std::function<QString(qint32 &poKey)> SelectOpenPurchaseOrder;
     // The main window's refresh line: a text ("" clears it) and a step of its progress (0 resets).
     std::function<void(const QString &)> ShowRefreshStatus;
     std::function<void(int)> StepRefreshProgress;
@@ -117,5 +117,6 @@ void OpenSynchronise();
 void RefreshLookups();
 void RefreshLookupsFor(const QString &package);
 void GetTemplateReport(Report *&report);
-// The picked purchase order; empty when none was picked or the inventory reports are not present.
-void PickPurchaseOrderForInvoice(QString &result);
+// The picked purchase order and its POKEY; empty and 0 when none was picked or the inventory reports are
+// not present.
+void PickPurchaseOrderForInvoice(QString &result, qint32 &poKey);

@@ -29,7 +29,7 @@ const QString kBranchHeader =
     QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
 const QString kBranchLines = QStringLiteral(
     "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by SERIAL_NO");
-const QString kMarkTransferred = QStringLiteral("update I_POMAS set TRANSFERRED = 'Y' where PONO = :P");
+const QString kMarkTransferred = QStringLiteral("update I_POMAS set TRANSFERRED = 'Y' where POKEY = :K");
 const QString kOpenOrders = QStringLiteral(
     "SELECT P.POKEY, P.PONO, CAST(P.PODATE AS DATE) PODATE, P.AC_CODE, UPPER(A.AC_NAME) AC_NAME, P.REFNO, "
     "(COALESCE(P.AMOUNT, 0) - COALESCE(P.DISC_AMOUNT, 0) + COALESCE(P.TAX_AMOUNT, 0)) AMOUNT, P.NARRATION "
@@ -175,6 +175,7 @@ void TSalesInvData::AfterOpenVoucher() {
     cdsTranDetD.Close();
     cdsTranDetD.Open();
     POAmt = Currency();
+    POKey = 0;
 }
 
 bool TSalesInvData::SalesSide() const {
@@ -202,6 +203,7 @@ void TSalesInvData::cdsTranHeadNewRecord(DataSet &ds) {
     if (!UserBranchCode.isEmpty())
         F(ds, "BRANCH_CODE").SetAsString(UserBranchCode);
     POAmt = Currency();
+    POKey = 0;
 }
 
 void TSalesInvData::cdsTranHeadBeforePost(DataSet &ds) {
@@ -437,9 +439,10 @@ QString TSalesInvData::PurchaseOrderText(qint32 poKey) {
     return text;
 }
 
-void TSalesInvData::DownloadPurchaseOrder(const QString &text) {
+void TSalesInvData::DownloadPurchaseOrder(const QString &text, qint32 poKey) {
     if (text.isEmpty())
         return;
+    POKey = poKey;
     DataSet &h = cdsTranHead;
     DataSet &l = cdsTranDet;
     const qsizetype tilde = text.indexOf(QLatin1Char('~'));
@@ -524,8 +527,7 @@ void TSalesInvData::SaveJv() {
         !cancelled && ATranCode == 2 &&
         (CurrentProgCode == QLatin1String("MOLVOI") || CurrentProgCode == QLatin1String("MOLVOSP") ||
          CurrentProgCode == QLatin1String("MOLVORP")) &&
-        POAmt > Currency() && POAmt == C(h, "FC_AMOUNT");
-    const QString order = S(h, "DOC_CR_REF").trimmed();
+        POKey > 0 && POAmt > Currency() && POAmt == C(h, "FC_AMOUNT");
     TVoucherSaveRequest request;
     request.header = &h;
     request.details = {&l, &cdsAddlNarr, &cdsTranDetD};
@@ -533,17 +535,19 @@ void TSalesInvData::SaveJv() {
     request.logEntry = [this](bool isNew) {
         return JournalLogEntry(cdsTranHead, isNew, EditStart, QStringLiteral("TOTALFC"));
     };
-    if (markOrder && IsAllDigits(order))
-        request.afterApply = [order](DbTransaction &tr) {
+    if (markOrder)
+        request.afterApply = [order = POKey](DbTransaction &tr) {
             DbStatement st(tr, kMarkTransferred);
-            st.setParam(QStringLiteral("P"), order.toInt());
+            st.setParam(QStringLiteral("K"), order);
             st.execute();
         };
     const TVoucherSaveResult saved = SaveVoucher(request);
     if (!saved.saved())
         throw SilentAbort();
-    if (markOrder)
+    if (markOrder) {
         POAmt = Currency();
+        POKey = 0;
+    }
     OpenJvByNo(saved.voucherNo);
     const bool branchEdition = CurrentProgCode == QLatin1String("MOLVOI") ||
                                CurrentProgCode == QLatin1String("MOLVOIP") ||

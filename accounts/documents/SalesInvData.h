@@ -16,8 +16,9 @@ public:
 
     DataChain TranDetD;
     DataSet &cdsTranDetD = TranDetD.cds;  // descriptions of the current line
-    // The net amount of the purchase order downloaded into this voucher, 0 when none.
+    // The net amount and the POKEY of the purchase order downloaded into this voucher, 0 when none.
     Currency POAmt;
+    qint32 POKey = 0;
 
     // The tax-account side of the code: the tax code's RAC_CODE for sales codes, PAC_CODE otherwise.
     bool SalesSide() const;
@@ -35,8 +36,9 @@ public:
     void TakeLineDetails();
 
     // Fills the voucher from the text of the purchase-order picker: "no;date;supplier;name;tel;amount;
-    // ref;narration;desc;~account>total,account>total,". Missing fields stay empty.
-    void DownloadPurchaseOrder(const QString &text);
+    // ref;narration;desc;~account>total,account>total,". Missing fields stay empty. The save marks the
+    // order of poKey transferred: order numbers repeat across financial years.
+    void DownloadPurchaseOrder(const QString &text, qint32 poKey);
     // The picker's text for one purchase order (its POKEY); empty when there is no such order.
     static QString PurchaseOrderText(qint32 poKey);
     // Open orders not yet transferred, for the picker's search (POKEY first).

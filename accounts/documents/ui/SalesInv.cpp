@@ -55,14 +55,15 @@ bool editionTakesOrders() {
 }
 
 // The picker of open purchase orders: the search over the orders, the chosen one as the picker's text.
-QString pickOpenPurchaseOrder() {
+QString pickOpenPurchaseOrder(qint32 &poKey) {
     QVariant key;
     if (!TSearchExForm::GetCodeFromQuery(TSalesInvData::OpenPurchaseOrdersQuery(), QStringLiteral("POKEY"),
                                          AcctDataConnection(), key, QStringLiteral("AC_NAME"),
                                          QStringLiteral("PurchaseOrder"), QStringLiteral("PO")) ||
         !key.isValid())
         return {};
-    return TSalesInvData::PurchaseOrderText(key.toInt());
+    poKey = key.toInt();
+    return TSalesInvData::PurchaseOrderText(poKey);
 }
 
 }  // namespace
@@ -364,6 +365,7 @@ void TSalesInvForm::btnUndoClick() {
     TJvForm::btnUndoClick();
     mnuDownloadPO->setVisible(false);
     Inv.POAmt = Currency();
+    Inv.POKey = 0;
 }
 
 void TSalesInvForm::btnFindClick() {
@@ -407,8 +409,9 @@ void TSalesInvForm::mnuDownloadPOClick() {
     if (!downloadOffered() || cdsTranHead.State() != DataSetState::Insert)
         return;
     QString text;
-    PickPurchaseOrderForInvoice(text);
-    Inv.DownloadPurchaseOrder(text);
+    qint32 poKey = 0;
+    PickPurchaseOrderForInvoice(text, poKey);
+    Inv.DownloadPurchaseOrder(text, poKey);
 }
 
 void TSalesInvForm::TaxInclusiveChanged() {

@@ -830,7 +830,7 @@ void TI_AnalysisPivotForm::RefreshDataLevels() {
     }
 }
 
-QString SelectOpenPurchaseOrder() {
+QString SelectOpenPurchaseOrder(qint32 &poKey) {
     QVariant key;
     DataSet *chosen = nullptr;
     if (!TSearchExForm::GetCodeFromQuery(OpenPurchaseOrdersSql(), QStringLiteral("POKEY"),
@@ -841,6 +841,7 @@ QString SelectOpenPurchaseOrder() {
     const QString head = OpenPurchaseOrderHead(*chosen);
     if (head.isEmpty())
         return QString();
+    poKey = key.toInt();
     return head + QLatin1Char('~') + OpenPurchaseOrderAccounts(key);
 }
 

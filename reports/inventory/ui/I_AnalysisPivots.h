@@ -129,8 +129,8 @@ private:
 };
 
 // The open purchase orders picked for an accounts purchase invoice: the chosen order's head values, "~"
-// and its totals per purchase account; empty when cancelled or when no order is open.
-QString SelectOpenPurchaseOrder();
+// and its totals per purchase account, with its POKEY; empty when cancelled or when no order is open.
+QString SelectOpenPurchaseOrder(qint32 &poKey);
 
 // The dispatcher's registration of the pivots, the sales data analysis and the dashboard.
 void RegisterInventoryAnalysisScreens();

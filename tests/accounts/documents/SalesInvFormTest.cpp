@@ -1,7 +1,7 @@
 // The accounts-side invoice screen offscreen on a signed-in company: a taxed invoice with line and header
 // discounts typed in, saved with its generated lines, balanced in the ledger, held against cancelling while
 // a receipt is allocated to it and cancelled once it is not; a purchase filled from an open purchase order
-// that the save marks transferred.
+// that the save marks transferred, and not an earlier year's order of the same number.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/ui/SalesInv.h"
@@ -218,6 +218,12 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
              "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (1, 1, 55, 30, '2026-03-02', :S, "
              "1150, 0, 0, 'Office fit-out', 'N')"),
          {{QStringLiteral("S"), kSupplier}});
+    // an earlier year's open order of the same number stays open
+    exec(QStringLiteral(
+             "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+             "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (2, 0, 55, 30, '2025-03-02', :S, "
+             "300, 0, 0, 'Chairs', 'N')"),
+         {{QStringLiteral("S"), kSupplier}});
     struct Line {
         int key, product;
         double qty, price;
@@ -236,7 +242,7 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
     {
         ScopedDialogAnswerer pick(QStringLiteral("SearchExForm"), [](QDialog &d) {
             auto &s = static_cast<TSearchExForm &>(d);
-            EXPECT_TRUE(s.dsSrch.GetDataSet()->Locate(QStringLiteral("PONO"), 55));
+            EXPECT_TRUE(s.dsSrch.GetDataSet()->Locate(QStringLiteral("POKEY"), 1));
             s.cxbtnOK->click();
             return s.result();
         });
@@ -268,6 +274,7 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(h().State(), DataSetState::Browse);
     EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 1")).toString(), "Y");
+    EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 2")).toString(), "N");
     EXPECT_NEAR(balance(kSupplier), -1150.0, 1e-9);
     for (const char *file : {"cm_1B01000001.cds", "cm_2B01000001.cds"}) {
         DataSet read(QStringLiteral("read"));
