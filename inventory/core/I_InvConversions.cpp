@@ -6,6 +6,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvCopy.h"
+#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -113,12 +114,13 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
 void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsQUOForDOMas;
-    DataSet &h = cdsPoMas;
+    DataSet &h = PurchaseDocs().cdsPoMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsPoDet;
+    copy.targetLines = &PurchaseDocs().cdsPoDet;
     copy.sourceLines = &l.cdsQUOForDODet;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsPoDet, "PRICE"), &F(cdsPoDet, "UNITKEY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(PurchaseDocs().cdsPoDet, "PRICE"),
+                   &F(PurchaseDocs().cdsPoDet, "UNITKEY")};
     copy.header = [&] {
         F(h, "REFNO").SetAsString(S(src, "QUOTENO"));
         copyFields(
@@ -135,9 +137,9 @@ void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
         if (!QuoPrice) {
             double factor = 1;
             locateUnit(I(s, "UNITKEY"), factor);
-            price =
-                ivmath::at4(GetLastPurchasePrice(S(h, "AC_CODE"), I(s, "PRODKEY"), codeOf(h), I(h, "POKEY")) /
-                            rateOf(famPo) * factor);
+            price = ivmath::at4(PurchaseDocs().GetLastPurchasePrice(S(h, "AC_CODE"), I(s, "PRODKEY"),
+                                                                    codeOf(h), I(h, "POKEY")) /
+                                rateOf(PurchaseDocs().famPo) * factor);
         }
         put(t, "PRICE", price);
         put(t, "QUANTITY", N(s, "QUANTITY"));
@@ -482,23 +484,23 @@ double TI_DataModule::openDiscount(DataSet &s, DataSet &order) {
 void TI_DataModule::InsertFromPOtoPCH() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsPOForPCHMas;
-    DataSet &h = cdsPchMas;
+    DataSet &h = PurchaseDocs().cdsPchMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsPchDet;
+    copy.targetLines = &PurchaseDocs().cdsPchDet;
     copy.sourceLines = &l.cdsPOForPCHDet;
     copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE")};
-    copy.detach += fieldsOf(cdsPchDet, kPurchaseLineRules);
+    copy.detach += fieldsOf(PurchaseDocs().cdsPchDet, kPurchaseLineRules);
     copy.header = [&] {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE"});
         F(h, "REFNO").SetAsString(S(src, "PONO"));
         copyFields(src, h, {"NARRATION"});
-        narrationFromSource(cdsPchAddlNarr, src);
+        narrationFromSource(PurchaseDocs().cdsPchAddlNarr, src);
     };
     copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, cdsPchDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
+        return passOverPurchaseSource(s, PurchaseDocs().cdsPchDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
@@ -516,20 +518,20 @@ void TI_DataModule::InsertFromPOtoPCH() {
 void TI_DataModule::InsertFromPOtoGRV() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsPOForPCHMas;
-    DataSet &h = cdsGRVMas;
+    DataSet &h = PurchaseDocs().cdsGRVMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsGRVDet;
+    copy.targetLines = &PurchaseDocs().cdsGRVDet;
     copy.sourceLines = &l.cdsPOForPCHDet;
-    copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE"), &F(cdsGRVDet, "QUANTITY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE"), &F(PurchaseDocs().cdsGRVDet, "QUANTITY")};
     copy.header = [&] {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE", "NARRATION"});
-        narrationFromSource(cdsGRVAddlNarr, src);
+        narrationFromSource(PurchaseDocs().cdsGRVAddlNarr, src);
     };
     copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, cdsGRVDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
+        return passOverPurchaseSource(s, PurchaseDocs().cdsGRVDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
@@ -547,13 +549,13 @@ void TI_DataModule::InsertFromPOtoGRV() {
 void TI_DataModule::InsertFromGRVtoPCH() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsGRVforPCHMas;
-    DataSet &h = cdsPchMas;
+    DataSet &h = PurchaseDocs().cdsPchMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsPchDet;
+    copy.targetLines = &PurchaseDocs().cdsPchDet;
     copy.sourceLines = &l.cdsGRVforPCHDet;
     copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE")};
-    copy.detach += fieldsOf(cdsPchDet, kPurchaseLineRules);
+    copy.detach += fieldsOf(PurchaseDocs().cdsPchDet, kPurchaseLineRules);
     copy.header = [&] {
         ensureEditing(h);
         if (!isNull(h, "GRVDATE") && F(h, "GRVDATE").AsDateTime() > F(src, "GRVDATE").AsDateTime())
@@ -562,10 +564,11 @@ void TI_DataModule::InsertFromGRVtoPCH() {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE"});
-        narrationFromSource(cdsPchAddlNarr, src);
+        narrationFromSource(PurchaseDocs().cdsPchAddlNarr, src);
     };
     copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, cdsPchDet, "GRVKEY", "GRVSLKEY", "GRVKEY", "purchased");
+        return passOverPurchaseSource(s, PurchaseDocs().cdsPchDet, "GRVKEY", "GRVSLKEY", "GRVKEY",
+                                      "purchased");
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t,
@@ -580,20 +583,21 @@ void TI_DataModule::InsertFromGRVtoPCH() {
 void TI_DataModule::InsertFromGRVtoGRVRet() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsGRVforPCHMas;
-    DataSet &h = cdsGRVRetMas;
+    DataSet &h = PurchaseDocs().cdsGRVRetMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsGRVRetDet;
+    copy.targetLines = &PurchaseDocs().cdsGRVRetDet;
     copy.sourceLines = &l.cdsGRVforPCHDet;
     copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE")};
     copy.header = [&] {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE", "NARRATION"});
-        narrationFromSource(cdsGRVRetAddlNarr, src);
+        narrationFromSource(PurchaseDocs().cdsGRVRetAddlNarr, src);
     };
     copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, cdsGRVRetDet, "GRVKEY", "GRVSLKEY", "GRVKEY", "purchased");
+        return passOverPurchaseSource(s, PurchaseDocs().cdsGRVRetDet, "GRVKEY", "GRVSLKEY", "GRVKEY",
+                                      "purchased");
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
@@ -609,24 +613,24 @@ void TI_DataModule::InsertFromGRVtoGRVRet() {
 void TI_DataModule::InsertFromPCHtoPR() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsPchForPRMas;
-    DataSet &h = cdsPRMas;
+    DataSet &h = PurchaseDocs().cdsPRMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsPRDet;
+    copy.targetLines = &PurchaseDocs().cdsPRDet;
     copy.sourceLines = &l.cdsPchForPRDet;
     copy.freezeSource = false;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsPRDet, "QUANTITY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(PurchaseDocs().cdsPRDet, "QUANTITY")};
     copy.header = [&] {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE"});
         F(h, "REFNO").SetAsString(S(src, "PCHNO"));
         copyFields(src, h, {"NARRATION"});
-        narrationFromSource(cdsPRAddlNarr, src);
+        narrationFromSource(PurchaseDocs().cdsPRAddlNarr, src);
     };
     copy.passOver = [&](DataSet &s) {
         return !ticked(s, "RETURNED") ||
-               holdsLink(cdsPRDet, "PCHKEY", "PCHSLKEY", I(s, "PCHKEY"), I(s, "SLKEY")) ||
+               holdsLink(PurchaseDocs().cdsPRDet, "PCHKEY", "PCHSLKEY", I(s, "PCHKEY"), I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0;
     };
     copy.line = [&](DataSet &s, DataSet &t) {

@@ -3,6 +3,7 @@
 // document by its key.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 #include "IvStockDocs.h"
 #include "platform/sys/Questions.h"
@@ -25,18 +26,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_KEYED(QuoteDet),
       IV_KEYED(QuoteAcc),
       IV_KEYED(QuoteAddlNarr),
-      IV_KEYED(PoMas),
-      IV_KEYED(PoDet),
-      IV_KEYED(PoAcc),
-      IV_KEYED(PoAddlNarr),
-      IV_KEYED(PchMas),
-      IV_KEYED(PchDet),
-      IV_KEYED(PchAcc),
-      IV_KEYED(PchAddlNarr),
-      IV_KEYED(PRMas),
-      IV_KEYED(PRDet),
-      IV_KEYED(PRAcc),
-      IV_KEYED(PRAddlNarr),
       IV_KEYED(DoMas),
       IV_KEYED(DoDet),
       IV_KEYED(DoAcc),
@@ -54,15 +43,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_KEYED(SalRetAddlNarr),
       IV_KEYED(DORetMas),
       IV_KEYED(DORetDet),
-      IV_KEYED(GRVMas),
-      IV_KEYED(GRVDet),
-      IV_KEYED(GRVAddlNarr),
-      IV_KEYED(GRVRetMas),
-      IV_KEYED(GRVRetDet),
-      IV_KEYED(GRVRetAddlNarr),
-      IV_KEYED(CostMas),
-      IV_KEYED(CostDet),
-      IV_KEYED(CostDetAmt),
       IV_KEYED(PosTrMas),
       IV_KEYED(PosTrDet),
       IV_KEYED(Product),
@@ -110,15 +90,10 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitDoRules();
     InitDORetRules();
     InitJobRowRules();
-    InitPoRules();
-    InitGRVRules();
-    InitGRVRetRules();
-    InitPurchaseRules();
+    purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
     stockDocs_ = std::make_unique<TIvStockDocs>(*this);
-    InitCostRules();
     InitInvoiceSave();
     InitSalesDocSaves();
-    InitPurchaseSaves();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -151,26 +126,6 @@ const ChainSetup<M> kDocumentChains[] = {
      "QUOTEKEY;SLKEY", "QUOTEKEY;CHARGEKEY"},
     {&M::QuoteAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
      &M::QuoteMas, "TRAN_CODE;QUOTEKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::PoMas, "select * from I_POMAS where POKEY = :POKEY"},
-    {&M::PoDet, "select * from I_PODET where POKEY = :POKEY order by POKEY, SLKEY", &M::PoMas, "POKEY",
-     "POKEY;SLKEY"},
-    {&M::PoAcc, "select * from I_POACC where POKEY = :POKEY", &M::PoMas, "POKEY", "POKEY;SLKEY",
-     "POKEY;CHARGEKEY"},
-    {&M::PoAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::PoMas, "TRAN_CODE;POKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::PchMas, "select * from I_PCHMAS where PCHKEY = :PCHKEY"},
-    {&M::PchDet, "select * from I_PCHDET where PCHKEY = :PCHKEY order by SLKEY", &M::PchMas, "PCHKEY",
-     "PCHKEY;SLKEY"},
-    {&M::PchAcc, "select * from I_PCHAMT where PCHKEY = :PCHKEY", &M::PchMas, "PCHKEY", "PCHKEY;SLKEY"},
-    {&M::PchAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::PchMas, "TRAN_CODE;PCHKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::PRMas, "select * from I_PRMAS where PRKEY = :PRKEY"},
-    {&M::PRDet, "select * from I_PRDET where PRKEY = :PRKEY order by SLKEY", &M::PRMas, "PRKEY",
-     "PRKEY;SLKEY"},
-    {&M::PRAcc, "select * from I_PRAMT where PRKEY = :PRKEY", &M::PRMas, "PRKEY", "PRKEY;SLKEY",
-     "PRKEY;SLKEY;CHARGEKEY"},
-    {&M::PRAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::PRMas, "TRAN_CODE;PRKEY", "TRAN_CODE;TRAN_KEY"},
     {&M::DoMas, "select * from I_DOMAS where DOKEY = :DOKEY"},
     {&M::DoDet, "select * from I_DODET where DOKEY = :DOKEY order by SLKEY", &M::DoMas, "DOKEY",
      "DOKEY;SLKEY"},
@@ -201,21 +156,6 @@ const ChainSetup<M> kDocumentChains[] = {
     {&M::DORetMas, "select * from I_DORETMAS where DORETKEY = :DORETKEY"},
     {&M::DORetDet, "select * from I_DORETDET where DORETKEY = :DORETKEY order by SLKEY", &M::DORetMas,
      "DORETKEY", "DORETKEY;SLKEY"},
-    {&M::GRVMas, "select * from I_GRVMAS where GRVKEY = :GRVKEY"},
-    {&M::GRVDet, "select * from I_GRVDET where GRVKEY = :GRVKEY order by SLKEY", &M::GRVMas, "GRVKEY",
-     "GRVKEY;SLKEY"},
-    {&M::GRVAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::GRVMas, "TRAN_CODE;GRVKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::GRVRetMas, "select * from I_GRVRETMAS where GRVRETKEY = :GRVRETKEY"},
-    {&M::GRVRetDet, "select * from I_GRVRETDET where GRVRETKEY = :GRVRETKEY order by SLKEY", &M::GRVRetMas,
-     "GRVRETKEY", "GRVRETKEY;SLKEY"},
-    {&M::GRVRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::GRVRetMas, "TRAN_CODE;GRVRETKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::CostMas, "select * from I_COST where COSTKEY = :COSTKEY"},
-    {&M::CostDet, "select * from I_COSTDET where COSTKEY = :COSTKEY order by SLKEY", &M::CostMas, "COSTKEY",
-     "COSTKEY;SLKEY"},
-    {&M::CostDetAmt, "select * from I_COSTDETAMT where COSTKEY = :COSTKEY order by SLKEY", &M::CostMas,
-     "COSTKEY", "COSTKEY;SLKEY"},
     {&M::PosTrMas, "select * from P_TRMAS where TRANKEY = :TRANKEY"},
     {&M::PosTrDet, "select * from P_TRDET where TRANKEY = :TRANKEY order by SLKEY", &M::PosTrMas, "TRANKEY",
      "TRANKEY;SLKEY"},
@@ -285,16 +225,10 @@ void TI_DataModule::InitChains() {
     // Document headers select one document; none until a screen opens one.
     for (const auto &[chain, key] :
          std::initializer_list<std::pair<DataChain *, const char *>>{{&QuoteMas, "QUOTEKEY"},
-                                                                     {&PoMas, "POKEY"},
-                                                                     {&PchMas, "PCHKEY"},
-                                                                     {&PRMas, "PRKEY"},
                                                                      {&DoMas, "DOKEY"},
                                                                      {&InvMas, "INVKEY"},
                                                                      {&SalRetMas, "SRKEY"},
                                                                      {&DORetMas, "DORETKEY"},
-                                                                     {&GRVMas, "GRVKEY"},
-                                                                     {&GRVRetMas, "GRVRETKEY"},
-                                                                     {&CostMas, "COSTKEY"},
                                                                      {&PosTrMas, "TRANKEY"}})
         chain->sds.SetParam(QLatin1String(key), -1);
     ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
@@ -312,12 +246,12 @@ void TI_DataModule::InitChains() {
         a = ReconcileAction::Abort;
     };
     for (DataChain *c :
-         {&QuoteMas,   &QuoteDet,    &QuoteAcc,  &QuoteAddlNarr, &DoMas,          &DoDet,      &DoAcc,
-          &DoAddlNarr, &InvMas,      &InvDet,    &InvAcc,        &InvAddlNarr,    &InvDetSlNo, &InvPos,
-          &JobDept,    &SalRetMas,   &SalRetDet, &SalRetAcc,     &SalRetAddlNarr, &PoMas,      &PoDet,
-          &PoAcc,      &PoAddlNarr,  &Product,   &ProdLoc,       &ProdBin,        &ProdSupp,   &ProdCust,
-          &ProdAsm,    &ProdLabRate, &ProdPrice, &ProdImage,     &ProdCost,       &Location,   &Bin,
-          &Unit,       &Category,    &LabRate,   &Manuf,         &Charges,        &PriceType,  &PayType})
+         {&QuoteMas,   &QuoteDet,  &QuoteAcc,  &QuoteAddlNarr, &DoMas,          &DoDet,      &DoAcc,
+          &DoAddlNarr, &InvMas,    &InvDet,    &InvAcc,        &InvAddlNarr,    &InvDetSlNo, &InvPos,
+          &JobDept,    &SalRetMas, &SalRetDet, &SalRetAcc,     &SalRetAddlNarr, &Product,    &ProdLoc,
+          &ProdBin,    &ProdSupp,  &ProdCust,  &ProdAsm,       &ProdLabRate,    &ProdPrice,  &ProdImage,
+          &ProdCost,   &Location,  &Bin,       &Unit,          &Category,       &LabRate,    &Manuf,
+          &Charges,    &PriceType, &PayType})
         c->cds.OnReconcileError = raise;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
@@ -339,15 +273,15 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
         if (Field *f = ds.FindField(QLatin1String(name)))
             f->SetLookup(list, QLatin1String(key), QLatin1String(listKey), QLatin1String(result));
     };
-    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &cdsQuoteDet, &cdsDoDet, &cdsPoDet, &cdsPchDet, &cdsPRDet,
-                        &cdsDORetDet}) {
+    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &cdsQuoteDet, &cdsDoDet, &PurchaseDocs().cdsPoDet,
+                        &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet, &cdsDORetDet}) {
         attach(*ds, "loccode", &lookups.cdsLocL, "LOCKEY", "LOCKEY", "LOCDESC");
         attach(*ds, "unitdesc", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "UNITDESC");
         attach(*ds, "lunitkey", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "LUNITKEY");
     }
     for (DataSet *ds : {&cdsInvAcc, &cdsSalRetAcc, &cdsDoAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "SAC_CODE");
-    for (DataSet *ds : {&cdsPchAcc, &cdsPRAcc})
+    for (DataSet *ds : {&PurchaseDocs().cdsPchAcc, &PurchaseDocs().cdsPRAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
 }
 
@@ -378,8 +312,9 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     setQtyFormat(cdsProduct, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
-    for (DataSet *lines : {&cdsInvDet, &cdsQuoteDet, &cdsPchDet, &cdsDoDet, &cdsPoDet, &cdsPRDet,
-                           &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
+    for (DataSet *lines :
+         {&cdsInvDet, &cdsQuoteDet, &PurchaseDocs().cdsPchDet, &cdsDoDet, &PurchaseDocs().cdsPoDet,
+          &PurchaseDocs().cdsPRDet, &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
         setQtyFormat(*lines, "QUANTITY", format);
 }
 

@@ -3,11 +3,12 @@
 // screens bind to (documents, product and small masters, settings, utility queries), the rules of those
 // datasets in their event handlers, the stock and cost queries, the document copies, the cancel checks and
 // the save of an inventory document, and the family classes, which own the chains and rules of their
-// documents (the stock documents' TIvStockDocs, IvStockDocs.h) and build on what the module shares. Rules
-// raise InitError, UMAccessError or EMvException with the program's texts and leave the dataset editing; what
-// a rule must tell or ask the user goes through Ask/Tell (platform/sys/Questions.h). The invoice family's
-// chains run on FDConnection1, every other chain on SQLConnAcctData. Nothing reaches the database until a
-// screen saves (SaveDocument). Main thread only.
+// documents (the stock documents' TIvStockDocs, IvStockDocs.h; the purchase side's TIvPurchaseDocs,
+// IvPurchaseDocs.h) and build on what the module shares. Rules raise InitError, UMAccessError or
+// EMvException with the program's texts and leave the dataset editing; what a rule must tell or ask the
+// user goes through Ask/Tell (platform/sys/Questions.h). The invoice family's chains run on FDConnection1,
+// every other chain on SQLConnAcctData. Nothing reaches the database until a screen saves (SaveDocument).
+// Main thread only.
 
 #include "IvCounter.h"
 #include "IvFamilies.h"
@@ -31,6 +32,7 @@
 
 class DbTransaction;
 class TI_LkpDataModule;
+class TIvPurchaseDocs;
 class TIvStockDocs;
 struct TRowSave;
 
@@ -67,26 +69,14 @@ public:
 
     // ==== Document chains (master, lines, charges, narration and other details) ==========================
     DataChain QuoteMas, QuoteDet, QuoteAcc, QuoteAddlNarr;
-    DataChain PoMas, PoDet, PoAcc, PoAddlNarr;
-    DataChain PchMas, PchDet, PchAcc, PchAddlNarr;
-    DataChain PRMas, PRDet, PRAcc, PRAddlNarr;
     DataChain DoMas, DoDet, DoAcc, DoAddlNarr;
     DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, InvPos, JobDept;
     DataChain SalRetMas, SalRetDet, SalRetAcc, SalRetAddlNarr;
     DataChain DORetMas, DORetDet;
-    DataChain GRVMas, GRVDet, GRVAddlNarr;
-    DataChain GRVRetMas, GRVRetDet, GRVRetAddlNarr;
-    DataChain CostMas, CostDet, CostDetAmt;
     DataChain PosTrMas, PosTrDet;
 
     DataSet &cdsQuoteMas = QuoteMas.cds, &cdsQuoteDet = QuoteDet.cds, &cdsQuoteAcc = QuoteAcc.cds,
             &cdsQuoteAddlNarr = QuoteAddlNarr.cds;
-    DataSet &cdsPoMas = PoMas.cds, &cdsPoDet = PoDet.cds, &cdsPoAcc = PoAcc.cds,
-            &cdsPoAddlNarr = PoAddlNarr.cds;
-    DataSet &cdsPchMas = PchMas.cds, &cdsPchDet = PchDet.cds, &cdsPchAcc = PchAcc.cds,
-            &cdsPchAddlNarr = PchAddlNarr.cds;
-    DataSet &cdsPRMas = PRMas.cds, &cdsPRDet = PRDet.cds, &cdsPRAcc = PRAcc.cds,
-            &cdsPRAddlNarr = PRAddlNarr.cds;
     DataSet &cdsDoMas = DoMas.cds, &cdsDoDet = DoDet.cds, &cdsDoAcc = DoAcc.cds,
             &cdsDoAddlNarr = DoAddlNarr.cds;
     DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
@@ -95,17 +85,13 @@ public:
     DataSet &cdsSalRetMas = SalRetMas.cds, &cdsSalRetDet = SalRetDet.cds, &cdsSalRetAcc = SalRetAcc.cds,
             &cdsSalRetAddlNarr = SalRetAddlNarr.cds;
     DataSet &cdsDORetMas = DORetMas.cds, &cdsDORetDet = DORetDet.cds;
-    DataSet &cdsGRVMas = GRVMas.cds, &cdsGRVDet = GRVDet.cds, &cdsGRVAddlNarr = GRVAddlNarr.cds;
-    DataSet &cdsGRVRetMas = GRVRetMas.cds, &cdsGRVRetDet = GRVRetDet.cds,
-            &cdsGRVRetAddlNarr = GRVRetAddlNarr.cds;
-    DataSet &cdsCostMas = CostMas.cds, &cdsCostDet = CostDet.cds, &cdsCostDetAmt = CostDetAmt.cds;
     DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
 
     // The document families: their datasets and the names and parameters their shared rules read.
-    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet, famPo, famPch, famPR, famGRV, famGRVRet;
-    TIvFamily famCost;  // the consignment costing: no visible number, posted by its own voucher
+    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet;
     // The family classes: each owns its chains, families, rule handlers and save hooks.
-    TIvStockDocs &StockDocs() const { return *stockDocs_; }  // transfer, adjustment, assembly
+    TIvStockDocs &StockDocs() const { return *stockDocs_; }           // transfer, adjustment, assembly
+    TIvPurchaseDocs &PurchaseDocs() const { return *purchaseDocs_; }  // orders, receipts, purchases, costing
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -457,23 +443,6 @@ public:
     // invoices taken off, in base units), in the unit given.
     double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
 
-    // ==== Purchase side (I_InvPurchaseDocs.cpp) ===========================================================
-    void SetPODecimalFormat(const QString &CurrCode);
-    void SetPCHDecimalFormat(const QString &CurrCode);
-    void CalcPOTotal();
-    void CalcGRVTotal();
-    void CalcPchTotal();
-    void CalcPRTotal();
-    // The supplier's contract price of the product in the unit on the date, and his last purchase price
-    // (the document given left out); 0 when none, at four decimals.
-    double GetContractPurchasePrice(const QString &accode, qint32 ProdKey, qint32 UnitKey,
-                                    const QDate &trandate);
-    double GetLastPurchasePrice(const QString &accode, qint32 ProdKey, qint32 TranCode, qint32 TranNo);
-    // What remains of a source line (base quantity less what active documents other than exceptDoc took,
-    // in base units), in the unit given.
-    double OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey, qint32 exceptDoc,
-                            qint32 unitKey);
-
     // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
@@ -632,10 +601,6 @@ public:
     // what failed, empty when all went well. The save calls them only after it committed.
     // The delivery order behind an invoice: closed when its active invoices cover it, else open.
     QString UpdateDoStatusEx(qint32 InvKey);
-    // The orders a purchase ("PCH"), a goods return ("GRR", through the goods received it sends back) or
-    // goods received (any other text) takes from, and the orders it took from before its save (a line
-    // removed): the received base quantity of each line and the TRANSFERRED flag.
-    QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey);
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty, qint32 &DoUnitKey);
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey);
@@ -785,33 +750,6 @@ public:
     // its own.
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);
 
-    // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
-    // Each is the family's save (SaveFamily) with its hooks: the checks of the document in view (a failing
-    // check raises InitError with its text; the purchase's checks all in one message), the options, the
-    // received quantities of the orders after the commit, the exchange files. Cancel* (CancelFamily) refuse
-    // while a later document that is not cancelled uses the document, then save it with status "C"; a
-    // cancellation that does not go through leaves the document as stored.
-    void NewPurchaseSide(TIvFamily &family, qint32 tranCode);
-    TIvSaveResult SavePurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SaveGRV(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelGRV(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SaveGRVReturn(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelGRVReturn(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SavePurchase(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelPurchase(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SavePurchaseReturn(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart = {});
-    // True when something was drawn on the order and ALLOW_PO_REUSE is not "Y": it can no longer be edited.
-    bool IsOrderPurchased(qint32 PoKey);
-    // Consignment costing: the consignment's purchases (every status) summed into the header; the costing
-    // taking a chosen consignment; its save; its posting (asked first): in the save's transaction the
-    // journal voucher of code 19, JVNO and the spreading over the consignment's active purchases.
-    void GetConsDetails();
-    void PickConsignment(const QString &consNo, const QString &acCode, double amount);
-    TIvSaveResult SaveCosting(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult PostCosting(const std::optional<TIvEditStart> &editStart = {});
-
     // The tax step of the accounts module, as the line arithmetic takes it.
     ivmath::TaxOf TaxStep() const;
 
@@ -827,7 +765,6 @@ private:
     // The families' hooks on the shared save and cancel (SaveFamily, CancelFamily), one per save file.
     void InitInvoiceSave();
     void InitSalesDocSaves();
-    void InitPurchaseSaves();
 
 public:
     // ==== What the family classes build on ================================================================
@@ -898,6 +835,27 @@ public:
     static QString figure(double value);
     // The one save sequence and what the user is told of it (SaveFamily without the family's checks).
     TIvSaveResult saveShown(TIvFamily &f, const TIvSaveOptions &options);
+    // --- shared by several families' rules ---
+    void lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
+                             const QString &negative, const QString &limitText, bool skipWhenBothZero);
+    bool locateJob(DataSet &line, bool setDepartment);
+    void chargeTaxCode(Field &chargeKey, bool notApplicable);
+    void openAccountLookup();
+    void lineCalc(TIvFamily &f, DataSet &line);
+    void setDecimalFormat(TIvFamily &f, const QString &currency);
+    void requireProductAndUnit(DataSet &line, bool withLocation);
+    // QUANTITY x the factor of the line's unit.
+    double baseQuantityOf(DataSet &line);
+    // --- the checks the families' save hooks share (I_InvSave.cpp) ---
+    // When the transaction control of the code (default: the header's) makes user field 1 mandatory,
+    // the field must be given: else the message, or the field's caption there "cannot be empty.".
+    void requireUserField1(TIvFamily &f, const char *field, const QString &message = {}, qint32 code = 0);
+    void requirePartyAndDate(TIvFamily &f);
+    void requireCurrencyAndRate(TIvFamily &f);
+    // The stock of the document's lines of the update status at their locations, with what the document
+    // held there when it was saved before, against what all its lines of that product and location take in
+    // base units. A shortage is shown and stops the save.
+    bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
 
 private:
     // --- invoice and sales-return helpers ---
@@ -905,10 +863,6 @@ private:
     void invoiceQuantityRule(Field &quantity);
     void invoiceDocumentDiscount(Field &field, bool percentEntered);
     double lineAmount(TIvFamily &f, DataSet &line);
-    void lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
-                             const QString &negative, const QString &limitText, bool skipWhenBothZero);
-    bool locateJob(DataSet &line, bool setDepartment);
-    void chargeTaxCode(Field &chargeKey, bool notApplicable);
     void srPartyDiscountWarning(DataSet &header, double percent);
     void srLinesChanging();
     QString partyAcType(const QString &party);  // GetAcType, the last party asked kept
@@ -954,19 +908,15 @@ private:
     void InitDORetRules();
     void InitJobRowRules();
     void salesDocNewHeader(DataSet &header);
-    void openAccountLookup();
     void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
     void salesDocCurrency(TIvFamily &f, Field &code);
     void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
     void salesHeaderCalc(TIvFamily &f, DataSet &header);
-    void lineCalc(TIvFamily &f, DataSet &line);
     void bindCharges(TIvFamily &f, bool resetHeaderDiscount);
     double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
-    void setDecimalFormat(TIvFamily &f, const QString &currency);
     bool branchNumber(TIvFamily &f, const char *counterColumn);
     void expandKit(TIvFamily &f, qint32 kitProduct);
     void defaultLocation(DataSet &line, qint32 prodKey);
-    void requireProductAndUnit(DataSet &line, bool withLocation);
     void rememberLineBeforeEdit(DataSet &line);
     void doQuantityRule(Field &quantity);
     // The save hooks of the quotation, delivery order and returns (I_InvSalesDocsSave.cpp).
@@ -975,57 +925,6 @@ private:
     bool checkDeliveryOrderSave();
     bool checkDeliveryReturnSave();
     bool checkSalesReturnSave();
-    // QUANTITY x the factor of the line's unit.
-    double baseQuantityOf(DataSet &line);
-
-    // --- purchase side ---
-    void InitPoRules();
-    static void cdsPoMasNewRecord(DataSet &);
-    void cdsPoMasCalcFields(DataSet &);
-    void cdsPoDetPRODKEYValidate(Field &);
-    void InitGRVRules();
-    void cdsGRVDetPRODKEYValidate(Field &);
-    void cdsGRVDetUNITKEYValidate(Field &);
-    void cdsGRVDetQUANTITYValidate(Field &);
-    void cdsGRVDetPRICEValidate(Field &);
-    void InitGRVRetRules();
-    void InitPurchaseRules();
-    // The purchase's and the purchase return's rules (isPch: the purchase) and their named handlers.
-    void purchaseSideHeaderRules(TIvFamily &f, bool isPch);
-    void purchaseSideLineRules(TIvFamily &f, bool isPch);
-    void purchaseSideChargeRules(TIvFamily &f, bool isPch);
-    void purchaseLineNewRecord(DataSet &ds, bool isPch);
-    void purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch);
-    void purchaseLineProduct(TIvFamily &f, Field &p, bool isPch);
-    void purchaseLineUnit(Field &u, bool isPch);
-    void purchaseLineLocation(Field &loc, bool isPch);
-    void purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch);
-    void purchaseLinePrice(TIvFamily &f, Field &p, bool isPch);
-    static void purchaseLineDepartment(Field &dept, bool isPch);
-    void purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch);
-    double takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
-                        qint32 slKey);
-    void refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField, const char *lineField,
-                            qint32 thisDoc, const QString &text);
-    double purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
-    void purchaseParty(TIvFamily &f, Field &acCode, bool priceType);
-    void amountDiscount(TIvFamily &f, Field &field, bool percentEntered, const QString &negative);
-    void calcCostFactor(TIvFamily &f);
-    void bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
-                            const std::function<void()> &totals);
-    void bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines);
-    void purchaseLineCommon(TIvFamily &f, CostCentre costCentre);
-    void refuseSourceChange(DataSet &line, bool unit);
-    void purchaseCharges(TIvFamily &f, const std::function<void()> &totals);
-    void calcPurchaseTotals(TIvFamily &f, bool withCharges);
-    void purchaseHeaderCalc(TIvFamily &f, DataSet &header, bool rounded);
-    void purchaseLineCalc(TIvFamily &f, DataSet &line, bool roundedCost);
-    bool purchaseReferenceTaken(const char *column, const QString &value);
-    void InitPurchaseHeaderRules();
-    QDateTime GetMinGRVDate();
-    QDateTime linkedGRVDate();
-    void purchaseQuantityChecks(DataSet &line, double factor);
-    void purchaseReturnChecks(DataSet &line, double factor);
 
     // --- conversions and status ---
     double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);
@@ -1035,37 +934,11 @@ private:
     double openDiscount(DataSet &s, DataSet &order);
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
-    void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
-    QList<qint32> ordersOf(DbTransaction &tr, qint32 key, const QString &tbl);
-    QList<qint32> ordersBeforeSave_;  // the orders of the stored purchase or goods received being saved
-    // --- purchase-side saves (I_InvPurchaseSave.cpp) ---
-    void InitCostRules();
-    bool checkPurchaseOrderSave();
-    bool orderExchanges();
-    void purchaseOrderSaved(const TIvSaveResult &result);
-    bool checkGRVSave();
-    bool checkGRVReturnSave();
-    bool checkPurchaseSave();
-    void purchaseSaved(const TIvSaveResult &result);
-    bool checkPurchaseReturnSave();
-    bool checkCostingSave();
-    void costingSaveOptions(TIvSaveOptions &options);
-    bool postingCosting_ = false;  // the costing's save posts it
-    // --- the checks the families' save hooks share (I_InvSave.cpp) ---
-    // When the transaction control of the code (default: the header's) makes user field 1 mandatory,
-    // the field must be given: else the message, or the field's caption there "cannot be empty.".
-    void requireUserField1(TIvFamily &f, const char *field, const QString &message = {}, qint32 code = 0);
-    void requirePartyAndDate(TIvFamily &f);
-    void requireCurrencyAndRate(TIvFamily &f);
-    // The stock of the document's lines of the update status at their locations, with what the document
-    // held there when it was saved before, against what all its lines of that product and location take in
-    // base units. A shortage is shown and stops the save.
-    bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
-    void postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc);
     QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
     std::unique_ptr<TIvStockDocs> stockDocs_;
+    std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
     bool productDeleting_ = false;   // the product's details go with it: their own guards stand down
     QString srAcTypeOf_, srAcType_;  // the sub-group type of the return's party, cached by its code

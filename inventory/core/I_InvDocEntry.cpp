@@ -5,6 +5,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvDocuments.h"
+#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -164,14 +165,14 @@ int TI_DataModule::ChooseTranType(TIvFamily &family, int wanted) {
 }
 
 void TI_DataModule::CheckPurchaseLineDelete() {
-    DataSet &l = cdsPchDet;
+    DataSet &l = PurchaseDocs().cdsPchDet;
     if (l.Active() && l.RecordCount() == 1 && !noKey(l, "POKEY"))
         throw InitError(QStringLiteral(
             "Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
 }
 
 void TI_DataModule::CheckPurchaseForReturn() {
-    DataSet &h = cdsPRMas;
+    DataSet &h = PurchaseDocs().cdsPRMas;
     if (noKey(h, "PCHKEY"))
         throw InitError(QStringLiteral("Select Purchase No. and continue."));
     const QVariant status = ivsql::value(AcctDataConnection(),
@@ -182,7 +183,7 @@ void TI_DataModule::CheckPurchaseForReturn() {
 }
 
 void TI_DataModule::TakePurchaseForReturn(qint32 pchKey, const QString &acCode) {
-    DataSet &h = cdsPRMas;
+    DataSet &h = PurchaseDocs().cdsPRMas;
     ensureEditing(h);
     F(h, "PCHKEY").SetAsInteger(pchKey);
     if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)

@@ -93,34 +93,6 @@ void TI_DataModule::InitFamilies() {
 
     describe(famDORet, "DORet", &DORetMas, &DORetDet, nullptr, nullptr, "DORETKEY", "DORETNO", "DORETDATE",
              "I_DORETMAS", "I_DORETKEY", 33);
-
-    describe(famPo, "Po", &PoMas, &PoDet, &PoAcc, &PoAddlNarr, "POKEY", "PONO", "PODATE", "I_POMAS",
-             "I_POKEY", 35);
-    famPo.posts = false;
-    famPo.amountKeep = Keep::Decimals;
-    famPo.netKeep = Keep::Decimals;
-    famPo.totals = {true, Keep::Exact, 2, Payable::None};
-    famPo.writesChargeTotal = true;
-
-    describe(famPch, "Pch", &PchMas, &PchDet, &PchAcc, &PchAddlNarr, "PCHKEY", "PCHNO", "PCHDATE", "I_PCHMAS",
-             "I_PCHKEY", 2);
-    famPch.amountKeep = Keep::Exact;
-    famPch.netKeep = Keep::Decimals;
-    famPch.totals = {false, Keep::Decimals, 2, Payable::TaxWhenExclusive};
-
-    describe(famPR, "PR", &PRMas, &PRDet, &PRAcc, &PRAddlNarr, "PRKEY", "PRNO", "PRDATE", "I_PRMAS",
-             "I_PRKEY", 10);
-    famPR.amountKeep = Keep::Exact;
-    famPR.netKeep = Keep::Decimals;
-    famPR.totals = {false, Keep::Exact, 2, Payable::WithTax};
-
-    describe(famGRV, "GRV", &GRVMas, &GRVDet, nullptr, &GRVAddlNarr, "GRVKEY", "GRVNO", "GRVDATE", "I_GRVMAS",
-             "I_GRVKEY", 36);
-    famGRV.amountKeep = Keep::Decimals;
-    famGRV.netKeep = Keep::Decimals;
-    famGRV.totals = {true, Keep::Exact, 2, Payable::None};
-    describe(famGRVRet, "GRVRet", &GRVRetMas, &GRVRetDet, nullptr, &GRVRetAddlNarr, "GRVRETKEY", "GRVRETNO",
-             "GRVRETDATE", "I_GRVRETMAS", "I_GRVRETKEY", 37);
 }
 
 // ---- line memory and charge numbers

@@ -2,8 +2,10 @@
 // purchase return. They share the supplier fill, the proposed purchase price, the line-number memory,
 // the header guards and the totals of the arithmetic core; what a line may take from its source (an
 // order line, a received line, a purchase line) is counted in base units and offered in the line's unit.
+// Also the chains and families of the purchase side.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -29,13 +31,140 @@ QString base(const char *line, const char *unit) {
     return QStringLiteral("%1.QUANTITY * coalesce(nullif(%2.LMFACTOR, 0), 1)")
         .arg(QLatin1String(line), QLatin1String(unit));
 }
+using P = TIvPurchaseDocs;
+
+// Each header selects one document by its key, its details follow it.
+const ChainSetup<P> kPurchaseChains[] = {
+    {&P::PoMas, "select * from I_POMAS where POKEY = :POKEY"},
+    {&P::PoDet, "select * from I_PODET where POKEY = :POKEY order by POKEY, SLKEY", &P::PoMas, "POKEY",
+     "POKEY;SLKEY"},
+    {&P::PoAcc, "select * from I_POACC where POKEY = :POKEY", &P::PoMas, "POKEY", "POKEY;SLKEY",
+     "POKEY;CHARGEKEY"},
+    {&P::PoAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &P::PoMas, "TRAN_CODE;POKEY", "TRAN_CODE;TRAN_KEY"},
+    {&P::PchMas, "select * from I_PCHMAS where PCHKEY = :PCHKEY"},
+    {&P::PchDet, "select * from I_PCHDET where PCHKEY = :PCHKEY order by SLKEY", &P::PchMas, "PCHKEY",
+     "PCHKEY;SLKEY"},
+    {&P::PchAcc, "select * from I_PCHAMT where PCHKEY = :PCHKEY", &P::PchMas, "PCHKEY", "PCHKEY;SLKEY"},
+    {&P::PchAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &P::PchMas, "TRAN_CODE;PCHKEY", "TRAN_CODE;TRAN_KEY"},
+    {&P::PRMas, "select * from I_PRMAS where PRKEY = :PRKEY"},
+    {&P::PRDet, "select * from I_PRDET where PRKEY = :PRKEY order by SLKEY", &P::PRMas, "PRKEY",
+     "PRKEY;SLKEY"},
+    {&P::PRAcc, "select * from I_PRAMT where PRKEY = :PRKEY", &P::PRMas, "PRKEY", "PRKEY;SLKEY",
+     "PRKEY;SLKEY;CHARGEKEY"},
+    {&P::PRAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &P::PRMas, "TRAN_CODE;PRKEY", "TRAN_CODE;TRAN_KEY"},
+    {&P::GRVMas, "select * from I_GRVMAS where GRVKEY = :GRVKEY"},
+    {&P::GRVDet, "select * from I_GRVDET where GRVKEY = :GRVKEY order by SLKEY", &P::GRVMas, "GRVKEY",
+     "GRVKEY;SLKEY"},
+    {&P::GRVAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &P::GRVMas, "TRAN_CODE;GRVKEY", "TRAN_CODE;TRAN_KEY"},
+    {&P::GRVRetMas, "select * from I_GRVRETMAS where GRVRETKEY = :GRVRETKEY"},
+    {&P::GRVRetDet, "select * from I_GRVRETDET where GRVRETKEY = :GRVRETKEY order by SLKEY", &P::GRVRetMas,
+     "GRVRETKEY", "GRVRETKEY;SLKEY"},
+    {&P::GRVRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &P::GRVRetMas, "TRAN_CODE;GRVRETKEY", "TRAN_CODE;TRAN_KEY"},
+    {&P::CostMas, "select * from I_COST where COSTKEY = :COSTKEY"},
+    {&P::CostDet, "select * from I_COSTDET where COSTKEY = :COSTKEY order by SLKEY", &P::CostMas, "COSTKEY",
+     "COSTKEY;SLKEY"},
+    {&P::CostDetAmt, "select * from I_COSTDETAMT where COSTKEY = :COSTKEY order by SLKEY", &P::CostMas,
+     "COSTKEY", "COSTKEY;SLKEY"},
+};
 }  // namespace
+
+#define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
+
+TIvPurchaseDocs::TIvPurchaseDocs(TI_DataModule &module)
+    : IV_KEYED(PoMas),
+      IV_KEYED(PoDet),
+      IV_KEYED(PoAcc),
+      IV_KEYED(PoAddlNarr),
+      IV_KEYED(PchMas),
+      IV_KEYED(PchDet),
+      IV_KEYED(PchAcc),
+      IV_KEYED(PchAddlNarr),
+      IV_KEYED(PRMas),
+      IV_KEYED(PRDet),
+      IV_KEYED(PRAcc),
+      IV_KEYED(PRAddlNarr),
+      IV_KEYED(GRVMas),
+      IV_KEYED(GRVDet),
+      IV_KEYED(GRVAddlNarr),
+      IV_KEYED(GRVRetMas),
+      IV_KEYED(GRVRetDet),
+      IV_KEYED(GRVRetAddlNarr),
+      IV_KEYED(CostMas),
+      IV_KEYED(CostDet),
+      IV_KEYED(CostDetAmt),
+      m_(module) {
+    InitChains();
+    InitFamilies();
+    InitPoRules();
+    InitGRVRules();
+    InitGRVRetRules();
+    InitPurchaseRules();
+    InitCostRules();
+    InitPurchaseSaves();
+}
+
+#undef IV_KEYED
+
+void TIvPurchaseDocs::InitChains() {
+    applyChainSetups(*this, kPurchaseChains);
+    // None until a screen opens one.
+    for (const auto &[chain, key] :
+         std::initializer_list<std::pair<DataChain *, const char *>>{{&PoMas, "POKEY"},
+                                                                     {&PchMas, "PCHKEY"},
+                                                                     {&PRMas, "PRKEY"},
+                                                                     {&GRVMas, "GRVKEY"},
+                                                                     {&GRVRetMas, "GRVRETKEY"},
+                                                                     {&CostMas, "COSTKEY"}})
+        chain->sds.SetParam(QLatin1String(key), -1);
+    // A refused row of the order stops the write-back; the save's result tells the user, once.
+    for (DataChain *c : {&PoMas, &PoDet, &PoAcc, &PoAddlNarr})
+        c->cds.OnReconcileError = [](DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &a) {
+            a = ReconcileAction::Abort;
+        };
+}
+
+void TIvPurchaseDocs::InitFamilies() {
+    using ivmath::Keep;
+    using Payable = ivmath::TotalsRules::Payable;
+    describe(famPo, "Po", &PoMas, &PoDet, &PoAcc, &PoAddlNarr, "POKEY", "PONO", "PODATE", "I_POMAS",
+             "I_POKEY", 35);
+    famPo.posts = false;
+    famPo.amountKeep = Keep::Decimals;
+    famPo.netKeep = Keep::Decimals;
+    famPo.totals = {true, Keep::Exact, 2, Payable::None};
+    famPo.writesChargeTotal = true;
+
+    describe(famPch, "Pch", &PchMas, &PchDet, &PchAcc, &PchAddlNarr, "PCHKEY", "PCHNO", "PCHDATE", "I_PCHMAS",
+             "I_PCHKEY", 2);
+    famPch.amountKeep = Keep::Exact;
+    famPch.netKeep = Keep::Decimals;
+    famPch.totals = {false, Keep::Decimals, 2, Payable::TaxWhenExclusive};
+
+    describe(famPR, "PR", &PRMas, &PRDet, &PRAcc, &PRAddlNarr, "PRKEY", "PRNO", "PRDATE", "I_PRMAS",
+             "I_PRKEY", 10);
+    famPR.amountKeep = Keep::Exact;
+    famPR.netKeep = Keep::Decimals;
+    famPR.totals = {false, Keep::Exact, 2, Payable::WithTax};
+
+    describe(famGRV, "GRV", &GRVMas, &GRVDet, nullptr, &GRVAddlNarr, "GRVKEY", "GRVNO", "GRVDATE", "I_GRVMAS",
+             "I_GRVKEY", 36);
+    famGRV.amountKeep = Keep::Decimals;
+    famGRV.netKeep = Keep::Decimals;
+    famGRV.totals = {true, Keep::Exact, 2, Payable::None};
+    describe(famGRVRet, "GRVRet", &GRVRetMas, &GRVRetDet, nullptr, &GRVRetAddlNarr, "GRVRETKEY", "GRVRETNO",
+             "GRVRETDATE", "I_GRVRETMAS", "I_GRVRETKEY", 37);
+}
 
 // ---- what remains of a source line
 // ---------------------------------------------------------------------------
 
-double TI_DataModule::OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey,
-                                       qint32 exceptDoc, qint32 unitKey) {
+double TIvPurchaseDocs::OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey,
+                                         qint32 exceptDoc, qint32 unitKey) {
     // Each kind: the source line's base quantity less the base quantities of the active documents
     // that took from it, the document being entered left out.
     QString sql;
@@ -97,13 +226,13 @@ double TI_DataModule::OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKe
     if (r.isEmpty())
         return 0;
     double factor = 1;
-    locateUnit(unitKey, factor);
+    m_.locateUnit(unitKey, factor);
     return (ivsql::number(r.at(0)) - ivsql::number(r.at(1)) - ivsql::number(r.at(2))) / factor;
 }
 
 // The other lines of the document being entered that take from the same source line, in base units.
-double TI_DataModule::takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
-                                   qint32 slKey) {
+double TIvPurchaseDocs::takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
+                                     qint32 slKey) {
     double taken = 0;
     const int current = lines.RecNo();
     for (int r = 1; r <= lines.RecordCount(); ++r) {
@@ -111,31 +240,31 @@ double TI_DataModule::takenInEntry(DataSet &lines, const char *keyField, const c
             continue;
         lines.ReadRecord(r, [&] {
             if (I(lines, keyField) == key && I(lines, lineField) == slKey)
-                taken += baseQuantityOf(lines);
+                taken += m_.baseQuantityOf(lines);
         });
     }
     return taken;
 }
 
 // Refuses a quantity above what remains of the line's source (an order, received or purchase line).
-void TI_DataModule::refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField,
-                                       const char *lineField, qint32 thisDoc, const QString &text) {
+void TIvPurchaseDocs::refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField,
+                                         const char *lineField, qint32 thisDoc, const QString &text) {
     if (noKey(line, keyField))
         return;
     const qint32 key = I(line, keyField), sl = I(line, lineField);
     double factor = 1;
-    locateUnit(I(line, "UNITKEY"), factor);
+    m_.locateUnit(I(line, "UNITKEY"), factor);
     const double open = OpenOfSourceLine(source, key, sl, I(line, "PRODKEY"), thisDoc, I(line, "UNITKEY")) -
                         takenInEntry(line, keyField, lineField, key, sl) / factor;
     if (N(line, "QUANTITY") > open + 1e-9)
-        throw InitError(text.arg(figure(std::max(0.0, open))));
+        throw InitError(text.arg(TI_DataModule::figure(std::max(0.0, open))));
 }
 
 // ---- shared purchase-side pieces
 // ---------------------------------------------------------------------------
 
-double TI_DataModule::GetContractPurchasePrice(const QString &accode, qint32 ProdKey, qint32 UnitKey,
-                                               const QDate &trandate) {
+double TIvPurchaseDocs::GetContractPurchasePrice(const QString &accode, qint32 ProdKey, qint32 UnitKey,
+                                                 const QDate &trandate) {
     return ivmath::at4(ivsql::number(ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
@@ -147,8 +276,8 @@ double TI_DataModule::GetContractPurchasePrice(const QString &accode, qint32 Pro
          {QStringLiteral("D"), QDateTime(trandate, QTime(0, 0))}})));
 }
 
-double TI_DataModule::GetLastPurchasePrice(const QString &accode, qint32 ProdKey, qint32 TranCode,
-                                           qint32 TranNo) {
+double TIvPurchaseDocs::GetLastPurchasePrice(const QString &accode, qint32 ProdKey, qint32 TranCode,
+                                             qint32 TranNo) {
     return ivmath::at4(ivsql::number(ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
@@ -163,32 +292,33 @@ double TI_DataModule::GetLastPurchasePrice(const QString &accode, qint32 ProdKey
 
 // The proposed purchase price of a line: the supplier's contract price, else his last price in the
 // document's currency; 0 when neither.
-double TI_DataModule::purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+double TIvPurchaseDocs::purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
     DataSet &h = f.master();
     const QString party = S(h, "AC_CODE");
     double p = GetContractPurchasePrice(party, prodKey, unitKey, F(h, f.date).AsDate());
     if (p == 0)
-        p = GetLastPurchasePrice(party, prodKey, codeOf(h), I(h, f.key)) / rateOf(f);
+        p = GetLastPurchasePrice(party, prodKey, codeOf(h), I(h, f.key)) / m_.rateOf(f);
     return p;
 }
 
-void TI_DataModule::purchaseParty(TIvFamily &f, Field &acCode, bool priceType) {
+void TIvPurchaseDocs::purchaseParty(TIvFamily &f, Field &acCode, bool priceType) {
     DataSet &h = f.master();
-    const std::optional<TIvParty> party = partyOf(acCode.AsString());
+    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(acCode.AsString());
     if (!party)
         return;
     if (party->restricted)
         throw InitError(kRestricted);
-    fillNarration(f, *party, false);
+    m_.fillNarration(f, *party, false);
     const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
     if (currency != S(h, "CURRENCY_CODE"))
         put(h, "CURRENCY_CODE", currency);
     if (priceType)
-        put(h, "PTYPEKEY", partyPriceType(*party));
+        put(h, "PTYPEKEY", m_.partyPriceType(*party));
 }
 
 // A header's document discount on AMOUNT alone (purchase side).
-void TI_DataModule::amountDiscount(TIvFamily &f, Field &field, bool percentEntered, const QString &negative) {
+void TIvPurchaseDocs::amountDiscount(TIvFamily &f, Field &field, bool percentEntered,
+                                     const QString &negative) {
     DataSet &h = f.master();
     if (field.AsFloat() < 0)
         throw InitError(negative);
@@ -205,7 +335,7 @@ void TI_DataModule::amountDiscount(TIvFamily &f, Field &field, bool percentEnter
         calcCostFactor(f);
 }
 
-void TI_DataModule::calcCostFactor(TIvFamily &f) {
+void TIvPurchaseDocs::calcCostFactor(TIvFamily &f) {
     DataSet &h = f.master();
     F(h, "COSTFACTOR")
         .SetAsFloat(ivmath::landedCostFactor(N(h, "AMOUNT"), N(h, "DISC_AMOUNT"), N(h, "CONV_RATE"),
@@ -214,21 +344,21 @@ void TI_DataModule::calcCostFactor(TIvFamily &f) {
 
 // The header rules every purchase-side family has: date in the year, party, currency, edit and post
 // guards, the narration row's edits putting the header into edit.
-void TI_DataModule::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
-                                       const std::function<void()> &totals) {
+void TIvPurchaseDocs::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
+                                         const std::function<void()> &totals) {
     DataSet &h = f.master();
-    h.BeforeInsert = [this](DataSet &) { openAccountLookup(); };
+    h.BeforeInsert = [this](DataSet &) { m_.openAccountLookup(); };
     h.BeforeEdit = [this, &f, checkAllocation](DataSet &) {
-        headerEditGuard(f, true, true, checkAllocation);
-        openAccountLookup();
+        m_.headerEditGuard(f, true, true, checkAllocation);
+        m_.openAccountLookup();
     };
     h.BeforePost = [this, &f, totals](DataSet &) {
-        refuseClosedPeriod(f);
+        m_.refuseClosedPeriod(f);
         if (totals)
             totals();
     };
     validate(h, f.date, [this](Field &d) {
-        refuseDateOutsideYear(d.AsDate());
+        m_.refuseDateOutsideYear(d.AsDate());
         DataSet &ds = d.Owner();
         if (ds.FindField(QStringLiteral("DUEDATE")) && ds.FindField(QStringLiteral("CRDAYS")))
             followDate(d, "DUEDATE", I(ds, "CRDAYS"));
@@ -243,7 +373,7 @@ void TI_DataModule::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool 
             };
 }
 
-void TI_DataModule::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines) {
+void TIvPurchaseDocs::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines) {
     DataSet &h = f.master();
     Field &c = validate(h, "CURRENCY_CODE", [this, &f, formats](Field &code) {
         DataSet &hd = f.master();
@@ -253,21 +383,21 @@ void TI_DataModule::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundL
         if (hd.FindField(QStringLiteral("DISC_PER")))
             put(hd, "DISC_PER", 0.0);
         if (formats)
-            setDecimalFormat(f, cur);
+            m_.setDecimalFormat(f, cur);
     });
     if (roundLines)
-        c.OnChange = [this, &f](Field &) { roundToCurrency(f, false, false); };
+        c.OnChange = [this, &f](Field &) { m_.roundToCurrency(f, false, false); };
 }
 
-void TI_DataModule::purchaseLineCommon(TIvFamily &f, CostCentre costCentre) {
+void TIvPurchaseDocs::purchaseLineCommon(TIvFamily &f, TI_DataModule::CostCentre costCentre) {
     DataSet &l = f.lines();
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    addLineLookups(l, costCentre);
+    m_.addLineLookups(l, costCentre);
 }
 
 // The unit and location guards of a line taken from a source document.
-void TI_DataModule::refuseSourceChange(DataSet &line, bool unit) {
+void TIvPurchaseDocs::refuseSourceChange(DataSet &line, bool unit) {
     if (!noKey(line, "POKEY"))
         throw InitError(unit ? QStringLiteral("Cannot change Unit! Downloaded from Purchase Order.")
                              : QStringLiteral("Cannot change Location! Downloaded from Purchase Order."));
@@ -278,20 +408,20 @@ void TI_DataModule::refuseSourceChange(DataSet &line, bool unit) {
 
 // ---- purchase order ---------------------------------------------------------------------------------------
 
-void TI_DataModule::SetPODecimalFormat(const QString &CurrCode) {
-    setDecimalFormat(famPo, CurrCode);
+void TIvPurchaseDocs::SetPODecimalFormat(const QString &CurrCode) {
+    m_.setDecimalFormat(famPo, CurrCode);
 }
-void TI_DataModule::CalcPOTotal() {
-    calcFamilyTotals(famPo);
+void TIvPurchaseDocs::CalcPOTotal() {
+    m_.calcFamilyTotals(famPo);
 }
 
-void TI_DataModule::InitPoRules() {
+void TIvPurchaseDocs::InitPoRules() {
     TIvFamily &f = famPo;
     DataSet &h = cdsPoMas;
     h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
     h.OnNewRecord = [](DataSet &ds) { cdsPoMasNewRecord(ds); };
-    h.AfterScroll = [this](DataSet &) { PoRecMoved = true; };
+    h.AfterScroll = [this](DataSet &) { m_.PoRecMoved = true; };
     h.OnCalcFields = [this](DataSet &ds) { cdsPoMasCalcFields(ds); };
     bindPurchaseHeader(f, false, false, [this] { CalcPOTotal(); });
     bindPurchaseCurrency(f, true, true);
@@ -306,18 +436,18 @@ void TI_DataModule::InitPoRules() {
     validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
 
     DataSet &l = cdsPoDet;
-    purchaseLineCommon(f, CostCentre::None);
-    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
-        if (SettingInt("ZPRICE") == 1)
+        F(ds, "SLKEY").SetAsInteger(m_.SlKey);
+        if (m_.SettingInt("ZPRICE") == 1)
             putQuiet(ds, "PRICE", 0.0);
         putQuiet(ds, "DISC_AMOUNT", 0.0);
         putQuiet(ds, "DISC_PER", 0.0);
     };
-    l.OnCalcFields = [this, &f](DataSet &ds) { lineCalc(f, ds); };
+    l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
     const DataSet::Event guard = [this](DataSet &ds) {
-        ValidateOnPOCancel(I(ds, "POKEY"), I(ds, "SLKEY"));
+        m_.ValidateOnPOCancel(I(ds, "POKEY"), I(ds, "SLKEY"));
         ensureEditing(cdsPoMas);
     };
     l.BeforeEdit = guard;
@@ -327,8 +457,8 @@ void TI_DataModule::InitPoRules() {
     validate(l, "PRODKEY", [this](Field &p) { cdsPoDetPRODKEYValidate(p); });
     validate(l, "UNITKEY", [this](Field &u) {
         DataSet &ds = u.Owner();
-        requireProductAndUnit(ds, false);
-        put(ds, "LQUANTITY", baseQuantityOf(ds));
+        m_.requireProductAndUnit(ds, false);
+        put(ds, "LQUANTITY", m_.baseQuantityOf(ds));
     });
     validate(l, "QUANTITY", [this](Field &q) {
         DataSet &ds = q.Owner();
@@ -336,8 +466,8 @@ void TI_DataModule::InitPoRules() {
         put(ds, "DISC_PER", 0.0);
         if (q.AsFloat() < 0)
             throw InitError(kNegativeQty);
-        requireProductAndUnit(ds, false);
-        put(ds, "LQUANTITY", baseQuantityOf(ds));
+        m_.requireProductAndUnit(ds, false);
+        put(ds, "LQUANTITY", m_.baseQuantityOf(ds));
     });
     validate(l, "PRICE", [this](Field &p) {
         put(cdsPoMas, "DISC_AMOUNT", 0.0);
@@ -346,15 +476,15 @@ void TI_DataModule::InitPoRules() {
             throw InitError(kNegativePrice);
     });
     validate(l, "DISC_PER", [this, &f](Field &d) {
-        lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
+        m_.lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
     });
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
-        lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
+        m_.lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
     });
     purchaseCharges(f, [this] { CalcPOTotal(); });
 }
 
-void TI_DataModule::cdsPoMasNewRecord(DataSet &ds) {
+void TIvPurchaseDocs::cdsPoMasNewRecord(DataSet &ds) {
     for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"}) F(ds, n).SetAsString(QStringLiteral("N"));
     F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
     F(ds, "TAX_INCLUSIVE")
@@ -372,9 +502,9 @@ void TI_DataModule::cdsPoMasNewRecord(DataSet &ds) {
             F(ds, shipTo[i]).SetAsString(company.at(i).toString().trimmed());
 }
 
-void TI_DataModule::cdsPoMasCalcFields(DataSet &ds) {
+void TIvPurchaseDocs::cdsPoMasCalcFields(DataSet &ds) {
     TIvFamily &f = famPo;
-    const int d = docDecimals(f);
+    const int d = m_.docDecimals(f);
     const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), d);
     F(ds, "netamount").SetAsFloat(net);
     F(ds, "totalamount")
@@ -382,27 +512,27 @@ void TI_DataModule::cdsPoMasCalcFields(DataSet &ds) {
             RoundN(net + N(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT")), d));
 }
 
-void TI_DataModule::cdsPoDetPRODKEYValidate(Field &p) {
+void TIvPurchaseDocs::cdsPoDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famPo;
     DataSet &ds = p.Owner();
-    lineProductHead(p, {}, true);
+    m_.lineProductHead(p, {}, true);
     const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
     if (price > 0)
         put(ds, "PRICE", ivmath::at4(price));
-    if (!ActiveProduct(p.AsInteger()))
+    if (!m_.ActiveProduct(p.AsInteger()))
         throw InitError(kInactive);
-    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    put(ds, "TAX_CODE", IsTaxEnabled ? m_.GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
 }
 
 // Charge lines of an order (document currency) with the purchase-side amount rule.
-void TI_DataModule::purchaseCharges(TIvFamily &f, const std::function<void()> &totals) {
+void TIvPurchaseDocs::purchaseCharges(TIvFamily &f, const std::function<void()> &totals) {
     DataSet &c = f.charges();
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
-    c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
+    c.BeforeInsert = [this, &f](DataSet &) { m_.chargeLineNumber(f); };
     c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
     c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
     c.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
+        F(ds, "SLKEY").SetAsInteger(m_.SlKey);
         if (Field *p = ds.FindField(QStringLiteral("PURCHASED")))
             p->SetAsString(QStringLiteral("N"));
         if (Field *cif = ds.FindField(QStringLiteral("CIF")))
@@ -410,7 +540,7 @@ void TI_DataModule::purchaseCharges(TIvFamily &f, const std::function<void()> &t
     };
     c.AfterPost = [totals](DataSet &) { totals(); };
     c.AfterDelete = [totals](DataSet &) { totals(); };
-    validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+    validate(c, "CHARGEKEY", [this](Field &k) { m_.chargeTaxCode(k, false); });
     validate(c, "AMOUNT", [](Field &a) {
         if (a.AsFloat() < 0)
             throw InitError(kNegativeAmount);
@@ -423,11 +553,11 @@ void TI_DataModule::purchaseCharges(TIvFamily &f, const std::function<void()> &t
 
 // ---- goods received ---------------------------------------------------------------------------------------
 
-void TI_DataModule::CalcGRVTotal() {
-    calcFamilyTotals(famGRV);
+void TIvPurchaseDocs::CalcGRVTotal() {
+    m_.calcFamilyTotals(famGRV);
 }
 
-void TI_DataModule::InitGRVRules() {
+void TIvPurchaseDocs::InitGRVRules() {
     TIvFamily &f = famGRV;
     DataSet &h = cdsGRVMas;
     h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
@@ -441,7 +571,7 @@ void TI_DataModule::InitGRVRules() {
     h.OnCalcFields = [this, &f](DataSet &ds) {
         const double net =
             N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT"));
-        F(ds, "netamount").SetAsFloat(RoundN(net, docDecimals(f)));
+        F(ds, "netamount").SetAsFloat(RoundN(net, m_.docDecimals(f)));
     };
     bindPurchaseHeader(f, false, true, [this] { CalcGRVTotal(); });
     validate(h, "CURRENCY_CODE", [this](Field &code) {
@@ -461,25 +591,25 @@ void TI_DataModule::InitGRVRules() {
     };
 
     DataSet &l = cdsGRVDet;
-    purchaseLineCommon(f, CostCentre::None);
-    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
-        if (SettingInt("ZQTY") == 1)
+        F(ds, "SLKEY").SetAsInteger(m_.SlKey);
+        if (m_.SettingInt("ZQTY") == 1)
             putQuiet(ds, "QUANTITY", 0.0);
         F(ds, "DOWNLOADED").SetAsString(QStringLiteral("N"));
         put(ds, "PRICE", 0.0);
         put(ds, "DISC_AMOUNT", 0.0);
         put(ds, "DISC_PER", 0.0);
     };
-    l.OnCalcFields = [this, &f](DataSet &ds) { lineCalc(f, ds); };
+    l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
     const DataSet::Event guard = [this, clearDiscount](DataSet &ds) {
-        ValidateOnGRVCancel(I(ds, "GRVKEY"), I(ds, "SLKEY"));
+        m_.ValidateOnGRVCancel(I(ds, "GRVKEY"), I(ds, "SLKEY"));
         clearDiscount();
     };
     l.BeforeEdit = guard;
     l.BeforeDelete = guard;
-    l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", baseQuantityOf(ds)); };
+    l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", m_.baseQuantityOf(ds)); };
     l.AfterPost = [this](DataSet &) { CalcGRVTotal(); };
     l.AfterDelete = [this, clearDiscount](DataSet &) {
         clearDiscount();
@@ -498,36 +628,36 @@ void TI_DataModule::InitGRVRules() {
     validate(l, "PRICE", [this](Field &p) { cdsGRVDetPRICEValidate(p); });
     validate(l, "DISC_PER", [this, &f](Field &d) {
         put(cdsGRVMas, "DISC_PER", 0.0);
-        lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
+        m_.lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
     });
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
-        lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
+        m_.lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
     });
 }
 
-void TI_DataModule::cdsGRVDetPRODKEYValidate(Field &p) {
+void TIvPurchaseDocs::cdsGRVDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famGRV;
     DataSet &ds = p.Owner();
-    lineProductHead(p, kNoProductChange, true);
+    m_.lineProductHead(p, kNoProductChange, true);
     const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
     if (price > 0)
         putQuiet(ds, "PRICE", price);
-    if (!ActiveProduct(p.AsInteger()))
+    if (!m_.ActiveProduct(p.AsInteger()))
         throw InitError(kInactive);
-    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    put(ds, "TAX_CODE", IsTaxEnabled ? m_.GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
 }
 
-void TI_DataModule::cdsGRVDetUNITKEYValidate(Field &u) {
+void TIvPurchaseDocs::cdsGRVDetUNITKEYValidate(Field &u) {
     DataSet &ds = u.Owner();
     if (!noKey(ds, "POKEY") && u.AsInteger() != u.OldValue().toInt() && !u.OldValue().isNull())
         throw InitError(QStringLiteral("Cannot change Unit! Downloaded from Purchase Order."));
     double factor = 1;
-    if (!locateUnit(u.AsInteger(), factor))
+    if (!m_.locateUnit(u.AsInteger(), factor))
         throw InitError(kUnitNotFound);
     put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
 }
 
-void TI_DataModule::cdsGRVDetQUANTITYValidate(Field &q) {
+void TIvPurchaseDocs::cdsGRVDetQUANTITYValidate(Field &q) {
     DataSet &ds = q.Owner();
     put(cdsGRVMas, "DISC_AMOUNT", 0.0);
     put(cdsGRVMas, "DISC_PER", 0.0);
@@ -537,13 +667,13 @@ void TI_DataModule::cdsGRVDetQUANTITYValidate(Field &q) {
         return;
     if (q.AsFloat() < 0)
         throw InitError(kNegativeQty);
-    requireProductAndUnit(ds, false);
-    put(ds, "LQUANTITY", baseQuantityOf(ds));
+    m_.requireProductAndUnit(ds, false);
+    put(ds, "LQUANTITY", m_.baseQuantityOf(ds));
     refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", I(cdsGRVMas, "GRVKEY"),
                        QStringLiteral("Only %1 quantity can be received"));
 }
 
-void TI_DataModule::cdsGRVDetPRICEValidate(Field &p) {
+void TIvPurchaseDocs::cdsGRVDetPRICEValidate(Field &p) {
     DataSet &ds = p.Owner();
     put(cdsGRVMas, "DISC_AMOUNT", 0.0);
     put(cdsGRVMas, "DISC_PER", 0.0);
@@ -556,7 +686,7 @@ void TI_DataModule::cdsGRVDetPRICEValidate(Field &p) {
 
 // ---- goods return -----------------------------------------------------------------------------------------
 
-void TI_DataModule::InitGRVRetRules() {
+void TIvPurchaseDocs::InitGRVRetRules() {
     TIvFamily &f = famGRVRet;
     DataSet &h = cdsGRVRetMas;
     h.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
@@ -565,17 +695,17 @@ void TI_DataModule::InitGRVRetRules() {
     bindPurchaseCurrency(f, false, false);
 
     DataSet &l = cdsGRVRetDet;
-    purchaseLineCommon(f, CostCentre::None);
-    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
-        if (SettingInt("ZQTY") == 1)
+        F(ds, "SLKEY").SetAsInteger(m_.SlKey);
+        if (m_.SettingInt("ZQTY") == 1)
             putQuiet(ds, "QUANTITY", 0.0);
         F(ds, "DOWNLOADED").SetAsString(QStringLiteral("N"));
         put(ds, "PRICE", 0.0);
     };
     l.OnCalcFields = [this, &f](DataSet &ds) {
-        F(ds, "amount").SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "PRICE"), docDecimals(f)));
+        F(ds, "amount").SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "PRICE"), m_.docDecimals(f)));
     };
     l.BeforeEdit = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
     l.BeforeDelete = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
@@ -584,7 +714,7 @@ void TI_DataModule::InitGRVRetRules() {
             ds.Cancel();
             throw SilentAbort();
         }
-        put(ds, "TOTALQTY", baseQuantityOf(ds));
+        put(ds, "TOTALQTY", m_.baseQuantityOf(ds));
     };
     const DataSet::Event total = [this](DataSet &ds) {
         ensureEditing(cdsGRVRetMas);
@@ -594,10 +724,10 @@ void TI_DataModule::InitGRVRetRules() {
     l.AfterDelete = total;
     validate(l, "PRODKEY", [this](Field &p) {
         DataSet &ds = p.Owner();
-        lineProductHead(p, kNoProductChange, true);
-        if (!ActiveProduct(p.AsInteger()))
+        m_.lineProductHead(p, kNoProductChange, true);
+        if (!m_.ActiveProduct(p.AsInteger()))
             throw InitError(kInactive);
-        DataSet &pl = lookups().cdsProdLocTransL;
+        DataSet &pl = m_.lookups().cdsProdLocTransL;
         if (pl.Locate(QStringLiteral("PRODKEY"), p.AsInteger()))
             put(ds, "LOCKEY", F(pl, "LOCKEY").Value());
     });
@@ -621,7 +751,7 @@ void TI_DataModule::InitGRVRetRules() {
             return;
         if (q.AsFloat() < 0)
             throw InitError(kNegativeQty);
-        requireProductAndUnit(ds, false);
+        m_.requireProductAndUnit(ds, false);
         refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", I(cdsGRVRetMas, "GRVRETKEY"),
                            QStringLiteral("Only %1 quantity can be returned"));
     });
@@ -630,8 +760,8 @@ void TI_DataModule::InitGRVRetRules() {
 
 // ---- purchase and purchase return -------------------------------------------------------------------------
 
-void TI_DataModule::SetPCHDecimalFormat(const QString &CurrCode) {
-    setDecimalFormat(famPch, CurrCode);
+void TIvPurchaseDocs::SetPCHDecimalFormat(const QString &CurrCode) {
+    m_.setDecimalFormat(famPch, CurrCode);
     const int b = dmAccounts->AC_BaseCurrencyDecimals();
     if (b >= 1 && b <= 4) {
         if (Field *c = cdsPchDet.FindField(QStringLiteral("curcost")))
@@ -642,11 +772,11 @@ void TI_DataModule::SetPCHDecimalFormat(const QString &CurrCode) {
 }
 
 // Totals of a purchase or return: lines, charges paid to the supplier, tax; the payable total.
-void TI_DataModule::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
+void TIvPurchaseDocs::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
     DataSet &h = f.master();
     if (!h.Active() || h.IsEmpty())
         return;
-    const double rate = rateOf(f);
+    const double rate = m_.rateOf(f);
     std::vector<ivmath::Taxed> lines, charges;
     DataSet &l = f.lines();
     if (l.Active())
@@ -663,25 +793,25 @@ void TI_DataModule::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
             });
     }
     ivmath::TotalsRules rules = f.totals;
-    const int d = docDecimals(f);
+    const int d = m_.docDecimals(f);
     rules.taxDecimals = d;
     const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), N(h, "DISC_AMOUNT"),
-                                                    isYes(h, "TAX_INCLUSIVE"), d, rules, TaxStep());
+                                                    isYes(h, "TAX_INCLUSIVE"), d, rules, m_.TaxStep());
     ensureEditing(h);
     put(h, "ACCAMOUNT", t.payable);
     put(h, "AMOUNT", t.lines);
     put(h, "TAX_AMOUNT", t.tax);
 }
 
-void TI_DataModule::CalcPchTotal() {
+void TIvPurchaseDocs::CalcPchTotal() {
     calcPurchaseTotals(famPch, true);
 }
-void TI_DataModule::CalcPRTotal() {
+void TIvPurchaseDocs::CalcPRTotal() {
     calcPurchaseTotals(famPR, false);
 }
 
-void TI_DataModule::purchaseHeaderCalc(TIvFamily &f, DataSet &h, bool rounded) {
-    const int d = docDecimals(f);
+void TIvPurchaseDocs::purchaseHeaderCalc(TIvFamily &f, DataSet &h, bool rounded) {
+    const int d = m_.docDecimals(f);
     const double rate = N(h, "CONV_RATE");
     const auto r = [&](double v) { return rounded ? RoundN(v, d) : v; };
     if (rate > 0)
@@ -693,9 +823,9 @@ void TI_DataModule::purchaseHeaderCalc(TIvFamily &f, DataSet &h, bool rounded) {
         .SetAsFloat(RoundN(charges + tot + (isYes(h, "TAX_INCLUSIVE") ? 0 : N(h, "TAX_AMOUNT")), d));
 }
 
-void TI_DataModule::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost) {
+void TIvPurchaseDocs::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost) {
     DataSet &h = f.master();
-    const int d = docDecimals(f);
+    const int d = m_.docDecimals(f);
     const double amount = N(l, "QUANTITY") * N(l, "PRICE");
     F(l, "amount").SetAsFloat(amount);
     const double net = amount > 0 ? RoundN(amount - N(l, "DISC_AMOUNT"), d) : 0;
@@ -706,7 +836,7 @@ void TI_DataModule::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost)
                                            dmAccounts->AC_BaseCurrencyDecimals()));
 }
 
-void TI_DataModule::InitPurchaseRules() {
+void TIvPurchaseDocs::InitPurchaseRules() {
     for (TIvFamily *pf : {&famPch, &famPR}) {
         const bool isPch = pf == &famPch;
         purchaseSideHeaderRules(*pf, isPch);
@@ -724,13 +854,13 @@ void TI_DataModule::InitPurchaseRules() {
             throw InitError(QStringLiteral("Purchase against this invoice already entered."));
     });
     validate(cdsPchMas, "REFNO", [this](Field &ref) {
-        if (!Downloading && purchaseReferenceTaken("REFNO", ref.AsString()))
+        if (!m_.Downloading && purchaseReferenceTaken("REFNO", ref.AsString()))
             throw InitError(QStringLiteral("Purchase against this Ref.No already entered."));
     });
 }
 
 // The purchase's and the purchase return's header rules.
-void TI_DataModule::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
+void TIvPurchaseDocs::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
     DataSet &h = f.master();
     for (const char *n : {"netamount", "totamount", "totalcharge"})
         h.AddCalcField(QLatin1String(n), FieldType::Float);
@@ -748,7 +878,7 @@ void TI_DataModule::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
         F(ds, "COSTFACTOR").SetAsFloat(1);
         F(ds, "CONV_RATE").SetAsFloat(1);
     };
-    h.AfterScroll = [this](DataSet &) { PchRecMoved = true; };
+    h.AfterScroll = [this](DataSet &) { m_.PchRecMoved = true; };
     h.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseHeaderCalc(f, ds, isPch); };
     bindPurchaseHeader(f, true, false, [this, isPch] { isPch ? CalcPchTotal() : CalcPRTotal(); });
     const auto oldBeforeInsert = h.BeforeInsert;
@@ -769,18 +899,18 @@ void TI_DataModule::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
 }
 
 // The purchase's and the purchase return's line rules.
-void TI_DataModule::purchaseSideLineRules(TIvFamily &f, bool isPch) {
+void TIvPurchaseDocs::purchaseSideLineRules(TIvFamily &f, bool isPch) {
     DataSet &l = f.lines();
-    purchaseLineCommon(f, CostCentre::Carried);
+    purchaseLineCommon(f, TI_DataModule::CostCentre::Carried);
     l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
-    l.BeforeInsert = [this, &f](DataSet &) { lineMemory(f, PrevLocKey); };
+    l.BeforeInsert = [this, &f](DataSet &) { m_.lineMemory(f, m_.PrevLocKey); };
     l.OnNewRecord = [this, isPch](DataSet &ds) { purchaseLineNewRecord(ds, isPch); };
     l.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseLineCalc(f, ds, isPch); };
     const DataSet::Event guard = [this, &f, isPch](DataSet &ds) { purchaseLineGuard(f, ds, isPch); };
     l.BeforeEdit = guard;
     l.BeforeDelete = guard;
     l.BeforePost = [this, isPch](DataSet &ds) {
-        requireProductAndUnit(ds, !isPch && !NonStockitem(I(ds, "PRODKEY")));
+        m_.requireProductAndUnit(ds, !isPch && !m_.NonStockitem(I(ds, "PRODKEY")));
         if (N(ds, "QUANTITY") <= 0.001)
             throw InitError(QStringLiteral("Zero quantity not allowed."));
         if (isNull(ds, "DISC_AMOUNT"))
@@ -812,7 +942,7 @@ void TI_DataModule::purchaseSideLineRules(TIvFamily &f, bool isPch) {
     validate(l, "DEPTCODE", [isPch](Field &dept) { purchaseLineDepartment(dept, isPch); });
     validate(l, "JOB_NO", [this, isPch](Field &j) {
         DataSet &ds = j.Owner();
-        if (isPch && !j.AsString().isEmpty() && !locateJob(ds, false))
+        if (isPch && !j.AsString().isEmpty() && !m_.locateJob(ds, false))
             throw InitError(QStringLiteral("Invalid Job No"));
         if (!isNull(ds, "CCKEY"))
             putQuiet(ds, "CCKEY", QVariant());
@@ -823,42 +953,42 @@ void TI_DataModule::purchaseSideLineRules(TIvFamily &f, bool isPch) {
     });
 }
 
-void TI_DataModule::purchaseLineNewRecord(DataSet &ds, bool isPch) {
-    F(ds, "SLKEY").SetAsInteger(SlKey);
+void TIvPurchaseDocs::purchaseLineNewRecord(DataSet &ds, bool isPch) {
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
     putQuiet(ds, "DISC_PER", 0.0);
-    F(ds, "LOCKEY").SetAsInteger(isPch ? PrevLocKey : PrevInvLocKey);
-    if (SettingInt("ZPRICE") == 1)
+    F(ds, "LOCKEY").SetAsInteger(isPch ? m_.PrevLocKey : m_.PrevInvLocKey);
+    if (m_.SettingInt("ZPRICE") == 1)
         putQuiet(ds, "PRICE", 0.0);
-    F(ds, "DEPTCODE").SetAsString(FPrevDeptCode);
+    F(ds, "DEPTCODE").SetAsString(m_.PrevDeptCode());
     if (isPch) {
-        OldPkgStock = 0;
-        F(ds, "JOB_NO").SetAsString(FPrevJobNo);
+        m_.OldPkgStock = 0;
+        F(ds, "JOB_NO").SetAsString(m_.PrevJobNo());
         F(ds, "CCKEY").SetAsInteger(0);
         putQuiet(ds, "DISC_AMOUNT", 0.0);
-        F(ds, "AC_CODE").SetAsString(SettingText("IAC_CODE"));
+        F(ds, "AC_CODE").SetAsString(m_.SettingText("IAC_CODE"));
     }
 }
 
 // Before a line is edited or deleted: a purchase line whose source took it stays; what it held is kept.
-void TI_DataModule::purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch) {
+void TIvPurchaseDocs::purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch) {
     if (isPch)
-        ValidateOnPCHCancel(I(ds, "PCHKEY"), I(ds, "SLKEY"));
+        m_.ValidateOnPCHCancel(I(ds, "PCHKEY"), I(ds, "SLKEY"));
     ensureEditing(f.master());
     const bool fresh = pendingInsert(ds);
-    OldPkgStock = fresh ? 0 : ivsql::number(F(ds, "LQUANTITY").OldValue());
-    OldProdKey = fresh ? 0 : F(ds, "PRODKEY").OldValue().toInt();
-    OldLocKey = fresh ? 0 : F(ds, "LOCKEY").OldValue().toInt();
+    m_.OldPkgStock = fresh ? 0 : ivsql::number(F(ds, "LQUANTITY").OldValue());
+    m_.OldProdKey = fresh ? 0 : F(ds, "PRODKEY").OldValue().toInt();
+    m_.OldLocKey = fresh ? 0 : F(ds, "LOCKEY").OldValue().toInt();
 }
 
-void TI_DataModule::purchaseLineProduct(TIvFamily &f, Field &p, bool isPch) {
+void TIvPurchaseDocs::purchaseLineProduct(TIvFamily &f, Field &p, bool isPch) {
     DataSet &ds = p.Owner();
-    DataSet &prod =
-        lineProductHead(p, isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange, false);
+    DataSet &prod = m_.lineProductHead(
+        p, isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange, false);
     put(ds, "CCKEY", F(prod, "CCKEY").Value());
     if (isPch) {
         put(ds, "TAX_CODE", F(prod, "TAX_CODE").Value());
         if (f.lines().RecordCount() <= 1)
-            put(ds, "LOCKEY", F(lookups().cdsProdLocTransL, "LLOCKEY").Value());
+            put(ds, "LOCKEY", F(m_.lookups().cdsProdLocTransL, "LLOCKEY").Value());
         Detach quiet(ds, {"PRICE", "QUANTITY"});
         const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
         if (price > 0)
@@ -866,32 +996,32 @@ void TI_DataModule::purchaseLineProduct(TIvFamily &f, Field &p, bool isPch) {
         put(ds, "QUANTITY", 0.0);
     } else {
         put(ds, "COST",
-            GetProdCost(p.AsInteger(), F(f.master(), "PRDATE").AsDateTime(), codeOf(f.master()),
-                        I(f.master(), "PRKEY")));
+            m_.GetProdCost(p.AsInteger(), F(f.master(), "PRDATE").AsDateTime(), codeOf(f.master()),
+                           I(f.master(), "PRKEY")));
         put(ds, "CAC_CODE", F(prod, "PAC_CODE").Value());
-        put(ds, "LOCKEY", PrevInvLocKey);
-        put(ds, "AC_CODE", SettingText("PROJECTACCODE"));
+        put(ds, "LOCKEY", m_.PrevInvLocKey);
+        put(ds, "AC_CODE", m_.SettingText("PROJECTACCODE"));
     }
-    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-    if (!ActiveProduct(p.AsInteger()))
+    put(ds, "TAX_CODE", IsTaxEnabled ? m_.GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    if (!m_.ActiveProduct(p.AsInteger()))
         throw InitError(kInactive);
-    if (NonStockitem(p.AsInteger()))
+    if (m_.NonStockitem(p.AsInteger()))
         throw InitError(isPch ? QStringLiteral("Non Stock item not allowed in purchase entry.")
                               : QStringLiteral("Non Stock item not allowed in purchase return entry."));
 }
 
-void TI_DataModule::purchaseLineUnit(Field &u, bool isPch) {
+void TIvPurchaseDocs::purchaseLineUnit(Field &u, bool isPch) {
     DataSet &ds = u.Owner();
     const bool changed = !u.OldValue().isNull() && u.OldValue().toInt() != u.AsInteger();
     if (changed && isPch)
         refuseSourceChange(ds, true);
     if (changed && !isPch && !noKey(ds, "PCHKEY"))
         throw InitError(QStringLiteral("Can't change unit."));
-    requireProductAndUnit(ds, false);
-    put(ds, "LQUANTITY", baseQuantityOf(ds));
+    m_.requireProductAndUnit(ds, false);
+    put(ds, "LQUANTITY", m_.baseQuantityOf(ds));
 }
 
-void TI_DataModule::purchaseLineLocation(Field &loc, bool isPch) {
+void TIvPurchaseDocs::purchaseLineLocation(Field &loc, bool isPch) {
     DataSet &ds = loc.Owner();
     if (!pendingInsert(ds))
         throw InitError(isPch ? kNoLocationChange : QStringLiteral("Cannot change Location."));
@@ -902,16 +1032,16 @@ void TI_DataModule::purchaseLineLocation(Field &loc, bool isPch) {
         throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase"));
 }
 
-void TI_DataModule::purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch) {
+void TIvPurchaseDocs::purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch) {
     DataSet &ds = q.Owner();
     put(f.master(), "DISC_AMOUNT", 0.0);
     put(ds, "DISC_PER", 0.0);
     if (q.AsFloat() < 0)
         throw InitError(kNegativeQty);
-    requireProductAndUnit(ds, false);
+    m_.requireProductAndUnit(ds, false);
     double factor = 1;
-    locateUnit(I(ds, "UNITKEY"), factor);
-    nLMFactor = factor;
+    m_.locateUnit(I(ds, "UNITKEY"), factor);
+    m_.nLMFactor = factor;
     put(ds, "LQUANTITY", q.AsFloat() * factor);
     if (isPch) {
         purchaseQuantityChecks(ds, factor);
@@ -920,10 +1050,10 @@ void TI_DataModule::purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch) {
     }
 }
 
-void TI_DataModule::purchaseLinePrice(TIvFamily &f, Field &p, bool isPch) {
+void TIvPurchaseDocs::purchaseLinePrice(TIvFamily &f, Field &p, bool isPch) {
     DataSet &ds = p.Owner();
     put(f.master(), "DISC_AMOUNT", 0.0);
-    const bool zeroRefused = p.AsFloat() == 0 && SettingInt("ZPRICE") == 0;
+    const bool zeroRefused = p.AsFloat() == 0 && m_.SettingInt("ZPRICE") == 0;
     if (!isPch && zeroRefused)
         throw InitError(QStringLiteral("Zero Price is not allowed !!"));
     if (p.AsFloat() < 0)
@@ -933,7 +1063,7 @@ void TI_DataModule::purchaseLinePrice(TIvFamily &f, Field &p, bool isPch) {
     put(ds, "DISC_PER", 0.0);
 }
 
-void TI_DataModule::purchaseLineDepartment(Field &dept, bool isPch) {
+void TIvPurchaseDocs::purchaseLineDepartment(Field &dept, bool isPch) {
     DataSet &ds = dept.Owner();
     if (isPch && !dept.AsString().isEmpty()) {
         DataSet &depts = dmAccounts->cdsDeptL;
@@ -949,7 +1079,7 @@ void TI_DataModule::purchaseLineDepartment(Field &dept, bool isPch) {
 }
 
 // The purchase's and the purchase return's charge rules.
-void TI_DataModule::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
+void TIvPurchaseDocs::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
     DataSet &c = f.charges();
     c.AddCalcField(QStringLiteral("amountBC"), FieldType::Float);
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
@@ -957,11 +1087,11 @@ void TI_DataModule::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
         F(ds, "amountBC")
             .SetAsFloat(RoundN(N(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
     };
-    c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
+    c.BeforeInsert = [this, &f](DataSet &) { m_.chargeLineNumber(f); };
     c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
     c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
     c.OnNewRecord = [this, &f, isPch](DataSet &ds) { purchaseChargeNewRecord(f, ds, isPch); };
-    validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+    validate(c, "CHARGEKEY", [this](Field &k) { m_.chargeTaxCode(k, false); });
     validate(c, "CURRENCY_CODE", [](Field &code) {
         F(code.Owner(), "CONV_RATE")
             .SetAsFloat(code.AsString() == dmAccounts->AC_BaseCurrency()
@@ -989,8 +1119,8 @@ void TI_DataModule::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
     c.AfterDelete = afterCharge;
 }
 
-void TI_DataModule::purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch) {
-    F(ds, "SLKEY").SetAsInteger(SlKey);
+void TIvPurchaseDocs::purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch) {
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
     F(ds, "CURRENCY_CODE").SetValue(F(f.master(), "CURRENCY_CODE").Value());
     F(ds, "CONV_RATE").SetValue(F(f.master(), "CONV_RATE").Value());
     F(ds, "PAIDTOSUP").SetAsString(QStringLiteral("N"));
@@ -999,13 +1129,13 @@ void TI_DataModule::purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPc
 }
 
 // The header rules only a purchase has: its dates, the supplier's fill, the consignment, the costing guard.
-void TI_DataModule::InitPurchaseHeaderRules() {
+void TIvPurchaseDocs::InitPurchaseHeaderRules() {
     DataSet &h = cdsPchMas;
     // The goods came on the earliest date of the goods received the purchase draws from; without those the
     // received, invoice and due dates the purchase date gave move with it, and a date the user set stays.
     validate(h, "PCHDATE", [this](Field &d) {
         DataSet &ds = d.Owner();
-        refuseDateOutsideYear(d.AsDate());
+        m_.refuseDateOutsideYear(d.AsDate());
         if (const QDateTime received = linkedGRVDate(); received.isValid())
             putQuiet(ds, "GRVDATE", received);
         else
@@ -1014,7 +1144,7 @@ void TI_DataModule::InitPurchaseHeaderRules() {
         followDate(d, "DUEDATE", I(ds, "CRDAYS"), true);
     });
     validate(h, "GRVDATE", [this](Field &d) {
-        refuseDateOutsideYear(d.AsDate());
+        m_.refuseDateOutsideYear(d.AsDate());
         const QDateTime earliest = GetMinGRVDate();
         if (earliest.isValid() && d.AsDateTime() > earliest) {
             Tell(QStringLiteral("GRV date cannot be greater than purchase date!"), mtInformation);
@@ -1023,20 +1153,20 @@ void TI_DataModule::InitPurchaseHeaderRules() {
     });
     validate(h, "AC_CODE", [this](Field &a) {
         DataSet &ds = a.Owner();
-        if (!Downloading && purchaseReferenceTaken("INVNO", S(ds, "INVNO")))
+        if (!m_.Downloading && purchaseReferenceTaken("INVNO", S(ds, "INVNO")))
             throw InitError(QStringLiteral("Purchase against this Invoice No is already entered."));
-        const std::optional<TIvParty> party = partyOf(a.AsString());
+        const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(a.AsString());
         if (!party) {
             const QVariant name = ivsql::value(
                 AcctDataConnection(), QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"),
                 {{QStringLiteral("A"), a.AsString()}});
             if (name.isValid())
-                setNarrationName(famPch, name.toString());
+                m_.setNarrationName(famPch, name.toString());
             return;
         }
         if (party->restricted)
             throw InitError(kRestricted);
-        fillNarration(famPch, *party, false);
+        m_.fillNarration(famPch, *party, false);
         put(ds, "DISC_PER", party->discount);
         if (I(ds, "CRDAYS") == 0)
             put(ds, "CRDAYS", party->creditDays);
@@ -1072,7 +1202,7 @@ void TI_DataModule::InitPurchaseHeaderRules() {
 
 // The earliest date of the goods received the purchase's saved lines take from, when it is not before the
 // year's start; invalid otherwise.
-QDateTime TI_DataModule::linkedGRVDate() {
+QDateTime TIvPurchaseDocs::linkedGRVDate() {
     const QVariant min = ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
@@ -1085,7 +1215,7 @@ QDateTime TI_DataModule::linkedGRVDate() {
 }
 
 // The linked goods received's earliest date, else the purchase's GRVDATE, else its PCHDATE.
-QDateTime TI_DataModule::GetMinGRVDate() {
+QDateTime TIvPurchaseDocs::GetMinGRVDate() {
     DataSet &h = cdsPchMas;
     if (const QDateTime received = linkedGRVDate(); received.isValid())
         return received;
@@ -1093,7 +1223,7 @@ QDateTime TI_DataModule::GetMinGRVDate() {
 }
 
 // Another purchase of the header's supplier, not cancelled, with the same supplier invoice or reference.
-bool TI_DataModule::purchaseReferenceTaken(const char *column, const QString &value) {
+bool TIvPurchaseDocs::purchaseReferenceTaken(const char *column, const QString &value) {
     if (value.trimmed().isEmpty())
         return false;
     const QString sql = QLatin1String(column) == QLatin1String("INVNO")
@@ -1111,12 +1241,12 @@ bool TI_DataModule::purchaseReferenceTaken(const char *column, const QString &va
 }
 
 // A purchase line's quantity: the maximum-level warning and what remains of its order or received line.
-void TI_DataModule::purchaseQuantityChecks(DataSet &ds, double factor) {
-    DataSet &prod = productsL();
+void TIvPurchaseDocs::purchaseQuantityChecks(DataSet &ds, double factor) {
+    DataSet &prod = m_.productsL();
     const double max = N(prod, "LMAXLEVEL");
-    if (max > 0 && N(ds, "QUANTITY") * factor + GetProdStock(I(ds, "PRODKEY")) > max)
-        Tell(QStringLiteral("Stock falls ahead of Maximum level (") + figure(max) + QLatin1Char(' ') +
-                 QLatin1Char('"') + S(prod, "LLOWERUNIT") + QStringLiteral("\"). !!"),
+    if (max > 0 && N(ds, "QUANTITY") * factor + m_.GetProdStock(I(ds, "PRODKEY")) > max)
+        Tell(QStringLiteral("Stock falls ahead of Maximum level (") + TI_DataModule::figure(max) +
+                 QLatin1Char(' ') + QLatin1Char('"') + S(prod, "LLOWERUNIT") + QStringLiteral("\"). !!"),
              mtWarning);
     const qint32 self = I(cdsPchMas, "PCHKEY");
     if (!noKey(ds, "GRVKEY"))
@@ -1129,25 +1259,25 @@ void TI_DataModule::purchaseQuantityChecks(DataSet &ds, double factor) {
 
 // A purchase return's quantity: the stock at the location, the stock-level warnings, and what remains
 // of the purchase line it returns.
-void TI_DataModule::purchaseReturnChecks(DataSet &ds, double factor) {
+void TIvPurchaseDocs::purchaseReturnChecks(DataSet &ds, double factor) {
     const qint32 prod = I(ds, "PRODKEY"), loc = I(ds, "LOCKEY");
-    if (I(productsL(), "NONSTOCK") != 1) {
-        if (!locateProductLocation(prod, loc))
+    if (I(m_.productsL(), "NONSTOCK") != 1) {
+        if (!m_.locateProductLocation(prod, loc))
             throw InitError(kNotInLocation);
-        if (prod != OldProdKey || loc != OldLocKey)
-            OldPkgStock = 0;
-        const double atLoc = GetProdLocStock(prod, loc);
-        const double total = GetProdStock(prod);
+        if (prod != m_.OldProdKey || loc != m_.OldLocKey)
+            m_.OldPkgStock = 0;
+        const double atLoc = m_.GetProdLocStock(prod, loc);
+        const double total = m_.GetProdStock(prod);
         const double wanted = N(ds, "QUANTITY") * factor;
-        if (SettingInt("NSTOCK") == 0 && atLoc < wanted - OldPkgStock) {
-            locateUnit(I(ds, "UNITKEY"), factor);
+        if (m_.SettingInt("NSTOCK") == 0 && atLoc < wanted - m_.OldPkgStock) {
+            m_.locateUnit(I(ds, "UNITKEY"), factor);
             throw InitError(QStringLiteral("Sorry! Maximum possible issues for ") + S(ds, "PRODDESC") +
                             QStringLiteral("\n\r from this Location is only ") +
-                            figure((OldPkgStock + atLoc) / factor) + QStringLiteral(" \"") +
-                            S(lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
+                            TI_DataModule::figure((m_.OldPkgStock + atLoc) / factor) + QStringLiteral(" \"") +
+                            S(m_.lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
         }
-        locateProduct(prod);
-        stockLevelWarnings(productsL(), total - (wanted - OldPkgStock));
+        m_.locateProduct(prod);
+        m_.stockLevelWarnings(m_.productsL(), total - (wanted - m_.OldPkgStock));
     }
     refuseBeyondSource(ds, TIvSource::PurchaseLine, "PCHKEY", "PCHSLKEY", I(cdsPRMas, "PRKEY"),
                        QStringLiteral("Only %1 quantity can be returned"));

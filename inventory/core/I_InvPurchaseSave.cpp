@@ -8,6 +8,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
+#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -32,14 +33,14 @@ const QString kNoRefNo = QStringLiteral("Ref No cannot be empty.");
 
 // ---- the hooks of these families on the shared save and cancel ---------------------------------------
 
-void TI_DataModule::InitPurchaseSaves() {
+void TIvPurchaseDocs::InitPurchaseSaves() {
     famPo.saveHooks.check = [this] { return checkPurchaseOrderSave(); };
     famPo.saveHooks.options = [](TIvSaveOptions &options) {
         options.remarks = QStringLiteral("PO");
         options.netAmountField = QStringLiteral("totalamount");
     };
     famPo.saveHooks.saved = [this](const TIvSaveResult &result) { purchaseOrderSaved(result); };
-    famPo.cancelHooks.check = [this] { ValidateOnPOCancel(I(cdsPoMas, "POKEY")); };
+    famPo.cancelHooks.check = [this] { m_.ValidateOnPOCancel(I(cdsPoMas, "POKEY")); };
 
     famGRV.saveHooks.check = [this] { return checkGRVSave(); };
     famGRV.saveHooks.options = [this](TIvSaveOptions &options) {
@@ -52,7 +53,7 @@ void TI_DataModule::InitPurchaseSaves() {
     famGRV.saveHooks.afterCommit = [this](qint32 key) {
         return UpdatePoStatusEx(key, QStringLiteral("GRV"), std::exchange(ordersBeforeSave_, {}));
     };
-    famGRV.cancelHooks.check = [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); };
+    famGRV.cancelHooks.check = [this] { m_.ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); };
 
     famGRVRet.saveHooks.check = [this] { return checkGRVReturnSave(); };
     famGRVRet.saveHooks.options = [this](TIvSaveOptions &options) {
@@ -78,7 +79,7 @@ void TI_DataModule::InitPurchaseSaves() {
         return UpdatePoStatusEx(key, QStringLiteral("PCH"), std::exchange(ordersBeforeSave_, {}));
     };
     famPch.saveHooks.saved = [this](const TIvSaveResult &result) { purchaseSaved(result); };
-    famPch.cancelHooks.check = [this] { ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); };
+    famPch.cancelHooks.check = [this] { m_.ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); };
 
     famPR.saveHooks.check = [this] { return checkPurchaseReturnSave(); };
     famPR.saveHooks.options = [](TIvSaveOptions &options) {
@@ -93,8 +94,8 @@ void TI_DataModule::InitPurchaseSaves() {
 
 // A new purchase-side document: the shared new header, and a credit document with no discount where the
 // kind has those columns.
-void TI_DataModule::NewPurchaseSide(TIvFamily &f, qint32 tranCode) {
-    NewDocument(f, tranCode);
+void TIvPurchaseDocs::NewPurchaseSide(TIvFamily &f, qint32 tranCode) {
+    m_.NewDocument(f, tranCode);
     DataSet &h = f.master();
     if (h.FindField(QStringLiteral("CREDIT")))
         F(h, "CREDIT").SetAsString(QStringLiteral("Y"));
@@ -106,34 +107,34 @@ void TI_DataModule::NewPurchaseSide(TIvFamily &f, qint32 tranCode) {
 // ---- purchase order
 // -----------------------------------------------------------------------------------------
 
-bool TI_DataModule::IsOrderPurchased(qint32 PoKey) {
-    if (SettingText("ALLOW_PO_REUSE") == QLatin1String("Y"))
+bool TIvPurchaseDocs::IsOrderPurchased(qint32 PoKey) {
+    if (m_.SettingText("ALLOW_PO_REUSE") == QLatin1String("Y"))
         return false;
     return ivsql::number(ivsql::value(AcctDataConnection(),
                                       QStringLiteral("SELECT SUM(PCHQUANTITY) FROM I_PODET WHERE POKEY = :K"),
                                       {{QStringLiteral("K"), PoKey}})) > 0;
 }
 
-bool TI_DataModule::checkPurchaseOrderSave() {
+bool TIvPurchaseDocs::checkPurchaseOrderSave() {
     DataSet &h = cdsPoMas;
     finishPending(cdsPoDet, "PRODKEY");
     finishPending(cdsPoAcc, "CHARGEKEY");
-    requirePartyAndDate(famPo);
+    m_.requirePartyAndDate(famPo);
     if (N(h, "CONV_RATE") <= 0)
         throw InitError(kBadRate);
     if (orderExchanges() && empty(h, "BRANCH_CODE"))
         throw InitError(QStringLiteral("Please select branch"));
-    requireUserField1(famPo, "REFNO", kNoRefNo, 35);
+    m_.requireUserField1(famPo, "REFNO", kNoRefNo, 35);
     return true;
 }
 
 // The company exchanges its orders with its branches.
-bool TI_DataModule::orderExchanges() {
+bool TIvPurchaseDocs::orderExchanges() {
     return BranchEnabled && dmAccounts->IsSyncEnabled();
 }
 
 // The branch exchange files of a committed order: the masters of its branch and the order.
-void TI_DataModule::purchaseOrderSaved(const TIvSaveResult &result) {
+void TIvPurchaseDocs::purchaseOrderSaved(const TIvSaveResult &result) {
     DataSet &h = cdsPoMas;
     if (!orderExchanges())
         return;
@@ -148,12 +149,12 @@ void TI_DataModule::purchaseOrderSaved(const TIvSaveResult &result) {
     }
 }
 
-TIvSaveResult TI_DataModule::SavePurchaseOrder(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famPo, editStart);
+TIvSaveResult TIvPurchaseDocs::SavePurchaseOrder(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famPo, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famPo, editStart);
+TIvSaveResult TIvPurchaseDocs::CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famPo, editStart);
 }
 
 // ---- goods received and goods return
@@ -173,45 +174,45 @@ double receivedOnGRV(qint32 key, qint32 prod, qint32 loc) {
 
 }  // namespace
 
-bool TI_DataModule::checkGRVSave() {
+bool TIvPurchaseDocs::checkGRVSave() {
     finishPending(cdsGRVDet, "PRODKEY");
-    requirePartyAndDate(famGRV);
-    requireUserField1(famGRV, "REFNO", kNoRefNo, 36);
+    m_.requirePartyAndDate(famGRV);
+    m_.requireUserField1(famGRV, "REFNO", kNoRefNo, 36);
     // A changed line is refused only where what the voucher now brings to a location, less what it brought
     // there when saved, would leave that location's stock below nothing (a price corrected is not).
     const qint32 key = I(cdsGRVMas, "GRVKEY");
-    return checkLocationStock(
+    return m_.checkLocationStock(
         famGRV, {.which = UpdateStatus::Modified,
                  .held = [key](qint32 prod, qint32 loc) { return receivedOnGRV(key, prod, loc); },
                  .incoming = true});
 }
 
-TIvSaveResult TI_DataModule::SaveGRV(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famGRV, editStart);
+TIvSaveResult TIvPurchaseDocs::SaveGRV(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famGRV, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelGRV(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famGRV, editStart);
+TIvSaveResult TIvPurchaseDocs::CancelGRV(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famGRV, editStart);
 }
 
-bool TI_DataModule::checkGRVReturnSave() {
-    requirePartyAndDate(famGRVRet);
+bool TIvPurchaseDocs::checkGRVReturnSave() {
+    m_.requirePartyAndDate(famGRVRet);
     finishPending(cdsGRVRetDet, "PRODKEY");
-    return checkLocationStock(famGRVRet, {});
+    return m_.checkLocationStock(famGRVRet, {});
 }
 
-TIvSaveResult TI_DataModule::SaveGRVReturn(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famGRVRet, editStart);
+TIvSaveResult TIvPurchaseDocs::SaveGRVReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famGRVRet, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelGRVReturn(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famGRVRet, editStart);
+TIvSaveResult TIvPurchaseDocs::CancelGRVReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famGRVRet, editStart);
 }
 
 // ---- purchase and purchase return
 // -----------------------------------------------------------------------------
 
-bool TI_DataModule::checkPurchaseSave() {
+bool TIvPurchaseDocs::checkPurchaseSave() {
     DataSet &h = cdsPchMas;
     finishPending(cdsPchDet, "PRODKEY");
     finishPending(cdsPchAcc, "CHARGEKEY");
@@ -233,24 +234,24 @@ bool TI_DataModule::checkPurchaseSave() {
 }
 
 // The branch exchange files of a committed purchase of a branch, when the company synchronises.
-void TI_DataModule::purchaseSaved(const TIvSaveResult &result) {
+void TIvPurchaseDocs::purchaseSaved(const TIvSaveResult &result) {
     if (InventoryServices.ExportPchFiles && dmAccounts->IsSyncEnabled() && !empty(cdsPchMas, "BRANCH_CODE")) {
         BusyScope busy;
         InventoryServices.ExportPchFiles(AcctDataConnection().params().database, SyncFolder, result.key);
     }
 }
 
-TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famPch, editStart);
+TIvSaveResult TIvPurchaseDocs::SavePurchase(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famPch, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelPurchase(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famPch, editStart);
+TIvSaveResult TIvPurchaseDocs::CancelPurchase(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famPch, editStart);
 }
 
-bool TI_DataModule::checkPurchaseReturnSave() {
-    requirePartyAndDate(famPR);
-    requireCurrencyAndRate(famPR);
+bool TIvPurchaseDocs::checkPurchaseReturnSave() {
+    m_.requirePartyAndDate(famPR);
+    m_.requireCurrencyAndRate(famPR);
     if (cdsPRDet.Active() && cdsPRDet.IsEditing()) {
         if (noKey(cdsPRDet, "PRODKEY"))
             throw InitError(kProductNotFound);
@@ -260,18 +261,18 @@ bool TI_DataModule::checkPurchaseReturnSave() {
     return true;
 }
 
-TIvSaveResult TI_DataModule::SavePurchaseReturn(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famPR, editStart);
+TIvSaveResult TIvPurchaseDocs::SavePurchaseReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famPR, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famPR, editStart);
+TIvSaveResult TIvPurchaseDocs::CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famPR, editStart);
 }
 
 // ---- consignment costing
 // --------------------------------------------------------------------------------------
 
-void TI_DataModule::InitCostRules() {
+void TIvPurchaseDocs::InitCostRules() {
     TIvFamily &f = famCost;
     f.name = QStringLiteral("Cost");
     f.mas = &CostMas;
@@ -291,8 +292,8 @@ void TI_DataModule::InitCostRules() {
     h.AddCalcField(QStringLiteral("acname"), FieldType::String, 100);
     h.OnNewRecord = [this](DataSet &ds) {
         F(ds, "COSTKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_COSTKEY")));
-        F(ds, "CONSDATE").SetAsDateTime(DateInYear());
-        F(ds, "JVDATE").SetAsDateTime(DateInYear());
+        F(ds, "CONSDATE").SetAsDateTime(m_.DateInYear());
+        F(ds, "JVDATE").SetAsDateTime(m_.DateInYear());
         F(ds, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     };
@@ -311,10 +312,10 @@ void TI_DataModule::InitCostRules() {
                                {{QStringLiteral("A"), S(ds, "AC_CODE")}});
         F(ds, "acname").SetAsString(name.toString());
     };
-    h.BeforeEdit = [this](DataSet &) { refuseClosedPeriod(famCost); };
-    h.BeforePost = [this](DataSet &) { refuseClosedPeriod(famCost); };
+    h.BeforeEdit = [this](DataSet &) { m_.refuseClosedPeriod(famCost); };
+    h.BeforePost = [this](DataSet &) { m_.refuseClosedPeriod(famCost); };
     validate(h, "CONSDATE", [this](Field &d) {
-        refuseDateOutsideYear(d.AsDate());
+        m_.refuseDateOutsideYear(d.AsDate());
         followDate(d, "JVDATE");
     });
     validate(h, "CONSNO", [this](Field &) { GetConsDetails(); });
@@ -331,15 +332,15 @@ void TI_DataModule::InitCostRules() {
     };
     for (DataSet *lines : {&cdsCostDet, &cdsCostDetAmt}) {
         lines->BeforeInsert = [this, masterIntoEdit](DataSet &ds) {
-            SlKey = 1;
+            m_.SlKey = 1;
             if (!ds.IsEmpty()) {
                 ds.Last();
-                SlKey = qint16(I(ds, "SLKEY") + 1);
+                m_.SlKey = qint16(I(ds, "SLKEY") + 1);
             }
             masterIntoEdit(ds);
         };
         lines->OnNewRecord = [this](DataSet &ds) {
-            F(ds, "SLKEY").SetAsInteger(SlKey);
+            F(ds, "SLKEY").SetAsInteger(m_.SlKey);
             F(ds, "AMOUNT").SetAsFloat(0);
         };
         lines->BeforeEdit = masterIntoEdit;
@@ -376,7 +377,7 @@ void TI_DataModule::InitCostRules() {
 
 // The consignment's active purchases, as the costing's header shows them: the ones its costs are spread
 // over, so that the header's cost factor is the one they get.
-void TI_DataModule::GetConsDetails() {
+void TIvPurchaseDocs::GetConsDetails() {
     DataSet &h = cdsCostMas;
     const QVariantList sums = ivsql::row(
         AcctDataConnection(),
@@ -390,7 +391,7 @@ void TI_DataModule::GetConsDetails() {
 }
 
 // The costing takes the consignment chosen among the purchases: its number, supplier and amount.
-void TI_DataModule::PickConsignment(const QString &consNo, const QString &acCode, double amount) {
+void TIvPurchaseDocs::PickConsignment(const QString &consNo, const QString &acCode, double amount) {
     DataSet &h = cdsCostMas;
     ensureEditing(h);
     putQuiet(h, "CONSNO", consNo);
@@ -399,7 +400,7 @@ void TI_DataModule::PickConsignment(const QString &consNo, const QString &acCode
     GetConsDetails();
 }
 
-bool TI_DataModule::checkCostingSave() {
+bool TIvPurchaseDocs::checkCostingSave() {
     DataSet &h = cdsCostMas;
     finishPending(cdsCostDet, "AC_CODE");
     finishPending(cdsCostDetAmt, "AC_CODE");
@@ -411,7 +412,7 @@ bool TI_DataModule::checkCostingSave() {
 }
 
 // The log "COSTING" with the cost factor; a posting writes its voucher after the rows.
-void TI_DataModule::costingSaveOptions(TIvSaveOptions &options) {
+void TIvPurchaseDocs::costingSaveOptions(TIvSaveOptions &options) {
     options.remarks = QStringLiteral("COSTING");
     options.netAmountField = QStringLiteral("costfactor");
     if (postingCosting_)
@@ -420,22 +421,22 @@ void TI_DataModule::costingSaveOptions(TIvSaveOptions &options) {
         };
 }
 
-TIvSaveResult TI_DataModule::SaveCosting(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famCost, editStart);
+TIvSaveResult TIvPurchaseDocs::SaveCosting(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famCost, editStart);
 }
 
-TIvSaveResult TI_DataModule::PostCosting(const std::optional<TIvEditStart> &editStart) {
+TIvSaveResult TIvPurchaseDocs::PostCosting(const std::optional<TIvEditStart> &editStart) {
     if (Ask(PostCostingQuestion, mtConfirmation, mbYesNo, mbNo) != mrYes)
         return TIvSaveResult::stopped();
     Suspended posting(postingCosting_);
-    return SaveFamily(famCost, editStart);
+    return m_.SaveFamily(famCost, editStart);
 }
 
 // In the costing's save transaction, after its rows: the journal voucher of code 19 that credits each
 // charge's account and debits the consignment costing account with their total (the voucher of an earlier
 // posting keeps its number and takes the new date and lines), the voucher's number on the costing, and the
 // charges spread over the consignment's purchases, which are posted again.
-void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc) {
+void TIvPurchaseDocs::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsCostMas;
     const QVariantList setting = ivsql::row(tr, QStringLiteral("SELECT FIRST 1 AAC_CODE FROM I_SETTINGS"));
     const QString costingAc = setting.isEmpty() ? QString() : setting.at(0).toString().trimmed();
@@ -530,7 +531,7 @@ void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &
 
 // The orders the lines of a purchase ("PCH"), of a goods return through the goods received it sends back
 // ("GRR"), or of goods received (any other text) take from.
-QList<qint32> TI_DataModule::ordersOf(DbTransaction &tr, qint32 key, const QString &tbl) {
+QList<qint32> TIvPurchaseDocs::ordersOf(DbTransaction &tr, qint32 key, const QString &tbl) {
     const QString sql =
         tbl == QLatin1String("PCH")
             ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
@@ -544,7 +545,8 @@ QList<qint32> TI_DataModule::ordersOf(DbTransaction &tr, qint32 key, const QStri
     return keys;
 }
 
-QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders) {
+QString TIvPurchaseDocs::UpdatePoStatusEx(qint32 PKey, const QString &tbl,
+                                          const QList<qint32> &formerOrders) {
     try {
         const auto own = ivsql::ownConnection();
         DbTransaction tr(*own);
@@ -560,7 +562,7 @@ QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl, const Q
     return QString();
 }
 
-void TI_DataModule::RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey) {
+void TIvPurchaseDocs::RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey) {
     // Received per order line in base units: active purchases taken from the order, and active goods
     // received from it less what active goods returns sent back of them. A purchase made from goods
     // received links the receipt, not the order, so it is not counted twice.

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
@@ -23,6 +24,10 @@ TI_DataModule &iv() {
     return *I_DataModule;
 }
 
+TIvPurchaseDocs &purchase() {
+    return I_DataModule->PurchaseDocs();
+}
+
 QString decimalsFormat(int decimals) {
     return decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
 }
@@ -32,7 +37,7 @@ QString decimalsFormat(int decimals) {
 TI_PchCostingForm::TI_PchCostingForm(QWidget *parent) : TI_BaseTransForm(parent) {
     setObjectName(QStringLiteral("I_PchCostingForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famCost;
+    doc.family = &purchase().famCost;
     doc.tranCode = 43;
     doc.byCode = false;
     doc.formNo = 20214043;
@@ -98,7 +103,7 @@ TI_PchCostingForm::TI_PchCostingForm(QWidget *parent) : TI_BaseTransForm(parent)
     cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsProdEntry), QStringLiteral("Details"));
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsChargesEntry), false);
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsOthers), false);
-    dsChargesEntry.SetDataSet(&iv().cdsCostDetAmt);
+    dsChargesEntry.SetDataSet(&purchase().cdsCostDetAmt);
     DataGrid *g = cxgrdProdEntry;
     const auto column = [g](const char *field, const char *caption, ColumnEditor editor,
                             bool readOnly) -> GridColumn & {
@@ -174,7 +179,7 @@ QString TI_PchCostingForm::FindSql() {
 }
 
 TIvSaveResult TI_PchCostingForm::SaveDocument() {
-    return iv().SaveCosting(EditStart());
+    return purchase().SaveCosting(EditStart());
 }
 
 TIvSaveResult TI_PchCostingForm::CancelDocument() {
@@ -197,19 +202,19 @@ void TI_PchCostingForm::cxbtnConsNoClick() {
                                          QStringLiteral("PchCosting"), QStringLiteral("1")) ||
         !consNo.isValid() || consNo.toString().trimmed().isEmpty())
         return;
-    iv().PickConsignment(consNo.toString().trimmed(), acCode.toString().trimmed(), amount.toDouble());
+    purchase().PickConsignment(consNo.toString().trimmed(), acCode.toString().trimmed(), amount.toDouble());
     cxdbeVchDate->setFocus();
 }
 
 void TI_PchCostingForm::cxBtnPostClick() {
     if (QWidget *focus = focusWidget(); focus && isAncestorOf(focus))
         cxBtnPost->setFocus();
-    if (iv().PostCosting(EditStart()).saved())
+    if (purchase().PostCosting(EditStart()).saved())
         DocumentShown();
 }
 
 void TI_PchCostingForm::AccountSearch() {
-    DataSet &l = iv().cdsCostDet;
+    DataSet &l = purchase().cdsCostDet;
     if (!Header().IsEditing() || !l.Active())
         return;
     QString sql;

@@ -7,6 +7,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/MessageDlg.h"
@@ -35,6 +36,10 @@ namespace {
 
 TI_DataModule &iv() {
     return *I_DataModule;
+}
+
+TIvPurchaseDocs &purchase() {
+    return I_DataModule->PurchaseDocs();
 }
 
 TI_LkpDataModule &lk() {
@@ -75,7 +80,7 @@ void costCentreColumn(GridColumn &c) {
 TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     setObjectName(QStringLiteral("I_POrderForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famPo;
+    doc.family = &purchase().famPo;
     doc.tranCode = 35;
     doc.formNo = 20208035;
     doc.caption = QStringLiteral("Purchase Order");
@@ -228,14 +233,14 @@ void TI_POrderForm::showShipping() {
 }
 
 void TI_POrderForm::NewDocument() {
-    iv().NewPurchaseSide(iv().famPo, 35);
+    purchase().NewPurchaseSide(purchase().famPo, 35);
     Header().FieldByName(QStringLiteral("PRIORITY")).SetAsString(QStringLiteral("N"));
 }
 
 void TI_POrderForm::btnEditClick() {
     DataSet &h = Header();
     if (h.Active() && !h.IsEmpty() &&
-        iv().IsOrderPurchased(h.FieldByName(QStringLiteral("POKEY")).AsInteger())) {
+        purchase().IsOrderPurchased(h.FieldByName(QStringLiteral("POKEY")).AsInteger())) {
         MessageDlg(QStringLiteral("Cannot Edit!, This Purchase Order is already downloaded"), mtInformation,
                    mbOK);
         return;
@@ -254,11 +259,11 @@ void TI_POrderForm::cxpgTransChange() {
 }
 
 TIvSaveResult TI_POrderForm::SaveDocument() {
-    return iv().SavePurchaseOrder(EditStart());
+    return purchase().SavePurchaseOrder(EditStart());
 }
 
 TIvSaveResult TI_POrderForm::CancelDocument() {
-    return iv().CancelPurchaseOrder(EditStart());
+    return purchase().CancelPurchaseOrder(EditStart());
 }
 
 // ---- goods received
@@ -267,7 +272,7 @@ TIvSaveResult TI_POrderForm::CancelDocument() {
 TI_GRVForm::TI_GRVForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     setObjectName(QStringLiteral("I_GRVForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famGRV;
+    doc.family = &purchase().famGRV;
     doc.tranCode = 36;
     doc.formNo = 20208036;
     doc.caption = QStringLiteral("Goods Received Voucher");
@@ -310,15 +315,15 @@ TI_GRVForm::TI_GRVForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
 }
 
 void TI_GRVForm::NewDocument() {
-    iv().NewPurchaseSide(iv().famGRV, 36);
+    purchase().NewPurchaseSide(purchase().famGRV, 36);
 }
 
 TIvSaveResult TI_GRVForm::SaveDocument() {
-    return iv().SaveGRV(EditStart());
+    return purchase().SaveGRV(EditStart());
 }
 
 TIvSaveResult TI_GRVForm::CancelDocument() {
-    return iv().CancelGRV(EditStart());
+    return purchase().CancelGRV(EditStart());
 }
 
 void TI_GRVForm::btnDeleteClick() {
@@ -335,7 +340,7 @@ void TI_GRVForm::btnDeleteClick() {
 TI_GRVReturnForm::TI_GRVReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     setObjectName(QStringLiteral("I_GRVReturnForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famGRVRet;
+    doc.family = &purchase().famGRVRet;
     doc.tranCode = 37;
     doc.formNo = 20208037;
     doc.caption = QStringLiteral("GRV Return");
@@ -389,15 +394,15 @@ void TI_GRVReturnForm::FormShow() {
 }
 
 void TI_GRVReturnForm::NewDocument() {
-    iv().NewPurchaseSide(iv().famGRVRet, 37);
+    purchase().NewPurchaseSide(purchase().famGRVRet, 37);
 }
 
 TIvSaveResult TI_GRVReturnForm::SaveDocument() {
-    return iv().SaveGRVReturn(EditStart());
+    return purchase().SaveGRVReturn(EditStart());
 }
 
 TIvSaveResult TI_GRVReturnForm::CancelDocument() {
-    return iv().CancelGRVReturn(EditStart());
+    return purchase().CancelGRVReturn(EditStart());
 }
 
 void TI_GRVReturnForm::LocationPick() {
@@ -422,7 +427,7 @@ void TI_GRVReturnForm::LocationPick() {
 TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     setObjectName(QStringLiteral("I_PurchaseForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famPch;
+    doc.family = &purchase().famPch;
     doc.tranCode = 2;
     doc.formNo = 20209002;
     doc.caption = QStringLiteral("Purchase");
@@ -539,7 +544,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
 }
 
 void TI_PurchaseForm::NewDocument() {
-    iv().NewPurchaseSide(iv().famPch, 2);
+    purchase().NewPurchaseSide(purchase().famPch, 2);
     Header()
         .FieldByName(QStringLiteral("INVDATE"))
         .SetValue(Header().FieldByName(QStringLiteral("PCHDATE")).Value());
@@ -548,13 +553,13 @@ void TI_PurchaseForm::NewDocument() {
 
 TIvSaveResult TI_PurchaseForm::SaveDocument() {
     cxpgTrans->setCurrentWidget(cxtbsProdEntry);
-    const TIvSaveResult r = iv().SavePurchase(EditStart());
+    const TIvSaveResult r = purchase().SavePurchase(EditStart());
     DocumentShown();
     return r;
 }
 
 TIvSaveResult TI_PurchaseForm::CancelDocument() {
-    return iv().CancelPurchase(EditStart());
+    return purchase().CancelPurchase(EditStart());
 }
 
 void TI_PurchaseForm::DocumentShown() {
@@ -596,7 +601,7 @@ void TI_PurchaseForm::cxbtnDelClick() {
 TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     setObjectName(QStringLiteral("I_PchReturnForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famPR;
+    doc.family = &purchase().famPR;
     doc.tranCode = 10;
     doc.formNo = 20210010;
     doc.caption = QStringLiteral("Purchase Return");
@@ -664,7 +669,7 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
 }
 
 void TI_PchReturnForm::NewDocument() {
-    iv().NewPurchaseSide(iv().famPR, 10);
+    purchase().NewPurchaseSide(purchase().famPR, 10);
     Header().FieldByName(QStringLiteral("USER_ID")).SetAsString(CurrentUserID);
     ReopenDataSet(lk().cdsPchL);
     cmbPurchase->reloadList();
@@ -672,11 +677,11 @@ void TI_PchReturnForm::NewDocument() {
 
 TIvSaveResult TI_PchReturnForm::SaveDocument() {
     cxpgTrans->setCurrentWidget(cxtbsProdEntry);
-    return iv().SavePurchaseReturn(EditStart());
+    return purchase().SavePurchaseReturn(EditStart());
 }
 
 TIvSaveResult TI_PchReturnForm::CancelDocument() {
-    return iv().CancelPurchaseReturn(EditStart());
+    return purchase().CancelPurchaseReturn(EditStart());
 }
 
 void TI_PchReturnForm::dsEntryStateChange() {

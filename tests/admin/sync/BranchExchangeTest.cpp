@@ -6,6 +6,7 @@
 
 #include "admin/maintenance/SyncData.h"
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
@@ -108,12 +109,12 @@ protected:
     }
 
     TIvSaveResult purchase(int prod, double qty, double price) {
-        iv().NewPurchaseSide(iv().famPch, 2);
-        f(iv().cdsPchMas, "AC_CODE").SetAsString(Supplier);
-        f(iv().cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
-        f(iv().cdsPchMas, "BRANCH_CODE").SetAsString(Branch);
-        line(iv().cdsPchDet, prod, qty, price);
-        const TIvSaveResult r = iv().SavePurchase();
+        iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPch, 2);
+        f(iv().PurchaseDocs().cdsPchMas, "AC_CODE").SetAsString(Supplier);
+        f(iv().PurchaseDocs().cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
+        f(iv().PurchaseDocs().cdsPchMas, "BRANCH_CODE").SetAsString(Branch);
+        line(iv().PurchaseDocs().cdsPchDet, prod, qty, price);
+        const TIvSaveResult r = iv().PurchaseDocs().SavePurchase();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     }

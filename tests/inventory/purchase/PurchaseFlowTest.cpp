@@ -4,6 +4,7 @@
 // screen.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/ui/I_PchCosting.h"
 #include "inventory/core/ui/I_PurchaseDownloads.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
@@ -62,13 +63,13 @@ protected:
         grv->btnNew->click();
         pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", poKey, "PURCHASED");
         iv().InsertFromPOtoGRV();
-        DataSet &l = iv().cdsGRVDet;
+        DataSet &l = iv().PurchaseDocs().cdsGRVDet;
         l.First();
         l.Edit();
         f(l, "QUANTITY").SetAsFloat(qty);
         l.Post();
         EXPECT_TRUE(saveBy(grv).isEmpty());
-        return f(iv().cdsGRVMas, "GRVKEY").AsInteger();
+        return f(iv().PurchaseDocs().cdsGRVMas, "GRVKEY").AsInteger();
     }
     // What the voucher of the document puts on the supplier (debit positive).
     double onSupplier(int code, int docNo) {
@@ -117,7 +118,7 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     po->btnNew->click();
     type(po->cxdbbtnAcCodeH, Supplier);
     EXPECT_EQ(po->lblSupplierName->text(), dmAccounts->GetAcName(Supplier));
-    DataSet &pl = iv().cdsPoDet;
+    DataSet &pl = iv().PurchaseDocs().cdsPoDet;
     pl.Append();
     f(pl, "PRODCODE").SetAsString(QStringLiteral("a"));
     QApplication::processEvents();
@@ -127,7 +128,7 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     f(pl, "PRICE").SetAsFloat(100);
     pl.Post();
     ASSERT_TRUE(saveBy(po).isEmpty());
-    const int poKey = f(iv().cdsPoMas, "POKEY").AsInteger();
+    const int poKey = f(iv().PurchaseDocs().cdsPoMas, "POKEY").AsInteger();
     EXPECT_DOUBLE_EQ(onOrder(), 10);
 
     const int grv1 = receive(poKey, 4);
@@ -142,7 +143,7 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
         EXPECT_EQ(messages.texts(),
                   QStringList{QStringLiteral("Cannot Edit!, This Purchase Order is already downloaded")});
     }
-    EXPECT_FALSE(iv().cdsPoMas.IsEditing());
+    EXPECT_FALSE(iv().PurchaseDocs().cdsPoMas.IsEditing());
 
     // The purchase of both goods received, freight billed by the supplier and duty paid to customs.
     auto *pch = show<TI_PurchaseForm>();
@@ -153,10 +154,10 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
         pick(lk().cdsGRVforPCHMas, lk().cdsGRVforPCHDet, "GRVKEY", grv, "PURCHASED");
         iv().InsertFromGRVtoPCH();
     }
-    ASSERT_EQ(iv().cdsPchDet.RecordCount(), 2);
+    ASSERT_EQ(iv().PurchaseDocs().cdsPchDet.RecordCount(), 2);
     charge(1, 50, true);
     charge(2, 150, false);
-    DataSet &h = iv().cdsPchMas;
+    DataSet &h = iv().PurchaseDocs().cdsPchMas;
     EXPECT_NEAR(n(h, "COSTFACTOR"), 1.2, 1e-12);
     EXPECT_EQ(pch->edtPayable->text().remove(QLatin1Char(',')).toDouble(), 1050);
     ASSERT_TRUE(saveBy(pch).isEmpty());
@@ -178,10 +179,10 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     auto *pr = show<TI_PchReturnForm>();
     pr->btnNew->click();
     choose(pr->cmbPurchase, pchKey);
-    EXPECT_EQ(f(iv().cdsPRMas, "PCHKEY").AsInteger(), pchKey);
+    EXPECT_EQ(f(iv().PurchaseDocs().cdsPRMas, "PCHKEY").AsInteger(), pchKey);
     pick(lk().cdsPchForPRMas, lk().cdsPchForPRDet, "PCHKEY", pchKey, "RETURNED");
     iv().InsertFromPCHtoPR();
-    DataSet &rl = iv().cdsPRDet;
+    DataSet &rl = iv().PurchaseDocs().cdsPRDet;
     ASSERT_EQ(rl.RecordCount(), 2);
     for (rl.First(); !rl.Eof(); rl.Next()) {
         rl.Edit();
@@ -195,9 +196,10 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
                                       QStringLiteral("Net Amount=200.00")}));
     for (QLabel *l : pr->cxgrpTotal->findChildren<QLabel *>())
         EXPECT_TRUE(!l->isVisibleTo(pr) || l->text() != QLatin1String("Other Charges"));
-    EXPECT_TRUE(pr->cxdblkpCurr->currentText().startsWith(f(iv().cdsPRMas, "CURRENCY_CODE").AsString()))
+    EXPECT_TRUE(pr->cxdblkpCurr->currentText().startsWith(
+        f(iv().PurchaseDocs().cdsPRMas, "CURRENCY_CODE").AsString()))
         << pr->cxdblkpCurr->currentText().toStdString();
-    const int prNo = f(iv().cdsPRMas, "PRNO").AsInteger();
+    const int prNo = f(iv().PurchaseDocs().cdsPRMas, "PRNO").AsInteger();
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
     EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);
     EXPECT_DOUBLE_EQ(voucherLines(10, prNo, Inventory), -170);
@@ -218,7 +220,7 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
     auto *po = show<TI_POrderForm>();
     po->btnNew->click();
     type(po->cxdbbtnAcCodeH, Supplier);
-    line(iv().cdsPoDet, a, 10, 100);
+    line(iv().PurchaseDocs().cdsPoDet, a, 10, 100);
     ASSERT_TRUE(saveBy(po).isEmpty());
 
     struct Seen {
@@ -257,7 +259,7 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
             const auto answer = takeAll("PODwnloadForm", seen);
             grv->cxbtnPODwnld->click();
         }
-        DataSet &l = iv().cdsGRVDet;
+        DataSet &l = iv().PurchaseDocs().cdsGRVDet;
         ASSERT_EQ(l.RecordCount(), 1);
         l.First();
         l.Edit();
@@ -286,7 +288,7 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
         EXPECT_EQ(received.headers, 2);
         EXPECT_EQ(received.balances, (QList<double>{4, 6}));
     }
-    DataSet &pl = iv().cdsPchDet;
+    DataSet &pl = iv().PurchaseDocs().cdsPchDet;
     ASSERT_EQ(pl.RecordCount(), 2);
     double quantity = 0;
     for (pl.First(); !pl.Eof(); pl.Next()) quantity += n(pl, "QUANTITY");
@@ -314,8 +316,8 @@ TEST_F(PurchaseFlowTest, TheTypeTurnsToServicesOnlyWithoutLines) {
         EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
         EXPECT_EQ(form->rgTranType->itemIndex(), 0);
     };
-    check(show<TI_PurchaseForm>(), iv().cdsPchMas, iv().cdsPchDet);
-    check(show<TI_POrderForm>(), iv().cdsPoMas, iv().cdsPoDet);
+    check(show<TI_PurchaseForm>(), iv().PurchaseDocs().cdsPchMas, iv().PurchaseDocs().cdsPchDet);
+    check(show<TI_POrderForm>(), iv().PurchaseDocs().cdsPoMas, iv().PurchaseDocs().cdsPoDet);
 }
 
 // An overseas order shows its shipping details, the ship-to rows holding the company's address at first;
@@ -361,9 +363,9 @@ TEST_F(PurchaseFlowTest, AnOverseasOrderShipsToTheCompanyUnlessTold) {
     QTest::keyClick(editor("edtShipToName"), Qt::Key_A, Qt::ControlModifier);  // the company's name replaced
     type(editor("edtShipToName"), QStringLiteral("Warehouse 2"));
     type(editor("edtForwarder"), QStringLiteral("Gulf Freight"));
-    line(iv().cdsPoDet, a, 1, 10);
+    line(iv().PurchaseDocs().cdsPoDet, a, 1, 10);
     ASSERT_TRUE(saveBy(po).isEmpty());
-    const QVariantHash key{{QStringLiteral("K"), f(iv().cdsPoMas, "POKEY").AsInteger()}};
+    const QVariantHash key{{QStringLiteral("K"), f(iv().PurchaseDocs().cdsPoMas, "POKEY").AsInteger()}};
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT SHIPTONAME || '/' || FORWARDER FROM I_POMAS WHERE POKEY = :K"), key)
             .toString(),
@@ -380,14 +382,14 @@ TEST_F(PurchaseFlowTest, ARefusedSaveLeavesNothing) {
     pch->btnNew->click();
     type(pch->cxdbbtnAcCodeH, Supplier);
     type(pch->edtInvNo, QStringLiteral("S-2"));
-    line(iv().cdsPchDet, a, 3, 40);
+    line(iv().PurchaseDocs().cdsPchDet, a, 3, 40);
     DbFaults::failNextExecuteOf(QStringLiteral("INSERT INTO I_PCHDET"));
     EXPECT_FALSE(saveBy(pch).isEmpty());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHMAS")), 0);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 2")), 0);
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 10);
-    EXPECT_EQ(iv().cdsPchMas.State(), DataSetState::Insert);
-    EXPECT_EQ(iv().cdsPchDet.RecordCount(), 1);
+    EXPECT_EQ(iv().PurchaseDocs().cdsPchMas.State(), DataSetState::Insert);
+    EXPECT_EQ(iv().PurchaseDocs().cdsPchDet.RecordCount(), 1);
     ASSERT_TRUE(saveBy(pch).isEmpty());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHMAS")), 1);
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 13);
@@ -404,8 +406,8 @@ TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
     post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 100}}, .consNo = "77"});
     auto *form = show<TI_PchCostingForm>();
     form->btnNew->click();
-    iv().PickConsignment(QStringLiteral("77"), Supplier, 1000);
-    DataSet &cl = iv().cdsCostDet;
+    iv().PurchaseDocs().PickConsignment(QStringLiteral("77"), Supplier, 1000);
+    DataSet &cl = iv().PurchaseDocs().cdsCostDet;
     cl.Append();
     f(cl, "AC_CODE").SetAsString(QStringLiteral("52010001"));
     f(cl, "AMOUNT").SetAsFloat(100);
@@ -418,7 +420,7 @@ TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
         EXPECT_EQ(messages.texts().first(), PostCostingQuestion)
             << messages.texts().join(QLatin1Char('|')).toStdString();
     }
-    const int jv = f(iv().cdsCostMas, "JVNO").AsInteger();
+    const int jv = f(iv().PurchaseDocs().cdsCostMas, "JVNO").AsInteger();
     EXPECT_GT(jv, 0);
     EXPECT_DOUBLE_EQ(journal(), 0);
     EXPECT_NEAR(avgCost(p), 110, 1e-9);
@@ -434,7 +436,7 @@ TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
         form->cxBtnPost->click();
         QApplication::processEvents();
     }
-    EXPECT_EQ(f(iv().cdsCostMas, "JVNO").AsInteger(), jv);
+    EXPECT_EQ(f(iv().PurchaseDocs().cdsCostMas, "JVNO").AsInteger(), jv);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 1);
     EXPECT_DOUBLE_EQ(journal(), 0);
     EXPECT_DOUBLE_EQ(journal(QStringLiteral("12040009")), 60);
@@ -462,8 +464,8 @@ TEST_F(PurchaseFlowTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
     QApplication::processEvents();
     EXPECT_EQ(pch->edtCostFactor->text(), QStringLiteral("1.0667"));
     EXPECT_EQ(pch->cxDBTextEdit1->text(), QStringLiteral("160.00"));
-    iv().cdsPchMas.Cancel();
-    iv().cdsPchMas.CancelUpdates();
+    iv().PurchaseDocs().cdsPchMas.Cancel();
+    iv().PurchaseDocs().cdsPchMas.CancelUpdates();
 }
 
 // The unit cell of a line by keys: what is typed replaces the unit shown, the list offers the units of the
@@ -505,9 +507,9 @@ TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOn
     press(Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(focusedField(g), QStringLiteral("grid:QUANTITY"));
-    EXPECT_EQ(f(iv().cdsPchDet, "UNITKEY").AsInteger(), Dozen);
-    iv().cdsPchMas.Cancel();
-    iv().cdsPchMas.CancelUpdates();
+    EXPECT_EQ(f(iv().PurchaseDocs().cdsPchDet, "UNITKEY").AsInteger(), Dozen);
+    iv().PurchaseDocs().cdsPchMas.Cancel();
+    iv().PurchaseDocs().cdsPchMas.CancelUpdates();
 }
 
 // Enter from a new document's date goes through the header, the document's own fields (made after the
@@ -592,14 +594,14 @@ TEST_F(PurchaseFlowTest, TheChargesCarryDepartmentAndJobAndALineShowsItsCostCent
     enterTo(g, QStringLiteral("grid:QUANTITY"), QStringLiteral("2"), stops);
     enterTo(g, QStringLiteral("grid:PRICE"), QStringLiteral("50"), stops);
     press(Qt::Key_Return);
-    DataSet &l = iv().cdsPchDet;
+    DataSet &l = iv().PurchaseDocs().cdsPchDet;
     if (!l.IsEditing())
         l.Edit();
     f(l, "CCKEY").SetAsInteger(7);
     l.Post();
     EXPECT_EQ(g->cellText(g->model()->recNoAt(0), QStringLiteral("CCKEY")), QStringLiteral("WS"));
 
-    DataSet &c = iv().cdsPchAcc;
+    DataSet &c = iv().PurchaseDocs().cdsPchAcc;
     deleteChargeDepartment(pch, c);
     EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
     EXPECT_TRUE(f(c, "JOB_NO").IsNull());

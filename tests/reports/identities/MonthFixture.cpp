@@ -14,6 +14,7 @@
 #include "accounts/documents/ui/SalesInv.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvStockDocs.h"
 #include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
@@ -255,7 +256,7 @@ void MonthTest::openings() {
 
 void MonthTest::purchases() {
     TI_DataModule &m = *inv;
-    DataSet &h = m.cdsPchMas, &l = m.cdsPchDet;
+    DataSet &h = m.PurchaseDocs().cdsPchMas, &l = m.PurchaseDocs().cdsPchDet;
     auto line = [&](int prod, double qty, double price, double disc = 0, const char *tax = "N/A") {
         l.Append();
         fld(l, "PRODKEY").SetAsInteger(prod);
@@ -270,7 +271,7 @@ void MonthTest::purchases() {
     // 2 March, on credit from the dollar supplier: 100 widgets at USD 10 less USD 50, 50 gadgets at USD 20
     // with tax, freight of USD 30 on the supplier's bill and duty of BHD 15 owed to customs; 2 % off.
     WorkingDate = QDate(2026, 3, 2);
-    m.NewPurchaseSide(m.famPch, 2);
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPch, 2);
     fld(h, "AC_CODE").SetAsString(United);
     fld(h, "INVNO").SetAsString(QStringLiteral("UE-771"));
     fld(h, "PCHDATE").SetAsDateTime(at(QDate(2026, 3, 2)));
@@ -281,25 +282,25 @@ void MonthTest::purchases() {
     fld(h, "DISC_PER").SetAsFloat(2);
     for (const auto &[charge, amount, toSupplier] :
          {std::tuple{1, 30.0, true}, std::tuple{2, 15.0 / UsdRate, false}}) {
-        DataSet &c = m.cdsPchAcc;
+        DataSet &c = m.PurchaseDocs().cdsPchAcc;
         c.Append();
         fld(c, "CHARGEKEY").SetAsInteger(charge);
         fld(c, "AMOUNT").SetAsFloat(amount);
         fld(c, "PAIDTOSUP").SetAsString(toSupplier ? QStringLiteral("Y") : QStringLiteral("N"));
         c.Post();
     }
-    TIvSaveResult r = m.SavePurchase();
+    TIvSaveResult r = m.PurchaseDocs().SavePurchase();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 
     // 3 March, for cash from the local wholesaler: 50 widgets at 4.
     WorkingDate = QDate(2026, 3, 3);
-    m.NewPurchaseSide(m.famPch, 2);
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPch, 2);
     fld(h, "AC_CODE").SetAsString(Sands);
     fld(h, "INVNO").SetAsString(QStringLiteral("SW-12"));
     fld(h, "PCHDATE").SetAsDateTime(at(QDate(2026, 3, 3)));
     fld(h, "CREDIT").SetAsString(QStringLiteral("N"));
     line(widget, 50, 4);
-    r = m.SavePurchase();
+    r = m.PurchaseDocs().SavePurchase();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "IvModuleFixture.h"
 
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -94,7 +95,7 @@ protected:
                 else if (c.copy == Copy::QuoToSo)
                     lines = start(m.famQuote, 31, Customer);
                 else
-                    lines = start(m.famPo, 35, Supplier);
+                    lines = start(m.PurchaseDocs().famPo, 35, Supplier);
                 for (int i = 0; i < c.twice; ++i) {
                     if (c.copy == Copy::QuoToDo)
                         m.InsertFromQUOtoDO(true, Loc1);
@@ -118,22 +119,22 @@ protected:
             case Copy::PoToPch:
             case Copy::PoToGrv:
                 pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", src, "PURCHASED", c.tick);
-                lines =
-                    c.copy == Copy::PoToPch ? start(m.famPch, 2, QString()) : start(m.famGRV, 36, QString());
+                lines = c.copy == Copy::PoToPch ? start(m.PurchaseDocs().famPch, 2, QString())
+                                                : start(m.PurchaseDocs().famGRV, 36, QString());
                 for (int i = 0; i < c.twice; ++i)
                     c.copy == Copy::PoToPch ? m.InsertFromPOtoPCH() : m.InsertFromPOtoGRV();
                 break;
             case Copy::GrvToPch:
             case Copy::GrvToGrvRet:
                 pick(l.cdsGRVforPCHMas, l.cdsGRVforPCHDet, "GRVKEY", src, "purchased", c.tick);
-                lines = c.copy == Copy::GrvToPch ? start(m.famPch, 2, QString())
-                                                 : start(m.famGRVRet, 37, QString());
+                lines = c.copy == Copy::GrvToPch ? start(m.PurchaseDocs().famPch, 2, QString())
+                                                 : start(m.PurchaseDocs().famGRVRet, 37, QString());
                 for (int i = 0; i < c.twice; ++i)
                     c.copy == Copy::GrvToPch ? m.InsertFromGRVtoPCH() : m.InsertFromGRVtoGRVRet();
                 break;
             case Copy::PchToPr:
                 pick(l.cdsPchForPRMas, l.cdsPchForPRDet, "PCHKEY", src, "RETURNED", c.tick);
-                lines = start(m.famPR, 10, QString());
+                lines = start(m.PurchaseDocs().famPR, 10, QString());
                 for (int i = 0; i < c.twice; ++i) m.InsertFromPCHtoPR();
                 break;
         }

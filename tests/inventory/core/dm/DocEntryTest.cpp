@@ -4,6 +4,7 @@
 #include "IvModuleFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
@@ -14,10 +15,10 @@ namespace {
 
 class DocEntryTest : public IvModuleTest {
 protected:
-    DataSet &pch() { return iv().cdsPchMas; }
-    DataSet &pchLines() { return iv().cdsPchDet; }
+    DataSet &pch() { return iv().PurchaseDocs().cdsPchMas; }
+    DataSet &pchLines() { return iv().PurchaseDocs().cdsPchDet; }
     void newPurchase() {
-        iv().NewPurchaseSide(iv().famPch, 2);
+        iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPch, 2);
         f(pch(), "AC_CODE").SetAsString(Supplier);
         f(pch(), "INVNO").SetAsString(QStringLiteral("S-%1").arg(nextKey_++));
     }
@@ -40,13 +41,13 @@ TEST_F(DocEntryTest, ChosenProductsFillTheCurrentLineAndLinesAfterIt) {
               c = addProduct(QStringLiteral("C"));
     newPurchase();
     pchLines().Append();
-    EXPECT_EQ(iv().TakeChosenProducts(iv().famPch, {a, b, c}, Loc2, 1), 3);
+    EXPECT_EQ(iv().TakeChosenProducts(iv().PurchaseDocs().famPch, {a, b, c}, Loc2, 1), 3);
     EXPECT_EQ(pchLines().State(), DataSetState::Browse);
     EXPECT_EQ(lineRows(), (QList<QVariantList>{{a, QStringLiteral("A"), Loc2, 1.0},
                                                {b, QStringLiteral("B"), Loc2, 1.0},
                                                {c, QStringLiteral("C"), Loc2, 1.0}}));
     pchLines().Append();
-    EXPECT_EQ(iv().TakeChosenProducts(iv().famPch, {b}, Loc1, 0), 1);
+    EXPECT_EQ(iv().TakeChosenProducts(iv().PurchaseDocs().famPch, {b}, Loc1, 0), 1);
     EXPECT_EQ(pchLines().State(), DataSetState::Insert);  // the user goes on with its quantity
     EXPECT_EQ(f(pchLines(), "PRODCODE").AsString(), QStringLiteral("B"));
     pchLines().Cancel();
@@ -73,7 +74,7 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     addTax(QStringLiteral("VAT"), 5);
     newPurchase();
     pchLines().Append();
-    iv().TakeChosenProducts(iv().famPch, {a, b}, Loc1, 2);
+    iv().TakeChosenProducts(iv().PurchaseDocs().famPch, {a, b}, Loc1, 2);
     pchLines().First();
     pchLines().Edit();
     f(pchLines(), "PRICE").SetAsFloat(10);
@@ -84,7 +85,7 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     f(pchLines(), "QUANTITY").SetAsFloat(3);
     f(pchLines(), "PRICE").SetAsFloat(4);
     pchLines().Post();
-    iv().ExportDocumentLines(iv().famPch);
+    iv().ExportDocumentLines(iv().PurchaseDocs().famPch);
     DataSet &table = accounts->MemTable;
     ASSERT_EQ(table.RecordCount(), 2);
     table.First();
@@ -97,7 +98,7 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     pch().CancelUpdates();
 
     newPurchase();
-    EXPECT_EQ(iv().ImportDocumentLines(iv().famPch, Loc2, QStringLiteral("VAT")), 2);
+    EXPECT_EQ(iv().ImportDocumentLines(iv().PurchaseDocs().famPch, Loc2, QStringLiteral("VAT")), 2);
     EXPECT_EQ(lineRows(), (QList<QVariantList>{{a, QStringLiteral("A"), Loc2, 2.0},
                                                {b, QStringLiteral("B"), Loc2, 3.0}}));
     pchLines().First();
@@ -107,7 +108,7 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     pchLines().Edit();
     f(pchLines(), "TAX_CODE").SetAsString(QStringLiteral("N/A"));
     pchLines().Post();
-    iv().ApplyTaxCodeBelow(iv().famPch);
+    iv().ApplyTaxCodeBelow(iv().PurchaseDocs().famPch);
     pchLines().Last();
     EXPECT_EQ(f(pchLines(), "TAX_CODE").AsString(), QStringLiteral("N/A"));
     pch().Cancel();
@@ -136,11 +137,11 @@ TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
 TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
     const int a = addProduct(QStringLiteral("A"));
     newPurchase();
-    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 1), 1);
-    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 0), 0);
+    EXPECT_EQ(iv().ChooseTranType(iv().PurchaseDocs().famPch, 1), 1);
+    EXPECT_EQ(iv().ChooseTranType(iv().PurchaseDocs().famPch, 0), 0);
     line(pchLines(), a, 1, 10);
-    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 1), 0);  // lines exist: items it stays
-    iv().CheckPurchaseLineDelete();                     // not from an order
+    EXPECT_EQ(iv().ChooseTranType(iv().PurchaseDocs().famPch, 1), 0);  // lines exist: items it stays
+    iv().CheckPurchaseLineDelete();                                    // not from an order
     pchLines().Edit();
     ivrules::putQuiet(pchLines(), "POKEY", 5);
     pchLines().Post();
@@ -152,7 +153,7 @@ TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
 
     const int bought = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}});
     const int cancelled = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}, QStringLiteral("C")});
-    iv().NewPurchaseSide(iv().famPR, 10);
+    iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPR, 10);
     EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
               QStringLiteral("Select Purchase No. and continue."));
     iv().TakePurchaseForReturn(cancelled, Supplier);
@@ -160,8 +161,8 @@ TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
               QStringLiteral("Selected Purchase entry already cancelled."));
     iv().TakePurchaseForReturn(bought, Supplier);
     EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }), QString());
-    EXPECT_EQ(f(iv().cdsPRMas, "AC_CODE").AsString(), Supplier);
-    iv().cdsPRMas.Cancel();
+    EXPECT_EQ(f(iv().PurchaseDocs().cdsPRMas, "AC_CODE").AsString(), Supplier);
+    iv().PurchaseDocs().cdsPRMas.Cancel();
 }
 
 // The consignment pick offers the year's consignments that have no costing; a costing saved without a
@@ -237,10 +238,10 @@ TEST_F(DocEntryTest, TheCostCentreShowsOnTheLinesThatCarryOne) {
     addInvLine(a, 1, Pcs, 5);
     EXPECT_EQ(f(iv().cdsInvDet, "cccode").AsString(), QStringLiteral("WS"));
     iv().cdsInvMas.Cancel();
-    iv().NewDocument(iv().famPo, 35);
-    f(iv().cdsPoMas, "AC_CODE").SetAsString(Supplier);
-    line(iv().cdsPoDet, a, 3, 4);
-    EXPECT_EQ(iv().cdsPoDet.FindField(QStringLiteral("cccode")), nullptr);
-    EXPECT_DOUBLE_EQ(n(iv().cdsPoDet, "amount"), 12);
-    iv().cdsPoMas.Cancel();
+    iv().NewDocument(iv().PurchaseDocs().famPo, 35);
+    f(iv().PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(iv().PurchaseDocs().cdsPoDet, a, 3, 4);
+    EXPECT_EQ(iv().PurchaseDocs().cdsPoDet.FindField(QStringLiteral("cccode")), nullptr);
+    EXPECT_DOUBLE_EQ(n(iv().PurchaseDocs().cdsPoDet, "amount"), 12);
+    iv().PurchaseDocs().cdsPoMas.Cancel();
 }

@@ -6,6 +6,7 @@
 #include "IvModuleFixture.h"
 
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -135,25 +136,25 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     opening(a, Loc1, 10, 2);
 
     // An order of two dozen at 24 a dozen.
-    m.NewDocument(m.famPo, 35);
-    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
-    line(m.cdsPoDet, a, 2, 24, Dozen);
-    const TIvSaveResult po = save(m.famPo);
+    m.NewDocument(m.PurchaseDocs().famPo, 35);
+    f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.PurchaseDocs().cdsPoDet, a, 2, 24, Dozen);
+    const TIvSaveResult po = save(m.PurchaseDocs().famPo);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "LQUANTITY"), 24);
 
     // Goods received of one dozen from it; more than the order holds is refused.
-    m.NewDocument(m.famGRV, 36);
+    m.NewDocument(m.PurchaseDocs().famGRV, 36);
     pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoGRV();
-    ASSERT_EQ(m.cdsGRVDet.RecordCount(), 1);
-    EXPECT_EQ(f(m.cdsGRVMas, "AC_CODE").AsString(), Supplier);
-    m.cdsGRVDet.First();
-    m.cdsGRVDet.Edit();
-    EXPECT_EQ(errorOf([&] { f(m.cdsGRVDet, "QUANTITY").SetAsFloat(3); }),
+    ASSERT_EQ(m.PurchaseDocs().cdsGRVDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.PurchaseDocs().cdsGRVMas, "AC_CODE").AsString(), Supplier);
+    m.PurchaseDocs().cdsGRVDet.First();
+    m.PurchaseDocs().cdsGRVDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.PurchaseDocs().cdsGRVDet, "QUANTITY").SetAsFloat(3); }),
               QStringLiteral("Only 2 quantity can be received"));
-    m.cdsGRVDet.Cancel();
-    setFirstQuantity(m.cdsGRVDet, 1);
-    const TIvSaveResult grv = save(m.famGRV);
+    m.PurchaseDocs().cdsGRVDet.Cancel();
+    setFirstQuantity(m.PurchaseDocs().cdsGRVDet, 1);
+    const TIvSaveResult grv = save(m.PurchaseDocs().famGRV);
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(stockOf(a), 22);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
@@ -162,25 +163,25 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
               0);
 
     // The purchase of the received dozen: stock taken over, not added again.
-    m.NewDocument(m.famPch, 2);
+    m.NewDocument(m.PurchaseDocs().famPch, 2);
     pick(l.cdsGRVforPCHMas, l.cdsGRVforPCHDet, "GRVKEY", grv.key, "purchased");
     m.InsertFromGRVtoPCH();
-    ASSERT_EQ(m.cdsPchDet.RecordCount(), 1);
-    EXPECT_EQ(n(m.cdsPchDet, "LQUANTITY"), 12);
-    save(m.famPch);
+    ASSERT_EQ(m.PurchaseDocs().cdsPchDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.PurchaseDocs().cdsPchDet, "LQUANTITY"), 12);
+    save(m.PurchaseDocs().famPch);
     EXPECT_EQ(stockOf(a), 22);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
     EXPECT_EQ(errorOf([&] { m.ValidateOnGRVCancel(grv.key); }).left(39),
               QStringLiteral("Transaction details found in Purchase: "));
 
     // The purchase of the rest of the order, straight from it: the order is received in full.
-    m.NewDocument(m.famPch, 2);
+    m.NewDocument(m.PurchaseDocs().famPch, 2);
     pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoPCH();
-    ASSERT_EQ(m.cdsPchDet.RecordCount(), 1);
-    EXPECT_EQ(n(m.cdsPchDet, "QUANTITY"), 1);
-    EXPECT_EQ(n(m.cdsPchDet, "LQUANTITY"), 12);
-    const TIvSaveResult pch = save(m.famPch);
+    ASSERT_EQ(m.PurchaseDocs().cdsPchDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.PurchaseDocs().cdsPchDet, "QUANTITY"), 1);
+    EXPECT_EQ(n(m.PurchaseDocs().cdsPchDet, "LQUANTITY"), 12);
+    const TIvSaveResult pch = save(m.PurchaseDocs().famPch);
     EXPECT_EQ(stockOf(a), 34);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 24);
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
@@ -190,16 +191,16 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
               QStringLiteral("Transaction details found in Purchase: "));
 
     // A return of the purchase: never more than it brought in.
-    m.NewDocument(m.famPR, 10);
+    m.NewDocument(m.PurchaseDocs().famPR, 10);
     pick(l.cdsPchForPRMas, l.cdsPchForPRDet, "PCHKEY", pch.key, "RETURNED");
     m.InsertFromPCHtoPR();
-    ASSERT_EQ(m.cdsPRDet.RecordCount(), 1);
-    m.cdsPRDet.First();
-    m.cdsPRDet.Edit();
-    EXPECT_EQ(errorOf([&] { f(m.cdsPRDet, "QUANTITY").SetAsFloat(2); }),
+    ASSERT_EQ(m.PurchaseDocs().cdsPRDet.RecordCount(), 1);
+    m.PurchaseDocs().cdsPRDet.First();
+    m.PurchaseDocs().cdsPRDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.PurchaseDocs().cdsPRDet, "QUANTITY").SetAsFloat(2); }),
               QStringLiteral("Only 1 quantity can be returned"));
-    m.cdsPRDet.Cancel();
-    save(m.famPR);
+    m.PurchaseDocs().cdsPRDet.Cancel();
+    save(m.PurchaseDocs().famPR);
     EXPECT_EQ(stockOf(a), 22);
     EXPECT_EQ(errorOf([&] { m.ValidateOnPCHCancel(pch.key); }).left(46),
               QStringLiteral("Transaction details found in Purchase Return: "));
@@ -209,26 +210,26 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     TI_DataModule &m = iv();
     const int a = addProduct(QStringLiteral("A"), 0, 2);
     const int b = addProduct(QStringLiteral("B"), 0, 2);
-    m.NewDocument(m.famPo, 35);
-    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
-    line(m.cdsPoDet, a, 10, 5);
-    const TIvSaveResult po = save(m.famPo);
+    m.NewDocument(m.PurchaseDocs().famPo, 35);
+    f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.PurchaseDocs().cdsPoDet, a, 10, 5);
+    const TIvSaveResult po = save(m.PurchaseDocs().famPo);
 
-    m.NewDocument(m.famPch, 2);
+    m.NewDocument(m.PurchaseDocs().famPch, 2);
     pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoPCH();
-    line(m.cdsPchDet, b, 1, 5);
-    const TIvSaveResult pch = save(m.famPch);
+    line(m.PurchaseDocs().cdsPchDet, b, 1, 5);
+    const TIvSaveResult pch = save(m.PurchaseDocs().famPch);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 10);
     EXPECT_TRUE(transferred(po.key));
 
     // The order's line taken off the purchase: the order is received no more.
-    m.OpenDocument(m.famPch, pch.key);
-    m.cdsPchMas.Edit();
-    f(m.cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
-    ASSERT_TRUE(m.cdsPchDet.Locate(QStringLiteral("PRODKEY"), a));
-    m.cdsPchDet.Delete();
-    ASSERT_TRUE(m.SavePurchase().saved());
+    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    m.PurchaseDocs().cdsPchMas.Edit();
+    f(m.PurchaseDocs().cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
+    ASSERT_TRUE(m.PurchaseDocs().cdsPchDet.Locate(QStringLiteral("PRODKEY"), a));
+    m.PurchaseDocs().cdsPchDet.Delete();
+    ASSERT_TRUE(m.PurchaseDocs().SavePurchase().saved());
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 0);
     EXPECT_FALSE(transferred(po.key));
@@ -242,14 +243,14 @@ TEST_F(DocumentChainsTest, GoodsSentBackOpenTheirOrderAgain) {
     got.poKey = po;
     got.poLine = 1;
     const int grv = post(Doc{36, 0, QDate(2026, 1, 6), {got}, QStringLiteral("A"), Supplier});
-    ASSERT_TRUE(m.UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
+    ASSERT_TRUE(m.PurchaseDocs().UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
     ASSERT_TRUE(transferred(po));
 
-    m.NewDocument(m.famGRVRet, 37);
+    m.NewDocument(m.PurchaseDocs().famGRVRet, 37);
     pick(lk().cdsGRVforPCHMas, lk().cdsGRVforPCHDet, "GRVKEY", grv, "purchased");
     m.InsertFromGRVtoGRVRet();
-    setFirstQuantity(m.cdsGRVRetDet, 4);
-    ASSERT_TRUE(m.SaveGRVReturn().saved());
+    setFirstQuantity(m.PurchaseDocs().cdsGRVRetDet, 4);
+    ASSERT_TRUE(m.PurchaseDocs().SaveGRVReturn().saved());
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 6);
     EXPECT_FALSE(transferred(po));
@@ -265,15 +266,15 @@ TEST_F(DocumentChainsTest, APurchaseLineThatAReturnTookStaysUntilTheReturnIsCanc
     const int ret = post(Doc{10, 0, QDate(2026, 1, 8), {back}, QStringLiteral("A"), Supplier});
     const int retNo =
         int(num(QStringLiteral("SELECT PRNO FROM I_PRMAS WHERE PRKEY = :K"), {{QStringLiteral("K"), ret}}));
-    m.OpenDocument(m.famPch, pch);
-    m.cdsPchDet.First();
-    EXPECT_EQ(errorOf([&] { m.cdsPchDet.Edit(); }),
+    m.OpenDocument(m.PurchaseDocs().famPch, pch);
+    m.PurchaseDocs().cdsPchDet.First();
+    EXPECT_EQ(errorOf([&] { m.PurchaseDocs().cdsPchDet.Edit(); }),
               QStringLiteral("Transaction details found in Purchase Return: ") + QString::number(retNo));
-    EXPECT_FALSE(errorOf([&] { m.cdsPchDet.Delete(); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { m.PurchaseDocs().cdsPchDet.Delete(); }).isEmpty());
     setStatus(10, ret, QStringLiteral("C"));
-    EXPECT_EQ(errorOf([&] { m.cdsPchDet.Edit(); }), QString());
-    m.cdsPchDet.Cancel();
-    m.CloseDocument(m.famPch);
+    EXPECT_EQ(errorOf([&] { m.PurchaseDocs().cdsPchDet.Edit(); }), QString());
+    m.PurchaseDocs().cdsPchDet.Cancel();
+    m.CloseDocument(m.PurchaseDocs().famPch);
 }
 
 TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
@@ -291,14 +292,14 @@ TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
     bought.poKey = po;
     bought.poLine = 1;
     const int pch = post(Doc{2, 0, QDate(2026, 1, 7), {bought}, QStringLiteral("A"), Supplier});
-    EXPECT_TRUE(m.UpdatePoStatusEx(pch, QStringLiteral("PCH")).isEmpty());
+    EXPECT_TRUE(m.PurchaseDocs().UpdatePoStatusEx(pch, QStringLiteral("PCH")).isEmpty());
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 120);
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
                   {{QStringLiteral("K"), po}}),
               1);
     // The purchase cancelled: the order is open again once the goods received are recounted.
     setStatus(2, pch, QStringLiteral("C"));
-    EXPECT_TRUE(m.UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
+    EXPECT_TRUE(m.PurchaseDocs().UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 48);
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'N', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
                   {{QStringLiteral("K"), po}}),

@@ -3,6 +3,7 @@
 // stock ledger.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "shell/core/GlobalVars.h"
 
@@ -45,28 +46,30 @@ TEST_F(DocumentDatesTest, TheDatesADocumentsDateGaveFollowItAndTheUsersOwnStay) 
     const Case cases[] = {
         {"purchase",
          [&] {
-             m.NewPurchaseSide(m.famPch, 2);
-             f(m.cdsPchMas, "CRDAYS").SetAsInteger(15);
+             m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPch, 2);
+             f(m.PurchaseDocs().cdsPchMas, "CRDAYS").SetAsInteger(15);
          },
-         &m.cdsPchMas,
+         &m.PurchaseDocs().cdsPchMas,
          "PCHDATE",
-         {{&m.cdsPchMas, "INVDATE", 0}, {&m.cdsPchMas, "GRVDATE", 0}, {&m.cdsPchMas, "DUEDATE", 15}}},
+         {{&m.PurchaseDocs().cdsPchMas, "INVDATE", 0},
+          {&m.PurchaseDocs().cdsPchMas, "GRVDATE", 0},
+          {&m.PurchaseDocs().cdsPchMas, "DUEDATE", 15}}},
         {"purchase order",
          [&] {
-             m.NewPurchaseSide(m.famPo, 35);
-             f(m.cdsPoMas, "CRDAYS").SetAsInteger(30);
+             m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPo, 35);
+             f(m.PurchaseDocs().cdsPoMas, "CRDAYS").SetAsInteger(30);
          },
-         &m.cdsPoMas,
+         &m.PurchaseDocs().cdsPoMas,
          "PODATE",
-         {{&m.cdsPoMas, "DUEDATE", 30}}},
+         {{&m.PurchaseDocs().cdsPoMas, "DUEDATE", 30}}},
         {"consignment costing",
          [&] {
-             m.OpenDocument(m.famCost, 0);
-             m.cdsCostMas.Append();
+             m.OpenDocument(m.PurchaseDocs().famCost, 0);
+             m.PurchaseDocs().cdsCostMas.Append();
          },
-         &m.cdsCostMas,
+         &m.PurchaseDocs().cdsCostMas,
          "CONSDATE",
-         {{&m.cdsCostMas, "JVDATE", 0}}},
+         {{&m.PurchaseDocs().cdsCostMas, "JVDATE", 0}}},
         {"job card", [&] { m.NewJobCard(); }, &m.cdsInvMas, "INVDATE", {{&m.cdsJobDept, "STARTDATE", 0}}},
         {"invoice",
          [&] {
@@ -108,13 +111,13 @@ TEST_F(DocumentDatesTest, TheDatesADocumentsDateGaveFollowItAndTheUsersOwnStay) 
 // the sale is costed at the purchase's price.
 TEST_F(DocumentDatesTest, APurchaseDatedBackIsReceivedOnItsDateBeforeALaterSale) {
     const int a = addProduct(QStringLiteral("A"));
-    iv().NewPurchaseSide(iv().famPch, 2);
-    DataSet &h = iv().cdsPchMas;
+    iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPch, 2);
+    DataSet &h = iv().PurchaseDocs().cdsPchMas;
     f(h, "AC_CODE").SetAsString(Supplier);
     f(h, "INVNO").SetAsString(QStringLiteral("S-4"));
     f(h, "PCHDATE").SetAsDateTime(day(4));
-    line(iv().cdsPchDet, a, 120, 8);
-    const TIvSaveResult r = save(iv().famPch);
+    line(iv().PurchaseDocs().cdsPchDet, a, 120, 8);
+    const TIvSaveResult r = save(iv().PurchaseDocs().famPch);
     ASSERT_TRUE(r.saved());
     EXPECT_EQ(scalar(QStringLiteral("SELECT GRVDATE FROM I_PCHMAS WHERE PCHKEY = :K"),
                      {{QStringLiteral("K"), r.key}})

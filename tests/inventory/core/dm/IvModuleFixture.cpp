@@ -1,5 +1,6 @@
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvPurchaseDocs.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
@@ -91,7 +92,7 @@ void IvModuleTest::pick(DataSet &mas, DataSet &det, const char *key, int value, 
 }
 
 void IvModuleTest::charge(int chargeKey, double amount, bool paidToSupplier) {
-    DataSet &c = iv().cdsPchAcc;
+    DataSet &c = iv().PurchaseDocs().cdsPchAcc;
     c.Append();
     f(c, "CHARGEKEY").SetAsInteger(chargeKey);
     f(c, "AMOUNT").SetAsFloat(amount);

@@ -4,6 +4,7 @@
 // voucher and spreading.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
@@ -15,10 +16,10 @@ namespace {
 
 class PurchaseSaveTest : public IvModuleTest {
 protected:
-    DataSet &h() { return iv().cdsPchMas; }
-    DataSet &l() { return iv().cdsPchDet; }
+    DataSet &h() { return iv().PurchaseDocs().cdsPchMas; }
+    DataSet &l() { return iv().PurchaseDocs().cdsPchDet; }
     void newPurchase(const QString &invNo = QStringLiteral("S-1")) {
-        iv().NewPurchaseSide(iv().famPch, 2);
+        iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPch, 2);
         f(h(), "AC_CODE").SetAsString(Supplier);
         f(h(), "INVNO").SetAsString(invNo);
     }
@@ -68,7 +69,7 @@ TEST_F(PurchaseSaveTest, ThePurchaseChecksAreShownTogether) {
         newPurchase();
         line(l(), a, 1, 10);
         c.spoil();
-        EXPECT_EQ(errorOf([&] { iv().SavePurchase(); }), c.text);
+        EXPECT_EQ(errorOf([&] { iv().PurchaseDocs().SavePurchase(); }), c.text);
         EXPECT_EQ(count("I_PCHMAS"), 0);
         h().Cancel();
         h().CancelUpdates();
@@ -93,8 +94,8 @@ TEST_F(PurchaseSaveTest, ANewOrderShipsToTheCompany) {
     for (const auto &[prog, type] : {std::pair{"MOLVOI", 0}, std::pair{"MOLVOA", 1}}) {
         SCOPED_TRACE(prog);
         CurrentProgCode = QLatin1String(prog);
-        m.NewPurchaseSide(m.famPo, 35);
-        DataSet &h = m.cdsPoMas;
+        m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPo, 35);
+        DataSet &h = m.PurchaseDocs().cdsPoMas;
         EXPECT_EQ(f(h, "SHIPTONAME").AsString(), longName.left(45));
         EXPECT_EQ(f(h, "SHIPTOADDR1").AsString(), QStringLiteral("Building 12"));
         EXPECT_EQ(f(h, "SHIPTOADDR2").AsString(), QStringLiteral("Road 3401"));
@@ -104,8 +105,8 @@ TEST_F(PurchaseSaveTest, ANewOrderShipsToTheCompany) {
         EXPECT_EQ(f(h, "SHIPTOFAX").AsString(), QStringLiteral("17001009"));
         EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), type);
         f(h, "AC_CODE").SetAsString(Supplier);
-        line(m.cdsPoDet, a, 1, 10);
-        const TIvSaveResult po = m.SavePurchaseOrder();
+        line(m.PurchaseDocs().cdsPoDet, a, 1, 10);
+        const TIvSaveResult po = m.PurchaseDocs().SavePurchaseOrder();
         ASSERT_TRUE(po.saved()) << po.message.toStdString();
         EXPECT_EQ(
             scalar(QStringLiteral("SELECT SHIPTONAME || '|' || SHIPTOFAX FROM I_POMAS WHERE POKEY = :K"),
@@ -144,7 +145,7 @@ TEST_F(PurchaseSaveTest, ALandedPurchaseValuesItsStockAndPostsItsCharges) {
         EXPECT_DOUBLE_EQ(n(h(), "ACCAMOUNT"), 1050);
         l().First();
         EXPECT_DOUBLE_EQ(n(l(), "curcost"), 110);
-        const TIvSaveResult r = iv().SavePurchase();
+        const TIvSaveResult r = iv().PurchaseDocs().SavePurchase();
         ASSERT_TRUE(r.saved()) << r.message.toStdString();
         // One movement of ten pieces at the landed cost.
         EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
@@ -172,56 +173,57 @@ TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
     TI_DataModule &m = iv();
     const int a = addProduct(QStringLiteral("A"), 0, 2);
     opening(a, Loc1, 10, 2);
-    m.NewPurchaseSide(m.famPo, 35);
-    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
-    line(m.cdsPoDet, a, 2, 24, Dozen);
-    const TIvSaveResult po = m.SavePurchaseOrder();
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPo, 35);
+    f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.PurchaseDocs().cdsPoDet, a, 2, 24, Dozen);
+    const TIvSaveResult po = m.PurchaseDocs().SavePurchaseOrder();
     ASSERT_TRUE(po.saved()) << po.message.toStdString();
     EXPECT_DOUBLE_EQ(onOrder(a), 24);
 
-    m.NewPurchaseSide(m.famGRV, 36);
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famGRV, 36);
     pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoGRV();
-    m.cdsGRVDet.First();
-    m.cdsGRVDet.Edit();
-    f(m.cdsGRVDet, "QUANTITY").SetAsFloat(1);
-    m.cdsGRVDet.Post();
-    const TIvSaveResult grv = m.SaveGRV();
+    m.PurchaseDocs().cdsGRVDet.First();
+    m.PurchaseDocs().cdsGRVDet.Edit();
+    f(m.PurchaseDocs().cdsGRVDet, "QUANTITY").SetAsFloat(1);
+    m.PurchaseDocs().cdsGRVDet.Post();
+    const TIvSaveResult grv = m.PurchaseDocs().SaveGRV();
     ASSERT_TRUE(grv.saved()) << grv.message.toStdString();
     EXPECT_DOUBLE_EQ(onOrder(a), 12);
-    EXPECT_TRUE(m.IsOrderPurchased(po.key));
+    EXPECT_TRUE(m.PurchaseDocs().IsOrderPurchased(po.key));
 
     newPurchase();
     pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoPCH();
-    const TIvSaveResult pch = m.SavePurchase();
+    const TIvSaveResult pch = m.PurchaseDocs().SavePurchase();
     ASSERT_TRUE(pch.saved()) << pch.message.toStdString();
     EXPECT_DOUBLE_EQ(onOrder(a), 0);
     EXPECT_TRUE(transferred(po.key));
 
     // The order is used: no cancellation, no question asked.
-    m.OpenDocument(m.famPo, po.key);
+    m.OpenDocument(m.PurchaseDocs().famPo, po.key);
     shown.clear();
-    EXPECT_EQ(errorOf([&] { m.CancelPurchaseOrder(); }).left(39),
+    EXPECT_EQ(errorOf([&] { m.PurchaseDocs().CancelPurchaseOrder(); }).left(39),
               QStringLiteral("Transaction details found in Purchase: "));
     EXPECT_TRUE(shown.isEmpty());
 
     // A return of the purchase holds it; cancelled, it lets the purchase go.
-    m.NewPurchaseSide(m.famPR, 10);
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famPR, 10);
     pick(lk().cdsPchForPRMas, lk().cdsPchForPRDet, "PCHKEY", pch.key, "RETURNED");
     m.InsertFromPCHtoPR();
-    const TIvSaveResult pr = m.SavePurchaseReturn();
+    const TIvSaveResult pr = m.PurchaseDocs().SavePurchaseReturn();
     ASSERT_TRUE(pr.saved()) << pr.message.toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 22);
-    m.OpenDocument(m.famPch, pch.key);
-    EXPECT_EQ(errorOf([&] { m.CancelPurchase(); }).left(46),
+    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    EXPECT_EQ(errorOf([&] { m.PurchaseDocs().CancelPurchase(); }).left(46),
               QStringLiteral("Transaction details found in Purchase Return: "));
-    EXPECT_EQ(m.famPch.master().FieldByName(QStringLiteral("TRAN_STATUS")).AsString(), QStringLiteral("A"));
-    m.OpenDocument(m.famPR, pr.key);
-    ASSERT_TRUE(m.CancelPurchaseReturn().saved());
+    EXPECT_EQ(m.PurchaseDocs().famPch.master().FieldByName(QStringLiteral("TRAN_STATUS")).AsString(),
+              QStringLiteral("A"));
+    m.OpenDocument(m.PurchaseDocs().famPR, pr.key);
+    ASSERT_TRUE(m.PurchaseDocs().CancelPurchaseReturn().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 34);
-    m.OpenDocument(m.famPch, pch.key);
-    const TIvSaveResult cancelled = m.CancelPurchase();
+    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    const TIvSaveResult cancelled = m.PurchaseDocs().CancelPurchase();
     ASSERT_TRUE(cancelled.saved()) << cancelled.message.toStdString();
     EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(stockOf(a), 22);
@@ -231,13 +233,13 @@ TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
         num(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 2 AND TRAN_TYPE = 'Cancel'")), 1);
 
     // The goods received go back too: the whole order is open again.
-    m.OpenDocument(m.famGRV, grv.key);
-    ASSERT_TRUE(m.CancelGRV().saved());
+    m.OpenDocument(m.PurchaseDocs().famGRV, grv.key);
+    ASSERT_TRUE(m.PurchaseDocs().CancelGRV().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 10);
     EXPECT_DOUBLE_EQ(onOrder(a), 24);
-    EXPECT_FALSE(m.IsOrderPurchased(po.key));
-    m.OpenDocument(m.famPo, po.key);
-    ASSERT_TRUE(m.CancelPurchaseOrder().saved());
+    EXPECT_FALSE(m.PurchaseDocs().IsOrderPurchased(po.key));
+    m.OpenDocument(m.PurchaseDocs().famPo, po.key);
+    ASSERT_TRUE(m.PurchaseDocs().CancelPurchaseOrder().saved());
     EXPECT_DOUBLE_EQ(onOrder(a), 0);
 }
 
@@ -256,17 +258,20 @@ TEST_F(PurchaseSaveTest, AFailedSaveOfAnyKindLeavesNothing) {
         std::function<TIvSaveResult()> save;
     };
     const Kind kinds[] = {
-        {"order", m.famPo, 35, "I_POMAS", "INSERT INTO I_PODET", [&] { return m.SavePurchaseOrder(); }},
-        {"goods received", m.famGRV, 36, "I_GRVMAS", "INSERT INTO I_GRVDET", [&] { return m.SaveGRV(); }},
-        {"purchase", m.famPch, 2, "I_PCHMAS", "INSERT INTO I_PCHDET", [&] { return m.SavePurchase(); }},
-        {"purchase return", m.famPR, 10, "I_PRMAS", "INSERT INTO I_PRDET",
-         [&] { return m.SavePurchaseReturn(); }},
+        {"order", m.PurchaseDocs().famPo, 35, "I_POMAS", "INSERT INTO I_PODET",
+         [&] { return m.PurchaseDocs().SavePurchaseOrder(); }},
+        {"goods received", m.PurchaseDocs().famGRV, 36, "I_GRVMAS", "INSERT INTO I_GRVDET",
+         [&] { return m.PurchaseDocs().SaveGRV(); }},
+        {"purchase", m.PurchaseDocs().famPch, 2, "I_PCHMAS", "INSERT INTO I_PCHDET",
+         [&] { return m.PurchaseDocs().SavePurchase(); }},
+        {"purchase return", m.PurchaseDocs().famPR, 10, "I_PRMAS", "INSERT INTO I_PRDET",
+         [&] { return m.PurchaseDocs().SavePurchaseReturn(); }},
     };
     for (const Kind &k : kinds)
         for (const char *failing : {"UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO", k.lines}) {
             SCOPED_TRACE(std::string(k.what) + " / " + failing);
             const double rows = count(k.table), number = counter(k.code);
-            m.NewPurchaseSide(k.family, k.code);
+            m.PurchaseDocs().NewPurchaseSide(k.family, k.code);
             f(k.family.master(), "AC_CODE").SetAsString(Supplier);
             if (k.code == 2)
                 f(h(), "INVNO").SetAsString(QStringLiteral("F-%1").arg(nextKey_++));
@@ -295,10 +300,10 @@ TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationSt
     TI_DataModule &m = iv();
     setting(QStringLiteral("NSTOCK"), 0);
     const int a = addProduct(QStringLiteral("A"), 0, 2);
-    m.NewPurchaseSide(m.famGRV, 36);
-    f(m.cdsGRVMas, "AC_CODE").SetAsString(Supplier);
-    line(m.cdsGRVDet, a, 10, 3);
-    const TIvSaveResult grv = m.SaveGRV();
+    m.PurchaseDocs().NewPurchaseSide(m.PurchaseDocs().famGRV, 36);
+    f(m.PurchaseDocs().cdsGRVMas, "AC_CODE").SetAsString(Supplier);
+    line(m.PurchaseDocs().cdsGRVDet, a, 10, 3);
+    const TIvSaveResult grv = m.PurchaseDocs().SaveGRV();
     ASSERT_TRUE(grv.saved()) << grv.message.toStdString();
     post(Doc{1, 0, QDate(2026, 2, 3), {Line{a, 8, 5}}});
     struct Case {
@@ -316,18 +321,18 @@ TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationSt
         SCOPED_TRACE(c.what);
         setting(QStringLiteral("NSTOCK"), c.allowNegative);
         ReopenDataSet(m.cdsInvSettings);
-        m.OpenDocument(m.famGRV, grv.key);
-        m.cdsGRVDet.First();
-        m.cdsGRVDet.Edit();
-        f(m.cdsGRVDet, c.field).SetAsFloat(c.value);
-        m.cdsGRVDet.Post();
+        m.OpenDocument(m.PurchaseDocs().famGRV, grv.key);
+        m.PurchaseDocs().cdsGRVDet.First();
+        m.PurchaseDocs().cdsGRVDet.Edit();
+        f(m.PurchaseDocs().cdsGRVDet, c.field).SetAsFloat(c.value);
+        m.PurchaseDocs().cdsGRVDet.Post();
         shown.clear();
-        const TIvSaveResult r = m.SaveGRV();
+        const TIvSaveResult r = m.PurchaseDocs().SaveGRV();
         EXPECT_EQ(r.saved(), c.saves) << r.message.toStdString();
         if (!c.saves) {
             EXPECT_EQ(shown, QStringList{QStringLiteral("Insufficient Stock for A")});
-            m.cdsGRVDet.CancelUpdates();
-            m.cdsGRVMas.CancelUpdates();
+            m.PurchaseDocs().cdsGRVDet.CancelUpdates();
+            m.PurchaseDocs().cdsGRVMas.CancelUpdates();
         } else {
             EXPECT_DOUBLE_EQ(stockOf(a), c.stockAfter);
         }
@@ -347,12 +352,12 @@ protected:
             QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
                            "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
     }
-    DataSet &c() { return iv().cdsCostMas; }
-    DataSet &cl() { return iv().cdsCostDet; }
+    DataSet &c() { return iv().PurchaseDocs().cdsCostMas; }
+    DataSet &cl() { return iv().PurchaseDocs().cdsCostDet; }
     void newCosting(const QString &consNo, double amount) {
-        iv().OpenDocument(iv().famCost, -1);
+        iv().OpenDocument(iv().PurchaseDocs().famCost, -1);
         c().Append();
-        iv().PickConsignment(consNo, Supplier, amount);
+        iv().PurchaseDocs().PickConsignment(consNo, Supplier, amount);
     }
     void costLine(const QString &account, double amount) {
         cl().Append();
@@ -395,7 +400,7 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     costLine(QStringLiteral("52010002"), 30);
     EXPECT_DOUBLE_EQ(n(c(), "AMOUNT"), 100);
     EXPECT_NEAR(n(c(), "costfactor"), 1.1, 1e-12);
-    const TIvSaveResult r = m.PostCosting();
+    const TIvSaveResult r = m.PurchaseDocs().PostCosting();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(shown.first(), PostCostingQuestion);
     const int jv = f(c(), "JVNO").AsInteger();
@@ -418,7 +423,7 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     cl().Edit();
     f(cl(), "AMOUNT").SetAsFloat(0);
     cl().Post();
-    ASSERT_TRUE(m.PostCosting().saved());
+    ASSERT_TRUE(m.PurchaseDocs().PostCosting().saved());
     EXPECT_EQ(f(c(), "JVNO").AsInteger(), jv);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 1);
     EXPECT_EQ(
@@ -429,7 +434,7 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     EXPECT_DOUBLE_EQ(shares(a), 42);
     EXPECT_DOUBLE_EQ(shares(b), 28);
 
-    m.OpenDocument(m.famPch, a);
+    m.OpenDocument(m.PurchaseDocs().famPch, a);
     EXPECT_EQ(errorOf([&] { h().Edit(); }),
               QStringLiteral("Cannot Edit! Costing already done for this purchase"));
     IsAdminUser = true;
@@ -476,7 +481,7 @@ TEST_F(CostingTest, APostingWithoutTheCostingAccountLeavesNothing) {
     newCosting(QStringLiteral("78"), 600);
     costLine(QStringLiteral("52010001"), 50);
     shown.clear();
-    const TIvSaveResult r = m.PostCosting();
+    const TIvSaveResult r = m.PurchaseDocs().PostCosting();
     EXPECT_FALSE(r.saved());
     EXPECT_EQ(shown.last(), QStringLiteral("Costing Account not set"));
     EXPECT_EQ(count("I_COST"), 0);
@@ -485,9 +490,10 @@ TEST_F(CostingTest, APostingWithoutTheCostingAccountLeavesNothing) {
     EXPECT_DOUBLE_EQ(shares(a), 0);
     EXPECT_EQ(cl().RecordCount(), 1);
     // Saved without posting, the costing stands and locks its purchases; its checks come first.
-    ASSERT_TRUE(m.SaveCosting().saved());
+    ASSERT_TRUE(m.PurchaseDocs().SaveCosting().saved());
     EXPECT_EQ(count("I_COST"), 1);
     EXPECT_EQ(f(c(), "JVNO").IsNull() || f(c(), "JVNO").AsInteger() == 0, true);
     c().Append();
-    EXPECT_EQ(errorOf([&] { m.SaveCosting(); }), QStringLiteral("Consignment No cannot be empty."));
+    EXPECT_EQ(errorOf([&] { m.PurchaseDocs().SaveCosting(); }),
+              QStringLiteral("Consignment No cannot be empty."));
 }
