@@ -559,6 +559,11 @@ void TI_DataModule::cdsUnitBeforePost(DataSet &ds) {
     } else if (I(ds, "LUNITKEY") == I(ds, "UNITKEY")) {
         throw InitError(QStringLiteral("Unit Name and Lower Unit Name cannot be the same."));
     }
+    // Every re-posting converts the lines of a unit by its factor of the day: a unit in use keeps its own.
+    const Field &factor = F(ds, "LMFACTOR");
+    if (!pendingInsert(ds) && factor.AsFloat() != factor.OldValue().toDouble() &&
+        inUse(kUnitUse, F(ds, "UNITKEY").Value()))
+        throw InitError(kNoFactorChangeInUse);
 }
 
 void TI_DataModule::cdsUnitISLUNITValidate(Field &f) {

@@ -178,6 +178,8 @@ inline const QString kNegativePrice = QStringLiteral("Negative Price is not allo
 inline const QString kNotInLocation = QStringLiteral("Product not found in selected location!");
 inline const QString kRestricted = QStringLiteral("Cannot make transactions for this customer/supplier.");
 inline const QString kNoDeleteInUse = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
+inline const QString kNoFactorChangeInUse =
+    QStringLiteral("Cannot change the unit factor! \rAlready some transaction exists.");
 
 // After a product's opening movements were written again: its stock rows are valued again from its first
 // one (a later purchase blends with the new opening, the rows after it carry the new average) and its cost

@@ -228,6 +228,46 @@ TEST_F(ProductRulesTest, EveryKindOfDocumentKeepsItsMastersInUse) {
     }
 }
 
+// Re-posting converts a line by its unit's factor of the day, so a unit in use keeps its factor: the dozen
+// of a goods-received note, a unit only a product names. A unit used by nothing takes a new one, and a unit
+// in use may still be renamed.
+TEST_F(ProductRulesTest, AUnitInUseKeepsItsFactor) {
+    const int g = addProduct(QStringLiteral("G"));
+    post(Doc{36, 0, QDate(2026, 2, 2), {Line{.prod = g, .qty = 1, .price = 24, .unit = Dozen}}});
+    exec(
+        QStringLiteral("INSERT INTO I_UNIT (UNITKEY, UNITDESC, ISLUNIT, LMFACTOR, LUNITKEY) VALUES "
+                       "(7, 'PAIR', 0, 2, 1)"));
+    exec(
+        QStringLiteral("INSERT INTO I_UNIT (UNITKEY, UNITDESC, ISLUNIT, LMFACTOR, LUNITKEY) VALUES "
+                       "(8, 'CASE', 0, 6, 1)"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET PUNITKEY = 8 WHERE PRODKEY = :P"), {{QStringLiteral("P"), g}});
+    const QString refused =
+        QStringLiteral("Cannot change the unit factor! \rAlready some transaction exists.");
+    struct Case {
+        int unit;
+        const char *field;
+        QVariant value;
+        QString error;
+    };
+    for (const Case &c : {Case{Dozen, "LMFACTOR", 24.0, refused}, Case{8, "LMFACTOR", 12.0, refused},
+                          Case{7, "LMFACTOR", 3.0, QString()}, Case{Dozen, "UNITDESC", "DOZ", QString()}}) {
+        DataSet &u = iv().cdsUnit;
+        ReopenDataSet(u);
+        ASSERT_TRUE(u.Locate(QStringLiteral("UNITKEY"), c.unit));
+        u.Edit();
+        f(u, c.field).SetValue(c.value);
+        EXPECT_EQ(errorOf([&] { u.Post(); }), c.error) << c.unit << c.field;
+        if (c.error.isEmpty())
+            EXPECT_TRUE(iv().SaveMasters({&u}).saved()) << c.unit << c.field;
+        else
+            u.Cancel();
+        u.CancelUpdates();
+    }
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = 3")), 12);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = 7")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UNITDESC FROM I_UNIT WHERE UNITKEY = 3")).toString(), "DOZ");
+}
+
 TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
     DataSet &s = iv().Settings();
     s.Edit();
