@@ -299,8 +299,9 @@ double TdmAccounts::GetTransCurrencyRate(qint32 TranCode, qint32 TranNo) {
 
 void TdmAccounts::SetTransDecimalFormat(const QString &Currcode) {
     const QString format = TransDecimalFormatText(GetDecimal(Currcode));
-    setFormats(cdsTranHdrTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "TOTALFC"}, format);
-    setFormats(cdsTranDetTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "NET_AMOUNT"}, format);
+    setFormats(cdsTranHdrTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "TOTALFC", "TAX_AMOUNT"}, format);
+    setFormats(cdsTranHdrTrans, {"AMOUNT", "DISC_AMOUNT"}, TransDecimalFormatText(FAC_BaseCurrencyDecimals));
+    setFormats(cdsTranDetTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "NET_AMOUNT", "TAX_AMOUNT"}, format);
     setFormats(cdsTranDetDTrans, {"AMOUNT", "TotAmount"}, format);
 }
 

@@ -73,6 +73,10 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     btnPrintDirect->setToolTip(QStringLiteral("Print Direct to Default Printer"));
     CloseBtn->setToolTip(QStringLiteral("Close this Voucher"));
 
+    PostLineWhenLeft(cxgrdAcEntry, [this](DataSet &lines) {
+        const Field *account = lines.FindField(LineAccountField);
+        return account && !account->AsString().trimmed().isEmpty();
+    });
     bindClick(cxbtnAdd, [this] { cxbtnAddClick(); });
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
     // leaving the currency/rate/due-date group

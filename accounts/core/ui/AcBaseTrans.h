@@ -84,6 +84,8 @@ public:
     virtual void cxgrdAcEntryEnter();
 
 protected:
+    // The line field naming the line's account: a line left for another field is posted once it has one.
+    QString LineAccountField = QStringLiteral("AC_CODE");
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The line grid's headers name the keys of its job and narration columns (F4, F5).
     void HintLineKeys();

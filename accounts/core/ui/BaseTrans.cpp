@@ -1,10 +1,12 @@
 #include "accounts/core/ui/BaseTrans.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/ui/DataGrid.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +69,33 @@ TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent) {
     bindClick(btnPrint, [this] { btnPrintClick(); });
     bindClick(btnPrintDirect, [this] { btnPrintClick(); });
     TBaseTransForm::dsEntryStateChange();
+}
+
+TBaseTransForm::~TBaseTransForm() {
+    // The focus moves while the widget base destroys the children; this part is gone by then.
+    disconnect(leftLineWatch_);
+}
+
+void TBaseTransForm::PostLineWhenLeft(DataGrid *grid, std::function<bool(DataSet &lines)> ready) {
+    leftLineGrids_.append({grid, std::move(ready)});
+    if (leftLineWatch_)
+        return;
+    leftLineWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!old || !now || now->window() != window())
+            return;
+        for (const LeftLineGrid &g : leftLineGrids_)
+            if (g.grid && g.grid->isAncestorOf(old) && !g.grid->isAncestorOf(now))
+                QTimer::singleShot(0, this, [this, g] { RunHandler([this, &g] { postLeftLine(g); }); });
+    });
+}
+
+void TBaseTransForm::postLeftLine(const LeftLineGrid &g) {
+    DataSet *lines = g.grid ? g.grid->dataSet() : nullptr;
+    if (!lines || !lines->Active() || !lines->IsEditing() ||
+        g.grid->isAncestorOf(QApplication::focusWidget()))
+        return;
+    if (g.ready(*lines))
+        lines->Post();
 }
 
 void TBaseTransForm::FormShow() {

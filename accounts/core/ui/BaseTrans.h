@@ -5,12 +5,18 @@
 
 #include "accounts/core/ui/BaseMaster.h"
 
+#include <QPointer>
+
+#include <functional>
+
+class DataGrid;
 class QAction;
 
 class TBaseTransForm : public TBaseMasterForm {
     Q_OBJECT
 public:
     explicit TBaseTransForm(QWidget *parent = nullptr);
+    ~TBaseTransForm() override;
 
     QPushButton *btnPrint;
     QPushButton *btnPrintDirect;
@@ -24,4 +30,18 @@ public:
     virtual void btnPrintClick();
     void btnUndoClick() override;
     void dsEntryStateChange() override;
+
+protected:
+    // The line of grid being typed, left for another field of this screen, is posted when ready says it
+    // names what it is for (a product, an account), so that the totals show it at once.
+    void PostLineWhenLeft(DataGrid *grid, std::function<bool(DataSet &lines)> ready);
+
+private:
+    struct LeftLineGrid {
+        QPointer<DataGrid> grid;
+        std::function<bool(DataSet &)> ready;
+    };
+    void postLeftLine(const LeftLineGrid &g);
+    QList<LeftLineGrid> leftLineGrids_;
+    QMetaObject::Connection leftLineWatch_;
 };

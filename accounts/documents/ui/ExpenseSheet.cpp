@@ -24,6 +24,7 @@ TExpenseSheetForm::TExpenseSheetForm(QWidget *parent) : TAcBaseTransForm(parent)
     rptExpenseSheet.bindPipeline(&plExpDet);
     dsEntry.SetDataSet(&cdsExpHead);
     dsDetEntry.SetDataSet(&cdsExpDet);
+    LineAccountField = QStringLiteral("Exp_Ac_Code");
 
     // ---- header: the number and the date; the sheet has no account, currency or totals of its own
     cxdbtxtVchNo->setDataField(QStringLiteral("VOUCHER_NO"));

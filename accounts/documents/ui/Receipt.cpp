@@ -99,6 +99,7 @@ TReceiptForm::TReceiptForm(QWidget *parent) : TAcBaseTransForm(parent) {
 }
 
 TReceiptForm::~TReceiptForm() {
+    currencyLink_.SetSource(nullptr);
     if (OpenCashBankForms > 0)
         --OpenCashBankForms;
     cxgrdAcEntry->setDataSource(nullptr);
@@ -124,6 +125,13 @@ void TReceiptForm::BuildControls() {
 
     buildLineGrid();
     buildCommands();
+    // The amounts take the places of the currency chosen.
+    currencyLink_.onEvent = [this](DataEvent event, Field *field) {
+        if (event == DataEvent::RecordChanged && field &&
+            field->FieldName() == QLatin1String("CURRENCY_CODE"))
+            RunHandler([this] { ShowVoucherCurrency(); });
+    };
+    currencyLink_.SetSource(&dsEntry);
     TReceiptForm::dsEntryStateChange();
 }
 
@@ -436,6 +444,21 @@ bool TReceiptForm::TaxColumnsShown() const {
 }
 
 void TReceiptForm::SetAmountFormats() {
+    ShowVoucherCurrency();
+    TdmAccounts &dm = *dmAccounts;
+    DataSet &h = dm.cdsTranHdrTrans;
+    const bool any = h.Active() && !h.IsEmpty();
+    // Tax on the lines: payments, contra vouchers and cash expenses written by the accounts module.
+    shownTax_ = IsTaxEnabled && inCodes(TranCode, {4, 12, 16}) &&
+                (!any || S(h, "MODULECODE") == QLatin1String("A") || h.State() == DataSetState::Insert);
+    for (const char *f : {"TAX_CODE", "TAX_AMOUNT", "NET_AMOUNT"})
+        cxgrdAcEntry->columnByField(QLatin1String(f))->visible = shownTax_;
+    cxgrdAcEntry->columnsChanged();
+    ShowFormRow(cxdbtxtTaxAmount, shownTax_);
+    ShowCancelled();
+}
+
+void TReceiptForm::ShowVoucherCurrency() {
     TdmAccounts &dm = *dmAccounts;
     DataSet &h = dm.cdsTranHdrTrans;
     const bool any = h.Active() && !h.IsEmpty();
@@ -448,14 +471,6 @@ void TReceiptForm::SetAmountFormats() {
     ShowFormRow(cxdbtxtFcTotal, foreign, lblTotalFc->text());
     ShowFormRow(cxdbtxtDiscAmt, false);
     cxdbtxtCurrRate->setReadOnly(!foreign);
-    // Tax on the lines: payments, contra vouchers and cash expenses written by the accounts module.
-    shownTax_ = IsTaxEnabled && inCodes(TranCode, {4, 12, 16}) &&
-                (!any || S(h, "MODULECODE") == QLatin1String("A") || h.State() == DataSetState::Insert);
-    for (const char *f : {"TAX_CODE", "TAX_AMOUNT", "NET_AMOUNT"})
-        cxgrdAcEntry->columnByField(QLatin1String(f))->visible = shownTax_;
-    cxgrdAcEntry->columnsChanged();
-    ShowFormRow(cxdbtxtTaxAmount, shownTax_);
-    ShowCancelled();
 }
 
 void TReceiptForm::ShowCancelled() {

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "accounts/core/ui/AcBaseTrans.h"
+#include "platform/ui/DataControls.h"
 
 #include <functional>
 
@@ -84,9 +85,12 @@ private:
     void buildCommands();
     void ApplyTranCtrl();
     void SetAmountFormats();
+    // The amounts in the places of the voucher's currency, its total shown where it is foreign.
+    void ShowVoucherCurrency();
     bool TaxColumnsShown() const;
     void ShowCancelled();
     bool shownTax_ = false;
+    FunctionLink currencyLink_;
 };
 
 // The account search of the receipt screens over the accounts allowed for the code's header ("H") or

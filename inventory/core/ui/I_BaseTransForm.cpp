@@ -353,12 +353,15 @@ void TI_BaseTransForm::connectActions() {
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
     connect(cxpgTrans, &QTabWidget::currentChanged, this,
             [this] { RunHandler([this] { cxpgTransChange(); }); });
-    // A line left for another field of the screen is posted, so that the totals show it at once.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        for (DataGrid *g : {cxgrdProdEntry, cxgrdChargesEntry})
-            if (old && now && now->window() == window() && g->isAncestorOf(old) && !g->isAncestorOf(now))
-                QTimer::singleShot(0, this, [this, g] { RunHandler([this, g] { postLeftLine(*g); }); });
-    });
+    // A line left for another field is posted once it names its product (its charge).
+    const auto keyed = [this](const char *key) {
+        return [this, key](DataSet &lines) {
+            const Field *k = lines.FindField(QLatin1String(key));
+            return !closed_ && k && !k->IsNull() && k->AsInteger() > 0;
+        };
+    };
+    PostLineWhenLeft(cxgrdProdEntry, keyed("PRODKEY"));
+    PostLineWhenLeft(cxgrdChargesEntry, keyed("CHARGEKEY"));
     // The product of the focused line is the one the product master and the quick view open.
     dsDetEntry.OnDataChange = [this](DataSource &, Field *field) {
         RunHandler([this, field] { dsDetEntryDataChange(field); });
@@ -443,17 +446,6 @@ bool TI_BaseTransForm::IsCancelled() const {
     DataSet &h = Header();
     return h.Active() && !h.IsEmpty() && h.FindField(QStringLiteral("TRAN_STATUS")) &&
            h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C");
-}
-
-void TI_BaseTransForm::postLeftLine(DataGrid &grid) {
-    DataSet *lines = grid.dataSet();
-    if (closed_ || !lines || !lines->Active() || !lines->IsEditing() ||
-        grid.isAncestorOf(QApplication::focusWidget()))
-        return;
-    const char *key = &grid == cxgrdProdEntry ? "PRODKEY" : "CHARGEKEY";
-    const Field *k = lines->FindField(QLatin1String(key));
-    if (k && !k->IsNull() && k->AsInteger() > 0)
-        lines->Post();
 }
 
 qint32 TI_BaseTransForm::LineProduct() const {

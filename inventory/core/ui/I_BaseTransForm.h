@@ -201,9 +201,6 @@ private:
     void buildLineMenu();
     void connectActions();
     void openFromHint();
-    // The grid's line being typed, left for another field of the screen: posted when it names a product
-    // (a charge).
-    void postLeftLine(DataGrid &grid);
     void hideFieldsTheHeaderLacks();
     void buildRichTextBar(QWidget *page);
     QTextCharFormat currentAttributes() const;

@@ -469,3 +469,39 @@ TEST_F(ReceiptTest, TheTotalsBoxDrawsNoCaptionOverAnother) {
                 << shown[i]->text().toStdString() << " / " << shown[j]->text().toStdString();
         }
 }
+
+// A line typed by keys shows in the header's totals, in each currency's places, as soon as the user leaves
+// the lines for another field (Tab), not only at the save: in the base currency, and in dollars at 0.37749
+// with its base amount beside.
+TEST_F(ReceiptTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
+    using namespace keyentry;
+    const struct {
+        const char *currency, *amount, *total, *baseTotal;
+    } cases[] = {{"BHD", "158.4", "", "158.400"}, {"USD", "20.02", "20.02", "7.557"}};
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    DataGrid *g = form->cxgrdAcEntry;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.currency);
+        ScopedMessageAnswerer messages;
+        form->btnNew->click();
+        h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(QLatin1String(c.currency));
+        form->cxbtnAdd->click();
+        QApplication::processEvents();
+        ASSERT_EQ(focusedField(g), QStringLiteral("grid:AC_CODE"));
+        QStringList stops;
+        typeText(sales);
+        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(c.amount), stops);
+        press(Qt::Key_Return);
+        press(Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(g->isAncestorOf(QApplication::focusWidget())) << focusedField(g).toStdString();
+        EXPECT_EQ(l().State(), DataSetState::Browse);
+        EXPECT_EQ(form->cxdbtxtTotalBaseCurr->text(), QLatin1String(c.baseTotal));
+        if (*c.total) {
+            EXPECT_EQ(form->cxdbtxtFcTotal->text(), QLatin1String(c.total));
+        }
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+        form->btnUndo->click();
+    }
+}
