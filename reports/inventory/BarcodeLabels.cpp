@@ -134,7 +134,7 @@ int IvPrintLabels(DataSet &products, const QStringList &lines, const QString &ba
             v.prodDesc = text(QStringLiteral("PRODDESC"));
             v.manufDesc = text(QStringLiteral("MANUFDESC"));
             v.prodCode = code;
-            v.amount = products.FieldByName(QStringLiteral("PRICE")).AsFloat();
+            v.amount = products.FieldByName(QStringLiteral("PRICE")).AsCurrency().toDouble();
             v.count = count;
             for (int i = 0; i < 5; ++i) v.codes[i] = text(QStringLiteral("PRODCODE%1").arg(i + 1));
             QByteArray job;

@@ -34,6 +34,12 @@ double num(const DataSet &ds, const char *name) {
     return fl ? fl->AsFloat() : 0;
 }
 
+// A money field read as currency, as a double for the printout's arithmetic.
+double money(const DataSet &ds, const char *name) {
+    const Field *fl = ds.FindField(f(name));
+    return fl ? fl->AsCurrency().toDouble() : 0;
+}
+
 QString txt(const DataSet &ds, const char *name) {
     const Field *fl = ds.FindField(f(name));
     return fl ? fl->AsString() : QString();
@@ -670,7 +676,7 @@ void TI_RptDataModule::numberLines(const Kind &k) {
     d.First();
     const DataSet &h = k.mas->cds;
     if (k.lines == Lines::Invoice) {
-        hdrDDiscount_ = (Currency::fromDouble(num(h, "DISC_AMOUNT")) + sumDisc).toDouble();
+        hdrDDiscount_ = (Currency::fromDouble(money(h, "DISC_AMOUNT")) + sumDisc).toDouble();
         hdrDAmount_ = sumAmount.toDouble();
     } else if (k.code == QLatin1String("QUO") && sumDisc > Currency()) {
         hdrDDiscount_ = sumDisc.toDouble();
@@ -732,9 +738,9 @@ void addCalcs(DataSet &ds, FieldType type, std::initializer_list<const char *> n
 
 // Totals of the quotation, delivery order, sales return and purchase order.
 void putDocumentTotal(DataSet &ds) {
-    double t = num(ds, "AMOUNT") + num(ds, "CHARGEAMOUNT") - num(ds, "DISC_AMOUNT");
+    double t = money(ds, "AMOUNT") + money(ds, "CHARGEAMOUNT") - money(ds, "DISC_AMOUNT");
     if (txt(ds, "TAX_INCLUSIVE") != QLatin1String("Y"))
-        t += num(ds, "TAX_AMOUNT");
+        t += money(ds, "TAX_AMOUNT");
     const QString cur = txt(ds, "CURRENCY_CODE");
     const double total = RoundN(t, decimalsOf(cur));
     put(ds, "totalamount", total);
@@ -743,7 +749,7 @@ void putDocumentTotal(DataSet &ds) {
 
 void putTaxSplit(DataSet &ds, const char *partyField) {
     const TIvTaxSplit s =
-        IvTaxSplit(baseCurrency(), num(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"), txt(ds, partyField));
+        IvTaxSplit(baseCurrency(), money(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"), txt(ds, partyField));
     put(ds, "TAX1_AMOUNT", s.tax1);
     put(ds, "TAX2_AMOUNT", s.tax2);
     put(ds, "TAX3_AMOUNT", s.tax3);
@@ -757,7 +763,7 @@ void putArabicDigits(DataSet &ds, std::initializer_list<std::pair<const char *, 
 void putLandedCost(DataSet &ds, const char *luc, const char *lc) {
     const double cf = num(ds, "HDR_COSTFACTOR"), q = num(ds, "QUANTITY");
     if (cf > 0 && q > 0) {
-        const double u = (num(ds, "PRICE") * q - num(ds, "DDISC")) * num(ds, "HDR_CONV_RATE") / q * cf;
+        const double u = (money(ds, "PRICE") * q - num(ds, "DDISC")) * num(ds, "HDR_CONV_RATE") / q * cf;
         put(ds, luc, u);
         put(ds, lc, u * q);
     } else {
@@ -802,10 +808,10 @@ void TI_RptDataModule::initQuotationFields() {
     addCalcs(qd, FieldType::Float, {"ndiscount", "nprice", "netamount"});
     addCalcs(qd, FieldType::Integer, {"serial_no"});
     qd.OnCalcFields = [this](DataSet &ds) {
-        const double nd = num(ds, "DISC_PER") * num(ds, "PRICE") / 100;
+        const double nd = num(ds, "DISC_PER") * money(ds, "PRICE") / 100;
         put(ds, "ndiscount", nd);
-        put(ds, "nprice", num(ds, "PRICE") - nd);
-        put(ds, "netamount", num(ds, "DTOTAL") + num(ds, "TAX_AMOUNT"));
+        put(ds, "nprice", money(ds, "PRICE") - nd);
+        put(ds, "netamount", num(ds, "DTOTAL") + money(ds, "TAX_AMOUNT"));
         putLineNumber(ds);
     };
     DataSet &qa = QuoteAccVch.cds;
@@ -824,7 +830,7 @@ void TI_RptDataModule::initDeliveryFields() {
         addCalcs(*d, FieldType::Float, {"netamount"});
         addCalcs(*d, FieldType::Integer, {"serial_no"});
         d->OnCalcFields = [this](DataSet &ds) {
-            put(ds, "netamount", num(ds, "DAMOUNT") - num(ds, "DDISC") + num(ds, "TAX_AMOUNT"));
+            put(ds, "netamount", num(ds, "DAMOUNT") - num(ds, "DDISC") + money(ds, "TAX_AMOUNT"));
             putLineNumber(ds);
         };
     }
@@ -845,9 +851,9 @@ void TI_RptDataModule::initInvoiceHeaderFields() {
     im.OnCalcFields = [this](DataSet &ds) {
         put(ds, "PrintStatus", num(ds, "PRINTCOUNT") >= 1 ? QStringLiteral("DUPLICATE") : QString());
         put(ds, "discountdesc",
-            num(ds, "DISC_AMOUNT") > 0
+            money(ds, "DISC_AMOUNT") > 0
                 ? QStringLiteral("Less Discount (") + moneyText(num(ds, "DISC_PER")) +
-                      QStringLiteral("%)          ") + moneyText(num(ds, "DISC_AMOUNT"))
+                      QStringLiteral("%)          ") + moneyText(money(ds, "DISC_AMOUNT"))
                 : QString());
         put(ds, "IsCancelled",
             txt(ds, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
@@ -860,8 +866,8 @@ void TI_RptDataModule::initInvoiceHeaderFields() {
         }
         const QString cur = txt(ds, "CURRENCY_CODE");
         const TIvInvoiceTotal t =
-            IvInvoiceTotal(num(ds, "AMOUNT"), num(ds, "CHARGEAMOUNT"), num(ds, "DISC_AMOUNT"),
-                           num(ds, "TAX_AMOUNT"), num(ds, "RECEIVED_AMOUNT"),
+            IvInvoiceTotal(money(ds, "AMOUNT"), money(ds, "CHARGEAMOUNT"), money(ds, "DISC_AMOUNT"),
+                           money(ds, "TAX_AMOUNT"), money(ds, "RECEIVED_AMOUNT"),
                            txt(ds, "TAX_INCLUSIVE") == QLatin1String("Y"), pmType, decimalsOf(cur));
         put(ds, "totalamount", t.total);
         put(ds, "ROUND_OFF", t.roundOff);
@@ -899,7 +905,7 @@ void TI_RptDataModule::initInvoiceLineFields() {
               "tax_amount_ar", "netamount_ar", "serial_no_ar"},
              60);
     id.OnCalcFields = [this](DataSet &ds) {
-        const double net = num(ds, "DAMOUNT") - num(ds, "DDISC") + num(ds, "TAX_AMOUNT");
+        const double net = num(ds, "DAMOUNT") - num(ds, "DDISC") + money(ds, "TAX_AMOUNT");
         put(ds, "netamount", net);
         putLineNumber(ds);
         const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
@@ -920,7 +926,7 @@ void TI_RptDataModule::initInvoiceLineFields() {
     addCalcs(ia, FieldType::String,
              {"quantity_ar", "price_ar", "tax_perc_ar", "tax_amount_ar", "charges_ar", "netamount_ar"}, 60);
     ia.OnCalcFields = [this](DataSet &ds) {
-        put(ds, "netamount", num(ds, "CHARGES") + num(ds, "TAX_AMOUNT"));
+        put(ds, "netamount", money(ds, "CHARGES") + money(ds, "TAX_AMOUNT"));
         putChargeNumber(ds);
         putArabicDigits(ds, {{"quantity_ar", "QUANTITY"},
                              {"price_ar", "PRICE"},
@@ -950,7 +956,7 @@ void TI_RptDataModule::initReturnAndOrderFields() {
         addCalcs(*d, FieldType::Integer, {"serial_no"});
     }
     POdetvch.cds.OnCalcFields = [this](DataSet &ds) {
-        put(ds, "netamount", num(ds, "DAMOUNT") + num(ds, "TAX_AMOUNT"));
+        put(ds, "netamount", num(ds, "DAMOUNT") + money(ds, "TAX_AMOUNT"));
         putLineNumber(ds);
     };
 }
@@ -961,7 +967,7 @@ void TI_RptDataModule::initPurchaseFields() {
     addCalcs(PchdetVch.cds, FieldType::Float, {"LUC", "LC"});
     PchdetVch.cds.OnCalcFields = [this](DataSet &ds) {
         putLandedCost(ds, "LUC", "LC");
-        put(ds, "netamount", num(ds, "DAMOUNT") + num(ds, "TAX_AMOUNT"));
+        put(ds, "netamount", num(ds, "DAMOUNT") + money(ds, "TAX_AMOUNT"));
         putLineNumber(ds);
     };
     DataSet &phm = PchmasVch.cds;
@@ -969,7 +975,7 @@ void TI_RptDataModule::initPurchaseFields() {
     addCalcs(phm, FieldType::String, {"amtinwords"}, 500);
     addCalcs(phm, FieldType::String, {"basecurr"}, 10);
     phm.OnCalcFields = [](DataSet &ds) {
-        put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), num(ds, "ACCAMOUNT")));
+        put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), money(ds, "ACCAMOUNT")));
         put(ds, "basecurr", baseCurrency());
         putTaxSplit(ds, "REGNO1");
     };
@@ -977,14 +983,14 @@ void TI_RptDataModule::initPurchaseFields() {
     PchAccVch.cds.OnCalcFields = [](DataSet &ds) {
         const int dec = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
         put(ds, "BaseCharges",
-            RoundN((num(ds, "CHARGES") + num(ds, "TAX_AMOUNT")) * num(ds, "CONV_RATE"), dec));
+            RoundN((money(ds, "CHARGES") + money(ds, "TAX_AMOUNT")) * num(ds, "CONV_RATE"), dec));
     };
     DataSet &prm = PRmasVch.cds;
     addCalcs(prm, FieldType::String, {"basecurr"}, 10);
     addCalcs(prm, FieldType::String, {"amtinwords"}, 500);
     prm.OnCalcFields = [](DataSet &ds) {
         put(ds, "basecurr", baseCurrency());
-        put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), num(ds, "TOTAMT")));
+        put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), money(ds, "TOTAMT")));
     };
     addCalcs(PRdetVch.cds, FieldType::Float, {"luc", "lc"});
     PRdetVch.cds.OnCalcFields = [](DataSet &ds) { putLandedCost(ds, "luc", "lc"); };
@@ -998,15 +1004,15 @@ void TI_RptDataModule::initPurchaseFields() {
 void TI_RptDataModule::initCostingAndJobFields() {
     addCalcs(CostMas.cds, FieldType::Float, {"costfactor"});
     CostMas.cds.OnCalcFields = [](DataSet &ds) {
-        const double inv = num(ds, "INVAMOUNT");
+        const double inv = money(ds, "INVAMOUNT");
         put(ds, "costfactor",
-            inv > 0 ? QVariant((num(ds, "AMOUNT") + inv + num(ds, "CHARGEAMOUNT")) / inv) : QVariant());
+            inv > 0 ? QVariant((money(ds, "AMOUNT") + inv + money(ds, "CHARGEAMOUNT")) / inv) : QVariant());
     };
     addCalcs(JobDept.cds, FieldType::Float, {"totalcost", "profit"});
     JobDept.cds.OnCalcFields = [](DataSet &ds) {
-        const double cost = num(ds, "MATERIAL_COST") + num(ds, "LABOUR_COST") + num(ds, "OTHER_COST") +
-                            num(ds, "DIRECT_COST") + num(ds, "OVERHEAD_COST");
+        const double cost = money(ds, "MATERIAL_COST") + money(ds, "LABOUR_COST") + money(ds, "OTHER_COST") +
+                            money(ds, "DIRECT_COST") + money(ds, "OVERHEAD_COST");
         put(ds, "totalcost", cost);
-        put(ds, "profit", num(ds, "CONTRACTAMT") - cost);
+        put(ds, "profit", money(ds, "CONTRACTAMT") - cost);
     };
 }

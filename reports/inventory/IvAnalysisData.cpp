@@ -179,8 +179,9 @@ TIvAnalysisData::TIvAnalysisData(TIvAnalysis k)
             ds.AddCalcField(QStringLiteral("amount"), FieldType::Currency);
             ds.OnCalcFields = [](DataSet &d) {
                 d.FieldByName(QStringLiteral("amount"))
-                    .SetAsCurrency(Currency::fromDouble(d.FieldByName(QStringLiteral("PRICE")).AsFloat() *
-                                                        d.FieldByName(QStringLiteral("QUANTITY")).AsFloat()));
+                    .SetAsCurrency(
+                        Currency::fromDouble(d.FieldByName(QStringLiteral("PRICE")).AsCurrency().toDouble() *
+                                             d.FieldByName(QStringLiteral("QUANTITY")).AsFloat()));
             };
             Costing = std::make_unique<DataChain>(QStringLiteral("PurchaseCost"),
                                                   QString::fromLatin1(kPurchaseCostSql), UpdateMode::WhereAll,

@@ -227,7 +227,7 @@ double TIvStockIssueData::SalesTotal() const {
     if (!s.Active() || s.IsEmpty())
         return 0;
     s.First();
-    return s.FieldByName(QStringLiteral("SALES")).AsFloat();
+    return s.FieldByName(QStringLiteral("SALES")).AsCurrency().toDouble();
 }
 
 DataSet &TIvStockIssueData::OpenJobWise(const QDate &from, const QDate &to, const QString &fromJob,

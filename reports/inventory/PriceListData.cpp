@@ -43,7 +43,7 @@ TPriceListData::TPriceListData()
     fdqPriceList.AddCalcField(QStringLiteral("qrtext"), FieldType::String, 251);
     fdqPriceList.OnCalcFields = [](DataSet &ds) {
         const auto value = [&ds](const char *n) { return ds.FieldByName(QLatin1String(n)).Value(); };
-        const double price = ds.FieldByName(QStringLiteral("PRICE")).AsFloat();
+        const double price = ds.FieldByName(QStringLiteral("PRICE")).AsCurrency().toDouble();
         const QString text = IvPriceListItemDesc(value("PRODCODE1").toString(), value("PRODDESC").toString(),
                                                  QLocale::c().toString(price, 'f', 3),
                                                  ds.FieldByName(QStringLiteral("LPKGSTOCK")).AsFloat());

@@ -493,7 +493,7 @@ void TI_QuickViewForm::dsProdHVDataChange() {
     };
     const QString money = GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
     const auto amount = [&](const char *f) {
-        return row ? FormatFloat(money, p.FieldByName(QLatin1String(f)).AsFloat()) : QString();
+        return row ? FormatFloat(money, p.FieldByName(QLatin1String(f)).AsCurrency().toDouble()) : QString();
     };
     lblDesc->setText(text("PRODDESC"));
     for (int i = 0; i < 5; ++i)
