@@ -152,8 +152,8 @@ TStatementForm::TStatementForm(QWidget *parent)
     for (DataSet *d : {&cdsAcList, &cdsLedger, &cdsMailLog, &cdsBalanceList}) d->SetLogChanges(false);
     cdsAcList.OnFilterRecord = [this](DataSet &ds, bool &accept) {
         const auto choice = BalanceFilter(cbFilters->currentIndex());
-        accept =
-            PassesBalanceFilter(ds.FieldByName(QStringLiteral("BALANCE")).AsFloat(), choice, SuppressDecimal);
+        accept = PassesBalanceFilter(ds.FieldByName(QStringLiteral("BALANCE")).AsCurrency().toDouble(),
+                                     choice, SuppressDecimal);
         // With "Email" only accounts with an address remain, together with an active balance condition.
         if (accept && cxRgPrintOption->checkedId() == kEmail && choice != BalanceFilter::All &&
             choice != BalanceFilter::Custom)

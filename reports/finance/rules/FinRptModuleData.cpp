@@ -549,8 +549,8 @@ void TFinRptModuleData::cdsTranDetDVchLCalcFields(DataSet &ds) {
     const double sign = negative ? -1 : 1;
     QVariant net;
     if (!qty.IsNull() && !amount.IsNull())
-        net = money(qty.AsFloat() * amount.AsFloat()).toDouble();
-    const double a = amount.IsNull() ? 0 : sign * amount.AsFloat();
+        net = money(qty.AsFloat() * amount.AsCurrency().toDouble()).toDouble();
+    const double a = amount.IsNull() ? 0 : sign * amount.AsCurrency().toDouble();
     setCalc(ds, "aamount", amount.IsNull() ? QVariant() : QVariant(a));
     setCalc(ds, "netamount", net);
     setCalc(ds, "anetamount", net.isNull() ? QVariant() : QVariant(sign * net.toDouble()));

@@ -98,9 +98,10 @@ void ReadInvoiceCollection(const TInvoiceCollectionOptions &o, DataSet &rows) {
                                                  : i == 4 ? "SALESMAN_CODE"
                                                           : "SALESMAN_NAME"))
                 .SetAsString(st.value(i).toString());
-        rows.FieldByName(QStringLiteral("INVAMOUNT")).SetAsFloat(invoice);
-        rows.FieldByName(QStringLiteral("RETAMOUNT")).SetAsFloat(returned);
-        for (int i = 0; i < 5; ++i) rows.FieldByName(QLatin1String(kColumns[i])).SetAsFloat(collected[i]);
+        rows.FieldByName(QStringLiteral("INVAMOUNT")).SetAsCurrency(Currency::fromDouble(invoice));
+        rows.FieldByName(QStringLiteral("RETAMOUNT")).SetAsCurrency(Currency::fromDouble(returned));
+        for (int i = 0; i < 5; ++i)
+            rows.FieldByName(QLatin1String(kColumns[i])).SetAsCurrency(Currency::fromDouble(collected[i]));
         rows.FieldByName(QStringLiteral("balamount")).SetAsCurrency(Currency::fromDouble(invoice - total));
         rows.FieldByName(QStringLiteral("RVTotal")).SetAsCurrency(Currency::fromDouble(total));
         rows.Post();

@@ -496,7 +496,9 @@ ContractCostFigures ContractCostTotals(DataSet &rows) {
     ContractCostFigures f;
     if (!rows.Active() || rows.IsEmpty())
         return f;
-    const auto num = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)).AsFloat(); };
+    const auto num = [&rows](const char *name) {
+        return rows.FieldByName(QLatin1String(name)).AsCurrency().toDouble();
+    };
     rows.First();
     f.estimate = num("EstAmount");
     f.finalContract = num("FinalContAmt");

@@ -130,8 +130,8 @@ void WriteRow(XlsxTemplate &book, int sheet, int row, DataSet &rows, const VatRe
     auto text = [&](int col, const char *field) {
         book.setText(sheet, row, col, rows.FieldByName(QLatin1String(field)).AsString());
     };
-    auto amount = [&](int col, double v) { book.setNumber(sheet, row, col, Fixed4(v)); };
-    auto num = [&](const char *field) { return rows.FieldByName(QLatin1String(field)).AsFloat(); };
+    auto amount = [&](int col, Currency v) { book.setNumber(sheet, row, col, Fixed4(v.toDouble())); };
+    auto num = [&](const char *field) { return rows.FieldByName(QLatin1String(field)).AsCurrency(); };
     text(0, "voucher_no");
     book.setDate(sheet, row, 1, rows.FieldByName(QStringLiteral("voucher_date")).AsDate());
     book.setText(sheet, row, 2, fill.companyVatRegNo);
