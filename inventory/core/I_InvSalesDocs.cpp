@@ -42,7 +42,7 @@ void TI_DataModule::salesDocNewHeader(DataSet &h) {
     F(h, "TAX_INCLUSIVE")
         .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                         : QStringLiteral("N"));
-    F(h, "TAX_AMOUNT").SetAsFloat(0);
+    F(h, "TAX_AMOUNT").SetAsCurrency(Currency());
     F(h, "TRAN_TYPE")
         .SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ||
                               SettingText("SERVICE_AS_DEFAULT") == QLatin1String("Y")
@@ -108,8 +108,8 @@ void TI_DataModule::salesDocDiscount(TIvFamily &f, Field &field, bool percentEnt
     DataSet &h = f.master();
     if (field.AsFloat() < 0)
         throw InitError(kNegativeDiscount);
-    const double base = N(h, "AMOUNT") + N(h, "CHARGEAMOUNT");
-    if ((testAmountOnly ? N(h, "AMOUNT") : base) == 0) {
+    const double base = M(h, "AMOUNT") + M(h, "CHARGEAMOUNT");
+    if ((testAmountOnly ? M(h, "AMOUNT") : base) == 0) {
         if (percentEntered)
             put(h, "DISC_AMOUNT", 0.0);
         return;
@@ -117,29 +117,30 @@ void TI_DataModule::salesDocDiscount(TIvFamily &f, Field &field, bool percentEnt
     if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE")); party && party->discount > 0) {
         if (percentEntered && field.AsFloat() > party->discount)
             Tell(kPartyLimit, mtWarning);
-        const double of = testAmountOnly ? base : N(h, "AMOUNT");
+        const double of = testAmountOnly ? base : M(h, "AMOUNT");
         if (!percentEntered && of != 0 && field.AsFloat() / of * 100 > party->discount)
             Tell(kPartyLimitAmount, mtWarning);
     }
     if (percentEntered)
-        putQuiet(h, "DISC_AMOUNT", ivmath::documentDiscountOfPercent(base, field.AsFloat(), docDecimals(f)));
+        putQuiet(h, "DISC_AMOUNT",
+                 money(ivmath::documentDiscountOfPercent(base, field.AsFloat(), docDecimals(f))));
     else
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, field.AsFloat()));
 }
 
 void TI_DataModule::salesHeaderCalc(TIvFamily &f, DataSet &h) {
     const ivmath::HeaderFigures fig =
-        ivmath::salesHeaderFigures(N(h, "AMOUNT"), N(h, "CHARGEAMOUNT"), N(h, "DISC_AMOUNT"),
-                                   N(h, "TAX_AMOUNT"), isYes(h, "TAX_INCLUSIVE"), docDecimals(f));
-    F(h, "netamount").SetAsFloat(fig.net);
-    F(h, "totalamount").SetAsFloat(fig.total);
+        ivmath::salesHeaderFigures(M(h, "AMOUNT"), M(h, "CHARGEAMOUNT"), M(h, "DISC_AMOUNT"),
+                                   M(h, "TAX_AMOUNT"), isYes(h, "TAX_INCLUSIVE"), docDecimals(f));
+    setMoney(F(h, "netamount"), fig.net);
+    setMoney(F(h, "totalamount"), fig.total);
 }
 
 void TI_DataModule::lineCalc(TIvFamily &f, DataSet &l) {
-    const ivmath::LineFigures fig = ivmath::lineFigures(N(l, "QUANTITY"), N(l, "PRICE"), N(l, "DISC_AMOUNT"),
+    const ivmath::LineFigures fig = ivmath::lineFigures(N(l, "QUANTITY"), M(l, "PRICE"), M(l, "DISC_AMOUNT"),
                                                         f.amountKeep, f.netKeep, docDecimals(f));
-    F(l, "amount").SetAsFloat(fig.amount);
-    F(l, "netamount").SetAsFloat(fig.net);
+    setMoney(F(l, "amount"), fig.amount);
+    setMoney(F(l, "netamount"), fig.net);
 }
 
 void TI_DataModule::nextLineNumber(TIvFamily &f, qint32 *locMemory) {
@@ -176,13 +177,13 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool resetHeaderDiscount) {
             inv->SetAsString(QStringLiteral("N"));
         F(ds, "CIF").SetAsFloat(0);
         F(ds, "QUANTITY").SetAsFloat(1);
-        F(ds, "PRICE").SetAsFloat(0);
+        F(ds, "PRICE").SetAsCurrency(Currency());
         if (delivery)
-            F(ds, "AMOUNT").SetAsFloat(0);
+            F(ds, "AMOUNT").SetAsCurrency(Currency());
     };
     const auto afterChange = [this, &f, delivery](DataSet &ds) {
         ensureEditing(f.master());
-        F(f.master(), "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
+        setMoney(F(f.master(), "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
         if (delivery)
             CalcDOTotal();
     };
@@ -193,13 +194,13 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool resetHeaderDiscount) {
         validate(c, "DEPTCODE", clearJobOfDepartment);
     const FieldRule byQuantity = [](Field &q) {
         DataSet &ds = q.Owner();
-        putQuiet(ds, "AMOUNT", N(ds, "PRICE") * N(ds, "QUANTITY"));
+        putQuiet(ds, "AMOUNT", money(M(ds, "PRICE") * N(ds, "QUANTITY")));
     };
     validate(c, "QUANTITY", byQuantity);
     validate(c, "PRICE", byQuantity);
     validate(c, "AMOUNT", [](Field &a) {
         DataSet &ds = a.Owner();
-        putQuiet(ds, "PRICE", a.AsFloat());
+        putQuiet(ds, "PRICE", QVariant::fromValue(a.AsCurrency()));
         putQuiet(ds, "QUANTITY", 1.0);
     });
 }
@@ -459,10 +460,10 @@ void TI_DataModule::cdsQuoteDetPRICEValidate(Field &p) {
     DataSet &ds = p.Owner();
     Detach noPercent(ds, {"DISC_PER"});
     put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
-    if (p.AsFloat() < 0)
+    if (p.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
     put(ds, "DISC_PER", 0.0);
-    if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+    if (!IsKit && p.AsCurrency() == Currency() && SettingInt("ZPRICE") == 0)
         throw InitError(kZeroPrice);
 }
 
@@ -645,10 +646,10 @@ void TI_DataModule::cdsDoDetLOCKEYValidate(Field &loc) {
 void TI_DataModule::cdsDoDetPRICEValidate(Field &p) {
     DataSet &ds = p.Owner();
     put(cdsDoMas, "DISC_AMOUNT", 0.0);
-    if (p.AsFloat() < 0)
+    if (p.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
     put(ds, "DISC_PER", 0.0);
-    if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+    if (!IsKit && p.AsCurrency() == Currency() && SettingInt("ZPRICE") == 0)
         throw InitError(kZeroPrice);
 }
 
@@ -856,9 +857,9 @@ void TI_DataModule::InitJobRowRules() {
     j.OnCalcFields = [](DataSet &ds) {
         double total = 0;
         for (const char *n : {"MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST"})
-            total += N(ds, n);
-        F(ds, "totalcost").SetAsFloat(total);
-        F(ds, "profit").SetAsFloat(N(ds, "CONTRACTAMT") - total);
+            total += M(ds, n);
+        setMoney(F(ds, "totalcost"), total);
+        setMoney(F(ds, "profit"), M(ds, "CONTRACTAMT") - total);
     };
 }
 

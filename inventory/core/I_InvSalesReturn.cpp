@@ -97,7 +97,7 @@ void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
     F(ds, "TAX_INCLUSIVE")
         .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                         : QStringLiteral("N"));
-    F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
     F(ds, "REFNO").SetAsString(QString());
     F(ds, "NARRATION").SetAsString(QString());
 }
@@ -105,11 +105,11 @@ void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
 void TI_DataModule::cdsSalRetMasCalcFields(DataSet &ds) {
     const int d = docDecimals(famSalRet);
     const ivmath::HeaderFigures h =
-        ivmath::salesHeaderFigures(N(ds, "AMOUNT"), N(ds, "CHARGEAMOUNT"), N(ds, "DISC_AMOUNT"),
-                                   N(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
-    F(ds, "netamount").SetAsFloat(h.net);
-    F(ds, "totalamount").SetAsFloat(h.total);
-    F(ds, "subtotal").SetAsFloat(RoundN(N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT") - N(ds, "DISC_AMOUNT"), d));
+        ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
+                                   M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
+    setMoney(F(ds, "netamount"), h.net);
+    setMoney(F(ds, "totalamount"), h.total);
+    setMoney(F(ds, "subtotal"), RoundN(M(ds, "AMOUNT") + M(ds, "CHARGEAMOUNT") - M(ds, "DISC_AMOUNT"), d));
     F(ds, "actype").SetAsString(partyAcType(S(ds, "AC_CODE")));
 }
 
@@ -181,7 +181,7 @@ void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
         cdsSalRetAcc.Post();
     if (f.AsFloat() < 0)
         throw InitError(kNegativeDiscountHeader);
-    const double amount = N(h, "AMOUNT");
+    const double amount = M(h, "AMOUNT");
     if (amount == 0) {
         putQuiet(h, "DISC_AMOUNT", 0.0);
         return;
@@ -190,20 +190,20 @@ void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
     if (f.FieldName() == QLatin1String("DISC_PER"))
         srPartyDiscountWarning(h, N(h, "DISC_PER"));
     putQuiet(h, "DISC_AMOUNT",
-             ivmath::documentDiscountOfPercent(amount + N(h, "CHARGEAMOUNT"), N(h, "DISC_PER"),
-                                               docDecimals(famSalRet)));
+             money(ivmath::documentDiscountOfPercent(amount + M(h, "CHARGEAMOUNT"), N(h, "DISC_PER"),
+                                                     docDecimals(famSalRet))));
 }
 
 void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
     DataSet &h = f.Owner();
     if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
-    if (f.AsFloat() < 0)
+    if (f.AsCurrency() < Currency())
         throw InitError(kNegativeDiscountHeader);
-    const double amount = N(h, "AMOUNT");
+    const double amount = M(h, "AMOUNT");
     if (amount == 0)
         return;
-    const double percent = ivmath::documentPercentOfDiscount(amount, f.AsFloat());
+    const double percent = ivmath::documentPercentOfDiscount(amount, f.AsCurrency().toDouble());
     srPartyDiscountWarning(h, percent);
     putQuiet(h, "DISC_PER", percent);
 }
@@ -221,10 +221,10 @@ void TI_DataModule::srPartyDiscountWarning(DataSet &h, double percent) {
 
 void TI_DataModule::cdsSalRetDetCalcFields(DataSet &ds) {
     const ivmath::LineFigures l =
-        ivmath::lineFigures(N(ds, "QUANTITY"), N(ds, "PRICE"), N(ds, "DISC_AMOUNT"), famSalRet.amountKeep,
+        ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"), famSalRet.amountKeep,
                             famSalRet.netKeep, docDecimals(famSalRet));
-    F(ds, "amount").SetAsFloat(l.amount);
-    F(ds, "netamount").SetAsFloat(ivmath::at4(l.net));
+    setMoney(F(ds, "amount"), l.amount);
+    setMoney(F(ds, "netamount"), ivmath::at4(l.net));
 }
 
 void TI_DataModule::cdsSalRetDetBeforeInsert(DataSet &) {
@@ -273,7 +273,7 @@ void TI_DataModule::cdsSalRetDetUNITKEYValidate(Field &f) {
     if (!locateUnit(f.AsInteger(), factor))
         throw InitError(kUnitNotFound);
     const double listPrice = GetItemPrice(I(ds, "PRODKEY"), I(cdsSalRetMas, "PTYPEKEY"));
-    F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(listPrice, factor, rateOf(famSalRet)));
+    setMoney(F(ds, "PRICE"), ivmath::priceOfBase(listPrice, factor, rateOf(famSalRet)));
 }
 
 void TI_DataModule::cdsSalRetDetLOCKEYValidate(Field &f) {
@@ -332,12 +332,12 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     // The line keeps the invoice line's discount for the part it now returns (the unit is the invoice's).
     const double before = (others + thisReturn) / factor - f.AsFloat();
     put(ds, "DISC_AMOUNT",
-        ivmath::discountShare(ivsql::number(invoiced.at(3)), ivsql::number(invoiced.at(2)), before,
-                              f.AsFloat(), docDecimals(famSalRet)));
+        money(ivmath::discountShare(ivsql::number(invoiced.at(3)), ivsql::number(invoiced.at(2)), before,
+                                    f.AsFloat(), docDecimals(famSalRet))));
 }
 
 void TI_DataModule::cdsSalRetDetPRICEValidate(Field &f) {
-    if (!FPosTrans && f.AsFloat() < 0)
+    if (!FPosTrans && f.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
 }
 
@@ -425,7 +425,7 @@ void TI_DataModule::cdsSalRetAccCHARGEKEYValidate(Field &f) {
 }
 
 void TI_DataModule::cdsSalRetAccAMOUNTValidate(Field &f) {
-    if (f.AsFloat() < 0)
+    if (f.AsCurrency() < Currency())
         throw InitError(QStringLiteral("Negative amount is not allowed."));
 }
 
@@ -436,7 +436,7 @@ void TI_DataModule::cdsSalRetAccDEPTCODEValidate(Field &f) {
 
 void TI_DataModule::cdsSalRetAccAfterPost(DataSet &ds) {
     ensureEditing(cdsSalRetMas);
-    F(cdsSalRetMas, "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
+    setMoney(F(cdsSalRetMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
     CalcSRTotal();
 }
 
@@ -513,8 +513,8 @@ void TI_DataModule::InsertFromINVtoSR() {
         copyFields(s, t, {"PRICE", "DISC_PER"});
         // The invoice line's discount goes with the returned part of its quantity.
         put(t, "DISC_AMOUNT",
-            ivmath::discountShare(N(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "RETQTY"),
-                                  N(s, "QUANTITY") - N(s, "RETQTY"), docDecimals(famSalRet)));
+            money(ivmath::discountShare(M(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "RETQTY"),
+                                        N(s, "QUANTITY") - N(s, "RETQTY"), docDecimals(famSalRet))));
         copyFields(s, t, {"INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
         copied = true;
     };

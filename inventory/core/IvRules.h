@@ -37,6 +37,17 @@ using dsutil::trimControl;
 inline double N(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsFloat();
 }
+// A money field read as currency (the columns' 4 decimals), as a double for the line arithmetic.
+inline double M(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsCurrency().toDouble();
+}
+// A money figure as the value written to its field, rounded once to 4 decimals.
+inline QVariant money(double value) {
+    return QVariant::fromValue(Currency::fromDouble(value));
+}
+inline void setMoney(Field &f, double value) {
+    f.SetAsCurrency(Currency::fromDouble(value));
+}
 inline int I(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsInteger();
 }
