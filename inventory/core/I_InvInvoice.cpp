@@ -267,19 +267,19 @@ void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
 void TI_DataModule::cdsInvMasCalcFields(DataSet &ds) {
     const int d = docDecimals(famInv);
     const ivmath::HeaderFigures h =
-        ivmath::salesHeaderFigures(N(ds, "AMOUNT"), N(ds, "CHARGEAMOUNT"), N(ds, "DISC_AMOUNT"),
-                                   N(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
-    F(ds, "netamount").SetAsFloat(h.net);
-    F(ds, "totalamount").SetAsFloat(h.total);
-    F(ds, "subtotal").SetAsFloat(RoundN(N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT") - N(ds, "DISC_AMOUNT"), d));
+        ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
+                                   M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
+    setMoney(F(ds, "netamount"), h.net);
+    setMoney(F(ds, "totalamount"), h.total);
+    setMoney(F(ds, "subtotal"), RoundN(M(ds, "AMOUNT") + M(ds, "CHARGEAMOUNT") - M(ds, "DISC_AMOUNT"), d));
     if (codeOf(ds) == 22)
-        F(ds, "poschange").SetAsFloat(RoundN(h.total - N(ds, "PAIDAMOUNT"), d));
-    F(ds, "balance_due").SetAsFloat(h.total - N(ds, "RECEIVED_AMOUNT"));
+        setMoney(F(ds, "poschange"), RoundN(h.total - M(ds, "PAIDAMOUNT"), d));
+    setMoney(F(ds, "balance_due"), h.total - M(ds, "RECEIVED_AMOUNT"));
 }
 
 void TI_DataModule::cdsInvMasBeforeEdit(DataSet &ds) {
     headerEditGuard(famInv, true, true, true);
-    PrevInvTot = N(ds, "totalamount");
+    PrevInvTot = M(ds, "totalamount");
     dmAccounts->GetTranControlDefaults(dmAccounts->AC_ActiveTranCode());
     if (!dmAccounts->cdsAcmasterL.Active())
         dmAccounts->cdsAcmasterL.Open();
@@ -290,8 +290,8 @@ void TI_DataModule::cdsInvMasBeforePost(DataSet &ds) {
     for (const char *n : {"DISC_AMOUNT", "DISC_PER"})
         if (isNull(ds, n))
             putQuiet(ds, n, 0.0);
-    if (isNull(ds, "RECEIVED_AMOUNT") || N(ds, "RECEIVED_AMOUNT") > 99999999)
-        F(ds, "RECEIVED_AMOUNT").SetAsFloat(0);
+    if (isNull(ds, "RECEIVED_AMOUNT") || M(ds, "RECEIVED_AMOUNT") > 99999999)
+        F(ds, "RECEIVED_AMOUNT").SetAsCurrency(Currency());
     if (codeOf(ds) == 21)
         putQuiet(ds, "CREDIT", QStringLiteral("Y"));
     if (empty(ds, "RECEIVED_AC_CODE"))
@@ -348,8 +348,7 @@ void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
         return;
     }
     const QString name = S(accounts, "AC_NAME");
-    dmAccounts->ValidateCustomer(code, Currency::fromDouble(N(h, "totalamount")),
-                                 Currency::fromDouble(PrevInvTot), rateOf(famInv));
+    dmAccounts->ValidateCustomer(code, C(h, "totalamount"), Currency::fromDouble(PrevInvTot), rateOf(famInv));
     const int tranCode = codeOf(h);
     if (tranCode == 7 || tranCode == 15 || tranCode == 20 || tranCode == 21 || tranCode == 24) {
         setNarrationName(famInv, name);
@@ -430,16 +429,16 @@ void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
 
 void TI_DataModule::cdsInvMasCREDITValidate(Field &f) {
     if (f.AsString() == QLatin1String("N"))
-        F(f.Owner(), "RECEIVED_AMOUNT").SetAsFloat(0);
+        F(f.Owner(), "RECEIVED_AMOUNT").SetAsCurrency(Currency());
 }
 
 void TI_DataModule::cdsInvMasPAIDAMOUNTValidate(Field &f) {
     // A touch sale gives change: what is paid there may exceed the total (poschange).
     if (codeOf(f.Owner()) == 22)
         return;
-    const double total = N(f.Owner(), "totalamount");
-    if (f.AsFloat() > total)
-        putQuiet(f.Owner(), "PAIDAMOUNT", total);
+    const double total = M(f.Owner(), "totalamount");
+    if (f.AsCurrency().toDouble() > total)
+        putQuiet(f.Owner(), "PAIDAMOUNT", money(total));
 }
 
 void TI_DataModule::cdsInvMasCURRENCY_CODEValidate(Field &f) {
@@ -467,7 +466,7 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
     }
     if (f.AsFloat() < 0)
         throw InitError(kNegativeDiscountHeader);
-    const double base = N(h, "AMOUNT") + N(h, "CHARGEAMOUNT");
+    const double base = M(h, "AMOUNT") + M(h, "CHARGEAMOUNT");
     if (base == 0) {
         if (percentEntered)
             putQuiet(h, "DISC_AMOUNT", 0.0);
@@ -481,7 +480,8 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         }
     }
     if (percentEntered)
-        putQuiet(h, "DISC_AMOUNT", ivmath::documentDiscountOfPercent(base, f.AsFloat(), docDecimals(famInv)));
+        putQuiet(h, "DISC_AMOUNT",
+                 money(ivmath::documentDiscountOfPercent(base, f.AsFloat(), docDecimals(famInv))));
     else
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, f.AsFloat()));
 }
@@ -497,14 +497,14 @@ void TI_DataModule::cdsInvMasDISC_AMOUNTValidate(Field &f) {
 // ---- lines ------------------------------------------------------------------------------------------------
 
 void TI_DataModule::cdsInvDetCalcFields(DataSet &ds) {
-    const ivmath::LineFigures l = ivmath::lineFigures(N(ds, "QUANTITY"), N(ds, "PRICE"), N(ds, "DISC_AMOUNT"),
+    const ivmath::LineFigures l = ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"),
                                                       famInv.amountKeep, famInv.netKeep, docDecimals(famInv));
-    F(ds, "amount").SetAsFloat(l.amount);
-    F(ds, "netamount").SetAsFloat(l.net);
+    setMoney(F(ds, "amount"), l.amount);
+    setMoney(F(ds, "netamount"), l.net);
 }
 
 double TI_DataModule::lineAmount(TIvFamily &f, DataSet &line) {
-    return ivmath::lineFigures(N(line, "QUANTITY"), N(line, "PRICE"), 0, f.amountKeep, f.netKeep,
+    return ivmath::lineFigures(N(line, "QUANTITY"), M(line, "PRICE"), 0, f.amountKeep, f.netKeep,
                                docDecimals(f))
         .amount;
 }
@@ -551,8 +551,8 @@ void TI_DataModule::cdsInvDetBeforeEdit(DataSet &ds) {
         VOldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
     }
     ensureEditing(cdsInvMas);
-    if (N(cdsInvMas, "PAIDAMOUNT") != 0)
-        F(cdsInvMas, "PAIDAMOUNT").SetAsFloat(0);
+    if (C(cdsInvMas, "PAIDAMOUNT") != Currency())
+        F(cdsInvMas, "PAIDAMOUNT").SetAsCurrency(Currency());
 }
 
 void TI_DataModule::cdsInvDetBeforePost(DataSet &ds) {
@@ -593,7 +593,7 @@ void TI_DataModule::cdsInvDetAfterPost(DataSet &ds) {
     invLinePostedNew_ = false;
     if (codeOf(cdsInvMas) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
         ensureEditing(cdsJobDept);
-        F(cdsJobDept, "MATERIAL_COST").SetAsFloat(ivmath::at4(N(cdsInvMas, "AMOUNT")));
+        F(cdsJobDept, "MATERIAL_COST").SetAsCurrency(C(cdsInvMas, "AMOUNT"));
     }
 }
 
@@ -619,9 +619,8 @@ void TI_DataModule::cdsInvDetPRODKEYValidate(Field &f) {
     F(ds, "GAC_CODE").SetValue(F(p, "PAC_CODE").Value());
     putQuiet(ds, "CCKEY", F(p, "CCKEY").Value());
     const double rate = rateOf(famInv);
-    F(ds, "PRICE")
-        .SetAsFloat(ivmath::at4(issuesAtCost(code) ? ivmath::priceOfBase(N(ds, "COST"), factor, rate)
-                                                   : ivmath::priceOfBase(price, factor, rate)));
+    setMoney(F(ds, "PRICE"), ivmath::at4(issuesAtCost(code) ? ivmath::priceOfBase(N(ds, "COST"), factor, rate)
+                                                            : ivmath::priceOfBase(price, factor, rate)));
     if (!FPosTrans && !ActiveProduct(prod))
         throw InitError(kInactive);
     const double stock = RoundN(GetProdLocStock(prod, I(ds, "LOCKEY")), 3);
@@ -645,10 +644,10 @@ void TI_DataModule::cdsInvDetUNITKEYValidate(Field &f) {
         throw InitError(kUnitNotFound);
     const double rate = rateOf(famInv);
     if (price > 0)
-        F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(price, factor, rate));
+        setMoney(F(ds, "PRICE"), ivmath::priceOfBase(price, factor, rate));
     F(ds, "LQUANTITY").SetAsFloat(ivmath::baseQuantity(N(ds, "QUANTITY"), factor));
     if (issuesAtCost(codeOf(cdsInvMas)))
-        F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(N(ds, "COST"), factor, rate));
+        setMoney(F(ds, "PRICE"), ivmath::priceOfBase(N(ds, "COST"), factor, rate));
     if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
         F(ds, "QUANTITY").SetAsFloat(0);
 }
@@ -795,10 +794,10 @@ void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
         return;
     DataSet &ds = f.Owner();
     put(cdsInvMas, "DISC_AMOUNT", 0.0);
-    if (f.AsFloat() < 0)
+    if (f.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
     put(ds, "DISC_PER", 0.0);
-    if (f.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+    if (f.AsCurrency() == Currency() && SettingInt("ZPRICE") == 0)
         throw InitError(QStringLiteral("Zero Price is not allowed."));
     if (issuesAtCost(codeOf(cdsInvMas)) || isNull(ds, "PRODKEY"))
         return;
@@ -806,7 +805,7 @@ void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
     // currency: both as a base-currency price of one base unit.
     double factor = 1;
     locateUnit(I(ds, "UNITKEY"), factor);
-    if (ivmath::basePriceOf(f.AsFloat(), factor, rateOf(famInv)) < N(ds, "COST"))
+    if (ivmath::basePriceOf(f.AsCurrency().toDouble(), factor, rateOf(famInv)) < N(ds, "COST"))
         Tell(QStringLiteral("Selling price less than cost price."), mtInformation);
 }
 
@@ -815,7 +814,7 @@ void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percent
                                         const QString &negative, const QString &limitText,
                                         bool skipWhenBothZero) {
     DataSet &ds = field.Owner();
-    if (skipWhenBothZero && N(ds, "DISC_AMOUNT") == 0 && N(ds, "DISC_PER") == 0)
+    if (skipWhenBothZero && C(ds, "DISC_AMOUNT") == Currency() && N(ds, "DISC_PER") == 0)
         return;
     if (resetHeader)
         put(f.master(), "DISC_AMOUNT", 0.0);
@@ -835,7 +834,8 @@ void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percent
     if (!limitText.isEmpty() && limit > 0 && percent > limit)
         Tell(limitText, mtWarning);
     if (percentEntered)
-        putQuiet(ds, "DISC_AMOUNT", ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f)));
+        putQuiet(ds, "DISC_AMOUNT",
+                 money(ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f))));
     else
         putQuiet(ds, "DISC_PER", percent);
 }
@@ -932,9 +932,9 @@ void TI_DataModule::cdsInvAccNewRecord(DataSet &ds) {
     Detach off(ds, {"QUANTITY", "PRICE", "AMOUNT", "DISC_PER", "DISC_AMOUNT", "DEPTCODE", "JOB_NO"});
     F(ds, "SLKEY").SetAsInteger(SlKey);
     F(ds, "CIF").SetAsFloat(0);
-    F(ds, "AMOUNT").SetAsFloat(0);
+    F(ds, "AMOUNT").SetAsCurrency(Currency());
     for (const char *n : {"NARRATION", "DEPTCODE", "JOB_NO"}) F(ds, n).SetAsString(QString());
-    F(ds, "PRICE").SetAsFloat(0);
+    F(ds, "PRICE").SetAsCurrency(Currency());
     F(ds, "QUANTITY").SetAsFloat(1);
     F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
 }
@@ -943,35 +943,35 @@ void TI_DataModule::cdsInvAccQUANTITYValidate(Field &f) {
     DataSet &ds = f.Owner();
     putQuiet(ds, "DISC_PER", 0.0);
     putQuiet(ds, "DISC_AMOUNT", 0.0);
-    putQuiet(ds, "AMOUNT", N(ds, "PRICE") * N(ds, "QUANTITY"));
+    putQuiet(ds, "AMOUNT", money(M(ds, "PRICE") * N(ds, "QUANTITY")));
 }
 
 void TI_DataModule::cdsInvAccDISC_PERValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (f.AsFloat() <= 0)
         return;
-    const double gross = N(ds, "PRICE") * N(ds, "QUANTITY");
+    const double gross = M(ds, "PRICE") * N(ds, "QUANTITY");
     const double discount = gross * f.AsFloat() / 100;
-    putQuiet(ds, "DISC_AMOUNT", discount);
-    putQuiet(ds, "AMOUNT", gross - discount);
+    putQuiet(ds, "DISC_AMOUNT", money(discount));
+    putQuiet(ds, "AMOUNT", money(gross - discount));
 }
 
 void TI_DataModule::cdsInvAccDISC_AMOUNTValidate(Field &f) {
     DataSet &ds = f.Owner();
-    const double gross = N(ds, "PRICE") * N(ds, "QUANTITY");
-    if (f.AsFloat() > gross)
+    const double gross = M(ds, "PRICE") * N(ds, "QUANTITY");
+    if (f.AsCurrency().toDouble() > gross)
         throw InitError(QStringLiteral("Invalid discount amount!"));
-    if (f.AsFloat() > 0) {
-        putQuiet(ds, "DISC_PER", f.AsFloat() * 100 / gross);
-        putQuiet(ds, "AMOUNT", gross - f.AsFloat());
+    if (f.AsCurrency() > Currency()) {
+        putQuiet(ds, "DISC_PER", f.AsCurrency().toDouble() * 100 / gross);
+        putQuiet(ds, "AMOUNT", money(gross - f.AsCurrency().toDouble()));
     }
 }
 
 void TI_DataModule::cdsInvAccAMOUNTValidate(Field &f) {
     DataSet &ds = f.Owner();
-    if (f.AsFloat() < 0)
+    if (f.AsCurrency() < Currency())
         throw InitError(QStringLiteral("Negative amount is not allowed."));
-    putQuiet(ds, "PRICE", f.AsFloat());
+    putQuiet(ds, "PRICE", QVariant::fromValue(f.AsCurrency()));
     putQuiet(ds, "DISC_PER", 0.0);
     putQuiet(ds, "DISC_AMOUNT", 0.0);
     putQuiet(ds, "QUANTITY", 1.0);
@@ -1017,6 +1017,6 @@ void TI_DataModule::cdsInvAccJOB_NOValidate(Field &f) {
 
 void TI_DataModule::cdsInvAccAfterPost(DataSet &ds) {
     ensureEditing(cdsInvMas);
-    F(cdsInvMas, "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
+    setMoney(F(cdsInvMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
     CalcInvTotal();
 }
