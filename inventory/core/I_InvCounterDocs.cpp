@@ -132,12 +132,12 @@ double TI_DataModule::PosAllocated() {
     double sum = 0;
     ControlsOff quiet(p);
     KeepPosition keep(p);
-    for (p.First(); !p.Eof(); p.Next()) sum += N(p, "AMOUNT");
+    for (p.First(); !p.Eof(); p.Next()) sum += M(p, "AMOUNT");
     return sum;
 }
 
 double TI_DataModule::PosBill() {
-    return RoundN(N(cdsInvMas, "totalamount"), docDecimals(famInv));
+    return RoundN(M(cdsInvMas, "totalamount"), docDecimals(famInv));
 }
 
 void TI_DataModule::ValidatePOStotals() {
@@ -193,7 +193,7 @@ TIvSaveResult TI_DataModule::SavePOS(const std::optional<TIvEditStart> &editStar
             p.Append();
             F(p, "PAYKEY").SetValue(cash.at(0));
             F(p, "AC_CODE").SetValue(cash.at(1));
-            F(p, "AMOUNT").SetAsFloat(bill);
+            setMoney(F(p, "AMOUNT"), bill);
             p.Post();
         }
     }

@@ -93,7 +93,7 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
             price = RoundN(base, 4) * factor / rate;
         }
         lines.Edit();
-        fld(lines, "PRICE").SetAsFloat(price);
+        fld(lines, "PRICE").SetAsCurrency(Currency::fromDouble(price));
         lines.Post();
     }
     lines.First();

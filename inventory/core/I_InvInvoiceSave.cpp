@@ -100,8 +100,8 @@ bool TI_DataModule::checkInvoiceSave() {
         return false;
     // A cancellation takes nothing more from the party: a blocked customer's invoice stays cancellable.
     if (S(h, "TRAN_STATUS") != QLatin1String("C"))
-        dmAccounts->ValidateCustomer(S(h, "AC_CODE"), Currency::fromDouble(N(h, "totalamount")),
-                                     Currency::fromDouble(PrevInvTot), rateOf(famInv));
+        dmAccounts->ValidateCustomer(S(h, "AC_CODE"), C(h, "totalamount"), Currency::fromDouble(PrevInvTot),
+                                     rateOf(famInv));
     return true;
 }
 

@@ -122,23 +122,23 @@ void TI_DataModule::cdsPosTrMasNewRecord(DataSet &ds) {
     F(ds, "CURRENCY_CODE").SetAsString(dmAccounts->AC_BaseCurrency());
     F(ds, "CONV_RATE").SetAsFloat(1);
     F(ds, "AC_CODE").SetAsString(QString());
-    for (const char *n : kPaidAmounts) F(ds, n).SetAsFloat(0);
-    F(ds, "AMOUNT").SetAsFloat(0);
+    for (const char *n : kPaidAmounts) F(ds, n).SetAsCurrency(Currency());
+    F(ds, "AMOUNT").SetAsCurrency(Currency());
     put(ds, "DISC_PER", 0.0);
     put(ds, "DISC_AMOUNT", 0.0);
-    F(ds, "PAIDAMOUNT").SetAsFloat(0);
+    F(ds, "PAIDAMOUNT").SetAsCurrency(Currency());
 }
 
 void TI_DataModule::cdsPosTrMasCalcFields(DataSet &ds) {
     const int b = dmAccounts->AC_BaseCurrencyDecimals();
     try {
-        const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), b);
+        const double net = RoundN(M(ds, "AMOUNT") - M(ds, "DISC_AMOUNT"), b);
         double paid = 0;
-        for (const char *n : kPaidAmounts) paid += N(ds, n);
-        F(ds, "salesamt").SetAsFloat(net);
-        F(ds, "netamount").SetAsFloat(net);
-        F(ds, "changeamt").SetAsFloat(RoundN(net - N(ds, "PAIDAMOUNT"), b));
-        F(ds, "cash").SetAsFloat(ivmath::at4(net - paid));
+        for (const char *n : kPaidAmounts) paid += M(ds, n);
+        setMoney(F(ds, "salesamt"), net);
+        setMoney(F(ds, "netamount"), net);
+        setMoney(F(ds, "changeamt"), RoundN(net - M(ds, "PAIDAMOUNT"), b));
+        setMoney(F(ds, "cash"), ivmath::at4(net - paid));
     } catch (const ERangeError &) {
         // A figure too large to round leaves the calculated fields as they were.
     }
@@ -157,13 +157,12 @@ void TI_DataModule::cdsPosTrMasDISC_PERValidate(Field &f) {
     refuseDiscountOutOfBounds(f);
     DataSet &ds = f.Owner();
     Detach off(ds, {"DISC_PER", "DISC_AMOUNT"});
-    const double amount = N(ds, "AMOUNT");
+    const double amount = M(ds, "AMOUNT");
     if (amount == 0) {
-        F(ds, "DISC_AMOUNT").SetAsFloat(0);
+        F(ds, "DISC_AMOUNT").SetAsCurrency(Currency());
         return;
     }
-    F(ds, "DISC_AMOUNT")
-        .SetAsFloat(RoundN(f.AsFloat() * amount / 100, dmAccounts->AC_BaseCurrencyDecimals()));
+    setMoney(F(ds, "DISC_AMOUNT"), RoundN(f.AsFloat() * amount / 100, dmAccounts->AC_BaseCurrencyDecimals()));
     clearPaid(ds);
 }
 
@@ -171,12 +170,12 @@ void TI_DataModule::cdsPosTrMasDISC_AMOUNTValidate(Field &f) {
     refuseDiscountOutOfBounds(f);
     DataSet &ds = f.Owner();
     Detach off(ds, {"DISC_PER", "DISC_AMOUNT"});
-    const double amount = N(ds, "AMOUNT");
+    const double amount = M(ds, "AMOUNT");
     if (amount == 0) {
-        f.SetAsFloat(0);
+        f.SetAsCurrency(Currency());
         return;
     }
-    const double percent = f.AsFloat() / amount * 100;
+    const double percent = f.AsCurrency().toDouble() / amount * 100;
     F(ds, "DISC_PER").SetAsFloat(percent);
     if (percent >= 0 && percent <= 99) {
         clearPaid(ds);
@@ -187,7 +186,7 @@ void TI_DataModule::cdsPosTrMasDISC_AMOUNTValidate(Field &f) {
 }
 
 void TI_DataModule::cdsPosTrDetCalcFields(DataSet &ds) {
-    F(ds, "Amount").SetAsFloat(ivmath::at4(N(ds, "QUANTITY") * ivmath::at4(N(ds, "PRICE"))));
+    setMoney(F(ds, "Amount"), ivmath::at4(N(ds, "QUANTITY") * M(ds, "PRICE")));
 }
 
 void TI_DataModule::cdsBtnItemsCalcFields(DataSet &ds) {
