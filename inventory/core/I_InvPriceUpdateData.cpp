@@ -134,7 +134,8 @@ void TI_PriceUpdateData::BuildEditTable() {
         Edit.SetRecNo(rowOf.value(prod));
         Edit.Edit();
         Edit.FieldByName(keyColumns_.at(i)).SetAsInteger(type);
-        Edit.FieldByName(priceColumns_.at(i)).SetAsFloat(RoundN(ivsql::number(price), 4));
+        Edit.FieldByName(priceColumns_.at(i))
+            .SetAsCurrency(Currency::fromDouble(RoundN(ivsql::number(price), 4)));
         Edit.Post();
     }
     Edit.First();
@@ -177,7 +178,7 @@ void TI_PriceUpdateData::ApplyRule(int targetType, double percent, Rule rule, in
         }
         Edit.Edit();
         Edit.FieldByName(keyColumns_.at(targetType)).SetAsInteger(typeKeys_.at(targetType));
-        Edit.FieldByName(target).SetAsFloat(RoundN(value, decimals));
+        Edit.FieldByName(target).SetAsCurrency(Currency::fromDouble(RoundN(value, decimals)));
         Edit.Post();
     }
     Edit.First();

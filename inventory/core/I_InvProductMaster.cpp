@@ -293,7 +293,7 @@ void TI_DataModule::RefreshComponentCosts() {
     }
     ensureEditing(cdsProduct);
     put(cdsProduct, "LPKGOCOST", total);
-    F(cdsProduct, "STANDARD_COST").SetAsFloat(total);
+    setMoney(F(cdsProduct, "STANDARD_COST"), total);
 }
 
 void TI_DataModule::CloneProduct() {

@@ -266,7 +266,7 @@ void TI_DataModule::cdsProductNewRecord(DataSet &ds) {
 }
 
 void TI_DataModule::cdsProductCalcFields(DataSet &ds) {
-    F(ds, "totalcost").SetAsFloat(N(ds, "MATERIALCOST") + N(ds, "LABOURCOST"));
+    setMoney(F(ds, "totalcost"), M(ds, "MATERIALCOST") + M(ds, "LABOURCOST"));
     DataSet &categories = lookups().cdsCategoryL;
     QString text;
     if (categories.Active()) {
@@ -524,25 +524,25 @@ void TI_DataModule::cdsProdAsmQUANTITYValidate(Field &f) {
 }
 
 void TI_DataModule::cdsProdAsmCalcFields(DataSet &ds) {
-    F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * N(ds, "PRICE"));
+    setMoney(F(ds, "amount"), N(ds, "QUANTITY") * N(ds, "PRICE"));
 }
 
 void TI_DataModule::cdsProdAsmAfterPost(DataSet &ds) {
     if (&ds != &cdsProdAsm || productDeleting_ || !cdsProduct.Active())
         return;
     ensureEditing(cdsProduct);
-    F(cdsProduct, "MATERIALCOST").SetAsFloat(sumOf(ds, "amount"));
+    setMoney(F(cdsProduct, "MATERIALCOST"), sumOf(ds, "amount"));
 }
 
 void TI_DataModule::cdsProdLabRateCalcFields(DataSet &ds) {
-    F(ds, "amount").SetAsFloat(N(ds, "LHRRATE") * N(ds, "NOOFHRS"));
+    setMoney(F(ds, "amount"), M(ds, "LHRRATE") * N(ds, "NOOFHRS"));
 }
 
 void TI_DataModule::cdsProdLabRateAfterPost(DataSet &ds) {
     if (productDeleting_ || !cdsProduct.Active())
         return;
     ensureEditing(cdsProduct);
-    F(cdsProduct, "LABOURCOST").SetAsFloat(sumOf(ds, "amount"));
+    setMoney(F(cdsProduct, "LABOURCOST"), sumOf(ds, "amount"));
 }
 
 // ---- small masters ---------------------------------------------------------------------------------------

@@ -510,8 +510,8 @@ void TI_POSEntryForm::btnEditClick() {
     TIvEditStart start;
     start.date = h.FieldByName(QStringLiteral("INVDATE")).AsDateTime();
     start.acCode = h.FieldByName(QStringLiteral("AC_CODE")).AsString();
-    start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
-    start.netAmount = h.FieldByName(QStringLiteral("totalamount")).AsFloat();
+    start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble();
+    start.netAmount = h.FieldByName(QStringLiteral("totalamount")).AsCurrency().toDouble();
     editStart_ = start;
     txtBarCode->setFocus();
 }
@@ -607,7 +607,8 @@ void TI_POSEntryForm::ScanBarCode() {
     const QString text = txtBarCode->text();
     if (text.trimmed().isEmpty()) {
         // The scanning is done: the total to the customer, the discount next.
-        iv().ShowOnPole(ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsFloat()));
+        iv().ShowOnPole(
+            ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsCurrency().toDouble()));
         edtDiscPer->setFocus();
         return;
     }
@@ -635,8 +636,10 @@ void TI_POSEntryForm::RefreshDisplay() {
     DataSet &l = iv().cdsInvDet;
     lblItem->setText(l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODDESC")).AsString()
                                                 : QString());
-    lblTotal->setText(shown ? amountText(h.FieldByName(QStringLiteral("totalamount")).AsFloat()) : QString());
-    lblPaid->setText(shown ? amountText(h.FieldByName(QStringLiteral("PAIDAMOUNT")).AsFloat()) : QString());
+    lblTotal->setText(shown ? amountText(h.FieldByName(QStringLiteral("totalamount")).AsCurrency().toDouble())
+                            : QString());
+    lblPaid->setText(shown ? amountText(h.FieldByName(QStringLiteral("PAIDAMOUNT")).AsCurrency().toDouble())
+                           : QString());
     lblChange->setText(shown ? amountText(change_) : QString());
 }
 
@@ -661,6 +664,7 @@ bool TI_POSEntryForm::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     if (event->type() == QEvent::FocusIn && watched == edtPaid)
-        iv().ShowOnPole(ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsFloat()));
+        iv().ShowOnPole(
+            ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsCurrency().toDouble()));
     return TBaseTransForm::eventFilter(watched, event);
 }
