@@ -744,6 +744,10 @@ public:
     void CancelVoucher(DataSet &header, DataSet &lines);
     // Refuses when the bank statement of date is closed for the header's account or any line's.
     void CheckVoucherBankMonths(DataSet &header, DataSet &lines, const QDate &date);
+    // Refuses an edit of a stored voucher that changes a bank's entries in a month closed to them: each
+    // account whose entries (side, amount) or date change is checked with its stored entries at the
+    // stored date and its new ones (the header's and the own lines') at the header's date.
+    void CheckEditedVoucherBankMonths(DataSet &header, DataSet &lines);
     // A line's account: it must exist, its bank statement of the voucher's month be open and its party
     // not restricted; an account other than accountAtEdit may not replace an allocated line's.
     void ValidateLineAccount(Field &Sender, DataSet &header, const QString &accountAtEdit);

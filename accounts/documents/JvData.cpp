@@ -595,6 +595,7 @@ void TJvData::SaveJv() {
     TVoucherSaveRequest request;
     request.header = &h;
     request.details = {&l, &cdsAddlNarr};
+    request.entryLines = &l;
     request.remarks = MenuCaption;
     request.logEntry = [this](bool isNew) {
         TVoucherLogEntry e = JournalLogEntry(cdsTranHead, isNew, EditStart, QStringLiteral("TOTALFC"));

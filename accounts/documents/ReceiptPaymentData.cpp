@@ -240,6 +240,7 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
     TVoucherSaveRequest request;
     request.header = &h;
     request.details = {&d};
+    request.entryLines = &d;
     request.remarks = remarks;
     request.logEntry = [&h](bool isNew) {
         TVoucherLogEntry e;

@@ -531,6 +531,7 @@ void TSalesInvData::SaveJv() {
     TVoucherSaveRequest request;
     request.header = &h;
     request.details = {&l, &cdsAddlNarr, &cdsTranDetD};
+    request.entryLines = &l;
     request.remarks = MenuCaption;
     request.logEntry = [this](bool isNew) {
         return JournalLogEntry(cdsTranHead, isNew, EditStart, QStringLiteral("TOTALFC"));

@@ -89,6 +89,7 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
     TVoucherSaveRequest request;
     request.header = &h;
     request.details = {&dm.cdsTranDetTrans, &dm.cdsAddlNarrTrans};
+    request.entryLines = &dm.cdsTranDetTrans;
     request.remarks = remarks;
     request.afterApply = afterApply;
     request.logEntry = [&h](bool isNew) {
@@ -161,6 +162,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         log = request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;
         if (header.IsEditing())
             header.Post();
+        if (!isNew && request.entryLines && dmAccounts)
+            dmAccounts->CheckEditedVoucherBankMonths(header, *request.entryLines);
     };
     save.after = [&](DbTransaction &tr) {
         if (request.afterApply)

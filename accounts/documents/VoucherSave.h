@@ -50,7 +50,10 @@ TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEdit
 struct TVoucherSaveRequest {
     DataSet *header = nullptr;  // TRANHEAD; TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO
     QList<DataSet *> details;   // applied after the header, in this order
-    QString remarks;            // the transaction log's remarks (the menu caption)
+    // The voucher's entry lines (TRANDET): an edit that changes a bank's entries must find both the stored
+    // month and the new one open (TdmAccounts::CheckEditedVoucherBankMonths).
+    DataSet *entryLines = nullptr;
+    QString remarks;  // the transaction log's remarks (the menu caption)
     // The log row, taken from the header before it is posted (the voucher number is added when the row
     // is written). Called once per attempt. Unset: no row is written.
     std::function<TVoucherLogEntry(bool isNew)> logEntry;

@@ -762,6 +762,51 @@ TEST_F(JvFormTest, AClosedStatementSheetHoldsForABankWithoutACurrencyCode) {
     EXPECT_DOUBLE_EQ(curAmount("12030003"), -60.0);
 }
 
+// A saved journal on a bank whose March is then locked in the monthly reconciliation: its date typed into
+// April is refused at the save (the bank's March entry would leave the locked month), nothing stored
+// changes; once March is open again the same edit saves.
+TEST_F(JvFormTest, AJournalInALockedBankMonthIsNotMovedOutOfIt) {
+    const QString closed =
+        QStringLiteral("Reconcilation already done and closed for this account for this month");
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    typeJournal({{"11010001", 60, "D"}, {"12030003", 60, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const QString tranNo = hv("TRAN_NO").toString();
+    const QString storedDate =
+        QStringLiteral("select cast(VOUCHER_DATE as date) from TRANHEAD where TRAN_NO = %1").arg(tranNo);
+    exec(
+        QStringLiteral("INSERT INTO BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+                       "VALUES ('12030003', '2026-03-01', '2026-03-31', 1, 'C')"));
+    WorkingDate = QDate(2026, 6, 30);  // April is no future date
+
+    const auto moveToApril = [&] {
+        messages.clear();
+        form->btnEdit->click();
+        ASSERT_EQ(h().State(), DataSetState::Edit);
+        form->cxdbeVchDate->setFocus();
+        keyentry::typeText(QStringLiteral("02042026"));
+        keyentry::press(Qt::Key_Return);
+        ASSERT_EQ(hv("VOUCHER_DATE").toDate(), QDate(2026, 4, 2)) << messages.texts().join('|').toStdString();
+        form->btnSave->click();
+    };
+    moveToApril();
+    EXPECT_EQ(messages.texts(), QStringList{closed});
+    EXPECT_EQ(scalar(storedDate).toDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_NO = %1 and AC_CODE = '12030003' "
+                                  "and AMOUNT = 60")
+                       .arg(tranNo)),
+              1);
+    EXPECT_DOUBLE_EQ(curAmount("12030003"), -60.0);
+    form->btnUndo->click();
+
+    exec(QStringLiteral("DELETE FROM BANKBALANCE"));
+    moveToApril();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(storedDate).toDate(), QDate(2026, 4, 2));
+}
+
 TEST_F(JvFormTest, AJournalOnABankWhoseStatementIsClosedKeepsItsBankLine) {
     const QString closedStatement =
         QStringLiteral("Reconcilation already done and closed for this account for this month");
