@@ -13,6 +13,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/Documents.h"
+#include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
@@ -60,6 +61,39 @@ protected:
         delete form;
         form = nullptr;
         SignedInTest::TearDown();
+    }
+    // Open purchase order 55 of this year (POKEY 1: 700 on one purchase account, 450 on another) and an
+    // earlier year's open order 55 (POKEY 2).
+    void addOpenOrders() {
+        IsTaxEnabled = false;
+        exec(
+            QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
+                           "LMFACTOR, PAC_CODE) VALUES (1, 'P1', 'Desks', 2, 1, 1, 1, '51010001')"));
+        exec(
+            QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
+                           "LMFACTOR, PAC_CODE) VALUES (2, 'P2', 'Fitting', 2, 1, 1, 1, '52010006')"));
+        exec(QStringLiteral(
+                 "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+                 "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (1, 1, 55, 30, '2026-03-02', :S, "
+                 "1150, 0, 0, 'Office fit-out', 'N')"),
+             {{QStringLiteral("S"), kSupplier}});
+        // an earlier year's open order of the same number stays open
+        exec(QStringLiteral(
+                 "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+                 "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (2, 0, 55, 30, '2025-03-02', :S, "
+                 "300, 0, 0, 'Chairs', 'N')"),
+             {{QStringLiteral("S"), kSupplier}});
+        struct Line {
+            int key, product;
+            double qty, price;
+        };
+        for (const Line &d : {Line{1, 1, 10, 50}, Line{2, 1, 4, 50}, Line{3, 2, 1, 450}})
+            exec(QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, PRODDESC, QUANTITY, PRICE) "
+                                "VALUES (1, :K, :P, 'Item', :Q, :R)"),
+                 {{QStringLiteral("K"), d.key},
+                  {QStringLiteral("P"), d.product},
+                  {QStringLiteral("Q"), d.qty},
+                  {QStringLiteral("R"), d.price}});
     }
     void openForm(int code) {
         delete form;
@@ -206,35 +240,7 @@ TEST_F(SalesInvFormTest, ATaxedInvoiceWithDiscountsIsSavedBalancedHeldByItsRecei
 }
 
 TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) {
-    IsTaxEnabled = false;
-    exec(
-        QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
-                       "LMFACTOR, PAC_CODE) VALUES (1, 'P1', 'Desks', 2, 1, 1, 1, '51010001')"));
-    exec(
-        QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
-                       "LMFACTOR, PAC_CODE) VALUES (2, 'P2', 'Fitting', 2, 1, 1, 1, '52010006')"));
-    exec(QStringLiteral(
-             "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
-             "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (1, 1, 55, 30, '2026-03-02', :S, "
-             "1150, 0, 0, 'Office fit-out', 'N')"),
-         {{QStringLiteral("S"), kSupplier}});
-    // an earlier year's open order of the same number stays open
-    exec(QStringLiteral(
-             "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
-             "DISC_AMOUNT, TAX_AMOUNT, NARRATION, TRANSFERRED) VALUES (2, 0, 55, 30, '2025-03-02', :S, "
-             "300, 0, 0, 'Chairs', 'N')"),
-         {{QStringLiteral("S"), kSupplier}});
-    struct Line {
-        int key, product;
-        double qty, price;
-    };
-    for (const Line &d : {Line{1, 1, 10, 50}, Line{2, 1, 4, 50}, Line{3, 2, 1, 450}})
-        exec(QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, PRODDESC, QUANTITY, PRICE) "
-                            "VALUES (1, :K, :P, 'Item', :Q, :R)"),
-             {{QStringLiteral("K"), d.key},
-              {QStringLiteral("P"), d.product},
-              {QStringLiteral("Q"), d.qty},
-              {QStringLiteral("R"), d.price}});
+    addOpenOrders();
     ScopedMessageAnswerer messages;
     openForm(2);
     form->btnNew->click();
@@ -282,6 +288,30 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
         EXPECT_EQ(read.RecordCount(), file[3] == '1' ? 1 : 2) << file;
     }
     QDir(folder).removeRecursively();
+}
+
+// The inventory's open-order picker writes its text without the supplier's name, so its amount and
+// narration stand a place earlier: the order is read by the key it picked, as the accounts' own picker's.
+TEST_F(SalesInvFormTest, AnOrderPickedByTheInventorysPickerIsReadByItsKey) {
+    addOpenOrders();
+    const auto kept = DispatchServices.SelectOpenPurchaseOrder;
+    DispatchServices.SelectOpenPurchaseOrder = [](qint32 &poKey) {
+        poKey = 1;
+        return QStringLiteral("55;02/03/2026;") + kSupplier +
+               QStringLiteral(";;1150;;Office fit-out;;~51010001>700,52010006>450,");
+    };
+    ScopedMessageAnswerer messages;
+    openForm(2);
+    form->btnNew->click();
+    form->mnuDownloadPO->trigger();
+    DispatchServices.SelectOpenPurchaseOrder = kept;
+    EXPECT_EQ(hf("DOC_CR_REF").AsString(), "55");
+    EXPECT_EQ(hf("NARRATION").AsString(), "Office fit-out");
+    EXPECT_DOUBLE_EQ(hf("FC_AMOUNT").AsFloat(), 1150.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 1")).toString(), "Y");
+    EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 2")).toString(), "N");
 }
 
 // A new date is refused, the old one kept, for a bank header account whose statement of that month is
