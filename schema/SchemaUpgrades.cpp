@@ -134,6 +134,9 @@ const QList<Change> &changes() {
         // The shares of a consignment's charges add up to each charge: the last purchase takes the rounding.
         // A stock issue's line in a bigger unit keeps the price of its unit.
         {"10100", "IV", {"PROC_UPDATE_CONSCOST", "PROC_UPDATE_STOCKISSUE"}, {}},
+        // A purchase whose lines carry no value debits its charges to their own accounts and credits its
+        // discount to the purchase discount account, so its voucher balances.
+        {"10110", "IV", {"PROC_UPDATE_PURCHASE"}, {}},
     };
     return list;
 }

@@ -4,6 +4,8 @@
 
 #include "StockTestSupport.h"
 
+#include <tuple>
+
 using namespace stock;
 
 namespace {
@@ -830,6 +832,68 @@ TEST_F(StockTest, PurchaseAtCostFactorPostsLandedCost) {
                 110, 1e-9);
     EXPECT_NEAR(avgCost(p), 110, 1e-9);
     EXPECT_NEAR(voucherLines(2, pch, Inventory), 1100, 1e-9);
+}
+
+// Charges and the header discount ride on the item lines through the cost factor. Lines without value (a
+// purchase of services, or lines at price 0) carry nothing: each charge the lines would carry is debited to
+// the charge's own account and the discount credited to the purchase discount account, in both posting
+// settings and through a cancel and re-activation; a purchase with item value posts as it always has.
+TEST_F(StockTest, PurchaseChargesWithoutItemValueBalance) {
+    const QString Freight = QStringLiteral("51020001");
+    const QString Customs = QStringLiteral("51020002");
+    const QString PurchDisc = QStringLiteral("42010010");
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) VALUES "
+                        "(905, :F, :F, 'FREIGHT', 'P')"),
+         {{"F", Freight}});
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) VALUES "
+                        "(906, :C, :C, 'CUSTOMS', 'P')"),
+         {{"C", Customs}});
+    struct Case {
+        const char *name;
+        int ivPosting;
+        bool withLine;  // one line of 10 at the price; none for services
+        double price, disc, costFactor;
+        double goods, freight, customs, discount;  // signed voucher lines: debit positive
+    };
+    // Freight 10 is paid to the supplier, customs 20 to someone else.
+    const std::vector<Case> cases = {
+        {"services", 1, false, 0, 0, 1, 0, 10, 0, 0},
+        {"services", 0, false, 0, 0, 1, 0, 10, 0, 0},
+        {"price 0 with a discount", 1, true, 0, 2, 1, 0, 10, 0, -2},
+        {"price 0 with a discount", 0, true, 0, 2, 1, 0, 10, 0, -2},
+        {"items of 100", 1, true, 10, 0, 1.3, 130, 0, -20, 0},
+        {"items of 100", 0, true, 10, 0, 1.3, 110, 0, 0, 0},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.name << ", inventory posting " << c.ivPosting);
+        setting(QStringLiteral("IV_AC_POSTING"), c.ivPosting);
+        const int p = addProduct(QStringLiteral("NV%1").arg(i));
+        const QString goodsAc = c.ivPosting == 1 ? Inventory : Cogs;
+        Doc d{.code = 2, .discAmount = c.disc, .costFactor = c.costFactor};
+        if (c.withLine)
+            d.lines = {{.prod = p, .qty = 10, .price = c.price}};
+        const int pch = post(d);
+        for (const auto &[sl, charge, amount, paid] :
+             {std::tuple{1, 905, 10, "Y"}, std::tuple{2, 906, 20, "N"}})
+            exec(QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, "
+                                "AMOUNT, PAIDTOSUP) VALUES (:K, :S, :C, 'AED', 1, :A, :P)"),
+                 {{"K", pch}, {"S", sl}, {"C", charge}, {"A", amount}, {"P", QString::fromLatin1(paid)}});
+        exec(QStringLiteral(
+                 "UPDATE I_PCHMAS SET ACCAMOUNT = ACCAMOUNT + 10, TOTCHARGEBC = 30 WHERE PCHKEY = :K"),
+             {{"K", pch}});
+        const auto check = [&] {
+            EXPECT_NEAR(voucherLines(2, pch, goodsAc), c.goods, 1e-9);
+            EXPECT_NEAR(voucherLines(2, pch, Freight), c.freight, 1e-9);
+            EXPECT_NEAR(voucherLines(2, pch, Customs), c.customs, 1e-9);
+            EXPECT_NEAR(voucherLines(2, pch, PurchDisc), c.discount, 1e-9);
+        };
+        repost(2, pch);
+        check();
+        setStatus(2, pch, QStringLiteral("C"));
+        setStatus(2, pch, QStringLiteral("A"));
+        check();
+    }
 }
 
 // ---- Hand-overs ------------------------------------------------------------------------------------------
