@@ -870,10 +870,10 @@ TEST_F(StockTest, PurchaseChargesWithoutItemValueBalance) {
         setting(QStringLiteral("IV_AC_POSTING"), c.ivPosting);
         const int p = addProduct(QStringLiteral("NV%1").arg(i));
         const QString goodsAc = c.ivPosting == 1 ? Inventory : Cogs;
-        Doc d{.code = 2, .discAmount = c.disc, .costFactor = c.costFactor};
+        QList<Line> lines;
         if (c.withLine)
-            d.lines = {{.prod = p, .qty = 10, .price = c.price}};
-        const int pch = post(d);
+            lines = {{.prod = p, .qty = 10, .price = c.price}};
+        const int pch = post({.code = 2, .lines = lines, .discAmount = c.disc, .costFactor = c.costFactor});
         for (const auto &[sl, charge, amount, paid] :
              {std::tuple{1, 905, 10, "Y"}, std::tuple{2, 906, 20, "N"}})
             exec(QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, "
