@@ -706,12 +706,6 @@ public:
     // A document's items (0) or services (1): chosen only while a new document of the family has no
     // lines and no charges; otherwise it stays as it is. Returns the type in force.
     int ChooseTranType(TIvFamily &family, int wanted);
-    // Refuses to delete the only line of a purchase when it came from a purchase order.
-    void CheckPurchaseLineDelete();
-    // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase
-    // and its supplier.
-    void CheckPurchaseForReturn();
-    void TakePurchaseForReturn(qint32 pchKey, const QString &acCode);
     // The documents drawn from an order, in an in-memory table (VCHTYPE: the code's abbreviation, VCHNO,
     // VCHDATE, AC_NAME, CURRENCY_CODE, AMOUNT). Of a purchase order: the purchases and then the goods
     // received that hold a line of it. Of a quotation or sales order: the active invoices (amount less
@@ -736,16 +730,12 @@ public:
     // The product's locations with their stock (the product list's location detail); null when the product
     // is not in the list.
     DataSet *ProductLocations(qint32 prodKey);
-    // The queries of the purchase-side pickers for a year (numbers filled in; a text value is bound).
-    static QString PurchaseForReturnSearchSql(qint32 finYrCode);  // this and earlier years
     // The invoices and cash memos a sales return may be made against: this and earlier years.
     static QString InvoiceForReturnSearchSql(qint32 finYrCode);
     // The sales return takes the invoice chosen for it and, when it names one, the invoice's customer.
     void TakeInvoiceForReturn(qint32 invKey, const QString &acCode);
     // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
     std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
-    static QString CostingSearchSql(qint32 finYrCode);
-    static QString ConsignmentPickSql(qint32 finYrCode);  // consignments without a costing
     // The jobs of a department, bound (openOnly: the open ones); without a department every open job with
     // its own.
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);

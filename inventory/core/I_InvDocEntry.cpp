@@ -1,11 +1,10 @@
 // What the document screens ask of the module while a document is entered, for every family: the product of
 // a typed code, the products chosen in a search put into lines, one tax code copied down the lines, and the
-// lines handed to and taken from the spreadsheet. The purchase side's own entry rules and the queries of
-// its pickers follow.
+// lines handed to and taken from the spreadsheet; the documents drawn from an order, the sales return's
+// invoice and the job pickers.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvDocuments.h"
-#include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -164,32 +163,6 @@ int TI_DataModule::ChooseTranType(TIvFamily &family, int wanted) {
     return wanted;
 }
 
-void TI_DataModule::CheckPurchaseLineDelete() {
-    DataSet &l = PurchaseDocs().cdsPchDet;
-    if (l.Active() && l.RecordCount() == 1 && !noKey(l, "POKEY"))
-        throw InitError(QStringLiteral(
-            "Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
-}
-
-void TI_DataModule::CheckPurchaseForReturn() {
-    DataSet &h = PurchaseDocs().cdsPRMas;
-    if (noKey(h, "PCHKEY"))
-        throw InitError(QStringLiteral("Select Purchase No. and continue."));
-    const QVariant status = ivsql::value(AcctDataConnection(),
-                                         QStringLiteral("SELECT TRAN_STATUS FROM I_PCHMAS WHERE PCHKEY = :K"),
-                                         {{QStringLiteral("K"), I(h, "PCHKEY")}});
-    if (status.toString() == QLatin1String("C"))
-        throw InitError(QStringLiteral("Selected Purchase entry already cancelled."));
-}
-
-void TI_DataModule::TakePurchaseForReturn(qint32 pchKey, const QString &acCode) {
-    DataSet &h = PurchaseDocs().cdsPRMas;
-    ensureEditing(h);
-    F(h, "PCHKEY").SetAsInteger(pchKey);
-    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
-        F(h, "AC_CODE").SetAsString(acCode);
-}
-
 namespace {
 
 // The documents drawn from an order in an in-memory table (VCHTYPE, VCHNO, VCHDATE, AC_NAME, CURRENCY_CODE,
@@ -339,17 +312,8 @@ DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
     return &lookups().cdsProdLocTransL;
 }
 
-// ---- the searches of the purchase-side screens
+// ---- the sales return's invoice and the job pickers
 // -----------------------------------------------------------------------------
-
-QString TI_DataModule::PurchaseForReturnSearchSql(qint32 finYrCode) {
-    return QStringLiteral(
-               "select PchM.pchno,pchm.AC_code,acmaster.ac_name, "
-               "PchM.amount,PchM.refno,PchM.invno,PchM.ConsNo, "
-               "pchm.pchkey from i_pchmas PchM inner join acmaster on pchm.ac_code=acmaster.ac_code Where "
-               "PchM.Fin_Yr_Code<=%1 order by PchM.pchno")
-        .arg(finYrCode);
-}
 
 QString TI_DataModule::InvoiceForReturnSearchSql(qint32 finYrCode) {
     return QStringLiteral(
@@ -375,24 +339,6 @@ std::optional<std::pair<qint32, qint32>> TI_DataModule::InvoiceNumberAndYear(qin
     if (found.isEmpty())
         return std::nullopt;
     return std::pair{found.first().value(0).toInt(), found.first().value(1).toInt()};
-}
-
-QString TI_DataModule::CostingSearchSql(qint32 finYrCode) {
-    return QStringLiteral(
-               "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a "
-               "inner "
-               "join acmaster b on a.ac_code=b.ac_code where fin_yr_code=%1")
-        .arg(finYrCode);
-}
-
-QString TI_DataModule::ConsignmentPickSql(qint32 finYrCode) {
-    return QStringLiteral(
-               "select PchM.consno, "
-               "PchM.pchno,PchM.invno,pchm.AC_code,acmaster.ac_name,PchM.amount,PchM.refno "
-               "from i_pchmas PchM inner join acmaster on (PchM.ac_code=acmaster.ac_code) Where "
-               "PchM.Fin_Yr_Code=%1 and pchm.consno not in (select consno from i_cost where consno is not "
-               "null) ")
-        .arg(finYrCode);
 }
 
 TSearchQuery TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {

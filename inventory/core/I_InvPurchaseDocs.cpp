@@ -1282,3 +1282,59 @@ void TIvPurchaseDocs::purchaseReturnChecks(DataSet &ds, double factor) {
     refuseBeyondSource(ds, TIvSource::PurchaseLine, "PCHKEY", "PCHSLKEY", I(cdsPRMas, "PRKEY"),
                        QStringLiteral("Only %1 quantity can be returned"));
 }
+
+// ---- entering a purchase or return: the pickers and their checks
+// -----------------------------------------------------------------------
+
+void TIvPurchaseDocs::CheckPurchaseLineDelete() {
+    DataSet &l = cdsPchDet;
+    if (l.Active() && l.RecordCount() == 1 && !noKey(l, "POKEY"))
+        throw InitError(QStringLiteral(
+            "Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
+}
+
+void TIvPurchaseDocs::CheckPurchaseForReturn() {
+    DataSet &h = cdsPRMas;
+    if (noKey(h, "PCHKEY"))
+        throw InitError(QStringLiteral("Select Purchase No. and continue."));
+    const QVariant status = ivsql::value(AcctDataConnection(),
+                                         QStringLiteral("SELECT TRAN_STATUS FROM I_PCHMAS WHERE PCHKEY = :K"),
+                                         {{QStringLiteral("K"), I(h, "PCHKEY")}});
+    if (status.toString() == QLatin1String("C"))
+        throw InitError(QStringLiteral("Selected Purchase entry already cancelled."));
+}
+
+void TIvPurchaseDocs::TakePurchaseForReturn(qint32 pchKey, const QString &acCode) {
+    DataSet &h = cdsPRMas;
+    ensureEditing(h);
+    F(h, "PCHKEY").SetAsInteger(pchKey);
+    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
+        F(h, "AC_CODE").SetAsString(acCode);
+}
+
+QString TIvPurchaseDocs::PurchaseForReturnSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select PchM.pchno,pchm.AC_code,acmaster.ac_name, "
+               "PchM.amount,PchM.refno,PchM.invno,PchM.ConsNo, "
+               "pchm.pchkey from i_pchmas PchM inner join acmaster on pchm.ac_code=acmaster.ac_code Where "
+               "PchM.Fin_Yr_Code<=%1 order by PchM.pchno")
+        .arg(finYrCode);
+}
+
+QString TIvPurchaseDocs::CostingSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a "
+               "inner "
+               "join acmaster b on a.ac_code=b.ac_code where fin_yr_code=%1")
+        .arg(finYrCode);
+}
+
+QString TIvPurchaseDocs::ConsignmentPickSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select PchM.consno, "
+               "PchM.pchno,PchM.invno,pchm.AC_code,acmaster.ac_name,PchM.amount,PchM.refno "
+               "from i_pchmas PchM inner join acmaster on (PchM.ac_code=acmaster.ac_code) Where "
+               "PchM.Fin_Yr_Code=%1 and pchm.consno not in (select consno from i_cost where consno is not "
+               "null) ")
+        .arg(finYrCode);
+}

@@ -96,6 +96,19 @@ public:
     // on a connection of their own in one transaction; the message of what failed, empty when all went well.
     QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
 
+    // ==== Entering a purchase or return (I_InvPurchaseDocs.cpp) ===========================================
+    // Refuses to delete the only line of a purchase when it came from a purchase order.
+    void CheckPurchaseLineDelete();
+    // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase
+    // and its supplier.
+    void CheckPurchaseForReturn();
+    void TakePurchaseForReturn(qint32 pchKey, const QString &acCode);
+    // The queries of the purchase-side pickers for a year (numbers filled in): the purchases a return may
+    // be made against (this and earlier years), the year's costings, the consignments without a costing.
+    static QString PurchaseForReturnSearchSql(qint32 finYrCode);
+    static QString CostingSearchSql(qint32 finYrCode);
+    static QString ConsignmentPickSql(qint32 finYrCode);
+
 private:
     void InitChains();
     void InitFamilies();

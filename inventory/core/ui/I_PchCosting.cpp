@@ -175,7 +175,7 @@ void TI_PchCostingForm::Navigate(TIvMove move) {
 }
 
 QString TI_PchCostingForm::FindSql() {
-    return TI_DataModule::CostingSearchSql(dmAccounts->AC_ActiveFinYrCode());
+    return TIvPurchaseDocs::CostingSearchSql(dmAccounts->AC_ActiveFinYrCode());
 }
 
 TIvSaveResult TI_PchCostingForm::SaveDocument() {
@@ -195,11 +195,11 @@ void TI_PchCostingForm::cxbtnConsNoClick() {
     if (h.State() != DataSetState::Insert)
         return;
     QVariant consNo, acCode, amount, unused;
-    if (!TSearchExForm::GetCodeFromQuery(TI_DataModule::ConsignmentPickSql(dmAccounts->AC_ActiveFinYrCode()),
-                                         QStringLiteral("CONSNO"), QStringLiteral("AC_CODE"),
-                                         QStringLiteral("AMOUNT"), QString(), AcctDataConnection(), consNo,
-                                         acCode, amount, unused, QStringLiteral("CONSNO"),
-                                         QStringLiteral("PchCosting"), QStringLiteral("1")) ||
+    if (!TSearchExForm::GetCodeFromQuery(
+            TIvPurchaseDocs::ConsignmentPickSql(dmAccounts->AC_ActiveFinYrCode()), QStringLiteral("CONSNO"),
+            QStringLiteral("AC_CODE"), QStringLiteral("AMOUNT"), QString(), AcctDataConnection(), consNo,
+            acCode, amount, unused, QStringLiteral("CONSNO"), QStringLiteral("PchCosting"),
+            QStringLiteral("1")) ||
         !consNo.isValid() || consNo.toString().trimmed().isEmpty())
         return;
     purchase().PickConsignment(consNo.toString().trimmed(), acCode.toString().trimmed(), amount.toDouble());

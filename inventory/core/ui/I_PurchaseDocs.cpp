@@ -591,7 +591,7 @@ void TI_PurchaseForm::SetupEntryFields() {
 
 void TI_PurchaseForm::cxbtnDelClick() {
     if (cxpgTrans->currentWidget() == cxtbsProdEntry)
-        iv().CheckPurchaseLineDelete();
+        purchase().CheckPurchaseLineDelete();
     TI_PurchaseSideForm::cxbtnDelClick();
 }
 
@@ -699,13 +699,13 @@ void TI_PchReturnForm::PurchaseSearch() {
         return;
     QVariant pchNo, pchKey, acCode, unused;
     if (!TSearchExForm::GetCodeFromQuery(
-            TI_DataModule::PurchaseForReturnSearchSql(dmAccounts->AC_ActiveFinYrCode()),
+            TIvPurchaseDocs::PurchaseForReturnSearchSql(dmAccounts->AC_ActiveFinYrCode()),
             QStringLiteral("pchno"), QStringLiteral("pchkey"), QStringLiteral("ac_code"), QString(),
             AcctDataConnection(), pchNo, pchKey, acCode, unused, QStringLiteral("pchno"),
             QStringLiteral("PurchaseReturn"), QStringLiteral("9")) ||
         !pchKey.isValid() || pchKey.toInt() <= 0)
         return;
-    iv().TakePurchaseForReturn(pchKey.toInt(), acCode.toString().trimmed());
+    purchase().TakePurchaseForReturn(pchKey.toInt(), acCode.toString().trimmed());
     DocumentShown();
 }
 
@@ -745,7 +745,7 @@ void TI_PurchaseForm::GRVDownload() {
 void TI_PchReturnForm::PurchaseDownload() {
     if (!editing())
         return;
-    iv().CheckPurchaseForReturn();
+    purchase().CheckPurchaseForReturn();
     ShowPurchaseDownload(this, Header().FieldByName(QStringLiteral("PCHKEY")).AsInteger());
     DocumentShown();
 }

@@ -141,12 +141,12 @@ TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
     EXPECT_EQ(iv().ChooseTranType(iv().PurchaseDocs().famPch, 0), 0);
     line(pchLines(), a, 1, 10);
     EXPECT_EQ(iv().ChooseTranType(iv().PurchaseDocs().famPch, 1), 0);  // lines exist: items it stays
-    iv().CheckPurchaseLineDelete();                                    // not from an order
+    iv().PurchaseDocs().CheckPurchaseLineDelete();                     // not from an order
     pchLines().Edit();
     ivrules::putQuiet(pchLines(), "POKEY", 5);
     pchLines().Post();
     EXPECT_EQ(
-        errorOf([&] { iv().CheckPurchaseLineDelete(); }),
+        errorOf([&] { iv().PurchaseDocs().CheckPurchaseLineDelete(); }),
         QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
     pch().Cancel();
     pch().CancelUpdates();
@@ -154,13 +154,13 @@ TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
     const int bought = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}});
     const int cancelled = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}, QStringLiteral("C")});
     iv().PurchaseDocs().NewPurchaseSide(iv().PurchaseDocs().famPR, 10);
-    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
+    EXPECT_EQ(errorOf([&] { iv().PurchaseDocs().CheckPurchaseForReturn(); }),
               QStringLiteral("Select Purchase No. and continue."));
-    iv().TakePurchaseForReturn(cancelled, Supplier);
-    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
+    iv().PurchaseDocs().TakePurchaseForReturn(cancelled, Supplier);
+    EXPECT_EQ(errorOf([&] { iv().PurchaseDocs().CheckPurchaseForReturn(); }),
               QStringLiteral("Selected Purchase entry already cancelled."));
-    iv().TakePurchaseForReturn(bought, Supplier);
-    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }), QString());
+    iv().PurchaseDocs().TakePurchaseForReturn(bought, Supplier);
+    EXPECT_EQ(errorOf([&] { iv().PurchaseDocs().CheckPurchaseForReturn(); }), QString());
     EXPECT_EQ(f(iv().PurchaseDocs().cdsPRMas, "AC_CODE").AsString(), Supplier);
     iv().PurchaseDocs().cdsPRMas.Cancel();
 }
@@ -178,7 +178,7 @@ TEST_F(DocEntryTest, TheConsignmentPickOffersConsignmentsWithoutCosting) {
     exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (1, 1, '7')"));
     exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (2, 1, NULL)"));
     const QList<QVariantList> offered =
-        ivsql::rows(AcctDataConnection(), TI_DataModule::ConsignmentPickSql(1));
+        ivsql::rows(AcctDataConnection(), TIvPurchaseDocs::ConsignmentPickSql(1));
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered.at(0).at(0).toString().trimmed(), QStringLiteral("8"));
 }
