@@ -322,10 +322,10 @@ void TIvPurchaseDocs::amountDiscount(TIvFamily &f, Field &field, bool percentEnt
     DataSet &h = f.master();
     if (field.AsFloat() < 0)
         throw InitError(negative);
-    const double amount = N(h, "AMOUNT");
+    const double amount = M(h, "AMOUNT");
     if (percentEntered) {
         if (amount != 0)
-            putQuiet(h, "DISC_AMOUNT", amount * field.AsFloat() / 100);
+            putQuiet(h, "DISC_AMOUNT", money(amount * field.AsFloat() / 100));
         else
             putQuiet(h, "DISC_AMOUNT", 0.0);
     } else if (amount > 0) {
@@ -338,8 +338,8 @@ void TIvPurchaseDocs::amountDiscount(TIvFamily &f, Field &field, bool percentEnt
 void TIvPurchaseDocs::calcCostFactor(TIvFamily &f) {
     DataSet &h = f.master();
     F(h, "COSTFACTOR")
-        .SetAsFloat(ivmath::landedCostFactor(N(h, "AMOUNT"), N(h, "DISC_AMOUNT"), N(h, "CONV_RATE"),
-                                             N(h, "TOTCHARGEBC")));
+        .SetAsFloat(ivmath::landedCostFactor(M(h, "AMOUNT"), M(h, "DISC_AMOUNT"), N(h, "CONV_RATE"),
+                                             M(h, "TOTCHARGEBC")));
 }
 
 // The header rules every purchase-side family has: date in the year, party, currency, edit and post
@@ -472,7 +472,7 @@ void TIvPurchaseDocs::InitPoRules() {
     validate(l, "PRICE", [this](Field &p) {
         put(cdsPoMas, "DISC_AMOUNT", 0.0);
         put(p.Owner(), "DISC_PER", 0.0);
-        if (p.AsFloat() < 0)
+        if (p.AsCurrency() < Currency())
             throw InitError(kNegativePrice);
     });
     validate(l, "DISC_PER", [this, &f](Field &d) {
@@ -490,7 +490,7 @@ void TIvPurchaseDocs::cdsPoMasNewRecord(DataSet &ds) {
     F(ds, "TAX_INCLUSIVE")
         .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                         : QStringLiteral("N"));
-    F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
     if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
         t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
     // Each value is cut to its ship-to field.
@@ -505,11 +505,10 @@ void TIvPurchaseDocs::cdsPoMasNewRecord(DataSet &ds) {
 void TIvPurchaseDocs::cdsPoMasCalcFields(DataSet &ds) {
     TIvFamily &f = famPo;
     const int d = m_.docDecimals(f);
-    const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), d);
-    F(ds, "netamount").SetAsFloat(net);
-    F(ds, "totalamount")
-        .SetAsFloat(
-            RoundN(net + N(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT")), d));
+    const double net = RoundN(M(ds, "AMOUNT") - M(ds, "DISC_AMOUNT"), d);
+    setMoney(F(ds, "netamount"), net);
+    setMoney(F(ds, "totalamount"),
+             RoundN(net + M(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : M(ds, "TAX_AMOUNT")), d));
 }
 
 void TIvPurchaseDocs::cdsPoDetPRODKEYValidate(Field &p) {
@@ -542,7 +541,7 @@ void TIvPurchaseDocs::purchaseCharges(TIvFamily &f, const std::function<void()> 
     c.AfterDelete = [totals](DataSet &) { totals(); };
     validate(c, "CHARGEKEY", [this](Field &k) { m_.chargeTaxCode(k, false); });
     validate(c, "AMOUNT", [](Field &a) {
-        if (a.AsFloat() < 0)
+        if (a.AsCurrency() < Currency())
             throw InitError(kNegativeAmount);
     });
     validate(c, "DEPTCODE", [](Field &d) {
@@ -566,12 +565,12 @@ void TIvPurchaseDocs::InitGRVRules() {
         F(ds, "TAX_INCLUSIVE")
             .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                             : QStringLiteral("N"));
-        F(ds, "TAX_AMOUNT").SetAsFloat(0);
+        F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
     };
     h.OnCalcFields = [this, &f](DataSet &ds) {
         const double net =
-            N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT"));
-        F(ds, "netamount").SetAsFloat(RoundN(net, m_.docDecimals(f)));
+            M(ds, "AMOUNT") - M(ds, "DISC_AMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : M(ds, "TAX_AMOUNT"));
+        setMoney(F(ds, "netamount"), RoundN(net, m_.docDecimals(f)));
     };
     bindPurchaseHeader(f, false, true, [this] { CalcGRVTotal(); });
     validate(h, "CURRENCY_CODE", [this](Field &code) {
@@ -679,9 +678,9 @@ void TIvPurchaseDocs::cdsGRVDetPRICEValidate(Field &p) {
     put(cdsGRVMas, "DISC_PER", 0.0);
     put(ds, "DISC_AMOUNT", 0.0);
     put(ds, "DISC_PER", 0.0);
-    if (p.AsFloat() < 0)
+    if (p.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
-    put(ds, "COST", p.AsFloat());
+    put(ds, "COST", QVariant::fromValue(p.AsCurrency()));
 }
 
 // ---- goods return -----------------------------------------------------------------------------------------
@@ -705,7 +704,7 @@ void TIvPurchaseDocs::InitGRVRetRules() {
         put(ds, "PRICE", 0.0);
     };
     l.OnCalcFields = [this, &f](DataSet &ds) {
-        F(ds, "amount").SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "PRICE"), m_.docDecimals(f)));
+        setMoney(F(ds, "amount"), RoundN(N(ds, "QUANTITY") * M(ds, "PRICE"), m_.docDecimals(f)));
     };
     l.BeforeEdit = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
     l.BeforeDelete = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
@@ -718,7 +717,7 @@ void TIvPurchaseDocs::InitGRVRetRules() {
     };
     const DataSet::Event total = [this](DataSet &ds) {
         ensureEditing(cdsGRVRetMas);
-        F(cdsGRVRetMas, "AMOUNT").SetAsFloat(SumField(F(ds, "amount")));
+        setMoney(F(cdsGRVRetMas, "AMOUNT"), SumField(F(ds, "amount")));
     };
     l.AfterPost = total;
     l.AfterDelete = total;
@@ -755,7 +754,7 @@ void TIvPurchaseDocs::InitGRVRetRules() {
         refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", I(cdsGRVRetMas, "GRVRETKEY"),
                            QStringLiteral("Only %1 quantity can be returned"));
     });
-    validate(l, "PRICE", [](Field &p) { putQuiet(p.Owner(), "COST", p.AsFloat()); });
+    validate(l, "PRICE", [](Field &p) { putQuiet(p.Owner(), "COST", QVariant::fromValue(p.AsCurrency())); });
 }
 
 // ---- purchase and purchase return -------------------------------------------------------------------------
@@ -782,25 +781,25 @@ void TIvPurchaseDocs::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
     if (l.Active())
         for (int r = 1; r <= l.RecordCount(); ++r)
             l.ReadRecord(r, [&] {
-                lines.push_back({N(l, "netamount"), dmAccounts->GetTaxPerc(S(l, "TAX_CODE")), true});
+                lines.push_back({M(l, "netamount"), dmAccounts->GetTaxPerc(S(l, "TAX_CODE")), true});
             });
     if (withCharges && f.hasCharges() && f.charges().Active()) {
         DataSet &c = f.charges();
         for (int r = 1; r <= c.RecordCount(); ++r)
             c.ReadRecord(r, [&] {
-                charges.push_back({N(c, "amountBC") / rate, dmAccounts->GetTaxPerc(S(c, "TAX_CODE")),
+                charges.push_back({M(c, "amountBC") / rate, dmAccounts->GetTaxPerc(S(c, "TAX_CODE")),
                                    isYes(c, "PAIDTOSUP")});
             });
     }
     ivmath::TotalsRules rules = f.totals;
     const int d = m_.docDecimals(f);
     rules.taxDecimals = d;
-    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), N(h, "DISC_AMOUNT"),
+    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), M(h, "DISC_AMOUNT"),
                                                     isYes(h, "TAX_INCLUSIVE"), d, rules, m_.TaxStep());
     ensureEditing(h);
-    put(h, "ACCAMOUNT", t.payable);
-    put(h, "AMOUNT", t.lines);
-    put(h, "TAX_AMOUNT", t.tax);
+    put(h, "ACCAMOUNT", money(t.payable));
+    put(h, "AMOUNT", money(t.lines));
+    put(h, "TAX_AMOUNT", money(t.tax));
 }
 
 void TIvPurchaseDocs::CalcPchTotal() {
@@ -815,21 +814,21 @@ void TIvPurchaseDocs::purchaseHeaderCalc(TIvFamily &f, DataSet &h, bool rounded)
     const double rate = N(h, "CONV_RATE");
     const auto r = [&](double v) { return rounded ? RoundN(v, d) : v; };
     if (rate > 0)
-        F(h, "totalcharge").SetAsFloat(r(N(h, "TOTCHARGEBC") / rate));
-    const double tot = r(N(h, "AMOUNT") - N(h, "DISC_AMOUNT"));
-    F(h, "totamount").SetAsFloat(tot);
-    const double charges = rounded ? N(h, "totalcharge") : N(h, "TOTCHARGEBC");
-    F(h, "netamount")
-        .SetAsFloat(RoundN(charges + tot + (isYes(h, "TAX_INCLUSIVE") ? 0 : N(h, "TAX_AMOUNT")), d));
+        setMoney(F(h, "totalcharge"), r(M(h, "TOTCHARGEBC") / rate));
+    const double tot = r(M(h, "AMOUNT") - M(h, "DISC_AMOUNT"));
+    setMoney(F(h, "totamount"), tot);
+    const double charges = rounded ? M(h, "totalcharge") : M(h, "TOTCHARGEBC");
+    setMoney(F(h, "netamount"),
+             RoundN(charges + tot + (isYes(h, "TAX_INCLUSIVE") ? 0 : M(h, "TAX_AMOUNT")), d));
 }
 
 void TIvPurchaseDocs::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost) {
     DataSet &h = f.master();
     const int d = m_.docDecimals(f);
-    const double amount = N(l, "QUANTITY") * N(l, "PRICE");
-    F(l, "amount").SetAsFloat(amount);
-    const double net = amount > 0 ? RoundN(amount - N(l, "DISC_AMOUNT"), d) : 0;
-    F(l, "netamount").SetAsFloat(net);
+    const double amount = N(l, "QUANTITY") * M(l, "PRICE");
+    setMoney(F(l, "amount"), amount);
+    const double net = amount > 0 ? RoundN(amount - M(l, "DISC_AMOUNT"), d) : 0;
+    setMoney(F(l, "netamount"), net);
     F(l, "curcost")
         .SetAsFloat(ivmath::landedUnitCost(net, N(l, "LQUANTITY"), N(h, "CONV_RATE"), N(h, "COSTFACTOR"),
                                            roundedCost ? ivmath::Keep::Decimals : ivmath::Keep::Exact,
@@ -871,7 +870,7 @@ void TIvPurchaseDocs::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
                                                                             : QStringLiteral("N"));
         if (!isPch)
             return;
-        F(ds, "TAX_AMOUNT").SetAsFloat(0);
+        F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
         F(ds, "TRAN_TYPE").SetAsInteger(0);
         for (const char *n : {"DISC_PER", "DISC_AMOUNT", "ACCAMOUNT", "AMOUNT", "TOTCHARGEBC"})
             putQuiet(ds, n, 0.0);
@@ -928,16 +927,16 @@ void TIvPurchaseDocs::purchaseSideLineRules(TIvFamily &f, bool isPch) {
         if (d.AsFloat() < 0)
             throw InitError(isPch ? kNegativeDiscount : kNegativeDiscountAmount);
         put(f.master(), "DISC_AMOUNT", 0.0);
-        putQuiet(ds, "DISC_AMOUNT", d.AsFloat() * N(ds, "QUANTITY") * N(ds, "PRICE") / 100);
+        putQuiet(ds, "DISC_AMOUNT", money(d.AsFloat() * N(ds, "QUANTITY") * M(ds, "PRICE") / 100));
     });
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
         DataSet &ds = d.Owner();
-        if (d.AsFloat() < 0)
+        if (d.AsCurrency() < Currency())
             throw InitError(kNegativeDiscountAmount);
         put(f.master(), "DISC_AMOUNT", 0.0);
-        const double amount = N(ds, "QUANTITY") * N(ds, "PRICE");
+        const double amount = N(ds, "QUANTITY") * M(ds, "PRICE");
         if (amount > 0)
-            putQuiet(ds, "DISC_PER", d.AsFloat() / amount * 100);
+            putQuiet(ds, "DISC_PER", d.AsCurrency().toDouble() / amount * 100);
     });
     validate(l, "DEPTCODE", [isPch](Field &dept) { purchaseLineDepartment(dept, isPch); });
     validate(l, "JOB_NO", [this, isPch](Field &j) {
@@ -1053,10 +1052,10 @@ void TIvPurchaseDocs::purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch) {
 void TIvPurchaseDocs::purchaseLinePrice(TIvFamily &f, Field &p, bool isPch) {
     DataSet &ds = p.Owner();
     put(f.master(), "DISC_AMOUNT", 0.0);
-    const bool zeroRefused = p.AsFloat() == 0 && m_.SettingInt("ZPRICE") == 0;
+    const bool zeroRefused = p.AsCurrency() == Currency() && m_.SettingInt("ZPRICE") == 0;
     if (!isPch && zeroRefused)
         throw InitError(QStringLiteral("Zero Price is not allowed !!"));
-    if (p.AsFloat() < 0)
+    if (p.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
     if (isPch && zeroRefused)
         throw InitError(QStringLiteral("Zero Price is not allowed !!"));
@@ -1084,8 +1083,8 @@ void TIvPurchaseDocs::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
     c.AddCalcField(QStringLiteral("amountBC"), FieldType::Float);
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
     c.OnCalcFields = [](DataSet &ds) {
-        F(ds, "amountBC")
-            .SetAsFloat(RoundN(N(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
+        setMoney(F(ds, "amountBC"),
+                 RoundN(M(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
     };
     c.BeforeInsert = [this, &f](DataSet &) { m_.chargeLineNumber(f); };
     c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
@@ -1099,7 +1098,7 @@ void TIvPurchaseDocs::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
                             : dmAccounts->GetCurrencyRate(code.AsString()));
     });
     validate(c, "AMOUNT", [](Field &a) {
-        if (a.AsFloat() < 0)
+        if (a.AsCurrency() < Currency())
             throw InitError(kNegativeAmount);
     });
     validate(c, "DEPTCODE", [](Field &d) {

@@ -298,10 +298,10 @@ void TIvPurchaseDocs::InitCostRules() {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     };
     h.OnCalcFields = [](DataSet &ds) {
-        const double inv = N(ds, "INVAMOUNT");
+        const double inv = M(ds, "INVAMOUNT");
         Field &cf = F(ds, "costfactor");
         if (inv > 0)
-            cf.SetAsFloat((inv + N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT")) / inv);
+            cf.SetAsFloat((inv + M(ds, "AMOUNT") + M(ds, "CHARGEAMOUNT")) / inv);
         else
             cf.Clear();
         const QVariant name =
@@ -321,7 +321,7 @@ void TIvPurchaseDocs::InitCostRules() {
     validate(h, "CONSNO", [this](Field &) { GetConsDetails(); });
     validate(h, "AC_CODE", [this](Field &) { GetConsDetails(); });
     validate(h, "FCAMOUNT", [](Field &a) {
-        if (a.AsFloat() == 0)
+        if (a.AsCurrency() == Currency())
             throw InitError(QStringLiteral("Fc Amount could not be zero"));
     });
 
@@ -341,7 +341,7 @@ void TIvPurchaseDocs::InitCostRules() {
         };
         lines->OnNewRecord = [this](DataSet &ds) {
             F(ds, "SLKEY").SetAsInteger(m_.SlKey);
-            F(ds, "AMOUNT").SetAsFloat(0);
+            F(ds, "AMOUNT").SetAsCurrency(Currency());
         };
         lines->BeforeEdit = masterIntoEdit;
         lines->BeforeDelete = masterIntoEdit;
@@ -366,10 +366,10 @@ void TIvPurchaseDocs::InitCostRules() {
         {
             KeepPosition keep(lines);
             ControlsOff quiet(lines);
-            for (lines.First(); !lines.Eof(); lines.Next()) sum += N(lines, "AMOUNT");
+            for (lines.First(); !lines.Eof(); lines.Next()) sum += M(lines, "AMOUNT");
         }
         ensureEditing(cdsCostMas);
-        F(cdsCostMas, "AMOUNT").SetAsFloat(sum);
+        setMoney(F(cdsCostMas, "AMOUNT"), sum);
     };
     l.AfterPost = total;
     l.AfterDelete = total;
@@ -387,7 +387,7 @@ void TIvPurchaseDocs::GetConsDetails() {
     ensureEditing(h);
     const char *fields[] = {"INVAMOUNT", "INVFCAMOUNT", "CHARGEAMOUNT"};
     for (int i = 0; i < 3; ++i)
-        F(h, fields[i]).SetAsFloat(ivmath::at4(sums.isEmpty() ? 0.0 : ivsql::number(sums.at(i))));
+        setMoney(F(h, fields[i]), ivmath::at4(sums.isEmpty() ? 0.0 : ivsql::number(sums.at(i))));
 }
 
 // The costing takes the consignment chosen among the purchases: its number, supplier and amount.
@@ -396,7 +396,7 @@ void TIvPurchaseDocs::PickConsignment(const QString &consNo, const QString &acCo
     ensureEditing(h);
     putQuiet(h, "CONSNO", consNo);
     putQuiet(h, "AC_CODE", acCode);
-    F(h, "FCAMOUNT").SetAsFloat(amount);
+    setMoney(F(h, "FCAMOUNT"), amount);
     GetConsDetails();
 }
 
