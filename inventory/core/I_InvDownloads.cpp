@@ -97,8 +97,8 @@ void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
         }
     }
     // The whole delivery order keeps its discount amount, a part of it its percentage.
-    if (std::abs(N(h, "AMOUNT") - N(src, "AMOUNT")) < 5e-5)
-        put(h, "DISC_AMOUNT", N(src, "DISC_AMOUNT"));
+    if (std::abs(M(h, "AMOUNT") - M(src, "AMOUNT")) < 5e-5)
+        put(h, "DISC_AMOUNT", QVariant::fromValue(C(src, "DISC_AMOUNT")));
     else
         put(h, "DISC_PER", N(src, "DISC_PER"));
 }
