@@ -45,7 +45,7 @@ void clearCharges(DataSet &charges) {
 // priced in the line's unit and the target's currency.
 double TI_DataModule::copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice) {
     if (sourcePrice)
-        return N(source, "PRICE");
+        return M(source, "PRICE");
     DataSet &h = target.master();
     const qint32 prod = I(source, "PRODKEY");
     const Field &type = F(h, "PTYPEKEY");
@@ -92,7 +92,7 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
         put(t, "LOCKEY", lockey);
         copyFields(s, t, {"UNITKEY", "TAX_CODE"});
         const double price = copiedSalesPrice(famDo, s, QuoPrice);
-        put(t, "PRICE", QuoPrice ? price : ivmath::at4(price));
+        put(t, "PRICE", money(QuoPrice ? price : ivmath::at4(price)));
         put(t, "QUANTITY", order ? N(s, "BALQTY") : N(s, "QUANTITY"));
         copyFields(s, t, {"DISC_PER"});
     };
@@ -133,7 +133,7 @@ void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
         put(t, "LOCKEY", lockey);
         copyFields(s, t, {"UNITKEY", "TAX_CODE"});
         // Without the source price: the supplier's last price in the order's currency, per line unit.
-        double price = N(s, "PRICE");
+        double price = M(s, "PRICE");
         if (!QuoPrice) {
             double factor = 1;
             locateUnit(I(s, "UNITKEY"), factor);
@@ -141,7 +141,7 @@ void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
                                                                     codeOf(h), I(h, "POKEY")) /
                                 rateOf(PurchaseDocs().famPo) * factor);
         }
-        put(t, "PRICE", price);
+        put(t, "PRICE", money(price));
         put(t, "QUANTITY", N(s, "QUANTITY"));
         copyFields(s, t, {"DISC_PER"});
     };
@@ -173,7 +173,7 @@ void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(
             s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY", "QUANTITY", "TAX_CODE"});
-        put(t, "PRICE", copiedSalesPrice(famQuote, s, QuoPrice));
+        put(t, "PRICE", money(copiedSalesPrice(famQuote, s, QuoPrice)));
         copyFields(s, t, {"DISC_PER", "SOQUOTEKEY=QUOTEKEY", "SOQUOTESLKEY=SLKEY"});
     };
     copy.charges = [&] {
@@ -227,7 +227,7 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
         } else {
             put(t, "QUANTITY", N(s, "QUANTITY"));
         }
-        put(t, "PRICE", copiedSalesPrice(famInv, s, QuoPrice));
+        put(t, "PRICE", money(copiedSalesPrice(famInv, s, QuoPrice)));
         copyFields(s, t, {"DISC_PER"});
     };
     copy.charges = [&] {
@@ -244,8 +244,8 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
     };
     // A source taken in full keeps its discount amount, a part of it its percentage.
     copy.closing = [&] {
-        if (std::abs(N(h, "AMOUNT") - N(src, "AMOUNT")) < 5e-5)
-            put(h, "DISC_AMOUNT", N(src, "DISC_AMOUNT"));
+        if (std::abs(M(h, "AMOUNT") - M(src, "AMOUNT")) < 5e-5)
+            put(h, "DISC_AMOUNT", QVariant::fromValue(C(src, "DISC_AMOUNT")));
         else
             put(h, "DISC_PER", N(src, "DISC_PER"));
     };
@@ -310,12 +310,12 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         const double quantity = salesOrder ? openOfOrderLine(s) : N(s, "QUANTITY");
         whole = whole && quantity >= N(s, "QUANTITY") - 1e-9;
         put(t, "QUANTITY", quantity);
-        put(t, "PRICE", N(s, "PRICE"));
+        put(t, "PRICE", QVariant::fromValue(C(s, "PRICE")));
         // The order line's discount goes with the part of its quantity invoiced now.
         const double ordered = N(s, "QUANTITY");
         put(t, "DISC_AMOUNT",
-            ivmath::discountShare(N(s, "DISC_AMOUNT"), ordered, ordered - quantity, quantity,
-                                  docDecimals(famInv)));
+            money(ivmath::discountShare(M(s, "DISC_AMOUNT"), ordered, ordered - quantity, quantity,
+                                        docDecimals(famInv))));
     };
     copy.charges = [&] {
         clearCharges(cdsInvAcc);
@@ -332,7 +332,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     // An order invoiced in full keeps its discount amount, the rest of a part-delivered one its percentage.
     copy.closing = [&] {
         if (whole) {
-            put(h, "DISC_AMOUNT", N(order, "DISC_AMOUNT"));
+            put(h, "DISC_AMOUNT", QVariant::fromValue(C(order, "DISC_AMOUNT")));
             putQuiet(h, "DISC_PER", N(order, "DISC_PER"));
         } else {
             put(h, "DISC_PER", N(order, "DISC_PER"));
@@ -419,7 +419,7 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
                    {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY", "DEPTCODE", "JOB_NO"});
         put(line, "QUANTITY", N(s, "BALQTY"));
         copyFields(s, line, {"TAX_CODE"});
-        put(line, "PRICE", DoPrice ? N(s, "PRICE") : copiedSalesPrice(famInv, s, false));
+        put(line, "PRICE", money(DoPrice ? M(s, "PRICE") : copiedSalesPrice(famInv, s, false)));
         copyFields(s, line, {"DOKEY", "DOSLKEY=SLKEY"});
         bool number = false;
         const int ourRef = S(src, "OURREF").trimmed().toInt(&number);
@@ -477,7 +477,7 @@ bool TI_DataModule::passOverPurchaseSource(DataSet &s, DataSet &target, const ch
 
 // The order line's discount that goes with its open quantity, in the order's currency.
 double TI_DataModule::openDiscount(DataSet &s, DataSet &order) {
-    return ivmath::discountShare(N(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "QUANTITY") - N(s, "BALQTY"),
+    return ivmath::discountShare(M(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "QUANTITY") - N(s, "BALQTY"),
                                  N(s, "BALQTY"), dmAccounts->GetDecimal(S(order, "CURRENCY_CODE")));
 }
 
@@ -506,7 +506,7 @@ void TI_DataModule::InsertFromPOtoPCH() {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
         put(t, "QUANTITY", N(s, "BALQTY"));
         copyFields(s, t, {"PRICE", "DISC_PER"});
-        put(t, "DISC_AMOUNT", openDiscount(s, src));
+        put(t, "DISC_AMOUNT", money(openDiscount(s, src)));
         copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] {
@@ -537,7 +537,7 @@ void TI_DataModule::InsertFromPOtoGRV() {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
         put(t, "QUANTITY", N(s, "BALQTY"));
         copyFields(s, t, {"PRICE", "DISC_PER"});
-        put(t, "DISC_AMOUNT", openDiscount(s, src));
+        put(t, "DISC_AMOUNT", money(openDiscount(s, src)));
         copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] {

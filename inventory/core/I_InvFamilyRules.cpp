@@ -197,7 +197,8 @@ void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
         Field *tax = ds.FindField(QStringLiteral("TAX_CODE"));
         for (int r = 1; r <= ds.RecordCount(); ++r)
             ds.ReadRecord(r, [&] {
-                into.push_back({amount.AsFloat(), tax ? dmAccounts->GetTaxPerc(tax->AsString()) : 0.0, true});
+                into.push_back({amount.AsCurrency().toDouble(),
+                                tax ? dmAccounts->GetTaxPerc(tax->AsString()) : 0.0, true});
             });
     };
     gather(f.lines(), "netamount", lines);
@@ -207,15 +208,15 @@ void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
     ivmath::TotalsRules rules = f.totals;
     const int d = docDecimals(f);
     rules.taxDecimals = f.taxAtBaseDecimals ? dmAccounts->AC_BaseCurrencyDecimals() : d;
-    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), N(h, "DISC_AMOUNT"),
+    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), M(h, "DISC_AMOUNT"),
                                                     isYes(h, "TAX_INCLUSIVE"), d, rules, TaxStep());
     ensureEditing(h);
     if (rules.payable != Payable::None)
-        put(h, "ACCAMOUNT", t.payable);
+        put(h, "ACCAMOUNT", money(t.payable));
     if (f.writesChargeTotal)
-        put(h, "CHARGEAMOUNT", t.charges);
-    put(h, "AMOUNT", t.lines);
-    put(h, "TAX_AMOUNT", t.tax);
+        put(h, "CHARGEAMOUNT", money(t.charges));
+    put(h, "AMOUNT", money(t.lines));
+    put(h, "TAX_AMOUNT", money(t.tax));
 }
 
 void TI_DataModule::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
@@ -234,12 +235,12 @@ void TI_DataModule::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
     DataSet &lines = f.lines();
     each(lines, [&] {
         if (prices)
-            put(lines, "PRICE", RoundN(N(lines, "PRICE"), d));
-        put(lines, "DISC_AMOUNT", RoundN(N(lines, "DISC_AMOUNT"), d));
+            put(lines, "PRICE", money(RoundN(N(lines, "PRICE"), d)));
+        put(lines, "DISC_AMOUNT", money(RoundN(N(lines, "DISC_AMOUNT"), d)));
     });
     if (charges && f.hasCharges()) {
         DataSet &acc = f.charges();
-        each(acc, [&] { put(acc, "AMOUNT", RoundN(N(acc, "AMOUNT"), d)); });
+        each(acc, [&] { put(acc, "AMOUNT", money(RoundN(N(acc, "AMOUNT"), d))); });
     }
 }
 
