@@ -115,8 +115,8 @@ void TI_DataModule::ExportDocumentLines(TIvFamily &f) {
     KeepPosition keep(l);
     ControlsOff quiet(l);
     for (l.First(); !l.Eof(); l.Next())
-        table.AppendRecord({S(l, "PRODCODE"), S(l, "PRODDESC"), N(l, "QUANTITY"), N(l, "PRICE"),
-                            N(l, "amount"), N(l, "DISC_AMOUNT"), N(l, "netamount")});
+        table.AppendRecord({S(l, "PRODCODE"), S(l, "PRODDESC"), N(l, "QUANTITY"), M(l, "PRICE"),
+                            M(l, "amount"), M(l, "DISC_AMOUNT"), M(l, "netamount")});
 }
 
 int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QString &taxCode) {
@@ -141,8 +141,8 @@ int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QStrin
         if (!taxCode.isEmpty())
             F(l, "TAX_CODE").SetAsString(taxCode);
         F(l, "QUANTITY").SetAsFloat(N(table, "QUANTITY"));
-        F(l, "PRICE").SetAsFloat(N(table, "PRICE"));
-        F(l, "DISC_AMOUNT").SetAsFloat(N(table, "DISC_AMOUNT"));
+        F(l, "PRICE").SetAsCurrency(C(table, "PRICE"));
+        F(l, "DISC_AMOUNT").SetAsCurrency(C(table, "DISC_AMOUNT"));
         l.Post();
         ++added;
     }
