@@ -726,10 +726,13 @@ public:
     // The net of the lines against the header's side: amountOf of a line on the other side counts up, on
     // the header's side down (nullopt: the line does not count). A negative net turns the header's side
     // and is returned as a positive amount, rounded to flipDecimals when that is 0 or more. The header is
-    // put into edit; the lines keep their position.
+    // put into edit; the lines keep their position, and the line being typed counts as typed.
     Currency NetOfLines(DataSet &header, DataSet &lines,
                         const std::function<std::optional<Currency>(DataSet &line)> &amountOf,
                         int flipDecimals);
+    // The header's totals (the call totals) follow a line's amount, side, tax and discount as each is
+    // written into the line of lines, before the line is posted, while header and line are being edited.
+    void FollowLineTotals(DataSource &lines, DataSet &header, std::function<void()> totals);
     // The base amount of a header's document-currency amount fc: times its rate in a foreign currency,
     // rounded to the base decimals (RoundN) when rounded, else kept at the product's four decimals.
     Currency HeaderBaseAmount(DataSet &header, Currency fc, bool rounded);

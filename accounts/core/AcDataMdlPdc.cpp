@@ -54,6 +54,11 @@ void TdmAccounts::InitPdcRules() {
     l.BeforeDelete = [this](DataSet &ds) { cdsPdDetTransBeforeDelete(ds); };
     declare(l, "AC_CODE").OnValidate = [this](Field &f) { cdsPdDetTransAC_CODEValidate(f); };
     declare(l, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsPdDetTransFC_AMOUNTValidate(f); };
+    FollowLineTotals(PdDetTrans.ds, cdsPdHdrTrans, [this] { UpdatePDTotals(); });
+    l.AfterCancel = [this](DataSet &) {
+        if (cdsPdHdrTrans.Active() && cdsPdHdrTrans.IsEditing())
+            UpdatePDTotals();
+    };
     l.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
     l.SetIndexFieldNames(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"));

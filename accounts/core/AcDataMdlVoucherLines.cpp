@@ -62,6 +62,7 @@ void TdmAccounts::InitVoucherLineRules() {
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
     l.AddLookupField(QStringLiteral("CCCODE"), FieldType::String, 10, &cdsCCentreL, QStringLiteral("CCKEY"),
                      QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    FollowLineTotals(TranDetTrans.ds, cdsTranHdrTrans, [this] { UpdateTotals(); });
     l.AddIndex(QStringLiteral("TranDetSerial"), QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"), ixUnique);
     l.SetIndexName(QStringLiteral("TranDetSerial"));
 
@@ -188,6 +189,8 @@ void TdmAccounts::cdsTranDetTransAfterPost(DataSet &ds) {
 
 void TdmAccounts::cdsTranDetTransAfterCancel(DataSet &) {
     TranDetEditFlag = false;
+    if (cdsTranHdrTrans.Active() && cdsTranHdrTrans.IsEditing())
+        UpdateTotals();  // the line given up leaves the totals it showed
 }
 
 void TdmAccounts::cdsTranDetTransBeforeDelete(DataSet &ds) {

@@ -149,17 +149,19 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
     const QString side = S(header, "DR_CR");
     Currency n;
     if (lines.Active()) {
-        ControlsOff off(lines);
-        KeepPosition keep(lines);
-        for (lines.First(); !lines.Eof(); lines.Next()) {
+        // Each line read where it stands, the one being typed as typed: nothing is posted or moved.
+        const auto add = [&] {
             const std::optional<Currency> v = amountOf(lines);
             if (!v)
-                continue;
+                return;
             if (S(lines, "DR_CR") != side)
                 n += *v;
             else
                 n -= *v;
-        }
+        };
+        for (int r = 1; r <= lines.RecordCount(); ++r) lines.ReadRecord(r, add);
+        if (lines.State() == DataSetState::Insert)
+            add();
     }
     ensureEditing(header);
     if (n < Currency()) {
@@ -173,6 +175,18 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
 Currency TdmAccounts::HeaderBaseAmount(DataSet &h, Currency fc, bool rounded) {
     const Currency base = isForeignVoucher(h) ? mulC(fc, F(h, "CONV_RATE").AsFloat()) : fc;
     return rounded ? roundC(base, FAC_BaseCurrencyDecimals) : base;
+}
+
+void TdmAccounts::FollowLineTotals(DataSource &lines, DataSet &header, std::function<void()> totals) {
+    lines.OnDataChange = [&header, totals = std::move(totals)](DataSource &source, Field *field) {
+        static const QStringList amounts{QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR"),
+                                         QStringLiteral("TAX_CODE"), QStringLiteral("DISC_PERC"),
+                                         QStringLiteral("DISC_FC_AMOUNT")};
+        DataSet *l = source.GetDataSet();
+        if (field && l && l->IsEditing() && header.IsEditing() &&
+            amounts.contains(field->FieldName(), Qt::CaseInsensitive))
+            totals();
+    };
 }
 
 void TdmAccounts::SetVoucherBaseAmounts(DataSet &h) {

@@ -685,3 +685,38 @@ TEST_F(VoucherRulesTest, DeletingAnInvoiceLineDeletesItsDescriptions) {
                   .toInt(),
               0);
 }
+
+// The header's total follows the line being typed, before it is posted: a second line added, turned to the
+// header's side (the net turns the header's side), given up; then the first line edited and given up. The
+// total is always that of the lines as they stand.
+TEST_F(VoucherRulesTest, TheHeaderTotalFollowsTheLineBeingTyped) {
+    ScopedMessageAnswerer messages;
+    WorkingDate = QDate(2026, 3, 10);
+    newVoucher(16);
+    hf("AC_CODE").SetAsString(kCash);
+    addLine(kExpense, 10, QStringLiteral("D"));
+    const auto expectHeader = [&](double amount, const char *side) {
+        EXPECT_DOUBLE_EQ(hf("FC_AMOUNT").AsFloat(), amount);
+        EXPECT_DOUBLE_EQ(hf("AMOUNT").AsFloat(), amount);
+        EXPECT_EQ(hf("DR_CR").AsString(), QLatin1String(side));
+    };
+    expectHeader(10, "C");
+    l().Append();
+    lf("AC_CODE").SetAsString(kExpense2);
+    lf("DR_CR").SetAsString(QStringLiteral("D"));
+    lf("FC_AMOUNT").SetAsFloat(15);
+    EXPECT_EQ(l().State(), DataSetState::Insert);
+    expectHeader(25, "C");
+    lf("DR_CR").SetAsString(QStringLiteral("C"));
+    expectHeader(5, "D");
+    l().Cancel();
+    expectHeader(10, "C");
+    l().First();
+    l().Edit();
+    lf("FC_AMOUNT").SetAsFloat(12.5);
+    expectHeader(12.5, "C");
+    l().Cancel();
+    expectHeader(10, "C");
+    EXPECT_EQ(l().RecordCount(), 1);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}

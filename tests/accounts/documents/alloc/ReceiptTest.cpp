@@ -470,10 +470,10 @@ TEST_F(ReceiptTest, TheTotalsBoxDrawsNoCaptionOverAnother) {
         }
 }
 
-// A line typed by keys shows in the header's totals, in each currency's places, as soon as the user leaves
-// the lines for another field (Tab), not only at the save: in the base currency, and in dollars at 0.37749
-// with its base amount beside.
-TEST_F(ReceiptTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
+// A line typed by keys shows in the header's totals, in each currency's places, as soon as its amount is
+// written into it (Enter from the amount cell), and once the user leaves the lines for another field (Tab)
+// the line is posted: in the base currency, and in dollars at 0.37749 with its base amount beside.
+TEST_F(ReceiptTest, TheTotalsFollowALineTypedByKeys) {
     using namespace keyentry;
     const struct {
         const char *currency, *amount, *total, *baseTotal;
@@ -492,15 +492,21 @@ TEST_F(ReceiptTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
         QStringList stops;
         typeText(sales);
         enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(c.amount), stops);
+        const auto expectTotals = [&] {
+            EXPECT_EQ(form->cxdbtxtTotalBaseCurr->text(), QLatin1String(c.baseTotal));
+            if (*c.total) {
+                EXPECT_EQ(form->cxdbtxtFcTotal->text(), QLatin1String(c.total));
+            }
+        };
         press(Qt::Key_Return);
+        EXPECT_EQ(focusedField(g), QStringLiteral("grid:DR_CR"));
+        EXPECT_EQ(l().State(), DataSetState::Insert);
+        expectTotals();
         press(Qt::Key_Tab);
         QApplication::processEvents();
         EXPECT_FALSE(g->isAncestorOf(QApplication::focusWidget())) << focusedField(g).toStdString();
         EXPECT_EQ(l().State(), DataSetState::Browse);
-        EXPECT_EQ(form->cxdbtxtTotalBaseCurr->text(), QLatin1String(c.baseTotal));
-        if (*c.total) {
-            EXPECT_EQ(form->cxdbtxtFcTotal->text(), QLatin1String(c.total));
-        }
+        expectTotals();
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
         form->btnUndo->click();
     }
