@@ -236,3 +236,50 @@ TEST_F(ReceiptPaymentTest, AReceiptOfAClosedPeriodOrOfAClosedBankStatementIsNotC
                   .toString(),
               cash);
 }
+
+// A saved receipt into a bank whose March is then locked in the monthly reconciliation: its date moved into
+// April is refused at the save (the bank's entry would leave the locked month) and nothing stored changes;
+// with March open again the same edit saves.
+TEST_F(ReceiptPaymentTest, AReceiptInALockedBankMonthIsNotMovedOutOfIt) {
+    const QString bank = QStringLiteral("12030003");
+    QApplication::setActiveWindow(form.get());
+    ScopedMessageAnswerer messages;
+    enter(100);
+    h().FieldByName(QStringLiteral("AC_CODE")).SetAsString(bank);
+    d().FieldByName(QStringLiteral("CHEQUE_NO")).SetAsString(QStringLiteral("000777"));
+    form->btnSave->click();
+    ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const qint64 rec = saved();
+    const auto storedDate = [&] {
+        return scalar(
+                   QStringLiteral("SELECT VOUCHER_DATE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+                   {{QStringLiteral("N"), rec}})
+            .toDate();
+    };
+    exec(QStringLiteral("INSERT INTO BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+                        "VALUES (:A, '2026-03-01', '2026-03-31', 1, 'C')"),
+         {{QStringLiteral("A"), bank}});
+    WorkingDate = QDate(2026, 6, 30);  // April is no future date
+
+    const auto moveToApril = [&] {
+        messages.clear();
+        form->btnEdit->click();
+        ASSERT_EQ(h().State(), DataSetState::Edit);
+        h().FieldByName(QStringLiteral("VOUCHER_DATE"))
+            .SetAsDateTime(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+        ASSERT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), QDate(2026, 4, 2))
+            << messages.texts().join(QLatin1Char('|')).toStdString();
+        form->btnSave->click();
+    };
+    moveToApril();
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral("Reconcilation already done and closed for this account for this month")});
+    EXPECT_EQ(storedDate(), QDate(2026, 3, 10));
+    form->btnUndo->click();
+
+    exec(QStringLiteral("DELETE FROM BANKBALANCE"));
+    moveToApril();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedDate(), QDate(2026, 4, 2));
+}
