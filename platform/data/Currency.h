@@ -15,6 +15,8 @@ public:
 
     constexpr Currency() = default;
     constexpr Currency(int units) : v_(std::int64_t(units) * Scale) {}
+    // A double would pass for whole units, its fraction lost: it goes through fromDouble.
+    Currency(double) = delete;
     static constexpr Currency fromScaled(std::int64_t scaled) {
         Currency c;
         c.v_ = scaled;
