@@ -17,6 +17,7 @@
 #include "admin/ui/AdminServices.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/ui/InventoryScreens.h"
 #include "payroll/ui/PayrollScreens.h"
 #include "platform/sys/RunningCopies.h"
@@ -104,7 +105,9 @@ void ConnectDataModules() {
             ReopenDataSet(dmAccounts->cdsTaxL);
     };
     // The quotation screen keeps its header open while it is shown: one quotation or sales order at a time.
-    DispatchServices.QuotationOpen = [] { return I_DataModule && I_DataModule->cdsQuoteMas.Active(); };
+    DispatchServices.QuotationOpen = [] {
+        return I_DataModule && I_DataModule->OrderDocs().cdsQuoteMas.Active();
+    };
     MainWindowServices.ShowChangeCompanyYear = ShowChangeCompanyYear;
     // Attachments: the party screen's "Documents" and the expiry reminder of a saved document.
     AccountsServices.ShowPartyDocuments = [](const QString &acCode) { ShowPartyDocuments(acCode); };

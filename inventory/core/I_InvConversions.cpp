@@ -6,6 +6,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvCopy.h"
+#include "IvOrderDocs.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
 
@@ -64,13 +65,13 @@ bool TI_DataModule::quoteLineTicked(DataSet &line) {
 void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsQUOForDOMas;
-    DataSet &h = cdsDoMas;
+    DataSet &h = OrderDocs().cdsDoMas;
     const bool order = I(src, "TRAN_CODE") == 31;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsDoDet;
+    copy.targetLines = &OrderDocs().cdsDoDet;
     copy.sourceLines = &l.cdsQUOForDODet;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsDoDet, "PRICE"), &F(cdsDoDet, "UNITKEY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(OrderDocs().cdsDoDet, "PRICE"), &F(OrderDocs().cdsDoDet, "UNITKEY")};
     copy.header = [&] {
         copyFields(src, h,
                    {"OURREF", "YOURREF", "SHIPPINGMETHOD", "SHIPPINGTERMS", "PAYTERMS", "SALESMAN_CODE",
@@ -78,11 +79,11 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE"});
-        narrationFromSource(cdsDoAddlNarr, src, kUfld1);
+        narrationFromSource(OrderDocs().cdsDoAddlNarr, src, kUfld1);
         copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TRAN_TYPE"});
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(cdsDoDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+        return holdsLink(OrderDocs().cdsDoDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0 || !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -91,20 +92,21 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
             copyFields(s, t, {"QUOTEKEY", "QUOTESLKEY=SLKEY"});
         put(t, "LOCKEY", lockey);
         copyFields(s, t, {"UNITKEY", "TAX_CODE"});
-        const double price = copiedSalesPrice(famDo, s, QuoPrice);
+        const double price = copiedSalesPrice(OrderDocs().famDo, s, QuoPrice);
         put(t, "PRICE", money(QuoPrice ? price : ivmath::at4(price)));
         put(t, "QUANTITY", order ? N(s, "BALQTY") : N(s, "QUANTITY"));
         copyFields(s, t, {"DISC_PER"});
     };
     copy.charges = [&] {
-        clearCharges(cdsDoAcc);
+        clearCharges(OrderDocs().cdsDoAcc);
         DataSet &c = l.cdsQuoCharges;
         if (!c.Active())
             c.Open();
         for (c.First(); !c.Eof(); c.Next()) {
-            cdsDoAcc.Append();
-            copyFields(c, cdsDoAcc, {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "TAX_CODE"});
-            cdsDoAcc.Post();
+            OrderDocs().cdsDoAcc.Append();
+            copyFields(c, OrderDocs().cdsDoAcc,
+                       {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "TAX_CODE"});
+            OrderDocs().cdsDoAcc.Post();
         }
     };
     copy.closing = [&] { put(h, "DISC_PER", N(src, "DISC_PER")); };
@@ -152,42 +154,44 @@ void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
 void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsQUOForDOMas;
-    DataSet &h = cdsQuoteMas;
+    DataSet &h = OrderDocs().cdsQuoteMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsQuoteDet;
+    copy.targetLines = &OrderDocs().cdsQuoteDet;
     copy.sourceLines = &l.cdsQUOForDODet;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsQuoteDet, "PRICE"), &F(cdsQuoteDet, "UNITKEY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(OrderDocs().cdsQuoteDet, "PRICE"),
+                   &F(OrderDocs().cdsQuoteDet, "UNITKEY")};
     copy.header = [&] {
         copyFields(src, h, {"AC_CODE", "NARRATION", "CURRENCY_CODE", "CONV_RATE"});
-        narrationFromSource(cdsQuoteAddlNarr, src, kUfld1);
+        narrationFromSource(OrderDocs().cdsQuoteAddlNarr, src, kUfld1);
         F(h, "OURREF").SetAsString(isNull(src, "OURREF") ? S(src, "QUOTENO") : S(src, "OURREF"));
         copyFields(src, h,
                    {"YOURREF", "SHIPPINGMETHOD", "SHIPPINGTERMS", "PAYTERMS", "SALESMAN_CODE",
                     "TAX_INCLUSIVE", "BRANCH_CODE", "TRAN_TYPE", "DISC_PER", "DISC_AMOUNT", "TAX_AMOUNT"});
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(cdsQuoteDet, "SOQUOTEKEY", "SOQUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+        return holdsLink(OrderDocs().cdsQuoteDet, "SOQUOTEKEY", "SOQUOTESLKEY", I(s, "QUOTEKEY"),
+                         I(s, "SLKEY")) ||
                !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(
             s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY", "QUANTITY", "TAX_CODE"});
-        put(t, "PRICE", money(copiedSalesPrice(famQuote, s, QuoPrice)));
+        put(t, "PRICE", money(copiedSalesPrice(OrderDocs().famQuote, s, QuoPrice)));
         copyFields(s, t, {"DISC_PER", "SOQUOTEKEY=QUOTEKEY", "SOQUOTESLKEY=SLKEY"});
     };
     copy.charges = [&] {
         DataSet &c = l.cdsQuoCharges;
         if (!c.Active())
             c.Open();
-        if (!cdsQuoteAcc.Active())
-            cdsQuoteAcc.Open();
+        if (!OrderDocs().cdsQuoteAcc.Active())
+            OrderDocs().cdsQuoteAcc.Open();
         for (c.First(); !c.Eof(); c.Next()) {
-            cdsQuoteAcc.Append();
-            copyFields(c, cdsQuoteAcc,
+            OrderDocs().cdsQuoteAcc.Append();
+            copyFields(c, OrderDocs().cdsQuoteAcc,
                        {"CHARGEKEY", "AMOUNT", "INVOICED", "NARRATION", "DESCRIPTION", "TAX_CODE", "PRICE",
                         "QUANTITY"});
-            cdsQuoteAcc.Post();
+            OrderDocs().cdsQuoteAcc.Post();
         }
     };
     runCopy(copy);
@@ -258,7 +262,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         Tell(QStringLiteral("Please save or undo existing invoice before generating new one"), mtInformation);
         return;
     }
-    DataSet &order = cdsQuoteMas;
+    DataSet &order = OrderDocs().cdsQuoteMas;
     const bool salesOrder = I(order, "TRAN_CODE") == 31;
     if (!h.Active())
         OpenDocument(famInv, -1);
@@ -266,7 +270,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     copy.target = &h;
     copy.appendHeader = true;
     copy.targetLines = &cdsInvDet;
-    copy.sourceLines = &cdsQuoteDet;
+    copy.sourceLines = &OrderDocs().cdsQuoteDet;
     copy.freezeSource = false;
     copy.detach = {&F(h, "AC_CODE"), &F(cdsInvDet, "PRICE")};
     copy.header = [&] {
@@ -291,7 +295,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         F(h, "QUOTEKEY").SetAsInteger(AQuoteKey);
         if (empty(h, "AC_CODE")) {
             copyFields(order, h, {"AC_CODE"});
-            narrationFromSource(cdsInvAddlNarr, cdsQuoteAddlNarr, kUfld1);
+            narrationFromSource(cdsInvAddlNarr, OrderDocs().cdsQuoteAddlNarr, kUfld1);
         }
     };
     // Every line of the order with something still to invoice (the module sets no tick on a stored order
@@ -319,7 +323,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     };
     copy.charges = [&] {
         clearCharges(cdsInvAcc);
-        DataSet &c = cdsQuoteAcc;
+        DataSet &c = OrderDocs().cdsQuoteAcc;
         if (!c.Active())
             return;
         for (c.First(); !c.Eof(); c.Next()) {
@@ -358,13 +362,13 @@ double TI_DataModule::openOfOrderLine(DataSet &line) {
 void TI_DataModule::InsertFromDOtoDOR() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsDOForINVMas;
-    DataSet &h = cdsDORetMas;
+    DataSet &h = OrderDocs().cdsDORetMas;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsDORetDet;
+    copy.targetLines = &OrderDocs().cdsDORetDet;
     copy.sourceLines = &l.cdsDOForINVDet;
     copy.setDownloading = true;
-    copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE"), &F(cdsDORetDet, "QUANTITY")};
+    copy.detach = {&F(h, "AC_CODE"), &F(h, "CURRENCY_CODE"), &F(OrderDocs().cdsDORetDet, "QUANTITY")};
     EventSuspend<decltype(Field::OnChange)> noCurrencyChange(F(h, "CURRENCY_CODE").OnChange);
     copy.header = [&] {
         if (empty(h, "AC_CODE"))
@@ -372,7 +376,7 @@ void TI_DataModule::InsertFromDOtoDOR() {
     };
     copy.passOver = [&](DataSet &s) {
         return !ticked(s, "INVOICED") ||
-               holdsLink(cdsDORetDet, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) ||
+               holdsLink(OrderDocs().cdsDORetDet, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0;
     };
     copy.line = [&](DataSet &s, DataSet &t) {

@@ -3,6 +3,7 @@
 // document by its key.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvOrderDocs.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
 #include "IvStockDocs.h"
@@ -22,14 +23,6 @@ using namespace ivrules;
 
 TI_DataModule::TI_DataModule(QObject *parent)
     : QObject(parent),
-      IV_KEYED(QuoteMas),
-      IV_KEYED(QuoteDet),
-      IV_KEYED(QuoteAcc),
-      IV_KEYED(QuoteAddlNarr),
-      IV_KEYED(DoMas),
-      IV_KEYED(DoDet),
-      IV_KEYED(DoAcc),
-      IV_KEYED(DoAddlNarr),
       IV_DIRECT(InvMas),
       IV_DIRECT(InvDet),
       IV_DIRECT(InvAcc),
@@ -41,8 +34,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_KEYED(SalRetDet),
       IV_KEYED(SalRetAcc),
       IV_KEYED(SalRetAddlNarr),
-      IV_KEYED(DORetMas),
-      IV_KEYED(DORetDet),
       IV_KEYED(PosTrMas),
       IV_KEYED(PosTrDet),
       IV_KEYED(Product),
@@ -86,9 +77,7 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitSalesReturnRules();
     InitPosRules();
     InitSerialRules();
-    InitQuoteRules();
-    InitDoRules();
-    InitDORetRules();
+    orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
     InitJobRowRules();
     purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
     stockDocs_ = std::make_unique<TIvStockDocs>(*this);
@@ -119,20 +108,6 @@ using M = TI_DataModule;
 
 // The chains of the documents: each header selects one document by its key, its details follow it.
 const ChainSetup<M> kDocumentChains[] = {
-    {&M::QuoteMas, "select * from I_QUOTEMAS where QUOTEKEY = :QUOTEKEY"},
-    {&M::QuoteDet, "select * from I_QUOTEDET where QUOTEKEY = :QUOTEKEY order by SLKEY", &M::QuoteMas,
-     "QUOTEKEY", "QUOTEKEY;SLKEY"},
-    {&M::QuoteAcc, "select * from I_QUOTEACC where QUOTEKEY = :QUOTEKEY", &M::QuoteMas, "QUOTEKEY",
-     "QUOTEKEY;SLKEY", "QUOTEKEY;CHARGEKEY"},
-    {&M::QuoteAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::QuoteMas, "TRAN_CODE;QUOTEKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::DoMas, "select * from I_DOMAS where DOKEY = :DOKEY"},
-    {&M::DoDet, "select * from I_DODET where DOKEY = :DOKEY order by SLKEY", &M::DoMas, "DOKEY",
-     "DOKEY;SLKEY"},
-    {&M::DoAcc, "select * from I_DOACC where DOKEY = :DOKEY", &M::DoMas, "DOKEY", "DOKEY;SLKEY",
-     "DOKEY;SLKEY;CHARGEKEY"},
-    {&M::DoAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::DoMas, "TRAN_CODE;DOKEY", "TRAN_CODE;TRAN_KEY"},
     {&M::InvMas, "select * from I_INVMAS where INVKEY = :INVKEY"},
     {&M::InvDet, "select * from I_INVDET where INVKEY = :INVKEY order by INVKEY, SLKEY", &M::InvMas, "INVKEY",
      "INVKEY;SLKEY"},
@@ -153,9 +128,6 @@ const ChainSetup<M> kDocumentChains[] = {
      "SRKEY;SLKEY;CHARGEKEY"},
     {&M::SalRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
      &M::SalRetMas, "TRAN_CODE;SRKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::DORetMas, "select * from I_DORETMAS where DORETKEY = :DORETKEY"},
-    {&M::DORetDet, "select * from I_DORETDET where DORETKEY = :DORETKEY order by SLKEY", &M::DORetMas,
-     "DORETKEY", "DORETKEY;SLKEY"},
     {&M::PosTrMas, "select * from P_TRMAS where TRANKEY = :TRANKEY"},
     {&M::PosTrDet, "select * from P_TRDET where TRANKEY = :TRANKEY order by SLKEY", &M::PosTrMas, "TRANKEY",
      "TRANKEY;SLKEY"},
@@ -223,13 +195,8 @@ void TI_DataModule::InitChains() {
     applyChainSetups(*this, kDocumentChains);
     applyChainSetups(*this, kMasterChains);
     // Document headers select one document; none until a screen opens one.
-    for (const auto &[chain, key] :
-         std::initializer_list<std::pair<DataChain *, const char *>>{{&QuoteMas, "QUOTEKEY"},
-                                                                     {&DoMas, "DOKEY"},
-                                                                     {&InvMas, "INVKEY"},
-                                                                     {&SalRetMas, "SRKEY"},
-                                                                     {&DORetMas, "DORETKEY"},
-                                                                     {&PosTrMas, "TRANKEY"}})
+    for (const auto &[chain, key] : std::initializer_list<std::pair<DataChain *, const char *>>{
+             {&InvMas, "INVKEY"}, {&SalRetMas, "SRKEY"}, {&PosTrMas, "TRANKEY"}})
         chain->sds.SetParam(QLatin1String(key), -1);
     ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
     PosShift.sds.SetParam(QStringLiteral("USERID"), QString());
@@ -246,12 +213,11 @@ void TI_DataModule::InitChains() {
         a = ReconcileAction::Abort;
     };
     for (DataChain *c :
-         {&QuoteMas,   &QuoteDet,  &QuoteAcc,  &QuoteAddlNarr, &DoMas,          &DoDet,      &DoAcc,
-          &DoAddlNarr, &InvMas,    &InvDet,    &InvAcc,        &InvAddlNarr,    &InvDetSlNo, &InvPos,
-          &JobDept,    &SalRetMas, &SalRetDet, &SalRetAcc,     &SalRetAddlNarr, &Product,    &ProdLoc,
-          &ProdBin,    &ProdSupp,  &ProdCust,  &ProdAsm,       &ProdLabRate,    &ProdPrice,  &ProdImage,
-          &ProdCost,   &Location,  &Bin,       &Unit,          &Category,       &LabRate,    &Manuf,
-          &Charges,    &PriceType, &PayType})
+         {&InvMas,    &InvDet,    &InvAcc,    &InvAddlNarr,    &InvDetSlNo, &InvPos,    &JobDept,
+          &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, &Product,    &ProdLoc,   &ProdBin,
+          &ProdSupp,  &ProdCust,  &ProdAsm,   &ProdLabRate,    &ProdPrice,  &ProdImage, &ProdCost,
+          &Location,  &Bin,       &Unit,      &Category,       &LabRate,    &Manuf,     &Charges,
+          &PriceType, &PayType})
         c->cds.OnReconcileError = raise;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
@@ -273,13 +239,14 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
         if (Field *f = ds.FindField(QLatin1String(name)))
             f->SetLookup(list, QLatin1String(key), QLatin1String(listKey), QLatin1String(result));
     };
-    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &cdsQuoteDet, &cdsDoDet, &PurchaseDocs().cdsPoDet,
-                        &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet, &cdsDORetDet}) {
+    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &OrderDocs().cdsQuoteDet, &OrderDocs().cdsDoDet,
+                        &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet,
+                        &OrderDocs().cdsDORetDet}) {
         attach(*ds, "loccode", &lookups.cdsLocL, "LOCKEY", "LOCKEY", "LOCDESC");
         attach(*ds, "unitdesc", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "UNITDESC");
         attach(*ds, "lunitkey", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "LUNITKEY");
     }
-    for (DataSet *ds : {&cdsInvAcc, &cdsSalRetAcc, &cdsDoAcc})
+    for (DataSet *ds : {&cdsInvAcc, &cdsSalRetAcc, &OrderDocs().cdsDoAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "SAC_CODE");
     for (DataSet *ds : {&PurchaseDocs().cdsPchAcc, &PurchaseDocs().cdsPRAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
@@ -312,9 +279,9 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     setQtyFormat(cdsProduct, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
-    for (DataSet *lines :
-         {&cdsInvDet, &cdsQuoteDet, &PurchaseDocs().cdsPchDet, &cdsDoDet, &PurchaseDocs().cdsPoDet,
-          &PurchaseDocs().cdsPRDet, &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
+    for (DataSet *lines : {&cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
+                           &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPRDet,
+                           &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
         setQtyFormat(*lines, "QUANTITY", format);
 }
 

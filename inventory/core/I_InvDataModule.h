@@ -33,6 +33,7 @@
 class DbTransaction;
 class TI_LkpDataModule;
 class TIvPurchaseDocs;
+class TIvOrderDocs;
 class TIvStockDocs;
 struct TRowSave;
 
@@ -68,30 +69,23 @@ public:
     void AttachLookups(TI_LkpDataModule &lookups);
 
     // ==== Document chains (master, lines, charges, narration and other details) ==========================
-    DataChain QuoteMas, QuoteDet, QuoteAcc, QuoteAddlNarr;
-    DataChain DoMas, DoDet, DoAcc, DoAddlNarr;
     DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, InvPos, JobDept;
     DataChain SalRetMas, SalRetDet, SalRetAcc, SalRetAddlNarr;
-    DataChain DORetMas, DORetDet;
     DataChain PosTrMas, PosTrDet;
 
-    DataSet &cdsQuoteMas = QuoteMas.cds, &cdsQuoteDet = QuoteDet.cds, &cdsQuoteAcc = QuoteAcc.cds,
-            &cdsQuoteAddlNarr = QuoteAddlNarr.cds;
-    DataSet &cdsDoMas = DoMas.cds, &cdsDoDet = DoDet.cds, &cdsDoAcc = DoAcc.cds,
-            &cdsDoAddlNarr = DoAddlNarr.cds;
     DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
             &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsInvPos = InvPos.cds,
             &cdsJobDept = JobDept.cds;
     DataSet &cdsSalRetMas = SalRetMas.cds, &cdsSalRetDet = SalRetDet.cds, &cdsSalRetAcc = SalRetAcc.cds,
             &cdsSalRetAddlNarr = SalRetAddlNarr.cds;
-    DataSet &cdsDORetMas = DORetMas.cds, &cdsDORetDet = DORetDet.cds;
     DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
 
     // The document families: their datasets and the names and parameters their shared rules read.
-    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet;
+    TIvFamily famInv, famSalRet;
     // The family classes: each owns its chains, families, rule handlers and save hooks.
     TIvStockDocs &StockDocs() const { return *stockDocs_; }           // transfer, adjustment, assembly
     TIvPurchaseDocs &PurchaseDocs() const { return *purchaseDocs_; }  // orders, receipts, purchases, costing
+    TIvOrderDocs &OrderDocs() const { return *orderDocs_; }  // quotation, sales order, delivery, return
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -422,26 +416,17 @@ public:
     void cdsInvDetSlNoAfterPost(DataSet &);
     void cdsInvDetSlNoBeforeEdit(DataSet &);  // also before delete
 
-    // ==== Quotations, sales orders, delivery orders and returns, job rows (I_InvSalesDocs.cpp) ===========
-    void SetQUODecimalFormat(const QString &CurrCode);
-    void SetDODecimalFormat(const QString &CurrCode);
+    // ==== Shared pieces of the sales documents, job rows (I_InvSalesDocs.cpp)
+    // ===============================
     void SetJobDeptDecimalFormat(const QString &CurrCode);
     // The amounts of the family's header, lines and charges shown with the decimals of the header's
     // currency (the base currency's while it has none); a field already so is left alone.
     void SetDocumentDecimalFormat(TIvFamily &f);
-    // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
-    bool GenerateQuoteNoFromBranch();
-    bool GenerateDONoFromBranch();
-    void CalcQuoteTotal();
-    void CalcDOTotal();
     // (Re)opens the party list of the document screens for the active transaction code: the accounts
     // under the level-3 groups CODEFIL3 names for the code and tag, else every account.
     void OpenInvAcMasL(const QString &HDTag);
     // QUANTITY of one quotation or sales-order line; 0 when there is none.
     double GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey);
-    // What remains of a delivery-order line for the return being entered (other active returns and active
-    // invoices taken off, in base units), in the unit given.
-    double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
 
     // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
@@ -515,31 +500,12 @@ public:
     // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
     QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
-    // ==== Saving quotations, orders, deliveries and returns (I_InvSalesDocsSave.cpp) =======================
-    // New documents with their kind's defaults: a quotation (30) or sales order (31), a delivery order
-    // (32, 34, 39; in job-card mode dated with the time of day), a delivery return (33), a sales return (11);
-    // the number shown is the branch's counter + 1 where branch numbering applies, else TRANNO's.
-    void NewQuote(qint32 tranCode);
-    void NewDeliveryOrder(qint32 tranCode);
-    void NewDeliveryReturn();
+    // ==== Saving sales returns (I_InvSalesDocsSave.cpp)
+    // ===================================================== A new sales return (11) with its kind's defaults;
+    // its save (SaveFamily) with its hooks: the pending line and charge finished, the header checked, the log
+    // "SR". CancelSalesReturn (CancelFamily) saves it with status "C"; a cancellation that does not go
+    // through leaves the document as stored.
     void NewSalesReturn();
-    // False (after "Insufficient Stock for " + the line's description) when a line added since the last
-    // save, of a stock product, asks more of its location than it holds, all the document's lines of that
-    // product and location counted and what the stored document took there counted back; true at once when
-    // NSTOCK allows negative stock.
-    bool CheckDeliveryStock();
-    // Each is the family's save (SaveFamily) with its hooks: the pending line and charge finished, the
-    // header checked (InitError with the text: party, date, rate, the mandatory user field 1), the log
-    // "QUO", "DO", "DO"/"DORET", "SR" and the branch counter of the kind. Cancel* (CancelFamily) refuse while
-    // a later document that is not cancelled uses the document (a quotation or order: a delivery or invoice;
-    // a delivery order: an invoice or delivery return), then save it with status "C"; a cancellation that
-    // does not go through leaves the document as stored.
-    TIvSaveResult SaveQuote(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelQuote(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SaveDeliveryOrder(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelDeliveryOrder(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult SaveDeliveryReturn(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelDeliveryReturn(const std::optional<TIvEditStart> &editStart = {});
     TIvSaveResult SaveSalesReturn(const std::optional<TIvEditStart> &editStart = {});
     TIvSaveResult CancelSalesReturn(const std::optional<TIvEditStart> &editStart = {});
 
@@ -882,38 +848,22 @@ private:
     std::pair<qint32, QSet<qint32>> doChargesCopied_;
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
 
-    // --- quotation, delivery order, delivery return, job row ---
-    void InitQuoteRules();
-    void cdsQuoteDetAfterChange(DataSet &ds, bool posted);  // after post and after delete
-    void cdsQuoteDetPRODKEYValidate(Field &);
-    void cdsQuoteDetUNITKEYValidate(Field &);
-    void cdsQuoteDetQUANTITYValidate(Field &);
-    void cdsQuoteDetPRICEValidate(Field &);
-    void InitDoRules();
-    void cdsDoDetNewRecord(DataSet &);
-    void cdsDoDetPRODKEYValidate(Field &);
-    void cdsDoDetUNITKEYValidate(Field &);
-    void cdsDoDetLOCKEYValidate(Field &);
-    void cdsDoDetPRICEValidate(Field &);
-    void InitDORetRules();
+    // --- sales header, line and charge rules (the order side builds on them), job row ---
     void InitJobRowRules();
     void salesDocNewHeader(DataSet &header);
     void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
     void salesDocCurrency(TIvFamily &f, Field &code);
     void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
     void salesHeaderCalc(TIvFamily &f, DataSet &header);
-    void bindCharges(TIvFamily &f, bool resetHeaderDiscount);
+    // The charge rules of a quotation or, with delivery, of a delivery order (which resets the header
+    // discount, starts a charge at amount 0, clears the job of a changed department and totals the order).
+    void bindCharges(TIvFamily &f, bool delivery);
     double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     bool branchNumber(TIvFamily &f, const char *counterColumn);
     void expandKit(TIvFamily &f, qint32 kitProduct);
     void defaultLocation(DataSet &line, qint32 prodKey);
     void rememberLineBeforeEdit(DataSet &line);
-    void doQuantityRule(Field &quantity);
-    // The save hooks of the quotation, delivery order and returns (I_InvSalesDocsSave.cpp).
-    bool checkQuoteSave();
-    void quoteSaveOptions(TIvSaveOptions &options);
-    bool checkDeliveryOrderSave();
-    bool checkDeliveryReturnSave();
+    // The save hook of the sales return (I_InvSalesDocsSave.cpp).
     bool checkSalesReturnSave();
 
     // --- conversions and status ---
@@ -927,6 +877,8 @@ private:
     QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
+    std::unique_ptr<TIvOrderDocs> orderDocs_;
+    friend class TIvOrderDocs;  // builds on the sales header, line and charge rules
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line

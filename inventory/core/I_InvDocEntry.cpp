@@ -5,6 +5,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvDocuments.h"
+#include "IvOrderDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -261,7 +262,7 @@ QString TI_DataModule::DeliveryOrderFindSql(qint32 tranCode) {
                    "(SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
                    "M.LPONO, ") +
                QLatin1String(kShipToColumns);
-    return IvDocumentFindSql(I_DataModule->famDo, tranCode, columns, true);
+    return IvDocumentFindSql(I_DataModule->OrderDocs().famDo, tranCode, columns, true);
 }
 
 QString TI_DataModule::InvoiceFindSql(qint32 tranCode) {
@@ -296,7 +297,7 @@ QString TI_DataModule::QuoteFindSql(qint32 tranCode) {
                    ", M.PAYTERMS, M.DELIVERYBY AS DELIVERYPLACE, M.APPROVEDBY, "
                    "COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) "
                    "AS AMOUNT, TRIM(CASE WHEN M.STATUS = 'O' THEN 'Open' ELSE 'Closed' END) AS STATUS");
-    return IvDocumentFindSql(I_DataModule->famQuote, tranCode, columns, true);
+    return IvDocumentFindSql(I_DataModule->OrderDocs().famQuote, tranCode, columns, true);
 }
 
 DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {

@@ -72,27 +72,6 @@ void TI_DataModule::InitFamilies() {
     famSalRet.netKeep = Keep::Decimals;
     famSalRet.totals = {true, Keep::Decimals, 2, Payable::WithTax};
     famSalRet.chargeFields = {QStringLiteral("DEPTCODE"), QStringLiteral("JOB_NO")};
-
-    describe(famQuote, "Quote", &QuoteMas, &QuoteDet, &QuoteAcc, &QuoteAddlNarr, "QUOTEKEY", "QUOTENO",
-             "QUOTEDATE", "I_QUOTEMAS", "I_QUOTEKEY", 30);
-    famQuote.posts = false;
-    famQuote.amountKeep = Keep::Decimals;
-    famQuote.netKeep = Keep::Decimals;
-    famQuote.totals = {true, Keep::Exact, 2, Payable::None};
-    famQuote.writesChargeTotal = true;
-    famQuote.chargeFields = {QStringLiteral("DESCRIPTION"), QStringLiteral("QUANTITY"),
-                             QStringLiteral("PRICE")};
-
-    describe(famDo, "Do", &DoMas, &DoDet, &DoAcc, &DoAddlNarr, "DOKEY", "DONO", "DODATE", "I_DOMAS",
-             "I_DOKEY", 32);
-    famDo.amountKeep = Keep::Exact;
-    famDo.netKeep = Keep::Exact;
-    famDo.totals = {true, Keep::Decimals, 2, Payable::None};
-    famDo.chargeFields = {QStringLiteral("DESCRIPTION"), QStringLiteral("DEPTCODE"), QStringLiteral("JOB_NO"),
-                          QStringLiteral("QUANTITY"), QStringLiteral("PRICE")};
-
-    describe(famDORet, "DORet", &DORetMas, &DORetDet, nullptr, nullptr, "DORETKEY", "DORETNO", "DORETDATE",
-             "I_DORETMAS", "I_DORETKEY", 33);
 }
 
 // ---- line memory and charge numbers

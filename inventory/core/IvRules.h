@@ -121,6 +121,13 @@ inline bool isYes(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString() == QLatin1String("Y");
 }
 
+// The named fields the header has set to 0 without their rules (a new document's discount and totals).
+inline void zeroQuiet(DataSet &h, std::initializer_list<const char *> names) {
+    for (const char *n : names)
+        if (h.FindField(QLatin1String(n)))
+            putQuiet(h, n, 0.0);
+}
+
 // A pending line or charge row of a save: dropped when it is being inserted and its key column names
 // nothing, else posted (its rules run).
 inline void finishPending(DataSet &ds, const char *key) {

@@ -5,6 +5,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvInvoiceLines.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "platform/data/DataSet.h"
 #include "platform/sys/Questions.h"
@@ -335,7 +336,7 @@ void TI_SalesDocForm::btnNewCustClick() {
 // -------------------------------------------------------------------------------------------
 
 TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famDo, 32, 20202032, QStringLiteral("Delivery Order"),
+    : TI_SalesDocForm(docScreen(iv().OrderDocs().famDo, 32, 20202032, QStringLiteral("Delivery Order"),
                                 QStringLiteral("DO"), QStringLiteral("DO"), true),
                       deliverySide(), parent) {
     addTranType(cxgrpHD1);
@@ -370,15 +371,15 @@ TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
 }
 
 void TI_DeliveryOrderForm::NewDocument() {
-    iv().NewDeliveryOrder(TranCode());
+    iv().OrderDocs().NewDeliveryOrder(TranCode());
 }
 
 TIvSaveResult TI_DeliveryOrderForm::SaveDocument() {
-    return iv().SaveDeliveryOrder(EditStart());
+    return iv().OrderDocs().SaveDeliveryOrder(EditStart());
 }
 
 TIvSaveResult TI_DeliveryOrderForm::CancelDocument() {
-    return iv().CancelDeliveryOrder(EditStart());
+    return iv().OrderDocs().CancelDeliveryOrder(EditStart());
 }
 
 void TI_DeliveryOrderForm::FormShow() {
@@ -420,7 +421,7 @@ void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
 // -------------------------------------------------------------------------------
 
 TI_QuoteForm::TI_QuoteForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famQuote, 30, 20201030, QStringLiteral("Quotation"),
+    : TI_SalesDocForm(docScreen(iv().OrderDocs().famQuote, 30, 20201030, QStringLiteral("Quotation"),
                                 QStringLiteral("QUO"), QStringLiteral("Quote"), true),
                       quoteSide(), parent) {
     addTranType(cxgrpHD1);
@@ -475,15 +476,15 @@ TI_QuoteForm::TI_QuoteForm(QWidget *parent)
 }
 
 void TI_QuoteForm::NewDocument() {
-    iv().NewQuote(TranCode());
+    iv().OrderDocs().NewQuote(TranCode());
 }
 
 TIvSaveResult TI_QuoteForm::SaveDocument() {
-    return iv().SaveQuote(EditStart());
+    return iv().OrderDocs().SaveQuote(EditStart());
 }
 
 TIvSaveResult TI_QuoteForm::CancelDocument() {
-    return iv().CancelQuote(EditStart());
+    return iv().OrderDocs().CancelQuote(EditStart());
 }
 
 void TI_QuoteForm::FormShow() {
@@ -709,7 +710,7 @@ void TI_SalesReturnForm::DownloadInvoice() {
 // ------------------------------------------------------------------------------------------
 
 TI_DOReturnForm::TI_DOReturnForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famDORet, 33, 20202033, QStringLiteral("Delivery Return"),
+    : TI_SalesDocForm(docScreen(iv().OrderDocs().famDORet, 33, 20202033, QStringLiteral("Delivery Return"),
                                 QStringLiteral("DOR"), QStringLiteral("DORet"), false),
                       deliveryReturnSide(), parent) {
     addLineColumns(false, false, false);
@@ -724,15 +725,15 @@ TI_DOReturnForm::TI_DOReturnForm(QWidget *parent)
 }
 
 void TI_DOReturnForm::NewDocument() {
-    iv().NewDeliveryReturn();
+    iv().OrderDocs().NewDeliveryReturn();
 }
 
 TIvSaveResult TI_DOReturnForm::SaveDocument() {
-    return iv().SaveDeliveryReturn(EditStart());
+    return iv().OrderDocs().SaveDeliveryReturn(EditStart());
 }
 
 TIvSaveResult TI_DOReturnForm::CancelDocument() {
-    return iv().CancelDeliveryReturn(EditStart());
+    return iv().OrderDocs().CancelDeliveryReturn(EditStart());
 }
 
 QString TI_DOReturnForm::ReminderText() {

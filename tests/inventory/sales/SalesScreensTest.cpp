@@ -7,6 +7,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_SalesDocForms.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
@@ -128,7 +129,7 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     auto *quote = newOnScreen(open<TI_QuoteForm>());
     EXPECT_EQ(quote->windowTitle(), QStringLiteral("Quotation"));
     EXPECT_FALSE(quote->cxpgTrans->isTabVisible(quote->cxpgTrans->indexOf(quote->cxTsDownloads)));
-    line(m.cdsQuoteDet, a, 10, 15);
+    line(m.OrderDocs().cdsQuoteDet, a, 10, 15);
     QStringList texts = save(quote);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(reserved(), 0);
@@ -145,12 +146,12 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     EXPECT_FALSE(order->cxgrdProdEntry->columnByField(QStringLiteral("LOCKEY"))->visible);
     takeAll(QStringLiteral("QuoteDwnloadForm"));
     order->btnQuotation->click();
-    ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
-    EXPECT_DOUBLE_EQ(n(m.cdsQuoteDet, "QUANTITY"), 10);
-    EXPECT_GT(f(m.cdsQuoteDet, "SOQUOTEKEY").AsInteger(), 0);
+    ASSERT_EQ(m.OrderDocs().cdsQuoteDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.OrderDocs().cdsQuoteDet, "QUANTITY"), 10);
+    EXPECT_GT(f(m.OrderDocs().cdsQuoteDet, "SOQUOTEKEY").AsInteger(), 0);
     texts = save(order);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
-    EXPECT_FALSE(m.cdsQuoteMas.IsEditing());
+    EXPECT_FALSE(m.OrderDocs().cdsQuoteMas.IsEditing());
     EXPECT_FALSE(order->cxgrdProdEntry->columnByField(QStringLiteral("stock"))->visible);
     EXPECT_DOUBLE_EQ(reserved(), 10);
 
@@ -162,11 +163,11 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     EXPECT_TRUE(delivery->btnSalesOrder->isEnabled());
     takeAll(QStringLiteral("QuoteDwnloadForm"));
     delivery->btnSalesOrder->click();
-    ASSERT_EQ(m.cdsDoDet.RecordCount(), 1);
-    quantity(m.cdsDoDet, 6);
+    ASSERT_EQ(m.OrderDocs().cdsDoDet.RecordCount(), 1);
+    quantity(m.OrderDocs().cdsDoDet, 6);
     texts = save(delivery);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
-    const int doNo = f(m.cdsDoMas, "DONO").AsInteger();
+    const int doNo = f(m.OrderDocs().cdsDoMas, "DONO").AsInteger();
     EXPECT_GT(doNo, 0);
     EXPECT_FALSE(delivery->btnSalesOrder->isEnabled());
     EXPECT_DOUBLE_EQ(reserved(), 4);
@@ -186,7 +187,7 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
 
     // The delivery the invoice took: its cancel is refused on its screen.
     delivery = open<TI_DeliveryOrderForm>();
-    EXPECT_EQ(f(m.cdsDoMas, "DONO").AsInteger(), doNo);
+    EXPECT_EQ(f(m.OrderDocs().cdsDoMas, "DONO").AsInteger(), doNo);
     {
         ScopedMessageAnswerer messages({mrYes, mrYes});
         delivery->btnDelete->click();
@@ -194,7 +195,7 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
                                               QString::number(invNo)))
             << messages.texts().join('|').toStdString();
     }
-    EXPECT_EQ(f(m.cdsDoMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
+    EXPECT_EQ(f(m.OrderDocs().cdsDoMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
 
     // The sales return screen: 2 of the invoice's 6 back.
     auto *ret = newOnScreen(open<TI_SalesReturnForm>());
@@ -216,8 +217,8 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     delivery = newOnScreen(open<TI_DeliveryOrderForm>());
     takeAll(QStringLiteral("QuoteDwnloadForm"));
     delivery->btnSalesOrder->click();
-    ASSERT_EQ(m.cdsDoDet.RecordCount(), 1);
-    EXPECT_DOUBLE_EQ(n(m.cdsDoDet, "QUANTITY"), 4);
+    ASSERT_EQ(m.OrderDocs().cdsDoDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.OrderDocs().cdsDoDet, "QUANTITY"), 4);
     texts = save(delivery);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 92);
@@ -225,11 +226,11 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     auto *back = newOnScreen(open<TI_DOReturnForm>());
     takeAll(QStringLiteral("DoDwnloadForm"));
     back->btnDeliveryOrder->click();
-    ASSERT_EQ(m.cdsDORetDet.RecordCount(), 1);
-    m.cdsDORetDet.Edit();
-    EXPECT_EQ(errorOf([&] { f(m.cdsDORetDet, "QUANTITY").SetAsFloat(5); }),
+    ASSERT_EQ(m.OrderDocs().cdsDORetDet.RecordCount(), 1);
+    m.OrderDocs().cdsDORetDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.OrderDocs().cdsDORetDet, "QUANTITY").SetAsFloat(5); }),
               QStringLiteral("Only 4 quantity can be returned"));
-    m.cdsDORetDet.Cancel();
+    m.OrderDocs().cdsDORetDet.Cancel();
     texts = save(back);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 96);
@@ -254,7 +255,7 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     delivery = open<TI_DeliveryOrderForm>();
     EXPECT_EQ(find(delivery, "DONO", doNo), (QStringList{QStringLiteral("%1 Invoiced").arg(doNo),
                                                          QStringLiteral("%1 Pending").arg(secondDoNo)}));
-    EXPECT_EQ(f(m.cdsDoMas, "DONO").AsInteger(), doNo);
+    EXPECT_EQ(f(m.OrderDocs().cdsDoMas, "DONO").AsInteger(), doNo);
     screen.reset();
     order = open<TI_QuoteForm>();
     EXPECT_EQ(find(order, "QUOTENO", 1), QStringList{QStringLiteral("1 Open")});
@@ -327,8 +328,8 @@ TEST_F(SalesScreensTest, ADocumentOfServicesShowsNoItemsPage) {
         EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
         EXPECT_TRUE(form->rgTranType->readOnlyState());
     };
-    check(newOnScreen(open<TI_DeliveryOrderForm>()), m.cdsDoMas, m.cdsDoDet);
-    check(newOnScreen(open<TI_QuoteForm>()), m.cdsQuoteMas, m.cdsQuoteDet);
+    check(newOnScreen(open<TI_DeliveryOrderForm>()), m.OrderDocs().cdsDoMas, m.OrderDocs().cdsDoDet);
+    check(newOnScreen(open<TI_QuoteForm>()), m.OrderDocs().cdsQuoteMas, m.OrderDocs().cdsQuoteDet);
 }
 
 TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
@@ -376,7 +377,7 @@ TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
     EXPECT_EQ(rowCaption(form->cxdbtxtOurRef), QStringLiteral("Site Ref"));
     EXPECT_TRUE(form->cxdbtxtOurRef->isVisibleTo(form));
     EXPECT_FALSE(form->cxdbtxtYourRef->isVisibleTo(form));
-    DataSet &l = m.cdsDoDet;
+    DataSet &l = m.OrderDocs().cdsDoDet;
     {
         const auto pick = answerSearch(QStringLiteral("PRODKEY"), {a, b});
         ScopedMessageAnswerer messages;
@@ -404,7 +405,7 @@ TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
 
     // Prices again: -1 is the customer's last sales price, none for a product never sold to them; the
     // list price 10 a piece is 60 a dozen at a rate of 2.
-    DataSet &h = m.cdsDoMas;
+    DataSet &h = m.OrderDocs().cdsDoMas;
     setPrice(b, 1, 4);
     f(h, "CONV_RATE").SetAsFloat(2);
     f(h, "PTYPEKEY").SetAsInteger(-1);
@@ -420,10 +421,11 @@ TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
     EXPECT_DOUBLE_EQ(n(l, "PRICE"), 2);
 
     // The ship-to from a party's details, taken again after it was cleared.
-    DataSet &ship = m.cdsDoAddlNarr;
+    DataSet &ship = m.OrderDocs().cdsDoAddlNarr;
     ship.Edit();
     for (const char *name : {"AC_NAME", "ADDRESS1", "UFLD1"}) f(ship, name).Clear();
-    m.SetNarrationParty(m.famDo, Customer, true);  // what the party the button's search chose gives
+    m.SetNarrationParty(m.OrderDocs().famDo, Customer,
+                        true);  // what the party the button's search chose gives
     EXPECT_EQ(f(ship, "AC_NAME").AsString(), QStringLiteral("Quay Depot"));
     EXPECT_EQ(f(ship, "ADDRESS1").AsString(), QStringLiteral("Pier 4"));
     EXPECT_EQ(f(ship, "UFLD1").AsString(), QStringLiteral("R-77"));
@@ -474,14 +476,14 @@ TEST_F(SalesScreensTest, TheReturnsInvoiceSearchAndTheOrdersInvoice) {
     // invoice screen is open.
     QuoteMode = QStringLiteral("SOI");
     auto *order = newOnScreen(open<TI_QuoteForm>());
-    f(m.cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
+    f(m.OrderDocs().cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
     EXPECT_TRUE(save(order).isEmpty());
     EXPECT_TRUE(order->btnGenerateInvoice->isVisibleTo(order));
     exec(QStringLiteral("UPDATE I_INVMAS SET FIN_YR_CODE = FIN_YR_CODE + 1 WHERE INVKEY = :K"),
          {{QStringLiteral("K"), invoice.key}});
     exec(QStringLiteral("UPDATE I_QUOTEMAS SET INVKEY = :K WHERE QUOTEKEY = :Q"),
          {{QStringLiteral("K"), invoice.key},
-          {QStringLiteral("Q"), f(m.cdsQuoteMas, "QUOTEKEY").AsInteger()}});
+          {QStringLiteral("Q"), f(m.OrderDocs().cdsQuoteMas, "QUOTEKEY").AsInteger()}});
     order->btnRefreshInvoice->click();
     EXPECT_EQ(order->lblInvNo->text(), QStringLiteral("Invoice # ") + QString::number(invoice.number));
     const QString about = QStringLiteral("Invoice #") + QString::number(invoice.number) +
@@ -512,7 +514,7 @@ TEST_F(SalesScreensTest, ChargeHeadingsAreOfferedAgainPerCode) {
         QuoteMode = mode;
         auto *form = newOnScreen(open<TI_QuoteForm>());
         form->cxpgTrans->setCurrentWidget(form->cxtbsChargesEntry);
-        DataSet &charges = iv().cdsQuoteAcc;
+        DataSet &charges = iv().OrderDocs().cdsQuoteAcc;
         charges.Append();
         DataGrid *g = form->cxgrdChargesEntry;
         QApplication::processEvents();
@@ -556,8 +558,8 @@ TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
     lk().cdsChargesL.Close();  // the screen reads the charges again
     QuoteMode = QStringLiteral("SOI");
     auto *order = newOnScreen(open<TI_QuoteForm>());
-    f(m.cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
-    DataSet &services = m.cdsQuoteAcc;
+    f(m.OrderDocs().cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
+    DataSet &services = m.OrderDocs().cdsQuoteAcc;
     services.Append();
     f(services, "CHARGEKEY").SetAsInteger(904);
     f(services, "QUANTITY").SetAsFloat(1);
@@ -569,7 +571,7 @@ TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
     EXPECT_TRUE(order->btnGenerateInvoice->isVisibleTo(order));
     EXPECT_TRUE(order->lblInvNo->text().isEmpty());
 
-    m.GenerateInvoiceFromSO(f(m.cdsQuoteMas, "QUOTEKEY").AsInteger());
+    m.GenerateInvoiceFromSO(f(m.OrderDocs().cdsQuoteMas, "QUOTEKEY").AsInteger());
     EXPECT_EQ(f(m.cdsInvMas, "AC_CODE").AsString(), Customer);
     ASSERT_EQ(m.cdsInvAcc.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(n(m.cdsInvAcc, "AMOUNT"), 250);

@@ -4,6 +4,7 @@
 // road on the screens is SalesScreensTest.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -69,33 +70,33 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     setting(QStringLiteral("NSTOCK"), 0);
 
     // A quotation of 10.
-    m.NewQuote(30);
-    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
-    line(m.cdsQuoteDet, a, 10, 15);
-    ASSERT_TRUE(m.SaveQuote().saved());
+    m.OrderDocs().NewQuote(30);
+    f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    line(m.OrderDocs().cdsQuoteDet, a, 10, 15);
+    ASSERT_TRUE(m.OrderDocs().SaveQuote().saved());
     EXPECT_DOUBLE_EQ(reserved(a), 0);
 
     // The sales order made of it reserves the 10.
     Answer seen;
-    m.NewQuote(31);
-    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    m.OrderDocs().NewQuote(31);
+    f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
     takeAll(QStringLiteral("QuoteDwnloadForm"), seen);
     ShowQuoteDownload(nullptr, Customer, 30, 31, false);
     EXPECT_EQ(seen.headers, 1);
-    ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
-    const TIvSaveResult order = m.SaveQuote();
+    ASSERT_EQ(m.OrderDocs().cdsQuoteDet.RecordCount(), 1);
+    const TIvSaveResult order = m.OrderDocs().SaveQuote();
     ASSERT_TRUE(order.saved());
     EXPECT_DOUBLE_EQ(reserved(a), 10);
 
     // Two deliveries of 6 and 4: the second dialog offers the 4 still open.
     const auto deliver = [&](double qty) {
-        m.NewDeliveryOrder(32);
-        f(m.cdsDoMas, "AC_CODE").SetAsString(Customer);
+        m.OrderDocs().NewDeliveryOrder(32);
+        f(m.OrderDocs().cdsDoMas, "AC_CODE").SetAsString(Customer);
         takeAll(QStringLiteral("QuoteDwnloadForm"), seen);
         ShowQuoteDownload(nullptr, Customer, 31, 32, true);
-        EXPECT_EQ(m.cdsDoDet.RecordCount(), 1);
-        setQuantity(m.cdsDoDet, qty);
-        const TIvSaveResult r = m.SaveDeliveryOrder();
+        EXPECT_EQ(m.OrderDocs().cdsDoDet.RecordCount(), 1);
+        setQuantity(m.OrderDocs().cdsDoDet, qty);
+        const TIvSaveResult r = m.OrderDocs().SaveDeliveryOrder();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     };

@@ -4,6 +4,7 @@
 #include "IvModuleFixture.h"
 
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "shell/core/DataHelpers.h"
 
@@ -89,11 +90,11 @@ protected:
                 const char *tick = c.sourceCode == 30 ? "INVOICED" : "SALESORDER";
                 pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", src, tick, c.tick);
                 if (c.copy == Copy::QuoToDo)
-                    lines = start(m.famDo, 32, Customer);
+                    lines = start(m.OrderDocs().famDo, 32, Customer);
                 else if (c.copy == Copy::QuoToInv)
                     lines = start(m.famInv, 1, Customer);
                 else if (c.copy == Copy::QuoToSo)
-                    lines = start(m.famQuote, 31, Customer);
+                    lines = start(m.OrderDocs().famQuote, 31, Customer);
                 else
                     lines = start(m.PurchaseDocs().famPo, 35, Supplier);
                 for (int i = 0; i < c.twice; ++i) {
@@ -111,7 +112,7 @@ protected:
             case Copy::DoToDoRet:
             case Copy::DoToInv:
                 pick(l.cdsDOForINVMas, l.cdsDOForINVDet, "DOKEY", src, "INVOICED", c.tick);
-                lines = c.copy == Copy::DoToDoRet ? start(m.famDORet, 33, QString())
+                lines = c.copy == Copy::DoToDoRet ? start(m.OrderDocs().famDORet, 33, QString())
                                                   : start(m.famInv, 1, QString());
                 for (int i = 0; i < c.twice; ++i)
                     c.copy == Copy::DoToDoRet ? m.InsertFromDOtoDOR() : m.InsertFromDOtoINV(true);
@@ -261,7 +262,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
          {{QStringLiteral("K"), order}});
     takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
     TI_DataModule &m = iv();
-    m.OpenDocument(m.famQuote, order);
+    m.OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
     DataSet &h = m.cdsInvMas;
     ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
@@ -270,7 +271,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
     EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);
     EXPECT_DOUBLE_EQ(n(h, "DISC_AMOUNT"), 3);
     m.CloseDocument(m.famInv);
-    m.CloseDocument(m.famQuote);
+    m.CloseDocument(m.OrderDocs().famQuote);
 }
 
 TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
@@ -282,7 +283,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
          {{QStringLiteral("K"), order}});
     takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
     TI_DataModule &m = iv();
-    m.OpenDocument(m.famQuote, order);
+    m.OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
     DataSet &l = m.cdsInvDet;
     ASSERT_EQ(l.RecordCount(), 2);
@@ -293,7 +294,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
     EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 0);
     EXPECT_DOUBLE_EQ(n(m.cdsInvMas, "AMOUNT"), 56.4);
     m.CloseDocument(m.famInv);
-    m.CloseDocument(m.famQuote);
+    m.CloseDocument(m.OrderDocs().famQuote);
 }
 
 // Copied without the source's price, a line is priced from the target's price list as a line of its own
@@ -302,7 +303,7 @@ TEST_F(ConversionsTest, ALineCopiedWithoutItsPriceIsPricedInItsUnitAndCurrency) 
     setPrice(prod, 1, 5);
     const int order = source(31, 2, Dozen);
     for (const auto &[target, code] : std::vector<std::pair<TIvFamily *, int>>{
-             {&iv().famDo, 32}, {&iv().famInv, 1}, {&iv().famQuote, 31}}) {
+             {&iv().OrderDocs().famDo, 32}, {&iv().famInv, 1}, {&iv().OrderDocs().famQuote, 31}}) {
         SCOPED_TRACE(code);
         pick(lk().cdsQUOForDOMas, lk().cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
         iv().NewDocument(*target, code);

@@ -4,6 +4,7 @@
 #include "IvModuleFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "platform/db/Database.h"
@@ -118,7 +119,8 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
 // The order screens' families keep the same rule: a charge line fixes the type, either way.
 TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
     TI_DataModule &m = iv();
-    for (const auto &[family, code] : {std::pair{&m.famDo, 32}, std::pair{&m.famQuote, 30}}) {
+    for (const auto &[family, code] :
+         {std::pair{&m.OrderDocs().famDo, 32}, std::pair{&m.OrderDocs().famQuote, 30}}) {
         m.NewDocument(*family, code);
         EXPECT_EQ(m.ChooseTranType(*family, 1), 1) << code;
         DataSet &c = family->charges();
@@ -218,11 +220,13 @@ TEST_F(DocEntryTest, AnAccountCreatedAfterTheListWasReadIsTaken) {
               QStringLiteral("A/c Code does not exist."));
     pchLines().Cancel();
     pch().Cancel();
-    iv().NewDeliveryReturn();
-    EXPECT_EQ(errorOf([&] { f(iv().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12030078")); }),
-              QString());
-    EXPECT_EQ(errorOf([&] { f(iv().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12039999")); }),
-              QStringLiteral("A/c Code not found."));
+    iv().OrderDocs().NewDeliveryReturn();
+    EXPECT_EQ(
+        errorOf([&] { f(iv().OrderDocs().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12030078")); }),
+        QString());
+    EXPECT_EQ(
+        errorOf([&] { f(iv().OrderDocs().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12039999")); }),
+        QStringLiteral("A/c Code not found."));
 }
 
 // A product's cost centre goes with it onto the lines that carry one and shows by its code; the lines

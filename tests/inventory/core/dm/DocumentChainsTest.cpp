@@ -6,6 +6,7 @@
 #include "IvModuleFixture.h"
 
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "shell/core/DataHelpers.h"
 
@@ -46,40 +47,40 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     opening(a, Loc1, 100, 2);
 
     // A quotation of two dozen.
-    m.NewDocument(m.famQuote, 30);
-    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
-    line(m.cdsQuoteDet, a, 2, 60, Dozen);
-    EXPECT_DOUBLE_EQ(n(m.cdsQuoteDet, "LQUANTITY"), 24);
-    const int quote = save(m.famQuote).key;
+    m.NewDocument(m.OrderDocs().famQuote, 30);
+    f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    line(m.OrderDocs().cdsQuoteDet, a, 2, 60, Dozen);
+    EXPECT_DOUBLE_EQ(n(m.OrderDocs().cdsQuoteDet, "LQUANTITY"), 24);
+    const int quote = save(m.OrderDocs().famQuote).key;
     EXPECT_EQ(reserved(a), 0);
 
     // The sales order made of it reserves the 24 pieces.
-    m.NewDocument(m.famQuote, 31);
-    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    m.NewDocument(m.OrderDocs().famQuote, 31);
+    f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
     pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", quote, "INVOICED");
     m.InsertFromQUOtoSO(true);
-    ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
-    EXPECT_EQ(f(m.cdsQuoteDet, "SOQUOTEKEY").AsInteger(), quote);
-    const int order = save(m.famQuote).key;
+    ASSERT_EQ(m.OrderDocs().cdsQuoteDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.OrderDocs().cdsQuoteDet, "SOQUOTEKEY").AsInteger(), quote);
+    const int order = save(m.OrderDocs().famQuote).key;
     EXPECT_EQ(reserved(a), 24);
     // A quotation is never issued by what is made of it.
     m.ValidateOnQuoteCancel(quote);
 
     // A delivery of one dozen: 12 issued, 12 still reserved, stock down by 12.
-    m.NewDocument(m.famDo, 32);
-    f(m.cdsDoMas, "AC_CODE").SetAsString(Customer);
+    m.NewDocument(m.OrderDocs().famDo, 32);
+    f(m.OrderDocs().cdsDoMas, "AC_CODE").SetAsString(Customer);
     pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
     m.InsertFromQUOtoDO(true, Loc1);
-    ASSERT_EQ(m.cdsDoDet.RecordCount(), 1);
-    EXPECT_EQ(n(m.cdsDoDet, "QUANTITY"), 2);
+    ASSERT_EQ(m.OrderDocs().cdsDoDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.OrderDocs().cdsDoDet, "QUANTITY"), 2);
     // More than the order line holds is refused.
-    m.cdsDoDet.First();
-    m.cdsDoDet.Edit();
-    EXPECT_EQ(errorOf([&] { f(m.cdsDoDet, "QUANTITY").SetAsFloat(3); }),
+    m.OrderDocs().cdsDoDet.First();
+    m.OrderDocs().cdsDoDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.OrderDocs().cdsDoDet, "QUANTITY").SetAsFloat(3); }),
               QStringLiteral("Quantity cannot be more than downloaded (2) Quantity "));
-    m.cdsDoDet.Cancel();
-    setFirstQuantity(m.cdsDoDet, 1);
-    const TIvSaveResult delivery = save(m.famDo);
+    m.OrderDocs().cdsDoDet.Cancel();
+    setFirstQuantity(m.OrderDocs().cdsDoDet, 1);
+    const TIvSaveResult delivery = save(m.OrderDocs().famDo);
     EXPECT_EQ(lineValue("I_QUOTEDET", "QUOTEKEY", order, "ISSUEDQUANTITY"), 12);
     EXPECT_EQ(reserved(a), 12);
     EXPECT_EQ(stockOf(a), 88);
@@ -106,9 +107,9 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
                     m.ValidateOnDOCancel(delivery.key);
                 }).endsWith(QStringLiteral(": ") + QString::number(invoice.number)));
     // The delivered line cannot change while the invoice stands.
-    m.OpenDocument(m.famDo, delivery.key);
-    m.cdsDoDet.First();
-    EXPECT_FALSE(errorOf([&] { m.cdsDoDet.Edit(); }).isEmpty());
+    m.OpenDocument(m.OrderDocs().famDo, delivery.key);
+    m.OrderDocs().cdsDoDet.First();
+    EXPECT_FALSE(errorOf([&] { m.OrderDocs().cdsDoDet.Edit(); }).isEmpty());
 
     // A return of half a dozen from the invoice.
     m.NewDocument(m.famSalRet, 11);

@@ -4,6 +4,7 @@
 // an edited line, departments and jobs, and the lines a return takes from a delivery.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvOrderDocs.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
@@ -13,10 +14,10 @@ using namespace stock;
 namespace {
 class SalesDocRulesTest : public IvModuleTest {
 protected:
-    DataSet &qh() { return iv().cdsQuoteMas; }
-    DataSet &ql() { return iv().cdsQuoteDet; }
-    DataSet &doh() { return iv().cdsDoMas; }
-    DataSet &dol() { return iv().cdsDoDet; }
+    DataSet &qh() { return iv().OrderDocs().cdsQuoteMas; }
+    DataSet &ql() { return iv().OrderDocs().cdsQuoteDet; }
+    DataSet &doh() { return iv().OrderDocs().cdsDoMas; }
+    DataSet &dol() { return iv().OrderDocs().cdsDoDet; }
     void drop(TIvFamily &fam) {
         for (DataSet *ds : {&fam.lines(), &fam.master()}) {
             if (ds->IsEditing())
@@ -47,8 +48,10 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
         double rate, dozen, piece;
     };
     const std::vector<Case> cases{{1, 1, 60, 5}, {1, 4, 15, 1.25}, {-1, 3, 48, 4}};
-    for (const auto &[fam, code] : std::vector<std::pair<TIvFamily *, int>>{
-             {&iv().famQuote, 30}, {&iv().famQuote, 31}, {&iv().famDo, 32}, {&iv().famInv, 1}})
+    for (const auto &[fam, code] : std::vector<std::pair<TIvFamily *, int>>{{&iv().OrderDocs().famQuote, 30},
+                                                                            {&iv().OrderDocs().famQuote, 31},
+                                                                            {&iv().OrderDocs().famDo, 32},
+                                                                            {&iv().famInv, 1}})
         for (const Case &c : cases) {
             SCOPED_TRACE(code * 100 + c.priceType * 10 + int(c.rate));
             iv().NewDocument(*fam, code);
@@ -68,15 +71,15 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
     // A product without any price: the quotation keeps what the line had, the delivery order takes 0.
     const int bare = addProduct(QStringLiteral("BARE"));
     opening(bare, Loc1, 10, 1);
-    for (TIvFamily *fam : {&iv().famQuote, &iv().famDo}) {
-        iv().NewDocument(*fam, fam == &iv().famQuote ? 31 : 32);
+    for (TIvFamily *fam : {&iv().OrderDocs().famQuote, &iv().OrderDocs().famDo}) {
+        iv().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 31 : 32);
         f(fam->master(), "AC_CODE").SetAsString(Customer);
         f(fam->master(), "PTYPEKEY").SetAsInteger(1);
         DataSet &l = fam->lines();
         l.Append();
         f(l, "PRODKEY").SetAsInteger(a);
         f(l, "PRODKEY").SetAsInteger(bare);
-        EXPECT_DOUBLE_EQ(n(l, "PRICE"), fam == &iv().famQuote ? 60 : 0);
+        EXPECT_DOUBLE_EQ(n(l, "PRICE"), fam == &iv().OrderDocs().famQuote ? 60 : 0);
         drop(*fam);
     }
 }
@@ -88,7 +91,7 @@ TEST_F(SalesDocRulesTest, AQuotationLineKeepsItsDiscountAmountAndAddsAKitsPartsO
     opening(a, Loc1, 100, 1);
     opening(b, Loc1, 100, 1);
     const int k = kit(a, b, 4, 2);
-    iv().NewQuote(31);
+    iv().OrderDocs().NewQuote(31);
     f(qh(), "AC_CODE").SetAsString(Customer);
     line(ql(), b, 1, 10);
     EXPECT_EQ(errorOf([&] { line(ql(), k, 2, 0); }), QStringLiteral("Zero Price is not allowed."));
@@ -116,41 +119,41 @@ TEST_F(SalesDocRulesTest, AQuotationLineKeepsItsDiscountAmountAndAddsAKitsPartsO
     EXPECT_EQ(n(ql(), "DISC_AMOUNT"), 2);
     ql().Post();
     EXPECT_EQ(n(qh(), "AMOUNT"), 78);  // 3 x 10 - 2 + 50
-    save(iv().famQuote);
+    save(iv().OrderDocs().famQuote);
 }
 
 // The party's row fills the document; a restricted party is refused; a code without a row changes nothing;
 // a delivery order warns of, or refuses, a customer over his credit limit.
 TEST_F(SalesDocRulesTest, TheDocumentsParty) {
-    iv().NewQuote(30);
+    iv().OrderDocs().NewQuote(30);
     f(qh(), "CURRENCY_CODE").SetAsString(QStringLiteral("AED"));
     f(qh(), "PTYPEKEY").SetAsInteger(2);
     f(qh(), "AC_CODE").SetAsString(Customer);
     EXPECT_EQ(f(qh(), "PTYPEKEY").AsInteger(), 2);
-    EXPECT_TRUE(f(iv().cdsQuoteAddlNarr, "AC_NAME").AsString().isEmpty());
-    drop(iv().famQuote);
+    EXPECT_TRUE(f(iv().OrderDocs().cdsQuoteAddlNarr, "AC_NAME").AsString().isEmpty());
+    drop(iv().OrderDocs().famQuote);
 
     partyRow(QStringLiteral(", ADDRESS1, CLIMIT, CRESTRICT"), QStringLiteral(", 'Harbour Road', 1000, 'N'"));
     post(Doc{1, 0, QDate(2026, 1, 10), {Line{addProduct(QStringLiteral("A")), 1, 1500}}});
-    iv().NewQuote(30);
+    iv().OrderDocs().NewQuote(30);
     f(qh(), "AC_CODE").SetAsString(Customer);
-    EXPECT_EQ(f(iv().cdsQuoteAddlNarr, "ADDRESS1").AsString(), QStringLiteral("Harbour Road"));
-    drop(iv().famQuote);
+    EXPECT_EQ(f(iv().OrderDocs().cdsQuoteAddlNarr, "ADDRESS1").AsString(), QStringLiteral("Harbour Road"));
+    drop(iv().OrderDocs().famQuote);
     for (const bool local : {false, true}) {
         LocalLookup = local;
         shown.clear();
-        iv().NewDeliveryOrder(32);
+        iv().OrderDocs().NewDeliveryOrder(32);
         EXPECT_EQ(errorOf([&] { f(doh(), "AC_CODE").SetAsString(Customer); }),
                   local ? QStringLiteral("Credit Limit exceeds for this Customer.") : QString());
         EXPECT_EQ(shown, local ? QStringList()
                                : QStringList{QStringLiteral("Credit Limit exceeds for this Customer!")});
-        drop(iv().famDo);
+        drop(iv().OrderDocs().famDo);
     }
     LocalLookup = false;
 
     exec(QStringLiteral("UPDATE PARTYMAS SET CRESTRICT = 'Y'"));
-    for (TIvFamily *fam : {&iv().famQuote, &iv().famDo}) {
-        iv().NewDocument(*fam, fam == &iv().famQuote ? 30 : 32);
+    for (TIvFamily *fam : {&iv().OrderDocs().famQuote, &iv().OrderDocs().famDo}) {
+        iv().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 30 : 32);
         EXPECT_EQ(errorOf([&] { f(fam->master(), "AC_CODE").SetAsString(Customer); }),
                   QStringLiteral("Cannot make transactions for this customer/supplier."));
         drop(*fam);
@@ -161,11 +164,11 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     setting(QStringLiteral("NSTOCK"), 0);
     const int a = addProduct(QStringLiteral("A"));
     opening(a, Loc1, 14, 1);
-    iv().NewDeliveryOrder(32);
+    iv().OrderDocs().NewDeliveryOrder(32);
     f(doh(), "AC_CODE").SetAsString(Customer);
     line(dol(), a, 4, 10);
-    const int dokey = save(iv().famDo).key;
-    iv().OpenDocument(iv().famDo, dokey);
+    const int dokey = save(iv().OrderDocs().famDo).key;
+    iv().OpenDocument(iv().OrderDocs().famDo, dokey);
     // Ten left at the location and the line's own four: fifteen are refused, naming fourteen.
     dol().First();
     dol().Edit();
@@ -174,8 +177,8 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     EXPECT_EQ(errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(14); }), QString());
     // A department changed clears the job, on a line as on a charge.
     exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS) VALUES ('D1', 'J-1', 'O')"));
-    for (DataSet *ds : {&dol(), &iv().cdsDoAcc}) {
-        if (ds == &iv().cdsDoAcc) {
+    for (DataSet *ds : {&dol(), &iv().OrderDocs().cdsDoAcc}) {
+        if (ds == &iv().OrderDocs().cdsDoAcc) {
             ds->Append();
             EXPECT_EQ(n(*ds, "AMOUNT"), 0);
         }
@@ -184,7 +187,7 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
         EXPECT_TRUE(f(*ds, "JOB_NO").AsString().isEmpty());
         ds->Cancel();
     }
-    iv().CloseDocument(iv().famDo);
+    iv().CloseDocument(iv().OrderDocs().famDo);
 
     // Reservations blocking: six reserved, two pieces elsewhere, so a new line finds six of the ten here (and
     // none of what the line edited before held).
@@ -193,7 +196,7 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     opening(a, Loc2, 2, 1);
     exec(QStringLiteral("UPDATE I_PRODUCT SET RESERVED_QTY = 6 WHERE PRODKEY = :P"),
          {{QStringLiteral("P"), a}});
-    iv().NewDeliveryOrder(32);
+    iv().OrderDocs().NewDeliveryOrder(32);
     f(doh(), "AC_CODE").SetAsString(Customer);
     dol().Append();
     f(dol(), "PRODKEY").SetAsInteger(a);
@@ -201,12 +204,12 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     EXPECT_TRUE(
         errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(7); }).endsWith(QStringLiteral(" is only 6 \"PCS\".")));
     EXPECT_EQ(errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(6); }), QString());
-    drop(iv().famDo);
+    drop(iv().OrderDocs().famDo);
 
     // A return's line taken from the delivery keeps the delivery's location and unit.
-    iv().NewDeliveryReturn();
-    DataSet &rl = iv().cdsDORetDet;
-    f(iv().cdsDORetMas, "AC_CODE").SetAsString(Customer);
+    iv().OrderDocs().NewDeliveryReturn();
+    DataSet &rl = iv().OrderDocs().cdsDORetDet;
+    f(iv().OrderDocs().cdsDORetMas, "AC_CODE").SetAsString(Customer);
     rl.Append();
     f(rl, "PRODKEY").SetAsInteger(a);
     f(rl, "DOKEY").SetAsInteger(dokey);
@@ -217,7 +220,7 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
               QStringLiteral("Downloaded from DO, Can't change unit."));
     EXPECT_EQ(errorOf([&] { f(rl, "QUANTITY").SetAsFloat(5); }),
               QStringLiteral("Only 4 quantity can be returned"));
-    drop(iv().famDORet);
+    drop(iv().OrderDocs().famDORet);
 }
 
 // A document's party list: the parties of the groups the company sets for the document's code and the

@@ -4,6 +4,7 @@
 // delivery's save, edit, cancel, re-activation and delete, whatever order its rows are written in.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvRules.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
@@ -15,10 +16,10 @@ namespace {
 
 class SalesDocsSaveTest : public IvModuleTest {
 protected:
-    DataSet &doh() { return iv().cdsDoMas; }
-    DataSet &dol() { return iv().cdsDoDet; }
+    DataSet &doh() { return iv().OrderDocs().cdsDoMas; }
+    DataSet &dol() { return iv().OrderDocs().cdsDoDet; }
     void newDo(const QString &party = Customer) {
-        iv().NewDeliveryOrder(32);
+        iv().OrderDocs().NewDeliveryOrder(32);
         f(doh(), "AC_CODE").SetAsString(party);
     }
     double reserved(int prod) {
@@ -40,10 +41,10 @@ protected:
     }
     // A saved sales order of qty pieces of the product, through the module.
     int salesOrder(int prod, double qty) {
-        iv().NewQuote(31);
-        f(iv().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
-        line(iv().cdsQuoteDet, prod, qty, 10);
-        const TIvSaveResult r = iv().SaveQuote();
+        iv().OrderDocs().NewQuote(31);
+        f(iv().OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+        line(iv().OrderDocs().cdsQuoteDet, prod, qty, 10);
+        const TIvSaveResult r = iv().OrderDocs().SaveQuote();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r.key;
     }
@@ -56,7 +57,7 @@ protected:
         dol().Edit();
         f(dol(), "QUANTITY").SetAsFloat(qty);
         dol().Post();
-        const TIvSaveResult r = iv().SaveDeliveryOrder();
+        const TIvSaveResult r = iv().OrderDocs().SaveDeliveryOrder();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     }
@@ -101,30 +102,32 @@ TEST_F(SalesDocsSaveTest, HeaderChecksStopTheSaveBeforeAnythingIsWritten) {
     const Case cases[] = {
         {"delivery order without customer",
          [&] {
-             m.NewDeliveryOrder(32);
+             m.OrderDocs().NewDeliveryOrder(32);
              line(dol(), a, 500, 1);
          },
-         [&] { return m.SaveDeliveryOrder(); }, "I_DOMAS", QStringLiteral("A/c Code cannot be empty.")},
+         [&] { return m.OrderDocs().SaveDeliveryOrder(); }, "I_DOMAS",
+         QStringLiteral("A/c Code cannot be empty.")},
         {"quotation at rate 0",
          [&] {
-             m.NewQuote(30);
-             f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
-             ivrules::putQuiet(m.cdsQuoteMas, "CONV_RATE", 0.0);
+             m.OrderDocs().NewQuote(30);
+             f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+             ivrules::putQuiet(m.OrderDocs().cdsQuoteMas, "CONV_RATE", 0.0);
          },
-         [&] { return m.SaveQuote(); }, "I_QUOTEMAS", QStringLiteral("Invalid currency rate.")},
+         [&] { return m.OrderDocs().SaveQuote(); }, "I_QUOTEMAS", QStringLiteral("Invalid currency rate.")},
         {"sales order without its mandatory reference",
          [&] {
-             m.NewQuote(31);
-             f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+             m.OrderDocs().NewQuote(31);
+             f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
          },
-         [&] { return m.SaveQuote(); }, "I_QUOTEMAS", QStringLiteral("Our Ref cannot be empty.")},
+         [&] { return m.OrderDocs().SaveQuote(); }, "I_QUOTEMAS", QStringLiteral("Our Ref cannot be empty.")},
         {"delivery return without date",
          [&] {
-             m.NewDeliveryReturn();
-             f(m.cdsDORetMas, "AC_CODE").SetAsString(Customer);
-             ivrules::putQuiet(m.cdsDORetMas, "DORETDATE", QVariant());
+             m.OrderDocs().NewDeliveryReturn();
+             f(m.OrderDocs().cdsDORetMas, "AC_CODE").SetAsString(Customer);
+             ivrules::putQuiet(m.OrderDocs().cdsDORetMas, "DORETDATE", QVariant());
          },
-         [&] { return m.SaveDeliveryReturn(); }, "I_DORETMAS", QStringLiteral("Date cannot be empty.")},
+         [&] { return m.OrderDocs().SaveDeliveryReturn(); }, "I_DORETMAS",
+         QStringLiteral("Date cannot be empty.")},
         {"sales return without currency",
          [&] {
              m.NewSalesReturn();
@@ -157,25 +160,25 @@ TEST_F(SalesDocsSaveTest, TheDeliveryStockCheckCountsTheDocumentsLinesTogether) 
     line(dol(), a, 6, 10);
     line(dol(), service, 50, 1);
     shown.clear();
-    EXPECT_FALSE(iv().SaveDeliveryOrder().saved());
+    EXPECT_FALSE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_EQ(shown, QStringList{QStringLiteral("Insufficient Stock for A")});
     EXPECT_EQ(count("I_DOMAS"), 0);
     dol().Last();
     dol().Delete();
     dol().Last();
     dol().Delete();
-    ASSERT_TRUE(iv().SaveDeliveryOrder().saved());
+    ASSERT_TRUE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 4);
 
     // 6 stored + 3 added = 9 of the 10 the location held before the delivery.
     line(dol(), a, 3, 10);
-    ASSERT_TRUE(iv().SaveDeliveryOrder().saved());
+    ASSERT_TRUE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 1);
     // Two more of 1 each pass the line's own check but not the document's.
     line(dol(), a, 1, 10);
     line(dol(), a, 1, 10);
     shown.clear();
-    EXPECT_FALSE(iv().SaveDeliveryOrder().saved());
+    EXPECT_FALSE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_EQ(shown, QStringList{QStringLiteral("Insufficient Stock for A")});
     EXPECT_EQ(dol().RecordCount(), 4);  // the entry is kept
     drop(dol());
@@ -186,7 +189,7 @@ TEST_F(SalesDocsSaveTest, TheDeliveryStockCheckCountsTheDocumentsLinesTogether) 
     newDo();
     line(dol(), a, 6, 10);
     line(dol(), a, 6, 10);
-    EXPECT_TRUE(iv().SaveDeliveryOrder().saved());
+    EXPECT_TRUE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), -11);
 }
 
@@ -206,7 +209,7 @@ TEST_F(SalesDocsSaveTest, BranchNumberingAndTheLog) {
     newDo();
     EXPECT_EQ(f(doh(), "DONO").AsInteger(), 42);
     line(dol(), a, 2, 10);
-    const TIvSaveResult branch = iv().SaveDeliveryOrder();
+    const TIvSaveResult branch = iv().OrderDocs().SaveDeliveryOrder();
     ASSERT_TRUE(branch.saved()) << branch.message.toStdString();
     EXPECT_EQ(branch.number, 42);
     EXPECT_EQ(f(doh(), "OURREF").AsString(), QStringLiteral("42"));
@@ -216,7 +219,7 @@ TEST_F(SalesDocsSaveTest, BranchNumberingAndTheLog) {
     UserBranchCode = QStringLiteral("B0");
     newDo();
     line(dol(), a, 1, 10);
-    const TIvSaveResult counted = iv().SaveDeliveryOrder();
+    const TIvSaveResult counted = iv().OrderDocs().SaveDeliveryOrder();
     ASSERT_TRUE(counted.saved());
     EXPECT_EQ(counted.number, 1);
     EXPECT_EQ(tranno(), 1);
@@ -243,11 +246,11 @@ TEST_F(SalesDocsSaveTest, ReservationAndIssuedFollowTheDeliveryThroughItsLife) {
     dol().Edit();
     f(dol(), "QUANTITY").SetAsFloat(3);
     dol().Post();
-    ASSERT_TRUE(iv().SaveDeliveryOrder().saved());
+    ASSERT_TRUE(iv().OrderDocs().SaveDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(reserved(a), 7);
     EXPECT_DOUBLE_EQ(issued(so), 3);
 
-    ASSERT_TRUE(iv().CancelDeliveryOrder().saved());
+    ASSERT_TRUE(iv().OrderDocs().CancelDeliveryOrder().saved());
     EXPECT_EQ(f(doh(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(reserved(a), 10);
     EXPECT_DOUBLE_EQ(issued(so), 0);
@@ -299,10 +302,10 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     opening(a, Loc1, 100, 2);
     const int so = salesOrder(a, 10);
     const TIvSaveResult d = deliver(so, 6);
-    iv().OpenDocument(iv().famQuote, so);
-    EXPECT_EQ(errorOf([&] { iv().CancelQuote(); }),
+    iv().OpenDocument(iv().OrderDocs().famQuote, so);
+    EXPECT_EQ(errorOf([&] { iv().OrderDocs().CancelQuote(); }),
               QStringLiteral("Transaction details found in Delivery Order: ") + QString::number(d.number));
-    EXPECT_EQ(f(iv().cdsQuoteMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
+    EXPECT_EQ(f(iv().OrderDocs().cdsQuoteMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
 
     // An invoice of 2 of the 6 delivered.
     iv().NewDocument(iv().famInv, 1);
@@ -317,20 +320,20 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     const TIvSaveResult invoice = iv().SaveInvoice();
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
 
-    iv().OpenDocument(iv().famDo, d.key);
-    EXPECT_EQ(errorOf([&] { iv().CancelDeliveryOrder(); }),
+    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    EXPECT_EQ(errorOf([&] { iv().OrderDocs().CancelDeliveryOrder(); }),
               QStringLiteral("Transaction details found in INV: ") + QString::number(invoice.number));
     EXPECT_EQ(f(doh(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
 
     // The return: 4 delivered and not invoiced can come back, no more.
-    iv().NewDeliveryReturn();
+    iv().OrderDocs().NewDeliveryReturn();
     lk().OpenDOSource(Customer, d.key);
     ASSERT_EQ(lk().cdsDOForINVMas.RecordCount(), 1);
     lk().cdsDOForINVDet.First();
     EXPECT_DOUBLE_EQ(n(lk().cdsDOForINVDet, "BALQTY"), 4);
     iv().MarkDownloadLines(lk().cdsDOForINVDet, "INVOICED", true);
     iv().InsertFromDOtoDOR();
-    DataSet &rl = iv().cdsDORetDet;
+    DataSet &rl = iv().OrderDocs().cdsDORetDet;
     ASSERT_EQ(rl.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(n(rl, "QUANTITY"), 4);
     rl.Edit();
@@ -338,18 +341,19 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
               QStringLiteral("Only 4 quantity can be returned"));
     f(rl, "QUANTITY").SetAsFloat(3);
     rl.Post();
-    const TIvSaveResult ret = iv().SaveDeliveryReturn();
+    const TIvSaveResult ret = iv().OrderDocs().SaveDeliveryReturn();
     ASSERT_TRUE(ret.saved()) << ret.message.toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 97);
     lk().OpenDOSource(Customer, d.key);
     lk().cdsDOForINVDet.First();
     EXPECT_DOUBLE_EQ(n(lk().cdsDOForINVDet, "BALQTY"), 1);
-    iv().OpenDocument(iv().famDo, d.key);
-    EXPECT_TRUE(
-        errorOf([&] { iv().CancelDeliveryOrder(); }).startsWith(QStringLiteral("Transaction details")));
+    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    EXPECT_TRUE(errorOf([&] {
+                    iv().OrderDocs().CancelDeliveryOrder();
+                }).startsWith(QStringLiteral("Transaction details")));
 
-    iv().OpenDocument(iv().famDORet, ret.key);
-    ASSERT_TRUE(iv().CancelDeliveryReturn().saved());
+    iv().OpenDocument(iv().OrderDocs().famDORet, ret.key);
+    ASSERT_TRUE(iv().OrderDocs().CancelDeliveryReturn().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
     EXPECT_EQ(logOf(33, ret.key),
               (QStringList{QStringLiteral("Insert 0 0 DO"), QStringLiteral("Cancel 0 0 DORET")}));
@@ -357,22 +361,22 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     // With the invoice cancelled the delivery cancels, and its stock comes back.
     iv().OpenDocument(iv().famInv, invoice.key);
     ASSERT_TRUE(iv().CancelInvoice().saved());
-    iv().OpenDocument(iv().famDo, d.key);
-    ASSERT_TRUE(iv().CancelDeliveryOrder().saved());
+    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    ASSERT_TRUE(iv().OrderDocs().CancelDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 100);
     EXPECT_DOUBLE_EQ(reserved(a), 10);
 }
 
 // A save while a transaction is open on the connection writes nothing and says so.
 TEST_F(SalesDocsSaveTest, ASaveWhileATransactionIsOpenWritesNothing) {
-    iv().NewQuote(30);
-    f(iv().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    iv().OrderDocs().NewQuote(30);
+    f(iv().OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
     DbTransaction open(AcctDataConnection());
     shown.clear();
-    const TIvSaveResult r = iv().SaveQuote();
+    const TIvSaveResult r = iv().OrderDocs().SaveQuote();
     EXPECT_EQ(r.outcome, TIvSaveResult::Outcome::Busy);
     EXPECT_EQ(shown.size(), 1);
     open.rollback();
     EXPECT_EQ(count("I_QUOTEMAS"), 0);
-    EXPECT_TRUE(iv().SaveQuote().saved());
+    EXPECT_TRUE(iv().OrderDocs().SaveQuote().saved());
 }
