@@ -987,6 +987,21 @@ void DataGrid::setBandsVisible(bool on) {
     updateBands();
 }
 
+namespace {
+
+// The n-th of the labels kept on a bar, made (framed, aligned) only when the bar has fewer.
+QLabel *keptLabel(QList<QLabel *> &labels, int n, QWidget *bar, Qt::Alignment alignment) {
+    if (n == labels.size()) {
+        auto *made = new QLabel(bar);
+        made->setAlignment(alignment);
+        made->setFrameShape(QFrame::StyledPanel);
+        labels << made;
+    }
+    return labels[n];
+}
+
+}  // namespace
+
 // As the footer: the band labels are kept and moved.
 void DataGrid::updateBands() {
     if (!bandBar_->isVisible())
@@ -1007,13 +1022,7 @@ void DataGrid::updateBands() {
         }
         if (left > right)
             continue;
-        if (n == labels.size()) {
-            auto *made = new QLabel(bandBar_);
-            made->setAlignment(Qt::AlignCenter);
-            made->setFrameShape(QFrame::StyledPanel);
-            labels << made;
-        }
-        QLabel *l = labels[n++];
+        QLabel *l = keptLabel(labels, n++, bandBar_, Qt::AlignCenter);
         l->setText(bands_[b]);
         l->setGeometry(offset + left, 0, right - left, bandBar_->height());
         l->show();
@@ -1415,13 +1424,7 @@ void DataGrid::updateFooter() {
         const GridColumn &c = columns_[i];
         if (c.footerSummary == SummaryKind::None || !c.visible)
             continue;
-        if (n == footerLabels_.size()) {
-            auto *made = new QLabel(footer_);
-            made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            made->setFrameShape(QFrame::StyledPanel);
-            footerLabels_ << made;
-        }
-        QLabel *l = footerLabels_[n++];
+        QLabel *l = keptLabel(footerLabels_, n++, footer_, Qt::AlignRight | Qt::AlignVCenter);
         const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
         l->setObjectName(QStringLiteral("footer_") + c.fieldName);
         l->setText(footerText(c.fieldName));

@@ -10,7 +10,7 @@
 #include "platform/ui/UiErrors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
-#include "tests/support/session/SessionEnv.h"
+#include "tests/accounts/documents/VoucherScreenTest.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,31 +23,21 @@ const QString kFuel = QStringLiteral("52010013");
 const QString kCash = QStringLiteral("12020001");
 const QString kBank = QStringLiteral("12030003");
 
-class ExpenseSheetTest : public SignedInTest {
+class ExpenseSheetTest : public VoucherScreenTest {
 protected:
     void SetUp() override {
-        SignedInTest::SetUp();
+        VoucherScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorkingDate = QDate(2026, 3, 10);
-        CanAdd = CanEdit = CanDelete = CanPrint = true;
-        JobAllocationEnabled = false;
-        CurrentPkgCode = QStringLiteral("AC");
-        SyncEnabled = false;
-        setUiErrorReporter([](const QString &m) {
-            if (!m.isEmpty())
-                MessageDlg(m, mtError, mbOK);
-        });
         form = new TExpenseSheetForm;
         form->resize(1200, 800);
         form->show();
         QApplication::processEvents();
     }
     void TearDown() override {
-        setUiErrorReporter(nullptr);
         delete form;
         form = nullptr;
-        SignedInTest::TearDown();
+        VoucherScreenTest::TearDown();
     }
     DataSet &l() { return form->cdsExpDet; }
     Field &lf(const char *name) { return l().FieldByName(QLatin1String(name)); }

@@ -17,9 +17,9 @@
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/KeyEntry.h"
-#include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -32,32 +32,22 @@
 
 namespace {
 
-class JvFormTest : public SignedInTest {
+class JvFormTest : public VoucherScreenTest {
 protected:
     void SetUp() override {
-        SignedInTest::SetUp();
+        VoucherScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorkingDate = QDate(2026, 3, 10);
-        CanAdd = CanEdit = CanDelete = CanPrint = true;
-        IsTaxEnabled = MultiCurrencyEnabled = JobAllocationEnabled = DeptMandatory = false;
-        CurrentPkgCode = QStringLiteral("AC");
+        DeptMandatory = false;
         ActiveMenuCaption = QStringLiteral("Journal Voucher");
-        SyncEnabled = false;
         TSearchExForm::AcctConnection = &AcctDataConnection();
-        // as the program entry shows a refusal raised inside a grid cell's edit
-        setUiErrorReporter([](const QString &m) {
-            if (!m.isEmpty())
-                MessageDlg(m, mtError, mbOK);
-        });
         openForm();
     }
     void TearDown() override {
         DbFaults::clear();
-        setUiErrorReporter(nullptr);
         delete form;
         form = nullptr;
-        SignedInTest::TearDown();
+        VoucherScreenTest::TearDown();
     }
     void openForm() {
         delete form;

@@ -16,8 +16,8 @@
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
+#include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/CompanyDb.h"
-#include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,25 +29,17 @@ namespace {
 const QString kCustomer = QStringLiteral("12010001");
 const QString kSupplier = QStringLiteral("21010001");
 
-class SalesInvFormTest : public SignedInTest {
+class SalesInvFormTest : public VoucherScreenTest {
 protected:
     void SetUp() override {
-        SignedInTest::SetUp();
+        VoucherScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorkingDate = QDate(2026, 3, 10);
-        CanAdd = CanEdit = CanDelete = CanPrint = true;
-        MultiCurrencyEnabled = JobAllocationEnabled = DeptMandatory = false;
+        DeptMandatory = false;
         IsTaxEnabled = true;
         TaxInclusive = QStringLiteral("N");
-        CurrentPkgCode = QStringLiteral("AC");
         CurrentProgCode = QStringLiteral("MOLVOI");
-        SyncEnabled = false;
         TSearchExForm::AcctConnection = &AcctDataConnection();
-        setUiErrorReporter([](const QString &m) {
-            if (!m.isEmpty())
-                MessageDlg(m, mtError, mbOK);
-        });
         for (const auto &[code, group] : {std::pair{kCustomer, "1201"}, std::pair{kSupplier, "2101"}})
             exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT) "
                                 "VALUES (:C, :N, :P, 'N')"),
@@ -57,10 +49,9 @@ protected:
         dmAccounts->AcmasterL.Reopen();
     }
     void TearDown() override {
-        setUiErrorReporter(nullptr);
         delete form;
         form = nullptr;
-        SignedInTest::TearDown();
+        VoucherScreenTest::TearDown();
     }
     // Open purchase order 55 of this year (POKEY 1: 700 on one purchase account, 450 on another) and an
     // earlier year's open order 55 (POKEY 2).
