@@ -9,7 +9,7 @@
 // would, up to five times.
 //
 //   molvo_save_client <attach string> <client number> <vouchers> [<first> [<stop at>]] [--kinds=every]
-//                                                                      (password in ISC_PASSWORD)
+//                     [--hold-at=<n>[,<n>...]]                         (password in ISC_PASSWORD)
 //
 // Vouchers <first> (default 0) to <vouchers> - 1 are saved. With <stop at>, the program stops dead
 // (SIGKILL) at that voucher between the database's commit and its answer. A run with <first> above 0 is
@@ -19,7 +19,8 @@
 // With MOLVO_SAVE_CLIENT_LOG set, prints "confirmed <narration> <voucher no>" for each voucher it was
 // told was saved, as it goes. Prints one line "saved <n> messages <m> retries <r> seconds <s> cpu <c>
 // told <t>" (the client's own processor time; told: saves that lost their answer and were confirmed) and
-// exits 0 when every voucher saved.
+// exits 0 when every voucher saved. With --hold-at, it prints "holding <n>" before typing voucher <n> and
+// waits for a line on its input, so a test can stop the server at that point whatever the machine's speed.
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/BankStatementData.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <csignal>
 #include <cstdio>
@@ -338,6 +340,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool everyKind = args.removeAll(QStringLiteral("--kinds=every")) > 0;
+    QSet<int> holdAt;
+    for (qsizetype i = args.size() - 1; i > 0; --i)
+        if (args[i].startsWith(QLatin1String("--hold-at="))) {
+            for (const QString &n : args.takeAt(i).mid(10).split(QLatin1Char(','))) holdAt.insert(n.toInt());
+        }
     if (args.size() < 4 || args.size() > 6) {
         std::fprintf(stderr,
                      "usage: molvo_save_client <attach string> <client number> <vouchers> [<first> "
@@ -404,6 +411,13 @@ int main(int argc, char **argv) {
         Workstation w(client, everyKind ? kEveryKind : kLedgerKinds);
         timer.start();
         for (int n = first; n < vouchers; ++n) {
+            if (holdAt.contains(n)) {
+                std::printf("holding %d\n", n);
+                std::fflush(stdout);
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin))
+                    break;
+            }
             if (n == stopAt) {
                 // The commit is done and its answer lost; the program stops before it can ask.
                 DbFaults::failNext(DbFaults::Op::CommitAnswer);

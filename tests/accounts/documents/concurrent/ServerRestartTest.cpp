@@ -115,18 +115,25 @@ TEST_F(ServerRestartTest, WorkstationsCarryOnAfterTheServerStopsAndStartsAgain) 
     std::vector<Client> clients(3);
     for (size_t i = 0; i < clients.size(); ++i) {
         clients[i].number = int(i) + 1;
-        start(clients[i]);
+        start(clients[i], {QStringLiteral("--hold-at=%1,%2").arg(Vouchers / 3).arg(2 * Vouchers / 3)});
     }
-    // Stopped as an update stops it once every workstation has saved a third of its vouchers, killed as by
-    // a power cut after two thirds.
+    // Stopped as an update stops it when every workstation has saved a third of its vouchers, killed as by
+    // a power cut after two thirds. Each workstation holds there until the stop begins, so it cannot
+    // finish first on a fast machine; it is let go just before the stop and is saving when it comes.
     int round = 0;
-    follow(clients, [&](int fewest) {
-        if (round < 2 && fewest >= (round + 1) * Vouchers / 3) {
-            server.stop(round == 1);
-            QThread::msleep(1500);
-            server.start();
-            ++round;
-        }
+    follow(clients, [&](int) {
+        if (round == 2)
+            return;
+        const QString holding = QStringLiteral("holding %1\n").arg((round + 1) * Vouchers / 3);
+        for (const Client &c : clients)
+            if (!c.output.contains(holding))
+                return;
+        for (Client &c : clients) c.process->write("\n");
+        for (Client &c : clients) c.process->waitForBytesWritten(1000);
+        server.stop(round == 1);
+        QThread::msleep(1500);
+        server.start();
+        ++round;
     });
     EXPECT_EQ(round, 2);
     for (const Client &c : clients) {
