@@ -812,6 +812,20 @@ public:
     // held there when it was saved before, against what all its lines of that product and location take in
     // base units. A shortage is shown and stops the save.
     bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
+    // --- the sales header, line and charge rules of the order side (I_InvSalesDocs.cpp) ---
+    void salesDocNewHeader(DataSet &header);
+    void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
+    void salesDocCurrency(TIvFamily &f, Field &code);
+    void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
+    void salesHeaderCalc(TIvFamily &f, DataSet &header);
+    // The charge rules of a quotation or, with delivery, of a delivery order (which resets the header
+    // discount, starts a charge at amount 0, clears the job of a changed department and totals the order).
+    void bindCharges(TIvFamily &f, bool delivery);
+    double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
+    bool branchNumber(TIvFamily &f, const char *counterColumn);
+    void expandKit(TIvFamily &f, qint32 kitProduct);
+    void defaultLocation(DataSet &line, qint32 prodKey);
+    void rememberLineBeforeEdit(DataSet &line);
 
 private:
     // --- invoice and sales-return helpers ---
@@ -848,21 +862,8 @@ private:
     std::pair<qint32, QSet<qint32>> doChargesCopied_;
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
 
-    // --- sales header, line and charge rules (the order side builds on them), job row ---
+    // --- job row ---
     void InitJobRowRules();
-    void salesDocNewHeader(DataSet &header);
-    void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
-    void salesDocCurrency(TIvFamily &f, Field &code);
-    void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
-    void salesHeaderCalc(TIvFamily &f, DataSet &header);
-    // The charge rules of a quotation or, with delivery, of a delivery order (which resets the header
-    // discount, starts a charge at amount 0, clears the job of a changed department and totals the order).
-    void bindCharges(TIvFamily &f, bool delivery);
-    double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
-    bool branchNumber(TIvFamily &f, const char *counterColumn);
-    void expandKit(TIvFamily &f, qint32 kitProduct);
-    void defaultLocation(DataSet &line, qint32 prodKey);
-    void rememberLineBeforeEdit(DataSet &line);
     // The save hook of the sales return (I_InvSalesDocsSave.cpp).
     bool checkSalesReturnSave();
 
@@ -878,7 +879,6 @@ private:
 
     TI_LkpDataModule *lkp_ = nullptr;
     std::unique_ptr<TIvOrderDocs> orderDocs_;
-    friend class TIvOrderDocs;  // builds on the sales header, line and charge rules
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
