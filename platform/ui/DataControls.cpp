@@ -330,6 +330,8 @@ namespace {
 // A date editor whose whole text is selected (as the Tab key leaves it) takes a typed digit as the whole
 // text, which no date is, and so ignores it. Every date and time editor of the program, bound or not,
 // starts such typing in its first section instead, whose digits then fill the sections in turn.
+// Tab and Shift+Tab leave such an editor at once, as they leave any field: the editor's own Tab walks its
+// sections (day, month, year) first, so it is pointed at its last (first) section before it takes the key.
 class DateTyping : public QObject {
 public:
     using QObject::QObject;
@@ -337,9 +339,18 @@ public:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *edit = qobject_cast<QDateTimeEdit *>(watched);
-        if (!edit || edit->isReadOnly() || edit->sectionCount() == 0)
+        if (!edit || edit->sectionCount() == 0)
             return false;
-        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            edit->setCurrentSectionIndex(forward ? edit->sectionCount() - 1 : 0);
+            return false;
+        }
+        if (edit->isReadOnly())
+            return false;
+        const QString typed = key->text();
         if (typed.isEmpty() || !typed.at(0).isDigit())
             return false;
         QLineEdit *line = edit->findChild<QLineEdit *>();

@@ -37,14 +37,12 @@ QWidget *fieldOf(QWidget *w, QWidget *root) {
 bool takesFocus(QWidget *w, QWidget *root, FocusStep step) {
     if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(root) || !w->isEnabled() || w->focusProxy())
         return false;
-    if (step == FocusStep::Enter) {
-        // Enter goes from field to field; the tabs of a page control are chosen with the mouse or Tab.
-        if (qobject_cast<QTabBar *>(w) || w->property(kTabStopOnly).toBool())
-            return false;
-        QWidget *field = fieldOf(w, root);
-        if (auto *e = dynamic_cast<DataEditor *>(field); e && e->readOnlyState())
-            return false;
-    }
+    // Enter goes from field to field; the tabs of a page control are chosen with the mouse or Tab.
+    if (step == FocusStep::Enter && (qobject_cast<QTabBar *>(w) || w->property(kTabStopOnly).toBool()))
+        return false;
+    // Neither key stops where nothing can be typed (an account's name shown beside its code).
+    if (auto *e = dynamic_cast<DataEditor *>(fieldOf(w, root)); e && e->readOnlyState())
+        return false;
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Where the keyboard goes next on an entry screen: the next control of the tab order below a root that
 // can take the focus, leaving out the inner parts of the control that has it (a combo's line, a date
-// editor's spin line, a grid's cells), hidden and disabled controls, and, for Enter, the tabs of page
-// controls, bound editors that are read-only and the controls marked as stops for Tab only (an option of
+// editor's spin line, a grid's cells), hidden and disabled controls, bound editors that are read-only,
+// and, for Enter, the tabs of page controls and the controls marked as stops for Tab only (an option of
 // how a field is typed, such as an "UPPER Case" box); the controls of a page control's page in view are
 // stops of their own. Main thread only.
 

@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <class T>
@@ -81,8 +83,13 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
     // leaving the currency/rate/due-date group
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        // Keyed on into the lines, the user is already where Add would take him.
-        if (old && inside(old, cxgrpHD3) && !(now && (inside(now, cxgrpHD3) || inside(now, cxgrdAcEntry))))
+        // Keyed on into the lines, the user is already where Add would take him; gone back to a field of
+        // the header before it (Shift+Tab, a click), he stays there.
+        const auto within = [now](std::initializer_list<QWidget *> groups) {
+            return now &&
+                   std::any_of(groups.begin(), groups.end(), [now](QWidget *g) { return inside(now, g); });
+        };
+        if (old && inside(old, cxgrpHD3) && !within({cxgrpHD3, cxgrdAcEntry, cxgrpHD1, cxgrpHD2}))
             RunHandler([this] { cxgrpHD3Exit(); });
     });
     TAcBaseTransForm::dsEntryStateChange();

@@ -186,6 +186,14 @@ bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TBaseMasterForm::focusNextPrevChild(bool next) {
+    if (QWidget *to = NextFocusTarget(QApplication::focusWidget(), window(), next, FocusStep::Tab)) {
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 // ---- handlers -------------------------------------------------------------------------------------------
 
 void TBaseMasterForm::FormCreate() {

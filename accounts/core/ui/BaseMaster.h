@@ -82,6 +82,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab from a field of the screen go to the next control the user can type in or press.
+    bool focusNextPrevChild(bool next) override;
     // Connects a button to a handler run through RunHandler.
     void bindClick(QPushButton *button, std::function<void()> handler);
     void EnsureCreated();

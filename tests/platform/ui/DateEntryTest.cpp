@@ -93,9 +93,10 @@ TEST(DateEntry, DigitsTypedOverTheSelectedTextAreTheDate) {
     EXPECT_EQ(plain->date(), QDate(2027, 1, 1));
 }
 
-// Tab and Shift+Tab pass a bound editor that holds no date, as they pass one with a date: the keyboard is
-// never kept in it.
-TEST(DateEntry, TabPassesAnEditorWithoutADate) {
+// One Tab leaves a date editor and one Shift+Tab goes back past it, as with any field: a bound editor
+// without a date or with one, and the plain editor of the report dialogs (whose own Tab would walk the
+// day, the month and the year first).
+TEST(DateEntry, OneTabPassesADateEditor) {
     DataSet ds(QStringLiteral("dates"));
     FieldDef def;
     def.name = QStringLiteral("D");
@@ -110,12 +111,18 @@ TEST(DateEntry, TabPassesAnEditorWithoutADate) {
     auto *edit = new DBDateEdit(&window);
     edit->setDataSource(&source);
     edit->setDataField(QStringLiteral("D"));
+    auto *plain = new QDateEdit(QDate(2026, 12, 1), &window);
+    plain->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     auto *after = new QLineEdit(&window);
-    for (QWidget *w :
-         {static_cast<QWidget *>(before), static_cast<QWidget *>(edit), static_cast<QWidget *>(after)})
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(edit),
+                       static_cast<QWidget *>(plain), static_cast<QWidget *>(after)})
         layout->addWidget(w);
     window.show();
     QApplication::setActiveWindow(&window);
+    const auto press = [](int key) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    };
     for (const QVariant &date : {QVariant(), QVariant(QDate(2026, 12, 18))}) {
         ds.Append();
         if (date.isValid())
@@ -123,16 +130,20 @@ TEST(DateEntry, TabPassesAnEditorWithoutADate) {
         ds.Post();
         const std::string what = date.isValid() ? "dated" : "blank";
         before->setFocus();
-        QTest::keyClick(before, Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), edit) << what;
-        // Tab through the editor's sections (a dated one has three) and on.
-        for (int i = 0; i < 3 && QApplication::focusWidget() != after; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), after) << what;
-        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
-        for (int i = 0; i < 3 && QApplication::focusWidget() != before; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *const walk[] = {edit, plain, after};
+        for (QWidget *expected : walk) {
+            press(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), expected) << what;
+        }
+        // from the middle of a date being typed, too
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), plain) << what;
+        plain->setCurrentSection(QDateTimeEdit::MonthSection);
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), edit) << what;
+        press(Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), before) << what;
         EXPECT_EQ(edit->value(), date.toDate()) << what;  // passing changed nothing
+        EXPECT_EQ(plain->date(), QDate(2026, 12, 1)) << what;
     }
 }

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -510,4 +511,36 @@ TEST_F(ReceiptTest, TheTotalsFollowALineTypedByKeys) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
         form->btnUndo->click();
     }
+}
+
+// The header walked with Tab from the date into the lines and on to Add, and back with Shift+Tab, as a
+// bookkeeper leaves each field with one key: a date is one stop (not one per day, month and year), and
+// neither the account's name shown beside its code nor the rate of the base currency is one; going back
+// out of the currency reaches the department, not Add.
+TEST_F(ReceiptTest, TabWalksTheHeaderOneStopPerFieldThatTakesTyping) {
+    using namespace keyentry;
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    DataGrid *g = form->cxgrdAcEntry;
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    const QStringList stops{QStringLiteral("cxdbeVchDate"), QStringLiteral("cxdbtxtRef1"),
+                            QStringLiteral("cxdbeRefDate"), QStringLiteral("cxdbbtnAcCodeH"),
+                            QStringLiteral("cxdbtxtNarr1"), QStringLiteral("cxdbtxtNarr2"),
+                            QStringLiteral("cxDBDept"),     QStringLiteral("cxdblkpCurr"),
+                            QStringLiteral("grid:AC_CODE"), QStringLiteral("cxbtnAdd")};
+    const auto walk = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QStringList reached{focusedField(g)};
+        for (int i = 1; i < stops.size(); ++i) {
+            press(key, modifiers);
+            reached << focusedField(g);
+        }
+        return reached;
+    };
+    EXPECT_EQ(walk(Qt::Key_Tab, Qt::NoModifier).join(QLatin1Char(' ')), stops.join(QLatin1Char(' ')));
+    QStringList back = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back.join(QLatin1Char(' ')), stops.join(QLatin1Char(' ')));
+    form->btnUndo->click();
 }
