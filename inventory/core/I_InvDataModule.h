@@ -741,6 +741,13 @@ public:
     void headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled, bool checkAllocation);
     void refuseClosedPeriod(TIvFamily &f);
     void refuseDateOutsideYear(const QDate &date);
+    // The header rules of a sales or purchase document: the account list opened before an insert and an
+    // edit, headerEditGuard (the allocation check when asked), the closed period refused and the totals
+    // (when given) run before a post, the date in the year (a DUEDATE the date gave follows it by CRDAYS
+    // where the header has both), the party's rule on AC_CODE, the narration row's edits putting the
+    // header into edit.
+    void bindPartyHeader(TIvFamily &f, bool checkAllocation, const std::function<void(Field &)> &party,
+                         const std::function<void()> &totals);
     // The family's totals from its lines and charges (the arithmetic core), written to the header.
     void calcFamilyTotals(TIvFamily &f);
     // The decimals of the family's document currency.

@@ -161,6 +161,36 @@ void TI_DataModule::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCan
     }
 }
 
+void TI_DataModule::bindPartyHeader(TIvFamily &f, bool checkAllocation,
+                                    const std::function<void(Field &)> &party,
+                                    const std::function<void()> &totals) {
+    DataSet &h = f.master();
+    h.BeforeInsert = [this](DataSet &) { openAccountLookup(); };
+    h.BeforeEdit = [this, &f, checkAllocation](DataSet &) {
+        headerEditGuard(f, true, true, checkAllocation);
+        openAccountLookup();
+    };
+    h.BeforePost = [this, &f, totals](DataSet &) {
+        refuseClosedPeriod(f);
+        if (totals)
+            totals();
+    };
+    validate(h, f.date, [this](Field &d) {
+        refuseDateOutsideYear(d.AsDate());
+        DataSet &ds = d.Owner();
+        if (ds.FindField(QStringLiteral("DUEDATE")) && ds.FindField(QStringLiteral("CRDAYS")))
+            followDate(d, "DUEDATE", I(ds, "CRDAYS"));
+    });
+    validate(h, "AC_CODE", party);
+    if (f.narr)
+        for (DataSet::Event *e :
+             {&f.narr->cds.BeforeInsert, &f.narr->cds.BeforeEdit, &f.narr->cds.BeforeDelete})
+            *e = [&f](DataSet &) {
+                if (f.master().Active())
+                    ensureEditing(f.master());
+            };
+}
+
 // ---- totals
 // ------------------------------------------------------------------------------------------------
 

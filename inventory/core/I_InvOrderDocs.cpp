@@ -141,41 +141,44 @@ void TIvOrderDocs::CalcDOTotal() {
     m_.calcFamilyTotals(famDo);
 }
 
+// The header rules the quotation and the delivery order share: the module's party header, the sales
+// party (a quotation's takes the terms, a delivery order's checks the credit), currency and discount
+// (a delivery order's tested on the amount alone), the totals, the calculated fields.
+void TIvOrderDocs::orderHeaderRules(TIvFamily &f, bool quotation, bool &recMoved) {
+    DataSet &h = f.master();
+    h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
+    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &dmAccounts->cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    m_.bindPartyHeader(
+        f, false, [this, &f, quotation](Field &a) { m_.salesDocParty(f, a, quotation, !quotation); },
+        [this, &f] { m_.calcFamilyTotals(f); });
+    h.AfterScroll = [&recMoved](DataSet &) { recMoved = true; };
+    h.OnCalcFields = [this, &f](DataSet &ds) { m_.salesHeaderCalc(f, ds); };
+    validate(h, "CURRENCY_CODE", [this, &f](Field &c) { m_.salesDocCurrency(f, c); }).OnChange =
+        [this, &f](Field &) { m_.roundToCurrency(f, true, false); };
+    const bool amountOnly = !quotation;
+    validate(h, "DISC_PER",
+             [this, &f, amountOnly](Field &p) { m_.salesDocDiscount(f, p, true, amountOnly); });
+    validate(h, "AMOUNT", [this, &f, amountOnly](Field &) {
+        m_.salesDocDiscount(f, F(f.master(), "DISC_PER"), true, amountOnly);
+    });
+    validate(h, "DISC_AMOUNT",
+             [this, &f, amountOnly](Field &a) { m_.salesDocDiscount(f, a, false, amountOnly); });
+}
+
 // ---- quotation and sales order ----------------------------------------------------------------------------
 
 void TIvOrderDocs::InitQuoteRules() {
     TIvFamily &f = famQuote;
     DataSet &h = cdsQuoteMas;
-    h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
-    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &dmAccounts->cdsAcmasterL,
-                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    orderHeaderRules(f, true, m_.QtnRecMoved);
     h.OnNewRecord = [this](DataSet &ds) {
         EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
         m_.salesDocNewHeader(ds);
         F(ds, "INVOICED").SetAsString(QStringLiteral("N"));
         F(ds, "SALESORDER").SetAsString(QStringLiteral("N"));
     };
-    h.BeforeInsert = [this](DataSet &) { m_.openAccountLookup(); };
-    h.BeforeEdit = [this, &f](DataSet &) {
-        m_.headerEditGuard(f, true, true, false);
-        m_.openAccountLookup();
-    };
-    h.BeforePost = [this, &f](DataSet &) {
-        m_.refuseClosedPeriod(f);
-        CalcQuoteTotal();
-    };
-    h.AfterScroll = [this](DataSet &) { m_.QtnRecMoved = true; };
-    h.OnCalcFields = [this, &f](DataSet &ds) { m_.salesHeaderCalc(f, ds); };
-    validate(h, "QUOTEDATE", [this](Field &d) { m_.refuseDateOutsideYear(d.AsDate()); });
-    validate(h, "AC_CODE", [this, &f](Field &a) { m_.salesDocParty(f, a, true, false); });
-    validate(h, "CURRENCY_CODE", [this, &f](Field &c) { m_.salesDocCurrency(f, c); }).OnChange =
-        [this, &f](Field &) { m_.roundToCurrency(f, true, false); };
-    const FieldRule percent = [this, &f](Field &p) { m_.salesDocDiscount(f, p, true, false); };
-    validate(h, "DISC_PER", percent);
-    validate(h, "AMOUNT",
-             [this, &f](Field &) { m_.salesDocDiscount(f, F(f.master(), "DISC_PER"), true, false); });
-    validate(h, "DISC_AMOUNT", [this, &f](Field &a) { m_.salesDocDiscount(f, a, false, false); });
 
     DataSet &l = cdsQuoteDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
@@ -219,12 +222,6 @@ void TIvOrderDocs::InitQuoteRules() {
         m_.lineDiscountEntered(f, d, false, false, kNegativeDiscountAmount, kProductLimit, false);
     });
     m_.bindCharges(f, false);
-    for (DataSet::Event *e :
-         {&cdsQuoteAddlNarr.BeforeInsert, &cdsQuoteAddlNarr.BeforeEdit, &cdsQuoteAddlNarr.BeforeDelete})
-        *e = [this](DataSet &) {
-            if (cdsQuoteMas.Active())
-                ensureEditing(cdsQuoteMas);
-        };
 }
 
 // After a line is posted (a new kit line expands into its components) or deleted.
@@ -301,34 +298,12 @@ void TIvOrderDocs::cdsQuoteDetPRICEValidate(Field &p) {
 void TIvOrderDocs::InitDoRules() {
     TIvFamily &f = famDo;
     DataSet &h = cdsDoMas;
-    h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
-    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &dmAccounts->cdsAcmasterL,
-                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    orderHeaderRules(f, false, m_.DoRecMoved);
     h.OnNewRecord = [this](DataSet &ds) {
         m_.salesDocNewHeader(ds);
         F(ds, "TRANSFERRED").SetAsString(QStringLiteral("N"));
         F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     };
-    h.BeforeInsert = [this](DataSet &) { m_.openAccountLookup(); };
-    h.BeforeEdit = [this, &f](DataSet &) {
-        m_.headerEditGuard(f, true, true, false);
-        m_.openAccountLookup();
-    };
-    h.BeforePost = [this, &f](DataSet &) {
-        m_.refuseClosedPeriod(f);
-        CalcDOTotal();
-    };
-    h.AfterScroll = [this](DataSet &) { m_.DoRecMoved = true; };
-    h.OnCalcFields = [this, &f](DataSet &ds) { m_.salesHeaderCalc(f, ds); };
-    validate(h, "DODATE", [this](Field &d) { m_.refuseDateOutsideYear(d.AsDate()); });
-    validate(h, "AC_CODE", [this, &f](Field &a) { m_.salesDocParty(f, a, false, true); });
-    validate(h, "CURRENCY_CODE", [this, &f](Field &c) { m_.salesDocCurrency(f, c); }).OnChange =
-        [this, &f](Field &) { m_.roundToCurrency(f, true, false); };
-    validate(h, "DISC_PER", [this, &f](Field &p) { m_.salesDocDiscount(f, p, true, true); });
-    validate(h, "AMOUNT",
-             [this, &f](Field &) { m_.salesDocDiscount(f, F(f.master(), "DISC_PER"), true, true); });
-    validate(h, "DISC_AMOUNT", [this, &f](Field &a) { m_.salesDocDiscount(f, a, false, true); });
 
     DataSet &l = cdsDoDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
@@ -370,12 +345,6 @@ void TIvOrderDocs::InitDoRules() {
     validate(l, "DEPTCODE", clearJobOfDepartment);
     validate(l, "JOB_NO", [this](Field &j) { m_.locateJob(j.Owner(), true); });
     m_.bindCharges(f, true);
-    for (DataSet::Event *e :
-         {&cdsDoAddlNarr.BeforeInsert, &cdsDoAddlNarr.BeforeEdit, &cdsDoAddlNarr.BeforeDelete})
-        *e = [this](DataSet &) {
-            if (cdsDoMas.Active())
-                ensureEditing(cdsDoMas);
-        };
 }
 
 void TIvOrderDocs::cdsDoDetNewRecord(DataSet &ds) {

@@ -342,35 +342,12 @@ void TIvPurchaseDocs::calcCostFactor(TIvFamily &f) {
                                              M(h, "TOTCHARGEBC")));
 }
 
-// The header rules every purchase-side family has: date in the year, party, currency, edit and post
-// guards, the narration row's edits putting the header into edit.
+// The header rules every purchase-side family has (the module's party header), its party's rule the
+// purchase side's.
 void TIvPurchaseDocs::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
                                          const std::function<void()> &totals) {
-    DataSet &h = f.master();
-    h.BeforeInsert = [this](DataSet &) { m_.openAccountLookup(); };
-    h.BeforeEdit = [this, &f, checkAllocation](DataSet &) {
-        m_.headerEditGuard(f, true, true, checkAllocation);
-        m_.openAccountLookup();
-    };
-    h.BeforePost = [this, &f, totals](DataSet &) {
-        m_.refuseClosedPeriod(f);
-        if (totals)
-            totals();
-    };
-    validate(h, f.date, [this](Field &d) {
-        m_.refuseDateOutsideYear(d.AsDate());
-        DataSet &ds = d.Owner();
-        if (ds.FindField(QStringLiteral("DUEDATE")) && ds.FindField(QStringLiteral("CRDAYS")))
-            followDate(d, "DUEDATE", I(ds, "CRDAYS"));
-    });
-    validate(h, "AC_CODE", [this, &f, priceType](Field &a) { purchaseParty(f, a, priceType); });
-    if (f.narr)
-        for (DataSet::Event *e :
-             {&f.narr->cds.BeforeInsert, &f.narr->cds.BeforeEdit, &f.narr->cds.BeforeDelete})
-            *e = [this, &f](DataSet &) {
-                if (f.master().Active())
-                    ensureEditing(f.master());
-            };
+    m_.bindPartyHeader(
+        f, checkAllocation, [this, &f, priceType](Field &a) { purchaseParty(f, a, priceType); }, totals);
 }
 
 void TIvPurchaseDocs::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines) {

@@ -75,6 +75,8 @@ private:
     void InitChains();
     void InitFamilies();
     // The rules of each family and their named handlers (I_InvOrderDocs.cpp).
+    // The header rules the quotation (quotation) and the delivery order share; recMoved is set on scroll.
+    void orderHeaderRules(TIvFamily &f, bool quotation, bool &recMoved);
     void InitQuoteRules();
     void cdsQuoteDetAfterChange(DataSet &ds, bool posted);  // after post and after delete
     void cdsQuoteDetPRODKEYValidate(Field &);
