@@ -503,9 +503,10 @@ public:
     // Refuses a reference number already on another voucher of the code (of the same account for codes
     // 2, 10 and 15): error box, then SilentAbort. Only for codes whose control row asks UFLD1UNIQUE.
     void ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString &ACode, const QString &refno);
-    // The net amount of purchase order `pono`; none where the limit does not apply (another edition or
+    // The net amount of purchase order `pono` of financial year `finYrCode`, or of the order `poKey` where
+    // one was picked and still has that number; none where the limit does not apply (another edition or
     // code) or no such order exists, so nothing is refused.
-    std::optional<Currency> AmountMoreThanLPO(qint32 pono);
+    std::optional<Currency> AmountMoreThanLPO(qint32 pono, qint32 finYrCode, qint32 poKey = 0);
 
     void cdsTranHdrTransBeforeOpen(DataSet &ds);
     void cdsTranHdrTransBeforeInsert(DataSet &ds);
@@ -580,8 +581,9 @@ public:
     // has no lines yet, so the party's default currency may become the voucher's.
     void ValidateVoucherHeaderAccount(Field &Sender, bool noLines);
     // Refuses a header whose net amount exceeds the purchase order it names under an "LPO" caption of
-    // the control row ("Amount more than LPO Amount (...)").
-    void CheckOrderAmountLimit(DataSet &header, DataSet &control);
+    // the control row ("Amount more than LPO Amount (...)"): the order of the header's year, or the order
+    // `poKey` picked for it.
+    void CheckOrderAmountLimit(DataSet &header, DataSet &control, qint32 poKey = 0);
     // A line's DISC_FC_AMOUNT: not below 0, not above FC_AMOUNT; DISC_PERC follows with its own rule off
     // (percentRuleOff set meanwhile).
     void ValidateLineDiscountAmount(Field &Sender, bool &percentRuleOff);

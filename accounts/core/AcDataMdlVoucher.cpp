@@ -22,8 +22,13 @@ const QString kUnique = QStringLiteral("SELECT UFLD1UNIQUE FROM TRANCTRL WHERE T
 const QString kSameReference = QStringLiteral(
     "SELECT FIRST 1 VOUCHER_NO, VOUCHER_DATE FROM TRANHEAD WHERE TRAN_CODE = :C AND REF_DOC_NO = :R "
     "AND NOT (FIN_YR_CODE = :Y AND VOUCHER_NO = :N)%1 ORDER BY FIN_YR_CODE, VOUCHER_NO");
-const QString kOrderAmount =
-    QStringLiteral("SELECT SUM(COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0)) FROM I_POMAS WHERE PONO = :P");
+// Order numbers repeat across financial years: the orders of the number in the voucher's year, or the
+// one order picked by its key while it still has that number.
+const QString kOrderAmount = QStringLiteral(
+    "SELECT SUM(COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0)) FROM I_POMAS "
+    "WHERE PONO = :P AND FIN_YR_CODE = :Y");
+const QString kPickedOrderAmount = QStringLiteral(
+    "SELECT COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0) FROM I_POMAS WHERE POKEY = :K AND PONO = :P");
 
 Field &addInternalCurrency(DataSet &ds, const char *name) {
     FieldDef def;
@@ -160,7 +165,7 @@ void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
     TranDetEditFlag = false;
 }
 
-void TdmAccounts::CheckOrderAmountLimit(DataSet &header, DataSet &control) {
+void TdmAccounts::CheckOrderAmountLimit(DataSet &header, DataSet &control, qint32 poKey) {
     // The order number is REF_DOC_NO under a caption "LPO...", or DOC_CR_REF when the caption the
     // screens show over it (reference field 3) is "LPO...".
     qint32 pono = 0;
@@ -174,7 +179,9 @@ void TdmAccounts::CheckOrderAmountLimit(DataSet &header, DataSet &control) {
             pono = order.toInt();
     }
     if (pono > 0) {
-        const std::optional<Currency> limit = AmountMoreThanLPO(pono);
+        const Field &year = F(header, "FIN_YR_CODE");
+        const std::optional<Currency> limit =
+            AmountMoreThanLPO(pono, year.IsNull() ? FAC_ActiveFinYrCode : year.AsInteger(), poKey);
         if (limit && *limit < C(header, "AMOUNT") - C(header, "DISC_AMOUNT"))
             throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit->toString()));
     }
@@ -335,10 +342,15 @@ void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString 
     throw SilentAbort();
 }
 
-std::optional<Currency> TdmAccounts::AmountMoreThanLPO(qint32 pono) {
+std::optional<Currency> TdmAccounts::AmountMoreThanLPO(qint32 pono, qint32 finYrCode, qint32 poKey) {
     if (CurrentProgCode != QLatin1String("MOLVOI") || FAC_ActiveTranCode != 2)
         return std::nullopt;
-    const QVariant amount = scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}});
+    QVariant amount;
+    if (poKey > 0)
+        amount =
+            scalarOf(Gen, kPickedOrderAmount, {{QStringLiteral("K"), poKey}, {QStringLiteral("P"), pono}});
+    if (amount.isNull())
+        amount = scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}, {QStringLiteral("Y"), finYrCode}});
     if (amount.isNull())
         return std::nullopt;  // no such order
     return Currency::fromDouble(amount.toDouble());

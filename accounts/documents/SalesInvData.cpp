@@ -210,7 +210,7 @@ void TSalesInvData::cdsTranHeadBeforePost(DataSet &ds) {
     TdmAccounts &m = AccountsModule();
     if (m.IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
-    m.CheckOrderAmountLimit(ds, fdqTranCtrl);
+    m.CheckOrderAmountLimit(ds, fdqTranCtrl, POKey);
     F(ds, "NARRATION").SetAsString(trimControl(S(ds, "NARRATION")));
     F(ds, "NARRATION2").SetAsString(trimControl(S(ds, "NARRATION2")));
     TJvData::cdsTranHeadBeforePost(ds);

@@ -95,6 +95,16 @@ protected:
         QApplication::processEvents();
     }
 
+    // A new purchase filled from the order that picker gives in place of the registered one.
+    void downloadPicked(const std::function<QString(qint32 &)> &picker) {
+        const auto kept = DispatchServices.SelectOpenPurchaseOrder;
+        DispatchServices.SelectOpenPurchaseOrder = picker;
+        openForm(2);
+        form->btnNew->click();
+        form->mnuDownloadPO->trigger();
+        DispatchServices.SelectOpenPurchaseOrder = kept;
+    }
+
     DataSet &h() { return form->cdsTranHead; }
     DataSet &l() { return form->cdsTranDet; }
     Field &hf(const char *name) { return h().FieldByName(QLatin1String(name)); }
@@ -285,17 +295,12 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
 // narration stand a place earlier: the order is read by the key it picked, as the accounts' own picker's.
 TEST_F(SalesInvFormTest, AnOrderPickedByTheInventorysPickerIsReadByItsKey) {
     addOpenOrders();
-    const auto kept = DispatchServices.SelectOpenPurchaseOrder;
-    DispatchServices.SelectOpenPurchaseOrder = [](qint32 &poKey) {
+    ScopedMessageAnswerer messages;
+    downloadPicked([](qint32 &poKey) {
         poKey = 1;
         return QStringLiteral("55;02/03/2026;") + kSupplier +
                QStringLiteral(";;1150;;Office fit-out;;~51010001>700,52010006>450,");
-    };
-    ScopedMessageAnswerer messages;
-    openForm(2);
-    form->btnNew->click();
-    form->mnuDownloadPO->trigger();
-    DispatchServices.SelectOpenPurchaseOrder = kept;
+    });
     EXPECT_EQ(hf("DOC_CR_REF").AsString(), "55");
     EXPECT_EQ(hf("NARRATION").AsString(), "Office fit-out");
     EXPECT_DOUBLE_EQ(hf("FC_AMOUNT").AsFloat(), 1150.0);
@@ -303,6 +308,40 @@ TEST_F(SalesInvFormTest, AnOrderPickedByTheInventorysPickerIsReadByItsKey) {
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 1")).toString(), "Y");
     EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 2")).toString(), "N");
+}
+
+// A purchase from the earlier year's order 55 is held to that order's amount, not to this year's order of
+// the number nor to both.
+TEST_F(SalesInvFormTest, APurchaseFromAPickedOrderIsHeldToThatOrder) {
+    addOpenOrders();
+    exec(
+        QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, PRODDESC, QUANTITY, PRICE) "
+                       "VALUES (2, 4, 1, 'Chairs', 6, 50)"));
+    ScopedMessageAnswerer messages;
+    downloadPicked([](qint32 &poKey) {
+        poKey = 2;
+        return QStringLiteral("55;");
+    });
+    EXPECT_EQ(hf("DOC_CR_REF").AsString(), "55");
+    EXPECT_EQ(hf("NARRATION").AsString(), "Chairs");
+    ASSERT_EQ(l().RecordCount(), 1);
+    l().Edit();
+    lf("FC_AMOUNT").SetAsFloat(400);
+    l().Post();
+    messages.addAnswers({mrOk});
+    form->btnSave->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Amount more than LPO Amount (300)")});
+    EXPECT_EQ(h().State(), DataSetState::Insert);
+    messages.clear();
+
+    l().Edit();
+    lf("FC_AMOUNT").SetAsFloat(300);
+    l().Post();
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(h().State(), DataSetState::Browse);
+    EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 2")).toString(), "Y");
+    EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 1")).toString(), "N");
 }
 
 // A new date is refused, the old one kept, for a bank header account whose statement of that month is

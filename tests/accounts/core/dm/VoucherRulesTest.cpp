@@ -400,7 +400,16 @@ TEST_F(VoucherRulesTest, ReferenceNumberIsUniquePerCodeAndAccountAcrossYears) {
 }
 
 TEST_F(VoucherRulesTest, PurchaseAboveItsOrderIsRefused) {
-    exec(QStringLiteral("INSERT INTO I_POMAS (POKEY, PONO, AMOUNT, DISC_AMOUNT) VALUES (1, 55, 520, 20)"));
+    // Order 55 of the voucher's year, and an earlier year's order 55 that does not raise its limit.
+    exec(
+        QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, AMOUNT, DISC_AMOUNT) "
+                       "VALUES (1, 1, 55, 520, 20)"));
+    exec(
+        QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, AMOUNT, DISC_AMOUNT) "
+                       "VALUES (2, 0, 55, 1000, 0)"));
+    exec(
+        QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, AMOUNT, DISC_AMOUNT) "
+                       "VALUES (3, 0, 57, 900, 0)"));
     addParty(QStringLiteral("21010001"));
     struct Case {
         const char *edition, *order;
@@ -411,6 +420,7 @@ TEST_F(VoucherRulesTest, PurchaseAboveItsOrderIsRefused) {
         {"MOLVOI", "55", 600, QStringLiteral("Amount more than LPO Amount (500)")},
         {"MOLVOI", "55", 500, QString()},
         {"MOLVOI", "56", 600, QString()},  // no such order: nothing to exceed
+        {"MOLVOI", "57", 600, QString()},  // only an earlier year has the number
         {"MOLVOA", "55", 600, QString()},  // an edition without purchase orders
     };
     const QString edition = CurrentProgCode;
