@@ -339,9 +339,8 @@ void TE_LoanData::writeLoan(DbTransaction &tr, bool isNew) {
     const QDateTime at(date, QTime(0, 0));
     const QDateTime prevAt = isNew ? at : QDateTime(prevDate_, QTime(0, 0));
     if (!UpdateTransLog(tr, LoanTranCode, tranNo, voucherNo, kind, at, prevAt, employee,
-                        isNew ? employee : prevEmployee_, balance.toDouble(),
-                        (isNew ? balance : prevBalance_).toDouble(), balance.toDouble(),
-                        (isNew ? balance : prevBalance_).toDouble(), QStringLiteral("Employee Loans")))
+                        isNew ? employee : prevEmployee_, balance, isNew ? balance : prevBalance_, balance,
+                        isNew ? balance : prevBalance_, QStringLiteral("Employee Loans")))
         throw EMvException(QStringLiteral("Transaction log updation failed."));
     DbStatement loan(tr, kWriteLoan);
     loan.setParam(QStringLiteral("Y"), year);

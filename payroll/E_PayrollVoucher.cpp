@@ -70,8 +70,8 @@ bool TE_PayrollVoucher::OpenForEdit(qint32 finYrCode, qint32 voucherNo) {
     if (found) {
         editStart_.acCode = F(cdsHead, "AC_CODE").AsString();
         editStart_.voucherDate = F(cdsHead, "VOUCHER_DATE").AsDateTime();
-        editStart_.amount = F(cdsHead, "AMOUNT").AsCurrency().toDouble();
-        editStart_.fcAmount = F(cdsHead, "AMOUNT").AsCurrency().toDouble();
+        editStart_.amount = F(cdsHead, "AMOUNT").AsCurrency();
+        editStart_.fcAmount = F(cdsHead, "AMOUNT").AsCurrency();
         cdsHead.Edit();
     }
     return found;

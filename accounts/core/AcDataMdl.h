@@ -358,8 +358,8 @@ public:
     void SaveListBalances(DataSet &list);
     // The opening entry made for a balance already in OP_AMOUNT (the entry's trigger adds it once more, so
     // the same transaction takes that addition back), with its log row.
-    TRowSaveResult PostOpeningFromBalance(DataSet &entry, const QString &account, double signedAmount,
-                                          double amount);
+    TRowSaveResult PostOpeningFromBalance(DataSet &entry, const QString &account, Currency signedAmount,
+                                          Currency amount);
 
     void cdsAcLevel1BeforeInsert(DataSet &);
     void cdsAcLevel1BeforeDelete(DataSet &);
@@ -676,9 +676,13 @@ public:
     bool CheckBillwiseAlloc(const QString &Accode);
     bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo);
     bool ValidToEditTrans(qint32 TranCode, qint32 TranNo);
-    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, double FcAmount);
-    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, double FcAmount);
-    bool CheckNetBalance(double NewAmount, const QString &Ac_code, qint32 tran_code, qint32 Tran_no,
+    // True when what was applied against the entry does not exceed FcAmount.
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, Currency FcAmount);
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, Currency FcAmount);
+    // A double amount would be taken for a serial number: it goes through Currency::fromDouble.
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, double FcAmount) = delete;
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, double FcAmount) = delete;
+    bool CheckNetBalance(Currency NewAmount, const QString &Ac_code, qint32 tran_code, qint32 Tran_no,
                          qint32 Serial_No);
     // The header-level limit for the line being edited: raises EMvException when the voucher's amount
     // after the edit would fall below what was allocated against its header; true otherwise.
@@ -822,5 +826,5 @@ extern qint16 CurrentPDCTranCode;
 extern qint16 CurrentPJTranCode;
 extern QString LogPrevAcCode;
 extern QDateTime LogPrevVoucherDate;
-extern double LogPrevAmount;
-extern double LogPrevFcAmount;
+extern Currency LogPrevAmount;
+extern Currency LogPrevFcAmount;

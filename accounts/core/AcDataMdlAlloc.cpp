@@ -100,19 +100,19 @@ bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo) {
     return ValidToEditTrans(TranCode, TranNo, headerSerial(TranCode));
 }
 
-bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, double FcAmount) {
+bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, Currency FcAmount) {
     const QVariant applied = scalarOf(
         Gen, kInvolving.arg(QStringLiteral("SUM(APPL_FC_AMOUNT)")),
         {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), TranNo}, {QStringLiteral("S"), SerialNo}});
-    return Currency::fromDouble(applied.toDouble()) <= Currency::fromDouble(FcAmount);
+    return Currency::fromDouble(applied.toDouble()) <= FcAmount;
 }
 
-bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, double FcAmount) {
+bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, Currency FcAmount) {
     return ValidToEditTrans(TranCode, TranNo, headerSerial(TranCode), FcAmount);
 }
 
-bool TdmAccounts::CheckNetBalance(double NewAmount, const QString &Ac_code, qint32 tran_code, qint32 Tran_no,
-                                  qint32 Serial_No) {
+bool TdmAccounts::CheckNetBalance(Currency NewAmount, const QString &Ac_code, qint32 tran_code,
+                                  qint32 Tran_no, qint32 Serial_No) {
     cdsUnallocL.Close();
     UnallocL.sds.SetParam(QStringLiteral("ac_code"), Ac_code);
     UnallocL.sds.SetParam(QStringLiteral("tran_code"), tran_code);
@@ -121,7 +121,7 @@ bool TdmAccounts::CheckNetBalance(double NewAmount, const QString &Ac_code, qint
     cdsUnallocL.Open();
     if (cdsUnallocL.IsEmpty())
         return true;
-    return C(cdsUnallocL, "appliedfc_amount") <= Currency::fromDouble(NewAmount);
+    return C(cdsUnallocL, "appliedfc_amount") <= NewAmount;
 }
 
 bool TdmAccounts::ValidateAlloc() {

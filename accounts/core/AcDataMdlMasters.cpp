@@ -4,6 +4,7 @@
 #include "AccountCodes.h"
 #include "CodeLists.h"
 #include "QueryValue.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -1052,16 +1053,14 @@ TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const 
             if (status == UpdateStatus::Inserted || status == UpdateStatus::Modified) {
                 const bool inserted = status == UpdateStatus::Inserted;
                 const Field &oldDate = e.FieldByName(QStringLiteral("VOUCHER_DATE"));
-                const double oldAmount =
-                    inserted ? 0.0 : e.FieldByName(QStringLiteral("AMOUNT")).OldValue().toDouble();
-                const double oldFc =
-                    inserted ? 0.0 : e.FieldByName(QStringLiteral("FC_AMOUNT")).OldValue().toDouble();
+                const Currency oldAmount = inserted ? Currency() : dsutil::oldC(e, "AMOUNT");
+                const Currency oldFc = inserted ? Currency() : dsutil::oldC(e, "FC_AMOUNT");
                 if (!UpdateTransLog(tr, 0, e.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
                                     e.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
                                     inserted ? QStringLiteral("Insert") : QStringLiteral("Edit"), date,
                                     inserted ? date : oldDate.OldValue().toDateTime(), account,
-                                    inserted ? QString() : account, amount.toDouble(), oldAmount,
-                                    fc.toDouble(), oldFc, QStringLiteral("Opening")))
+                                    inserted ? QString() : account, amount, oldAmount, fc, oldFc,
+                                    QStringLiteral("Opening")))
                     throw EMvException(TransLogFailedMessage);
             }
             const bool debit = e.FieldByName(QStringLiteral("DR_CR")).AsString() == QLatin1String("D");
@@ -1087,7 +1086,7 @@ void TdmAccounts::SaveListBalances(DataSet &list) {
 }
 
 TRowSaveResult TdmAccounts::PostOpeningFromBalance(DataSet &entry, const QString &account,
-                                                   double signedAmount, double amount) {
+                                                   Currency signedAmount, Currency amount) {
     const qint32 year = AC_ActiveFinYrCode();
     TRowSave save;
     save.datasets = {&entry};
@@ -1098,7 +1097,7 @@ TRowSaveResult TdmAccounts::PostOpeningFromBalance(DataSet &entry, const QString
     };
     save.after = [&entry, account, signedAmount, amount, year](DbTransaction &tr) {
         DbStatement takeBack(tr, kTakeBackOpening);
-        takeBack.setParam(QStringLiteral("V"), signedAmount);
+        takeBack.setParam(QStringLiteral("V"), signedAmount.toDouble());
         takeBack.setParam(QStringLiteral("AC"), account);
         takeBack.setParam(QStringLiteral("Y"), year);
         takeBack.execute();

@@ -13,8 +13,8 @@ qint16 CurrentPDCTranCode = 0;
 qint16 CurrentPJTranCode = 0;
 QString LogPrevAcCode;
 QDateTime LogPrevVoucherDate;
-double LogPrevAmount = 0;
-double LogPrevFcAmount = 0;
+Currency LogPrevAmount;
+Currency LogPrevFcAmount;
 
 using namespace acrules;
 

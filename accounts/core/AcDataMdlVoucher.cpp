@@ -142,8 +142,8 @@ void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
     CurrencyChanged = false;
     LogPrevAcCode = S(ds, "AC_CODE");
     LogPrevVoucherDate = F(ds, "VOUCHER_DATE").AsDateTime();
-    LogPrevAmount = C(ds, "AMOUNT").toDouble();
-    LogPrevFcAmount = C(ds, "FC_AMOUNT").toDouble();
+    LogPrevAmount = C(ds, "AMOUNT");
+    LogPrevFcAmount = C(ds, "FC_AMOUNT");
 }
 
 void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
@@ -279,7 +279,7 @@ void TdmAccounts::cdsTranHdrTransCONV_RATEValidate(Field &Sender) {
 void TdmAccounts::cdsTranHdrTransFC_AMOUNTValidate(Field &Sender) {
     DataSet &h = Sender.Owner();
     const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    if (isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
+    if (isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsCurrency()))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
 }
 

@@ -427,7 +427,7 @@ bool TdmAccounts::headerAllocationFits(bool excludeCurrent) {
     const Currency disc = roundC(mulC(n, static_cast<long double>(F(h, "DISC_PERC").AsFloat()) / 100), d);
     // A voucher whose side would change leaves nothing on the side that was allocated against.
     const Currency left = flips ? Currency() : n - disc;
-    return CheckNetBalance(left.toDouble(), S(h, "AC_CODE"), code, F(h, "TRAN_NO").AsInteger(), 1000 - code);
+    return CheckNetBalance(left, S(h, "AC_CODE"), code, F(h, "TRAN_NO").AsInteger(), 1000 - code);
 }
 
 bool TdmAccounts::ValidateNetAmount() {

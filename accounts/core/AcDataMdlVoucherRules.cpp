@@ -321,8 +321,8 @@ void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
     if (!h.Active())
         return;
     const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    if (!isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(),
-                                                  qint32(F(l, "SERIAL_NO").AsInteger()), amount.toDouble()))
+    if (!isInvoiceCode(code) &&
+        !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), qint32(F(l, "SERIAL_NO").AsInteger()), amount))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
 }
 

@@ -419,7 +419,7 @@ void TBankStatementData::NewSheet() {
     F(h, "FIN_YR_CODE").SetAsInteger(AccountsModule().AC_ActiveFinYrCode());
     SetFromDate(StartOfMonthDate(WorkingDate));
     openDetails();
-    readBclAtEdit_ = 0;
+    readBclAtEdit_ = Currency();
 }
 
 void TBankStatementData::SetFromDate(const QDate &f) {
@@ -532,8 +532,8 @@ void TBankStatementData::SaveSheet(bool keepEditing) {
     int sheetNo = SheetNo();
     const QString ac = AcCode();
     const QDate from = FromDate();
-    const double bcl = C(h, "BCL_BALANCE").toDouble();
-    const double bclBefore = readBclAtEdit_;
+    const Currency bcl = C(h, "BCL_BALANCE");
+    const Currency bclBefore = readBclAtEdit_;
     for (DataSet *ds : {&h, &fdqBankStDet, &fdqBookStDet, &fdqBankStAlloc, &fdqBankStAlloc2})
         if (ds->IsEditing())
             ds->Post();
@@ -574,7 +574,7 @@ void TBankStatementData::Edit() {
         return;
     if (PeriodClosed())
         throw EMvException(kPeriodClosed);
-    readBclAtEdit_ = C(fdqBankStHdr, "BCL_BALANCE").toDouble();
+    readBclAtEdit_ = C(fdqBankStHdr, "BCL_BALANCE");
     fdqBankStHdr.Edit();
 }
 

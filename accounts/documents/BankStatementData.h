@@ -148,7 +148,7 @@ private:
     void setReconciled(int slno, const QString &flag);
     void clearVoucherMarks(const QList<QPair<int, qint64>> &vouchers);
     void releaseMatchesOfLine(int slno);
-    double readBclAtEdit_ = 0;
+    Currency readBclAtEdit_;
     bool suspendAfterPost_ = false;
     bool settingDates_ = false;
 };

@@ -180,7 +180,7 @@ std::function<TVoucherLogEntry(bool isNew)> TPjvData::logEntry() {
         DataSet &h = Header();
         TVoucherLogEntry e;
         e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
-        e.itemTotal = C(h, "AMOUNT").toDouble();
+        e.itemTotal = C(h, "AMOUNT");
         if (isNew) {
             e.kind = QStringLiteral("Insert");
             e.prevVoucherDate = e.voucherDate;

@@ -321,8 +321,7 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
         throw EMvException(QStringLiteral("Cannot edit!, This is a system generated transaction"));
     refuseEditOfForeignVoucher(ds);
     m.SetPrevHAcCode(S(ds, "AC_CODE"));
-    EditStart = {S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDateTime(), C(ds, "AMOUNT").toDouble(),
-                 C(ds, "FC_AMOUNT").toDouble()};
+    EditStart = {S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDateTime(), C(ds, "AMOUNT"), C(ds, "FC_AMOUNT")};
     if (isJournalCode(F(ds, "TRAN_CODE").AsInteger())) {
         EditStart.acCode.clear();
         journalDebitTotals(EditStart.amount, EditStart.fcAmount);
@@ -386,7 +385,7 @@ void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
     const qint32 code = F(h, "TRAN_CODE").AsInteger();
     if (!hasNetAmount(code))
         return;
-    if (!AccountsModule().ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
+    if (!AccountsModule().ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsCurrency()))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
     if (Sender.AsCurrency() == Currency()) {
         F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
@@ -613,15 +612,15 @@ void TJvData::SaveJv() {
     OpenJvByNo(saved.voucherNo);
 }
 
-void TJvData::journalDebitTotals(double &base, double &foreign) {
-    base = foreign = 0;
+void TJvData::journalDebitTotals(Currency &base, Currency &foreign) {
+    base = foreign = Currency();
     if (!cdsTranDet.Active())
         return;
     Currency dr, cr;
     AccountsModule().GetCrDrTotal(F(cdsTranDet, "AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
-    base = dr.toDouble();
+    base = dr;
     AccountsModule().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
-    foreign = dr.toDouble();
+    foreign = dr;
 }
 
 void TJvData::DuplicateJvLine(const QString &job) {

@@ -129,7 +129,7 @@ private:
     void openHeader(const QString &condition, const QVariantHash &params);
     // What a journal's log row and print carry in place of its header amount: the debit totals of its
     // lines in the base currency and in the voucher's currency.
-    void journalDebitTotals(double &base, double &foreign);
+    void journalDebitTotals(Currency &base, Currency &foreign);
     double rateAtEditStart_ = 1;
     QString lineAccountAtEdit_;
 };

@@ -246,7 +246,7 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
         TVoucherLogEntry e;
         e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
         e.acCode = S(h, "AC_CODE");
-        const double amount = C(h, "AMOUNT").toDouble();
+        const Currency amount = C(h, "AMOUNT");
         e.netAmount = amount;
         if (isNew) {
             e.kind = QStringLiteral("Insert");
@@ -258,7 +258,7 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
         e.prevVoucherDate = F(h, "VOUCHER_DATE").OldValue().toDateTime();
         e.prevAcCode = F(h, "AC_CODE").OldValue().toString();
         e.itemTotal = amount;
-        e.prevItemTotal = e.prevNetAmount = F(h, "AMOUNT").OldValue().toDouble();
+        e.prevItemTotal = e.prevNetAmount = oldC(h, "AMOUNT");
         return e;
     };
     request.afterApply = [this, &h](DbTransaction &tr) {

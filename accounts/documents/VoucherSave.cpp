@@ -57,8 +57,8 @@ TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEdit
     TVoucherLogEntry e;
     e.voucherDate = header.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
     e.acCode = header.FieldByName(QStringLiteral("AC_CODE")).AsString();
-    e.itemTotal = header.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble();
-    e.netAmount = header.FieldByName(netAmountField).AsCurrency().toDouble();
+    e.itemTotal = header.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
+    e.netAmount = header.FieldByName(netAmountField).AsCurrency();
     if (isNew) {
         e.kind = QStringLiteral("Insert");
         e.prevVoucherDate = e.voucherDate;
@@ -96,7 +96,7 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
         TVoucherLogEntry e;
         e.voucherDate = h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
         e.acCode = h.FieldByName(QStringLiteral("AC_CODE")).AsString();
-        const double amount = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble();
+        const Currency amount = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
         if (isNew) {
             e.kind = QStringLiteral("Insert");
             e.prevVoucherDate = e.voucherDate;
@@ -109,7 +109,7 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
             e.kind = QStringLiteral("Cancel");
             e.itemTotal = amount;
             e.prevItemTotal = LogPrevAmount;
-            e.netAmount = h.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency().toDouble();
+            e.netAmount = h.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency();
             e.prevNetAmount = LogPrevFcAmount;
         } else {
             e.kind = QStringLiteral("Edit");

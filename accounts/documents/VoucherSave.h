@@ -12,6 +12,8 @@
 // and writes nothing. The screen's own checks (account, date, balance, the pending line) come before;
 // reopening the saved voucher comes after. Main thread only.
 
+#include "platform/data/Currency.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,16 +31,16 @@ struct TVoucherLogEntry {
     QString kind;  // "Insert", "Edit" or "Cancel"
     QDateTime voucherDate, prevVoucherDate;
     QString acCode, prevAcCode;
-    double itemTotal = 0, prevItemTotal = 0;
-    double netAmount = 0, prevNetAmount = 0;
+    Currency itemTotal, prevItemTotal;
+    Currency netAmount, prevNetAmount;
 };
 
 // What the header held when its edit began.
 struct TVoucherEditStart {
     QString acCode;
     QDateTime voucherDate;
-    double amount = 0;
-    double fcAmount = 0;
+    Currency amount;
+    Currency fcAmount;
 };
 
 // The log row of the journal screens: a new header logs "Insert" (date twice, the account, AMOUNT and the

@@ -38,8 +38,9 @@ constexpr int WarmUp = 50;
 const char *const kAccounts[Lines] = {"11010001", "11010002", "11010003", "11010004", "11010005",
                                       "11010006", "12020001", "12030001", "12030002", "12030003"};
 
-double lineAmount(int voucher, int line) {
-    return 100 + (voucher % 97) * 0.25 + (line % (Lines / 2)) * 10;
+// 100 + 0.25 per voucher step + 10 per line step.
+Currency lineAmount(int voucher, int line) {
+    return Currency(100 + (line % (Lines / 2)) * 10) + Currency::fromScaled((voucher % 97) * 2500);
 }
 
 const QDateTime voucherDate(int voucher) {
@@ -97,7 +98,7 @@ struct Program {
         set(h, "USER_ID", QStringLiteral("ADMIN"));
         for (int i = 0; i < Lines; ++i) {
             l.Append();
-            const double amount = lineAmount(voucher, i);
+            const QVariant amount = QVariant::fromValue(lineAmount(voucher, i));
             set(l, "SERIAL_NO", i + 1);
             set(l, "TRAN_TYPE_ID", 0);
             set(l, "AC_CODE", QLatin1String(kAccounts[i]));
@@ -160,7 +161,7 @@ struct Baseline {
             line.setParam(QStringLiteral("NO"), voucher);
             line.setParam(QStringLiteral("SER"), i + 1);
             line.setParam(QStringLiteral("AC"), QLatin1String(kAccounts[i]));
-            line.setParam(QStringLiteral("AMT"), lineAmount(voucher, i));
+            line.setParam(QStringLiteral("AMT"), lineAmount(voucher, i).toDouble());
             line.setParam(QStringLiteral("SIDE"), i < Lines / 2 ? QStringLiteral("D") : QStringLiteral("C"));
             line.execute(tr);
         }

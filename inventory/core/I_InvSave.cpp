@@ -188,30 +188,30 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
             const Field *party = options.logAccount ? h.FindField(QStringLiteral("AC_CODE")) : nullptr;
             const Field *total = h.FindField(options.itemTotalField.isEmpty() ? QStringLiteral("AMOUNT")
                                                                               : options.itemTotalField);
-            const double amount = total ? ivsql::number(total->Value()) : 0.0;
+            const Currency amount = total ? total->AsCurrency() : Currency();
             const Field *netField =
                 options.netAmountField.isEmpty() ? total : h.FindField(options.netAmountField);
-            const double net = options.zeroNetAmount ? 0.0
-                               : netField            ? ivsql::number(netField->Value())
-                                                     : amount;
+            const Currency net = options.zeroNetAmount ? Currency()
+                                 : netField            ? netField->AsCurrency()
+                                                       : amount;
             TIvEditStart start;
             if (options.editStart) {
                 start = *options.editStart;
             } else if (!isNew) {
                 start.date = F(h, f.date).OldValue().toDateTime();
                 start.acCode = party ? party->OldValue().toString() : QString();
-                start.itemTotal = total ? ivsql::number(total->OldValue()) : 0.0;
+                start.itemTotal = total ? oldC(*total) : Currency();
                 start.netAmount = start.itemTotal;
             }
             const QString kind = isNew           ? QStringLiteral("Insert")
                                  : doc.cancelled ? QStringLiteral("Cancel")
                                                  : QStringLiteral("Edit");
             if (options.zeroNetAmount)
-                start.netAmount = 0;
+                start.netAmount = Currency();
             if (!UpdateTransLog(tr, doc.code, doc.key, doc.number, kind, date, isNew ? date : start.date,
                                 party ? party->AsString() : QString(), isNew ? QString() : start.acCode,
-                                amount, isNew ? 0.0 : start.itemTotal, net, isNew ? 0.0 : start.netAmount,
-                                options.remarks))
+                                amount, isNew ? Currency() : start.itemTotal, net,
+                                isNew ? Currency() : start.netAmount, options.remarks))
                 throw InitError(TransLogFailedMessage);
         }
         if (options.beforeRows)

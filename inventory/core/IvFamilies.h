@@ -27,8 +27,8 @@ enum class TIvSource { OrderLine, ReceivedLine, PurchaseLine };
 struct TIvEditStart {
     QDateTime date;
     QString acCode;
-    double itemTotal = 0;
-    double netAmount = 0;
+    Currency itemTotal;
+    Currency netAmount;
 };
 
 // The document being saved, as the writes beside its rows see it in each attempt.

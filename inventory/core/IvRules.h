@@ -30,6 +30,7 @@ using dsutil::declare;
 using dsutil::ensureEditing;
 using dsutil::F;
 using dsutil::KeepPosition;
+using dsutil::oldC;
 using dsutil::S;
 using dsutil::Suspended;
 using dsutil::trimControl;

@@ -21,6 +21,16 @@ inline QString S(DataSet &ds, const char *name) {
 inline Currency C(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsCurrency();
 }
+// A money field as it stood before the edit under way (0 for a new row or a null).
+inline Currency oldC(const Field &f) {
+    const QVariant v = f.OldValue();
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>();
+    return v.isValid() && !v.isNull() ? Currency::fromDouble(v.toDouble()) : Currency();
+}
+inline Currency oldC(DataSet &ds, const char *name) {
+    return oldC(ds.FieldByName(QLatin1String(name)));
+}
 
 // Puts the dataset into edit unless it is being edited or inserted already.
 inline void ensureEditing(DataSet &ds) {

@@ -29,8 +29,8 @@ QVariant previousDate(const QDateTime &d) {
 
 bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo, const QString &tranType,
               const QDateTime &voucherDate, const QDateTime &prevVoucherDate, const QString &account,
-              const QString &prevAccount, double itemTotal, double prevItemTotal, double netAmount,
-              double prevNetAmount, const QString &remarks) {
+              const QString &prevAccount, Currency itemTotal, Currency prevItemTotal, Currency netAmount,
+              Currency prevNetAmount, const QString &remarks) {
     try {
         DbStatement st(tr, ExecUpdateTransLog);
         st.setParam(QStringLiteral("NPKGCODE"), CurrentPkgCode);
@@ -43,10 +43,11 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
         st.setParam(QStringLiteral("NPREV_VOUCHER_DATE"), previousDate(prevVoucherDate));
         st.setParam(QStringLiteral("NHAC_CODE"), account);
         st.setParam(QStringLiteral("NPREV_HAC_CODE"), prevAccount);
-        st.setParam(QStringLiteral("NITEM_TOTAL"), itemTotal);
-        st.setParam(QStringLiteral("NPREV_ITEM_TOTAL"), prevItemTotal);
-        st.setParam(QStringLiteral("NNET_AMOUNT"), netAmount);
-        st.setParam(QStringLiteral("NPREV_NET_AMOUNT"), prevNetAmount);
+        // The columns are DOUBLE PRECISION: a four-decimal amount is exact there to well past 10^11.
+        st.setParam(QStringLiteral("NITEM_TOTAL"), itemTotal.toDouble());
+        st.setParam(QStringLiteral("NPREV_ITEM_TOTAL"), prevItemTotal.toDouble());
+        st.setParam(QStringLiteral("NNET_AMOUNT"), netAmount.toDouble());
+        st.setParam(QStringLiteral("NPREV_NET_AMOUNT"), prevNetAmount.toDouble());
         st.setParam(QStringLiteral("NUSERID"), CurrentUserID);
         st.setParam(QStringLiteral("NREMARKS"), remarks.left(50));
         st.execute();
@@ -63,8 +64,9 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
 
 bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
                     const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
-                    const QString &account, const QString &prevAccount, double itemTotal,
-                    double prevItemTotal, double netAmount, double prevNetAmount, const QString &remarks) {
+                    const QString &account, const QString &prevAccount, Currency itemTotal,
+                    Currency prevItemTotal, Currency netAmount, Currency prevNetAmount,
+                    const QString &remarks) {
     return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account,
                     prevAccount, itemTotal, prevItemTotal, netAmount, prevNetAmount,
                     workstation() + QStringLiteral(": ") + remarks);
@@ -73,8 +75,8 @@ bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 vo
 bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
                               const QString &moduleName, const QDateTime &voucherDate,
                               const QDateTime &prevVoucherDate, const QString &account,
-                              const QString &prevAccount, double itemTotal, double prevItemTotal,
-                              double netAmount, double prevNetAmount, const QString &tranType) {
+                              const QString &prevAccount, Currency itemTotal, Currency prevItemTotal,
+                              Currency netAmount, Currency prevNetAmount, const QString &tranType) {
     const QString pc = SysWorkstation::computerName();
     return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account,
                     prevAccount, itemTotal, prevItemTotal, netAmount, prevNetAmount,

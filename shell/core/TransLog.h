@@ -5,6 +5,7 @@
 // CurrentUserID). A false result means the row was not written; the caller raises TransLogFailedMessage
 // and rolls the whole save back.
 
+#include "platform/data/Currency.h"
 #include "platform/db/Database.h"
 
 #include <QDateTime>
@@ -17,15 +18,16 @@ extern const QString TransLogFailedMessage;  // "Transaction log updation failed
 // (no previous value) is stored as NULL.
 bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
                     const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
-                    const QString &account, const QString &prevAccount, double itemTotal,
-                    double prevItemTotal, double netAmount, double prevNetAmount, const QString &remarks);
+                    const QString &account, const QString &prevAccount, Currency itemTotal,
+                    Currency prevItemTotal, Currency netAmount, Currency prevNetAmount,
+                    const QString &remarks);
 
 // The same row with REMARKS "Module: " + module + "  PC: " + computer name, cut to 50 characters.
 bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
                               const QString &moduleName, const QDateTime &voucherDate,
                               const QDateTime &prevVoucherDate, const QString &account,
-                              const QString &prevAccount, double itemTotal, double prevItemTotal,
-                              double netAmount, double prevNetAmount, const QString &tranType);
+                              const QString &prevAccount, Currency itemTotal, Currency prevItemTotal,
+                              Currency netAmount, Currency prevNetAmount, const QString &tranType);
 
 // A system entry (a negative code) in a transaction of its own: the row with the code as transaction,
 // key and voucher number (voucherNo where given), the time of the call as both dates and no amounts,

@@ -516,18 +516,18 @@ void TAcOpeningForm::btnFixOpeningClick() {
     });
     filterList(group);
     vchno = HighestOpeningNo();
-    QList<QPair<QString, QPair<QString, double>>> todo;  // account, side, amount
+    QList<QPair<QString, QPair<QString, Currency>>> todo;  // account, side, amount
     for (cdsAcList.First(); !cdsAcList.Eof(); cdsAcList.Next()) {
         if (str(cdsAcList, "L3_CODE") != group)
             continue;
         const QString account = str(cdsAcList, "AC_CODE");
         if (dmAccounts->HasOpeningEntries(account))
             continue;
-        const double debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsCurrency().toDouble();
-        const double credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsCurrency().toDouble();
-        if (debit > 0)
+        const Currency debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsCurrency();
+        const Currency credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsCurrency();
+        if (debit > Currency())
             todo.append({account, {QStringLiteral("D"), debit}});
-        else if (credit > 0)
+        else if (credit > Currency())
             todo.append({account, {QStringLiteral("C"), credit}});
     }
     for (const auto &[account, sideAmount] : todo) {
@@ -536,12 +536,10 @@ void TAcOpeningForm::btnFixOpeningClick() {
         TranHead.Reopen();
         cdsTranHead.Append();
         cdsTranHead.FieldByName(QStringLiteral("DR_CR")).SetAsString(sideAmount.first);
-        cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT"))
-            .SetAsCurrency(Currency::fromDouble(sideAmount.second));
-        cdsTranHead.FieldByName(QStringLiteral("AMOUNT"))
-            .SetAsCurrency(Currency::fromDouble(sideAmount.second));
+        cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).SetAsCurrency(sideAmount.second);
+        cdsTranHead.FieldByName(QStringLiteral("AMOUNT")).SetAsCurrency(sideAmount.second);
         cdsTranHead.Post();
-        const double signedAmount =
+        const Currency signedAmount =
             sideAmount.first == QLatin1String("D") ? sideAmount.second : -sideAmount.second;
         const TRowSaveResult posted =
             dmAccounts->PostOpeningFromBalance(cdsTranHead, account, signedAmount, sideAmount.second);

@@ -326,8 +326,8 @@ void TPJvForm::btnEditClick() {
     DataSet &h = Data.Header();
     if (Data.HasVoucher())
         Data.EditStart = {QString(), h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime(),
-                          h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble(),
-                          h.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency().toDouble()};
+                          h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency(),
+                          h.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency()};
     THeldVoucherForm::btnEditClick();
 }
 

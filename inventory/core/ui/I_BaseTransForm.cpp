@@ -602,9 +602,9 @@ void TI_BaseTransForm::btnEditClick() {
     if (h.FindField(QStringLiteral("AC_CODE")))
         start.acCode = h.FieldByName(QStringLiteral("AC_CODE")).AsString();
     if (h.FindField(QStringLiteral("AMOUNT")))
-        start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble();
+        start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
     const QString net = doc_.netField.isEmpty() ? QStringLiteral("AMOUNT") : doc_.netField;
-    start.netAmount = h.FindField(net) ? h.FieldByName(net).AsCurrency().toDouble() : start.itemTotal;
+    start.netAmount = h.FindField(net) ? h.FieldByName(net).AsCurrency() : start.itemTotal;
     editStart_ = start;
     cxdbeVchDate->setFocus();
 }

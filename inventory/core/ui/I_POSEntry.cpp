@@ -510,8 +510,8 @@ void TI_POSEntryForm::btnEditClick() {
     TIvEditStart start;
     start.date = h.FieldByName(QStringLiteral("INVDATE")).AsDateTime();
     start.acCode = h.FieldByName(QStringLiteral("AC_CODE")).AsString();
-    start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toDouble();
-    start.netAmount = h.FieldByName(QStringLiteral("totalamount")).AsCurrency().toDouble();
+    start.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
+    start.netAmount = h.FieldByName(QStringLiteral("totalamount")).AsCurrency();
     editStart_ = start;
     txtBarCode->setFocus();
 }

@@ -14,7 +14,7 @@ namespace {
 class TransLogView : public MainWindowTest {
 protected:
     // One log row as the program writes it, then its time set to the given moment.
-    void logRow(int tranCode, const char *type, const QDateTime &at, double amount,
+    void logRow(int tranCode, const char *type, const QDateTime &at, Currency amount,
                 const QString &account = {}) {
         DbTransaction tr(main->FDConnection1.connection());
         ASSERT_TRUE(UpdateTransLog(tr, tranCode, 1, 7, QLatin1String(type), at, QDateTime(), account,
@@ -44,8 +44,9 @@ TEST_F(TransLogView, ListsTheRowsOfTheRangeNewestFirstWithTheirNames) {
     ASSERT_TRUE(signIn());
     const QDate today = QDate::currentDate();
     const QDate last(today.year(), today.month(), today.daysInMonth());
-    logRow(-8, "Edit", QDateTime(today, QTime(0, 0)), 0);          // before this session's sign-in row
-    logRow(77, "Insert", QDateTime(last, QTime(23, 59)), 1234.5);  // the last minute of the range
+    logRow(-8, "Edit", QDateTime(today, QTime(0, 0)), 0);  // before this session's sign-in row
+    logRow(77, "Insert", QDateTime(last, QTime(23, 59)),
+           Currency::fromDouble(1234.5));                                   // the last minute of the range
     logRow(3, "Insert", QDateTime(today.addMonths(-2), QTime(10, 0)), 10);  // outside the range
     ScopedMessageAnswerer messages;
     TTransLogForm *f = open();

@@ -40,7 +40,7 @@ TEST_F(AllocTest, AllocationsOnEitherSideOfAnEntry) {
         qint64 no;
         int serial;
         bool free;
-        double allowed;  // the smallest amount the amount forms accept
+        Currency allowed;  // the smallest amount the amount forms accept
     };
     const Case cases[] = {
         {3, receipt, 1, false, 60},    // the applying line
@@ -48,19 +48,20 @@ TEST_F(AllocTest, AllocationsOnEitherSideOfAnEntry) {
         {1, invoice, 1, true, 0},
         {3, 45, 997, true, 0},  // nothing at all: any amount, also 0
     };
+    const Currency tick = Currency::fromScaled(1);
     for (const Case &c : cases) {
         const std::string label = std::to_string(c.code) + "/" + std::to_string(c.serial);
         EXPECT_EQ(dm->ValidToEditTrans(c.code, qint32(c.no), c.serial), c.free) << label;
         EXPECT_TRUE(dm->ValidToEditTrans(c.code, qint32(c.no), c.serial, c.allowed)) << label;
-        if (c.allowed > 0) {
-            EXPECT_FALSE(dm->ValidToEditTrans(c.code, qint32(c.no), c.serial, c.allowed - 0.0001)) << label;
+        if (c.allowed > Currency()) {
+            EXPECT_FALSE(dm->ValidToEditTrans(c.code, qint32(c.no), c.serial, c.allowed - tick)) << label;
         }
     }
     EXPECT_FALSE(dm->ValidToEditTrans(1, qint32(invoice)));  // the header forms look at serial 999
-    EXPECT_FALSE(dm->ValidToEditTrans(1, qint32(invoice), 59.99));
-    EXPECT_TRUE(dm->ValidToEditTrans(1, qint32(invoice), 60.0));
+    EXPECT_FALSE(dm->ValidToEditTrans(1, qint32(invoice), Currency::fromDouble(59.99)));
+    EXPECT_TRUE(dm->ValidToEditTrans(1, qint32(invoice), Currency(60)));
     EXPECT_TRUE(dm->ValidToEditTrans(3, 45));
-    EXPECT_TRUE(dm->ValidToEditTrans(3, 45, 0.0));
+    EXPECT_TRUE(dm->ValidToEditTrans(3, 45, Currency()));
 
     EXPECT_TRUE(dm->CheckAllocation(3, qint32(receipt), 1));
     EXPECT_FALSE(dm->CheckAllocation(1, qint32(invoice), 999));  // only the applying side counts
@@ -73,7 +74,8 @@ TEST_F(AllocTest, AllocationsOnEitherSideOfAnEntry) {
 
     // The open item of the invoice has 60 of 200 applied.
     EXPECT_TRUE(dm->CheckNetBalance(60, QStringLiteral("12010001"), 1, qint32(invoice), 999));
-    EXPECT_FALSE(dm->CheckNetBalance(59.99, QStringLiteral("12010001"), 1, qint32(invoice), 999));
+    EXPECT_FALSE(dm->CheckNetBalance(Currency::fromDouble(59.99), QStringLiteral("12010001"), 1,
+                                     qint32(invoice), 999));
     EXPECT_TRUE(dm->CheckNetBalance(0, QStringLiteral("12010001"), 1, qint32(invoice), 5));  // no such item
 }
 

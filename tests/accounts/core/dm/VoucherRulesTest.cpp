@@ -143,7 +143,7 @@ TEST_F(VoucherRulesTest, SavedVoucherRefusesEditsInThisOrder) {
     h().Edit();
     EXPECT_EQ(LogPrevAcCode, kBank);
     EXPECT_EQ(LogPrevVoucherDate.date(), QDate(2026, 2, 10));
-    EXPECT_EQ(LogPrevAmount, 25.0);
+    EXPECT_EQ(LogPrevAmount, Currency(25));
     EXPECT_EQ(dm->PrevHAcCode(), kBank);
 }
 

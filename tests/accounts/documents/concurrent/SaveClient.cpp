@@ -166,7 +166,7 @@ public:
                 log.kind = QStringLiteral("Insert");
                 log.voucherDate = log.prevVoucherDate =
                     h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
-                log.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+                log.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
                 return log;
             };
         if (kind == Kind::ExchangeReceipt) {
