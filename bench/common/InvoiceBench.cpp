@@ -4,6 +4,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
@@ -112,8 +113,8 @@ struct Program {
             l.Post();
         }
         if (code == 7) {
-            DataSet &p = iv.cdsInvPos;
-            for (const auto &[key, account, amount] : payments(iv.PosBill())) {
+            DataSet &p = iv.PosDocs().cdsInvPos;
+            for (const auto &[key, account, amount] : payments(iv.PosDocs().PosBill())) {
                 p.Append();
                 p.FieldByName(QStringLiteral("PAYKEY")).SetAsInteger(key);
                 p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(amount);
@@ -122,7 +123,7 @@ struct Program {
         }
         QElapsedTimer timer;
         timer.start();
-        const TIvSaveResult r = code == 7 ? iv.SavePOS() : iv.SaveInvoice();
+        const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SaveInvoice();
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!r.saved())
             throw std::runtime_error(("document refused: " + r.message).toStdString());

@@ -4,6 +4,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvOrderDocs.h"
+#include "IvPosDocs.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
 #include "IvStockDocs.h"
@@ -28,14 +29,11 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_DIRECT(InvAcc),
       IV_DIRECT(InvAddlNarr),
       IV_DIRECT(InvDetSlNo),
-      IV_DIRECT(InvPos),
       IV_DIRECT(JobDept),
       IV_KEYED(SalRetMas),
       IV_KEYED(SalRetDet),
       IV_KEYED(SalRetAcc),
       IV_KEYED(SalRetAddlNarr),
-      IV_KEYED(PosTrMas),
-      IV_KEYED(PosTrDet),
       IV_KEYED(Product),
       IV_KEYED(ProdLoc),
       IV_KEYED(ProdBin),
@@ -55,11 +53,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_KEYED(Charges),
       IV_KEYED(PriceType),
       IV_KEYED(PayType),
-      IV_KEYED(PosButtons),
-      IV_KEYED(PosShift),
-      IV_KEYED(BtnItems),
-      IV_KEYED(PBtnCategory),
-      IV_KEYED(PProductList),
       IV_KEYED(ProdLUnit),
       IV_KEYED(ProdAsmL),
       IV_ALL(InvSettings),
@@ -71,11 +64,12 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_ALL(Trandet),
       IV_ALL(DeltaINV) {
     InitChains();
+    // Before the families: the invoice family carries the till's payment rows.
+    posDocs_ = std::make_unique<TIvPosDocs>(*this);
     InitFamilies();
     InitProductRules();
     InitInvoiceRules();
     InitSalesReturnRules();
-    InitPosRules();
     InitSerialRules();
     orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
     InitJobRowRules();
@@ -117,8 +111,6 @@ const ChainSetup<M> kDocumentChains[] = {
      &M::InvMas, "TRAN_CODE;INVKEY", "TRAN_CODE;TRAN_KEY"},
     {&M::InvDetSlNo, "select * from I_INVDETSLNO\nwhere INVKEY=:INVKEY and SLKEY=:SLKEY AND PRODKEY=:PRODKEY",
      &M::InvDet, "INVKEY;SLKEY;PRODKEY", "INVKEY;SLKEY;PRODKEY", "SERIALNO"},
-    {&M::InvPos, "select * from I_INVPOS where INVKEY = :INVKEY", &M::InvMas, "INVKEY", "INVKEY;PAYKEY",
-     "INVKEY;PAYKEY"},
     {&M::JobDept, "select * from JOB_DEPT where INVKEY = :INVKEY order by DEPTCODE, JOB_NO", &M::InvMas,
      "INVKEY", "INVKEY"},
     {&M::SalRetMas, "select * from I_SRMAS where SRKEY = :SRKEY"},
@@ -128,10 +120,6 @@ const ChainSetup<M> kDocumentChains[] = {
      "SRKEY;SLKEY;CHARGEKEY"},
     {&M::SalRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
      &M::SalRetMas, "TRAN_CODE;SRKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::PosTrMas, "select * from P_TRMAS where TRANKEY = :TRANKEY"},
-    {&M::PosTrDet, "select * from P_TRDET where TRANKEY = :TRANKEY order by SLKEY", &M::PosTrMas, "TRANKEY",
-     "TRANKEY;SLKEY"},
-
 };
 
 // The product and its details, the small masters, the settings and the utility queries.
@@ -165,15 +153,6 @@ const ChainSetup<M> kMasterChains[] = {
     {&M::Charges, "select * from I_CHARGES order by CHARGEKEY"},
     {&M::PriceType, "select * from I_PRICETYPE order by PTYPEKEY"},
     {&M::PayType, "select * from I_PAYTYPEPOS order by PAYKEY"},
-    {&M::PosButtons, "select * from I_POSBTNS order by BTN_ID"},
-    {&M::PosShift, "select * from I_POSSHIFT where USERID = :USERID order by SHIFT_ID"},
-    {&M::BtnItems, "select * from P_BTNITEMS order by CAT_ID, ITEM_ID"},
-    {&M::PBtnCategory, "select * from P_BTNCATEGORY"},
-    {&M::PProductList,
-     "select C.CATDESC, P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODDESC, R.PRICE, P.LPKGSTOCK "
-     "from I_PRODUCT P left join I_CATEGORY C on C.CATKEY = P.CATKEY "
-     "left join I_PRODPRICE R on R.PRODKEY = P.PRODKEY and R.PTYPEKEY = 1 "
-     "where P.ISACTIVE = 1 order by C.CATDESC, P.PRODDESC"},
     {&M::ProdLUnit, "select PRODKEY, LUNITKEY from I_PRODUCT order by PRODKEY"},
     {&M::ProdAsmL, "select * from I_PRODASM where PRODKEY = :PRODKEY order by ASMKEY", nullptr, nullptr,
      nullptr, "PRODKEY;RELPRODKEY"},
@@ -196,14 +175,12 @@ void TI_DataModule::InitChains() {
     applyChainSetups(*this, kMasterChains);
     // Document headers select one document; none until a screen opens one.
     for (const auto &[chain, key] : std::initializer_list<std::pair<DataChain *, const char *>>{
-             {&InvMas, "INVKEY"}, {&SalRetMas, "SRKEY"}, {&PosTrMas, "TRANKEY"}})
+             {&InvMas, "INVKEY"}, {&SalRetMas, "SRKEY"}})
         chain->sds.SetParam(QLatin1String(key), -1);
     ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
-    PosShift.sds.SetParam(QStringLiteral("USERID"), QString());
     Tranhead.dsp.SetUpdateTableName(QStringLiteral("TRANHEAD"));
     Trandet.dsp.SetUpdateTableName(QStringLiteral("TRANDET"));
     ProdPrice.dsp.SetUpdateTableName(QStringLiteral("I_PRODPRICE"));
-    PProductList.cds.SetReadOnly(true);
     ProdLUnit.cds.SetReadOnly(true);
 
     // Write-back failures of the sales documents, the purchase order, the product master and the small
@@ -213,11 +190,11 @@ void TI_DataModule::InitChains() {
         a = ReconcileAction::Abort;
     };
     for (DataChain *c :
-         {&InvMas,    &InvDet,    &InvAcc,    &InvAddlNarr,    &InvDetSlNo, &InvPos,    &JobDept,
-          &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, &Product,    &ProdLoc,   &ProdBin,
-          &ProdSupp,  &ProdCust,  &ProdAsm,   &ProdLabRate,    &ProdPrice,  &ProdImage, &ProdCost,
-          &Location,  &Bin,       &Unit,      &Category,       &LabRate,    &Manuf,     &Charges,
-          &PriceType, &PayType})
+         {&InvMas,    &InvDet,    &InvAcc,         &InvAddlNarr, &InvDetSlNo, &JobDept,  &SalRetMas,
+          &SalRetDet, &SalRetAcc, &SalRetAddlNarr, &Product,     &ProdLoc,    &ProdBin,  &ProdSupp,
+          &ProdCust,  &ProdAsm,   &ProdLabRate,    &ProdPrice,   &ProdImage,  &ProdCost, &Location,
+          &Bin,       &Unit,      &Category,       &LabRate,     &Manuf,      &Charges,  &PriceType,
+          &PayType})
         c->cds.OnReconcileError = raise;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };

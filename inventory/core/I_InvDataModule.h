@@ -4,11 +4,11 @@
 // datasets in their event handlers, the stock and cost queries, the document copies, the cancel checks and
 // the save of an inventory document, and the family classes, which own the chains and rules of their
 // documents (the stock documents' TIvStockDocs, IvStockDocs.h; the purchase side's TIvPurchaseDocs,
-// IvPurchaseDocs.h) and build on what the module shares. Rules raise InitError, UMAccessError or
-// EMvException with the program's texts and leave the dataset editing; what a rule must tell or ask the
-// user goes through Ask/Tell (platform/sys/Questions.h). The invoice family's chains run on FDConnection1,
-// every other chain on SQLConnAcctData. Nothing reaches the database until a screen saves (SaveDocument).
-// Main thread only.
+// IvPurchaseDocs.h; the till's TIvPosDocs, IvPosDocs.h) and build on what the module shares. Rules raise
+// InitError, UMAccessError or EMvException with the program's texts and leave the dataset editing; what a
+// rule must tell or ask the user goes through Ask/Tell (platform/sys/Questions.h). The invoice family's
+// chains run on FDConnection1, every other chain on SQLConnAcctData. Nothing reaches the database until a
+// screen saves (SaveDocument). Main thread only.
 
 #include "IvCounter.h"
 #include "IvFamilies.h"
@@ -34,6 +34,7 @@ class DbTransaction;
 class TI_LkpDataModule;
 class TIvPurchaseDocs;
 class TIvOrderDocs;
+class TIvPosDocs;
 class TIvStockDocs;
 struct TRowSave;
 
@@ -69,16 +70,13 @@ public:
     void AttachLookups(TI_LkpDataModule &lookups);
 
     // ==== Document chains (master, lines, charges, narration and other details) ==========================
-    DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, InvPos, JobDept;
+    DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, JobDept;
     DataChain SalRetMas, SalRetDet, SalRetAcc, SalRetAddlNarr;
-    DataChain PosTrMas, PosTrDet;
 
     DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
-            &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsInvPos = InvPos.cds,
-            &cdsJobDept = JobDept.cds;
+            &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsJobDept = JobDept.cds;
     DataSet &cdsSalRetMas = SalRetMas.cds, &cdsSalRetDet = SalRetDet.cds, &cdsSalRetAcc = SalRetAcc.cds,
             &cdsSalRetAddlNarr = SalRetAddlNarr.cds;
-    DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
 
     // The document families: their datasets and the names and parameters their shared rules read.
     TIvFamily famInv, famSalRet;
@@ -86,23 +84,21 @@ public:
     TIvStockDocs &StockDocs() const { return *stockDocs_; }           // transfer, adjustment, assembly
     TIvPurchaseDocs &PurchaseDocs() const { return *purchaseDocs_; }  // orders, receipts, purchases, costing
     TIvOrderDocs &OrderDocs() const { return *orderDocs_; }  // quotation, sales order, delivery, return
+    TIvPosDocs &PosDocs() const { return *posDocs_; }        // the till: payments, touch sale, buttons
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
         ProdCost;
-    DataChain Location, Bin, Unit, Category, LabRate, Manuf, Charges, PriceType, PayType, PosButtons,
-        PosShift;
-    DataChain BtnItems, PBtnCategory, PProductList, ProdLUnit, ProdAsmL;
+    DataChain Location, Bin, Unit, Category, LabRate, Manuf, Charges, PriceType, PayType;
+    DataChain ProdLUnit, ProdAsmL;
     DataSet &cdsProduct = Product.cds, &cdsProdLoc = ProdLoc.cds, &cdsProdBin = ProdBin.cds,
             &cdsProdSupp = ProdSupp.cds, &cdsProdCust = ProdCust.cds, &cdsProdAsm = ProdAsm.cds,
             &cdsProdLabRate = ProdLabRate.cds, &cdsProdPrice = ProdPrice.cds, &cdsProdImage = ProdImage.cds,
             &cdsProdCost = ProdCost.cds;
     DataSet &cdsLocation = Location.cds, &cdsBin = Bin.cds, &cdsUnit = Unit.cds, &cdsCategory = Category.cds,
             &cdsLabRate = LabRate.cds, &cdsManuf = Manuf.cds, &cdsCharges = Charges.cds,
-            &cdsPriceType = PriceType.cds, &cdsPayType = PayType.cds, &cdsPosButtons = PosButtons.cds,
-            &cdsPosShift = PosShift.cds;
-    DataSet &cdsBtnItems = BtnItems.cds, &cdsPBtnCategory = PBtnCategory.cds,
-            &cdsPProductList = PProductList.cds, &cdsProdLUnit = ProdLUnit.cds, &cdsProdAsmL = ProdAsmL.cds;
+            &cdsPriceType = PriceType.cds, &cdsPayType = PayType.cds;
+    DataSet &cdsProdLUnit = ProdLUnit.cds, &cdsProdAsmL = ProdAsmL.cds;
 
     // ==== Settings and utility components ==================================================================
     DataChain InvSettings;  // the one I_SETTINGS row
@@ -146,7 +142,6 @@ public:
     double OldLPkgOStock = 0, OldBinLPkgOStock = 0, PrevOpenStock = 0, PrevOpenCost = 0, PrevInvTot = 0,
            OldPkgStock = 0, VOldPkgStock = 0, nLMFactor = 1;
     QVariant ParentCatKey;
-    qint32 BtnId = 0;
 
     // ==== Shared handlers and formats (I_InvDataModule.cpp) ================================================
     void cdsInvSettingsAfterOpen(DataSet &);
@@ -385,26 +380,6 @@ public:
     // Drops the pending edits of the settings row, the transaction-control row and the counters (button
     // rows already written stay).
     void UndoSetup();
-    // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
-    QString PosGroupCaption(int index);
-    // A button row for each product not on a button yet, in the group (its caption and letter), then all
-    // written (none may be refused) and read again; the number of buttons added.
-    int AddPosButtons(const QVector<int> &prodKeys, const QString &groupCaption, int groupIndex);
-
-    // ==== Point of sale (I_InvPos.cpp) =====================================================================
-    void PosCurrencyDisplayFormat();
-    void cdsInvPosPAYKEYValidate(Field &);
-    void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
-    void cdsPosButtonsBeforeEdit(DataSet &);
-    void cdsPosButtonsBeforeInsert(DataSet &);
-    void cdsPosButtonsNewRecord(DataSet &);
-    void cdsPosButtonsReconcileError(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &);
-    void cdsPosTrMasNewRecord(DataSet &);
-    void cdsPosTrMasCalcFields(DataSet &);
-    void cdsPosTrMasDISC_PERValidate(Field &);
-    void cdsPosTrMasDISC_AMOUNTValidate(Field &);
-    void cdsPosTrDetCalcFields(DataSet &);
-    void cdsBtnItemsCalcFields(DataSet &);
 
     // ==== Serial numbers and kits (I_InvSerials.cpp) =======================================================
     qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
@@ -428,7 +403,7 @@ public:
     // QUANTITY of one quotation or sales-order line; 0 when there is none.
     double GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey);
 
-    // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
+    // ==== Counter documents: cash memo, stock issue (I_InvCounterDocs.cpp) ================================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
     bool OpenInvMas(qint32 tranCode, qint32 invNo);
@@ -437,36 +412,6 @@ public:
     // note (15), stock issues (20) and job cards (24); the price type POS_DEFPRICE; items (TRAN_TYPE 0) for
     // issues and job cards, else services when SERVICE_AS_DEFAULT is "Y".
     void NewInvoiceDocument(qint32 tranCode);
-    // The payment rows of the entry in view, summed in the document's currency.
-    double PosAllocated();
-    // The bill the payments settle: the entry's total, rounded to its currency.
-    double PosBill();
-    // The close check of the payment details: a row being entered is posted when it names a pay type, and
-    // rows adding up to more than the bill raise InitError "More amount allocated." with both figures.
-    void ValidatePOStotals();
-    // Refuses the delete of the only payment row ("Atleast one payment type should be selected.").
-    void CheckPosPaymentDelete();
-    // The amount the customer tendered: PAIDAMOUNT takes it (cut at the total); returns the change due.
-    double TenderPOS(double tendered);
-    // The save of a point-of-sale entry: without payment rows the bill is paid in full by the pay type of
-    // the entry's cash account; the payments must then add up to the bill (else InitError, nothing
-    // written). The invoice family's save writes them in the sale's transaction. After a committed save
-    // the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after a
-    // failure neither happens.
-    TIvSaveResult SavePOS(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // Opens the cash drawer: the kick ESC p 0 25 250 on the workstation's "CashDrawer" device (the receipt
-    // printer's device for "Receipt Printer"); a device that fails is a warning.
-    void OpenCashDrawer();
-    // The receipt of the saved entry in view, through the receipt printer service.
-    void PrintPOSReceipt();
-    // The sales discount account of DEFA_AC is an account of the chart.
-    bool CheckPOSDiscountAccount();
-    // Writes to the pole display; a device that fails is reported as a warning, the till goes on.
-    void ShowOnPole(const TIvPoleLines &lines);
-    // The hot view's product by key, or by any of its five codes (without case); unset when there is none
-    // or it has no price of the POS price type.
-    std::optional<TIvHotViewProduct> HotViewProduct(qint32 prodKey);
-    std::optional<TIvHotViewProduct> HotViewProduct(const QString &code);
     // A stock issue's narration from a party: its name, the header put into edit.
     void SetIssueNarrationParty(const QString &acName);
     // A document's ship-to or customer from a party: its name, contact, address and telephones on the
@@ -682,10 +627,9 @@ public:
     // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
     static QString DeliveryOrderFindSql(qint32 tranCode);
     static QString QuoteFindSql(qint32 tranCode);
-    // The Find lists of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
-    // the ship-to's address) and of the POS sales (code 7), of the open year by number.
+    // The Find list of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
+    // the ship-to's address), of the open year by number.
     static QString InvoiceFindSql(qint32 tranCode);
-    static QString PosSaleFindSql();
     // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
     // it.
     DataSet &JobCostCentres(const QString &jobNo);
@@ -716,7 +660,6 @@ private:
     void InitProductRules();
     void InitInvoiceRules();
     void InitSalesReturnRules();
-    void InitPosRules();
     void InitSerialRules();
     // The families' hooks on the shared save and cancel (SaveFamily, CancelFamily), one per save file.
     void InitInvoiceSave();
@@ -885,6 +828,7 @@ private:
     QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
+    std::unique_ptr<TIvPosDocs> posDocs_;
     std::unique_ptr<TIvOrderDocs> orderDocs_;
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;

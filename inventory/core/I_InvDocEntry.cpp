@@ -241,15 +241,6 @@ const char *kInvoiceFindSql =
     "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
     "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
 
-// A code search of the year's POS sales (the invoice search of code 7).
-const char *kPosSaleFindSql =
-    "SELECT M.INVNO, M.INVDATE AS InvDate, M.LPONO AS location, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
-    "M.DISC_AMOUNT, M.NARRATION AS Narration, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, "
-    "N.ADDRESS3, "
-    "N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = "
-    "M.TRAN_CODE "
-    "AND N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 7 AND M.FIN_YR_CODE = %1 ORDER BY M.INVNO";
-
 }  // namespace
 
 QString TI_DataModule::DeliveryOrderFindSql(qint32 tranCode) {
@@ -271,10 +262,6 @@ QString TI_DataModule::InvoiceFindSql(qint32 tranCode) {
         .arg(branch)
         .arg(tranCode)
         .arg(dmAccounts->AC_ActiveFinYrCode());
-}
-
-QString TI_DataModule::PosSaleFindSql() {
-    return QString::fromLatin1(kPosSaleFindSql).arg(dmAccounts->AC_ActiveFinYrCode());
 }
 
 QString TI_DataModule::QuoteFindSql(qint32 tranCode) {

@@ -3,6 +3,7 @@
 // row, the product, location and unit lookups of the line rules.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvPosDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -57,7 +58,7 @@ void ivrules::setUpChain(DataChain &c, const char *sql, DataChain *master, const
 void TI_DataModule::InitFamilies() {
     describe(famInv, "Inv", &InvMas, &InvDet, &InvAcc, &InvAddlNarr, "INVKEY", "INVNO", "INVDATE", "I_INVMAS",
              "I_INVKEY", 1);
-    famInv.others = {&InvDetSlNo, &InvPos, &JobDept};
+    famInv.others = {&InvDetSlNo, &PosDocs().InvPos, &JobDept};
     famInv.direct = true;
     famInv.totals = {true, Keep::Decimals, 2, Payable::WithTax};
     famInv.taxAtBaseDecimals = true;

@@ -3,6 +3,7 @@
 // the stock check of a line, line and document discounts, charges and the totals, and the guards.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvPosDocs.h"
 #include "IvRules.h"
 #include "platform/sys/Questions.h"
 
@@ -107,7 +108,7 @@ void TI_DataModule::InitInvoiceRules() {
     validate(c, "DEPTCODE", [this](Field &f) { cdsInvAccDEPTCODEValidate(f); });
     validate(c, "JOB_NO", [this](Field &f) { cdsInvAccJOB_NOValidate(f); });
 
-    for (DataSet *ds : {&cdsInvAddlNarr, &cdsInvPos, &cdsJobDept})
+    for (DataSet *ds : {&cdsInvAddlNarr, &cdsJobDept})
         for (DataSet::Event *e : {&ds->BeforeInsert, &ds->BeforeEdit, &ds->BeforeDelete})
             *e = [this](DataSet &) {
                 if (cdsInvMas.Active())
@@ -129,7 +130,7 @@ void TI_DataModule::SetINVDecimalFormat(const QString &CurrCode) {
                     "PAIDAMOUNT", "RECEIVED_AMOUNT", "TAX_AMOUNT", "poschange", "balance_due"});
     set(cdsInvDet, {"PRICE", "DISC_AMOUNT", "amount", "netamount"});
     set(cdsInvAcc, {"DISC_AMOUNT", "AMOUNT", "PRICE"});
-    set(cdsInvPos, {"AMOUNT"});
+    set(PosDocs().cdsInvPos, {"AMOUNT"});
 }
 
 void TI_DataModule::CalcInvTotal() {

@@ -2,13 +2,12 @@
 // buttons kept with it.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvPosDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
-
-#include <iterator>
 
 using namespace ivrules;
 
@@ -17,9 +16,6 @@ namespace {
 bool editing(const DataSet &ds) {
     return ds.Active() && (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert);
 }
-
-const char *const kGroupColumns[] = {"POS_CAT_A", "POS_CAT_B", "POS_CAT_C", "POS_CAT_D",
-                                     "POS_CAT_E", "POS_CAT_F", "POS_CAT_G"};
 
 // The documents of the inventory: the codes that have a name in it.
 const QString kInventoryCodes = QStringLiteral("TRAN_NAME_IV <> ''");
@@ -51,8 +47,8 @@ void TI_DataModule::OpenSetup(bool posButtons) {
     counters.SetParam(QStringLiteral("FIN_YR_CODE"), dmAccounts->AC_ActiveFinYrCode());
     dmAccounts->TranNo.Reopen();
     if (posButtons) {
-        cdsPosButtons.CancelUpdates();
-        PosButtons.Reopen();
+        PosDocs().cdsPosButtons.CancelUpdates();
+        PosDocs().PosButtons.Reopen();
     }
 }
 
@@ -69,11 +65,12 @@ bool TI_DataModule::SetupEditing() {
 
 void TI_DataModule::SaveSetup(bool posButtons) {
     CheckEditAccess();
-    if (posButtons && cdsPosButtons.Active()) {
-        if (editing(cdsPosButtons))
-            cdsPosButtons.Post();
-        if (cdsPosButtons.ChangeCount() > 0)
-            ApplyOrRaise(cdsPosButtons, 0, QStringLiteral("The buttons were not saved: "));
+    DataSet &buttons = PosDocs().cdsPosButtons;
+    if (posButtons && buttons.Active()) {
+        if (editing(buttons))
+            buttons.Post();
+        if (buttons.ChangeCount() > 0)
+            ApplyOrRaise(buttons, 0, QStringLiteral("The buttons were not saved: "));
     }
     if (editing(dmAccounts->cdsTranCtrl))
         dmAccounts->cdsTranCtrl.Post();  // written by its own rule, with the menu entries of its code
@@ -101,34 +98,4 @@ void TI_DataModule::UndoSetup() {
         cdsInvSettings.Cancel();
     dropEdits(dmAccounts->cdsTranCtrl);
     dropEdits(dmAccounts->cdsTranNo);
-}
-
-QString TI_DataModule::PosGroupCaption(int index) {
-    if (index < 0 || index >= int(std::size(kGroupColumns)))
-        return {};
-    const QString caption = SettingText(kGroupColumns[index]).trimmed();
-    return caption.isEmpty() ? QString(QLatin1Char(char('A' + index))) : caption;
-}
-
-int TI_DataModule::AddPosButtons(const QVector<int> &prodKeys, const QString &groupCaption, int groupIndex) {
-    if (groupIndex < 0 || groupIndex >= int(std::size(kGroupColumns)))
-        throw InitError(QStringLiteral("Select a button group."));
-    DataSet &b = cdsPosButtons;
-    if (!b.Active())
-        PosButtons.Reopen();
-    int added = 0;
-    for (int key : prodKeys) {
-        if (key <= 0 || b.Locate(QStringLiteral("PRODKEY"), key))
-            continue;
-        b.Append();
-        F(b, "PRODKEY").SetAsInteger(key);
-        F(b, "POS_CAT").SetAsString(groupCaption.left(10));
-        F(b, "BTN_GROUP").SetAsString(QString(QLatin1Char(char('A' + groupIndex))));
-        b.Post();
-        ++added;
-    }
-    if (b.ChangeCount() > 0)
-        ApplyOrRaise(b, 0, QStringLiteral("The buttons were not saved: "));
-    PosButtons.Reopen();
-    return added;
 }

@@ -8,6 +8,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/IvPosDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
@@ -780,7 +781,7 @@ void TI_BaseTransForm::ScanBarCode() {
     DataSet *lines = dsDetEntry.GetDataSet();
     if (lines && lines->Active()) {
         const double qty = ScanQuantity(scan);
-        iv().ShowOnPole(ivcounter::productLines(desc, price));
+        iv().PosDocs().ShowOnPole(ivcounter::productLines(desc, price));
         cxtxtBarCode->clear();
         iv().AddScannedLine(*lines, ProdKey, code, LocKey1, qty);
     }

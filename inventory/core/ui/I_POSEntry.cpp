@@ -4,6 +4,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPosDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -80,7 +81,7 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     top->addRow(QStringLiteral("Voucher No"), lblVoucherNo);
     top->addRow(QStringLiteral("Total Amount"), lblTotal);
     layout->addLayout(top);
-    dsPos.SetDataSet(&iv().cdsInvPos);
+    dsPos.SetDataSet(&iv().PosDocs().cdsInvPos);
     grdPayments = new DataGrid(this);
     grdPayments->setObjectName(QStringLiteral("grdPayments"));
     grdPayments->setDataSource(&dsPos);
@@ -116,12 +117,12 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     DataSet &h = head();
     lblVoucherNo->setText(h.FieldByName(QStringLiteral("INVNO")).AsString());
-    lblTotal->setText(amountText(iv().PosBill()));
+    lblTotal->setText(amountText(iv().PosDocs().PosBill()));
     resize(420, 300);
 }
 
 bool TI_POSPayTypeForm::ValidatePOStotals() {
-    return RunGuarded([] { iv().ValidatePOStotals(); });
+    return RunGuarded([] { iv().PosDocs().ValidatePOStotals(); });
 }
 
 void TI_POSPayTypeForm::done(int result) {
@@ -132,7 +133,7 @@ void TI_POSPayTypeForm::done(int result) {
 }
 
 void TI_POSPayTypeForm::btnAddClick() {
-    DataSet &p = iv().cdsInvPos;
+    DataSet &p = iv().PosDocs().cdsInvPos;
     if (p.IsEditing())
         p.Post();
     p.Append();
@@ -142,10 +143,10 @@ void TI_POSPayTypeForm::btnAddClick() {
 }
 
 void TI_POSPayTypeForm::btnDeleteClick() {
-    iv().CheckPosPaymentDelete();
+    iv().PosDocs().CheckPosPaymentDelete();
     if (MessageDlg(QStringLiteral("Delete this Record?"), mtConfirmation, mbYesNo) != mrYes)
         return;
-    iv().cdsInvPos.Delete();
+    iv().PosDocs().cdsInvPos.Delete();
 }
 
 // ---- hot view ---------------------------------------------------------------------------------------------
@@ -209,14 +210,14 @@ void TI_POSHotViewForm::showProduct(const std::optional<TIvHotViewProduct> &prod
 
 void TI_POSHotViewForm::ShowPOSHV(qint32 prodKey) {
     if (prodKey > 0)
-        showProduct(iv().HotViewProduct(prodKey));
+        showProduct(iv().PosDocs().HotViewProduct(prodKey));
     if (parentWidget())
         move(parentWidget()->window()->geometry().center() - rect().center());
     ExecModal(*this);
 }
 
 void TI_POSHotViewForm::ShowPOSHV(const QString &prodCode) {
-    showProduct(iv().HotViewProduct(prodCode.toUpper()));
+    showProduct(iv().PosDocs().HotViewProduct(prodCode.toUpper()));
 }
 
 void TI_POSHotViewForm::keyPressEvent(QKeyEvent *event) {
@@ -408,7 +409,7 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     totals->addWidget(btnCurrencyConverter, 1, 5);
     root->addLayout(totals);
 
-    dsPayments.SetDataSet(&iv().cdsInvPos);
+    dsPayments.SetDataSet(&iv().PosDocs().cdsInvPos);
     dsEntry.SetDataSet(&head());
     dsEntry.OnDataChange = [this](DataSource &, Field *) { RefreshDisplay(); };
     dsDetEntry.OnDataChange = [this](DataSource &, Field *) { RefreshDisplay(); };
@@ -444,7 +445,7 @@ void TI_POSEntryForm::FormShow() {
     if (const QString hint = Hint(); hint.contains(QLatin1Char('#')))
         number = hint.section(QLatin1Char('#'), 1).toInt();
     iv().OpenInvMas(kPosCode, number);
-    prepared_ = iv().CheckPOSDiscountAccount();
+    prepared_ = iv().PosDocs().CheckPOSDiscountAccount();
     if (!prepared_) {
         // Without the account the discount could not be posted: the till takes no sale.
         btnNew->setEnabled(false);
@@ -517,7 +518,7 @@ void TI_POSEntryForm::btnEditClick() {
 }
 
 void TI_POSEntryForm::btnSaveClick() {
-    const TIvSaveResult r = iv().SavePOS(editStart_);
+    const TIvSaveResult r = iv().PosDocs().SavePOS(editStart_);
     if (!r.saved())
         return;
     editStart_.reset();
@@ -528,10 +529,10 @@ void TI_POSEntryForm::btnSaveClick() {
 }
 
 void TI_POSEntryForm::btnUndoClick() {
-    iv().ShowOnPole(ivcounter::kWelcome);
+    iv().PosDocs().ShowOnPole(ivcounter::kWelcome);
     DataSet &h = head();
-    for (DataSet *ds :
-         {&iv().cdsInvPos, &iv().cdsInvDetSlNo, &iv().cdsInvDet, &iv().cdsInvAcc, &iv().cdsInvAddlNarr})
+    for (DataSet *ds : {&iv().PosDocs().cdsInvPos, &iv().cdsInvDetSlNo, &iv().cdsInvDet, &iv().cdsInvAcc,
+                        &iv().cdsInvAddlNarr})
         if (ds->Active()) {
             if (ds->IsEditing())
                 ds->Cancel();
@@ -566,13 +567,13 @@ void TI_POSEntryForm::btnDeleteClick() {
 void TI_POSEntryForm::btnPrintClick() {
     if (!CanPrint)
         throw InitError(QStringLiteral("Print access denied."));
-    iv().PrintPOSReceipt();
+    iv().PosDocs().PrintPOSReceipt();
 }
 
 void TI_POSEntryForm::btnFindClick() {
     dmAccounts->SetAC_ActiveTranCode(kPosCode);
     QVariant number;
-    if (!TSearchExForm::GetCodeFromQuery(TI_DataModule::PosSaleFindSql(), QStringLiteral("INVNO"),
+    if (!TSearchExForm::GetCodeFromQuery(TIvPosDocs::PosSaleFindSql(), QStringLiteral("INVNO"),
                                          AcctDataConnection(), number, QStringLiteral("INVNO"),
                                          QStringLiteral("Invoice"), QString::number(kPosCode)))
         return;
@@ -607,7 +608,7 @@ void TI_POSEntryForm::ScanBarCode() {
     const QString text = txtBarCode->text();
     if (text.trimmed().isEmpty()) {
         // The scanning is done: the total to the customer, the discount next.
-        iv().ShowOnPole(
+        iv().PosDocs().ShowOnPole(
             ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsCurrency().toDouble()));
         edtDiscPer->setFocus();
         return;
@@ -624,7 +625,7 @@ void TI_POSEntryForm::ScanBarCode() {
     DataSet &lines = iv().cdsInvDet;
     if (!lines.Active())
         return;
-    iv().ShowOnPole(ivcounter::productLines(desc, price));
+    iv().PosDocs().ShowOnPole(ivcounter::productLines(desc, price));
     iv().AddScannedLine(lines, prod, code, iv().PrevInvLocKey > 0 ? iv().PrevInvLocKey : 1,
                         ScanQuantity(scan));
     RefreshDisplay();
@@ -656,7 +657,7 @@ bool TI_POSEntryForm::eventFilter(QObject *watched, QEvent *event) {
                 bool ok = false;
                 const double tendered = edtPaid->text().toDouble(&ok);
                 if (ok)
-                    change_ = iv().TenderPOS(tendered);
+                    change_ = iv().PosDocs().TenderPOS(tendered);
                 RefreshDisplay();
                 btnSave->setFocus();
             });
@@ -664,7 +665,7 @@ bool TI_POSEntryForm::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     if (event->type() == QEvent::FocusIn && watched == edtPaid)
-        iv().ShowOnPole(
+        iv().PosDocs().ShowOnPole(
             ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsCurrency().toDouble()));
     return TBaseTransForm::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include "inventory/core/IvCounter.h"
 #include "inventory/core/IvFieldRules.h"
 #include "inventory/core/IvInvoiceLines.h"
+#include "inventory/core/IvPosDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
@@ -668,7 +669,7 @@ void TI_SalesInvoiceForm::ValidateControls() {
 void TI_SalesInvoiceForm::FormClose() {
     keepLocation(Document().locSection, LocKey1);
     lk().cdsChargesL.SetFiltered(false);
-    for (DataSet *ds : {&iv().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL}) ds->Close();
+    for (DataSet *ds : {&iv().PosDocs().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL}) ds->Close();
     FreeSearchMulti();
     TI_BaseTransForm::FormClose();
 }

@@ -7,6 +7,7 @@
 #include "accounts/core/ui/SetupForm.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPosDocs.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -396,7 +397,7 @@ void TI_SetupForm::buildPosPage() {
         buttons->addLayout(top);
         cxgrdButtons = new DataGrid(tsPOS);
         cxgrdButtons->setObjectName(QStringLiteral("cxgrdButtons"));
-        cxgrdButtons->setDataSource(&iv().PosButtons.ds);
+        cxgrdButtons->setDataSource(&iv().PosDocs().PosButtons.ds);
         ivui::column(cxgrdButtons, "POS_CAT", "Button Group", true);
         ivui::lookupColumn(cxgrdButtons, "PRODKEY", "Product", &lk().cdsProductList, "PRODKEY", "PRODDESC");
         ivui::column(cxgrdButtons, "BUTTON_NO", "Button No");
@@ -546,7 +547,7 @@ void TI_SetupForm::Validate_cxCbControls() {
 
 void TI_SetupForm::LoadButtonGroups() {
     cxCbButtonGroup->clear();
-    for (int i = 0; i < 7; ++i) cxCbButtonGroup->addItem(iv().PosGroupCaption(i));
+    for (int i = 0; i < 7; ++i) cxCbButtonGroup->addItem(iv().PosDocs().PosGroupCaption(i));
     cxCbButtonGroup->setCurrentIndex(0);
 }
 
@@ -591,11 +592,11 @@ void TI_SetupForm::btnSelectProductsClick() {
         return;
     const int count = keys.isEmpty() ? 0 : keys.first();
     const QVector<int> chosen = keys.mid(1, count);
-    iv().AddPosButtons(chosen, cxCbButtonGroup->currentText(), cxCbButtonGroup->currentIndex());
+    iv().PosDocs().AddPosButtons(chosen, cxCbButtonGroup->currentText(), cxCbButtonGroup->currentIndex());
 }
 
 void TI_SetupForm::btnDeleteClick() {
-    DataSet &b = iv().cdsPosButtons;
+    DataSet &b = iv().PosDocs().cdsPosButtons;
     if (b.Active() && !b.IsEmpty() &&
         MessageDlg(QStringLiteral("Delete this button?"), mtConfirmation, mbYesNo, 0) == mrYes)
         b.Delete();

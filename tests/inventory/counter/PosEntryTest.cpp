@@ -6,6 +6,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/IvPosDocs.h"
 #include "inventory/core/ui/I_POSEntry.h"
 #include "inventory/core/ui/I_PayTypePOS.h"
 #include "platform/data/Field.h"
@@ -69,7 +70,7 @@ protected:
     void payWith(const QList<QPair<int, double>> &payments) {
         SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [payments](QDialog &d) {
             auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
-            DataSet &p = I_DataModule->cdsInvPos;
+            DataSet &p = I_DataModule->PosDocs().cdsInvPos;
             for (const auto &[key, amount] : payments) {
                 dialog.btnAdd->click();
                 p.FieldByName(QStringLiteral("PAYKEY")).SetAsInteger(key);
@@ -167,7 +168,7 @@ TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
     answers.clear();
     SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
         auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
-        DataSet &p = I_DataModule->cdsInvPos;
+        DataSet &p = I_DataModule->PosDocs().cdsInvPos;
         p.Edit();
         p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(10);
         dialog.btnOk->click();

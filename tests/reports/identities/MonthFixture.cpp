@@ -14,6 +14,7 @@
 #include "accounts/documents/ui/SalesInv.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPosDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvStockDocs.h"
 #include "payroll/E_PayRun.h"
@@ -411,12 +412,12 @@ void MonthTest::tillBill() {
         l.Post();
     }
     for (const auto &[pay, amount] : {std::pair{1, 60.0}, std::pair{2, 39.0}}) {
-        m.cdsInvPos.Append();
-        fld(m.cdsInvPos, "PAYKEY").SetAsInteger(pay);
-        fld(m.cdsInvPos, "AMOUNT").SetAsFloat(amount);
-        m.cdsInvPos.Post();
+        m.PosDocs().cdsInvPos.Append();
+        fld(m.PosDocs().cdsInvPos, "PAYKEY").SetAsInteger(pay);
+        fld(m.PosDocs().cdsInvPos, "AMOUNT").SetAsFloat(amount);
+        m.PosDocs().cdsInvPos.Post();
     }
-    const TIvSaveResult r = m.SavePOS();
+    const TIvSaveResult r = m.PosDocs().SavePOS();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "IvModuleFixture.h"
 
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
 
@@ -42,7 +43,7 @@ protected:
         IvModuleTest::TearDown();
     }
     DataSet &h() { return iv().cdsInvMas; }
-    DataSet &pay() { return iv().cdsInvPos; }
+    DataSet &pay() { return iv().PosDocs().cdsInvPos; }
     void addPayment(int payKey, double amount) {
         pay().Append();
         f(pay(), "PAYKEY").SetAsInteger(payKey);
@@ -74,10 +75,10 @@ TEST_F(CounterSaleTest, ASalePaidHalfCashHalfCardPostsOneBalancedVoucherWithTwoP
     newSale();
     EXPECT_EQ(f(h(), "AC_CODE").AsString(), CashCustomer);
     EXPECT_EQ(f(h(), "PTYPEKEY").AsInteger(), 1);
-    EXPECT_DOUBLE_EQ(iv().PosBill(), 37.5);
+    EXPECT_DOUBLE_EQ(iv().PosDocs().PosBill(), 37.5);
     addPayment(1, 18.75);
     addPayment(2, 18.75);
-    const TIvSaveResult r = iv().SavePOS();
+    const TIvSaveResult r = iv().PosDocs().SavePOS();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"),
                   {{QStringLiteral("K"), r.key}}),
@@ -113,7 +114,7 @@ TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
         const double before = sales();
         newSale();
         for (const auto &[key, amount] : k.payments) addPayment(key, amount);
-        const QString refusal = errorOf([&] { iv().SavePOS(); });
+        const QString refusal = errorOf([&] { iv().PosDocs().SavePOS(); });
         if (!k.saves) {
             EXPECT_TRUE(refusal.startsWith(QLatin1String(k.message))) << refusal.toStdString();
             EXPECT_EQ(sales(), before);
@@ -137,29 +138,30 @@ TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
 TEST_F(CounterSaleTest, ThePaymentDetailsCloseUpToTheBill) {
     newSale();
     addPayment(1, 37.5);
-    EXPECT_TRUE(errorOf([&] { iv().ValidatePOStotals(); }).isEmpty());
+    EXPECT_TRUE(errorOf([&] { iv().PosDocs().ValidatePOStotals(); }).isEmpty());
     pay().Edit();
     f(pay(), "AMOUNT").SetAsFloat(37.51);
-    EXPECT_EQ(errorOf([&] { iv().ValidatePOStotals(); }),
+    EXPECT_EQ(errorOf([&] { iv().PosDocs().ValidatePOStotals(); }),
               QStringLiteral("More amount allocated.\rTotal Amount      :37.50\rAllocated Amount  :37.51"));
     f(h(), "DISC_AMOUNT").SetAsFloat(2.5);
     pay().Edit();
     f(pay(), "AMOUNT").SetAsFloat(36);
-    EXPECT_TRUE(
-        errorOf([&] { iv().ValidatePOStotals(); }).startsWith(QLatin1String("More amount allocated.")));
-    EXPECT_EQ(errorOf([&] { iv().CheckPosPaymentDelete(); }),
+    EXPECT_TRUE(errorOf([&] {
+                    iv().PosDocs().ValidatePOStotals();
+                }).startsWith(QLatin1String("More amount allocated.")));
+    EXPECT_EQ(errorOf([&] { iv().PosDocs().CheckPosPaymentDelete(); }),
               QStringLiteral("Atleast one payment type should be selected."));
     pay().Edit();
     f(pay(), "AMOUNT").SetAsFloat(20);
     addPayment(2, 15);
-    EXPECT_TRUE(errorOf([&] { iv().CheckPosPaymentDelete(); }).isEmpty());
+    EXPECT_TRUE(errorOf([&] { iv().PosDocs().CheckPosPaymentDelete(); }).isEmpty());
     // A pay type once per sale.
     EXPECT_FALSE(errorOf([&] { addPayment(2, 1); }).isEmpty());
     pay().Cancel();
     // Tendered 40 against 35: the paid amount is cut at the total, the change is 5.
-    EXPECT_DOUBLE_EQ(iv().TenderPOS(40), 5);
+    EXPECT_DOUBLE_EQ(iv().PosDocs().TenderPOS(40), 5);
     EXPECT_DOUBLE_EQ(n(h(), "PAIDAMOUNT"), 35);
-    const TIvSaveResult r = iv().SavePOS();
+    const TIvSaveResult r = iv().PosDocs().SavePOS();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_DOUBLE_EQ(voucherLines(7, r.number, QStringLiteral("52040006")), 2.5);
 }
@@ -176,23 +178,23 @@ TEST_F(CounterSaleTest, TheReceiptAndTheGreetingFollowOnlyACommittedSave) {
     };
     newSale();
     addPayment(1, 37.5);
-    iv().ShowOnPole(ivcounter::totalLines(n(h(), "netamount")));
+    iv().PosDocs().ShowOnPole(ivcounter::totalLines(n(h(), "netamount")));
     EXPECT_EQ(pole(), QStringLiteral("Total Amount :      ") + QStringLiteral("         37.500     "));
     DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10,
                                 QStringLiteral("refused by the test"));
-    const TIvSaveResult failed = iv().SavePOS();
+    const TIvSaveResult failed = iv().PosDocs().SavePOS();
     DbFaults::clear();
     EXPECT_FALSE(failed.saved());
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(pole().startsWith(QLatin1String("Total Amount :")));
-    const TIvSaveResult r = iv().SavePOS();
+    const TIvSaveResult r = iv().PosDocs().SavePOS();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(printed.size(), 1);
     EXPECT_EQ(pole(), ivcounter::kNextCustomer.line1.leftJustified(20) + QString(20, QLatin1Char(' ')));
     // A display that cannot be written is a warning; the sale stands.
     PoleDisplayPort = dir.filePath(QStringLiteral("missing/pole"));
     shown.clear();
-    iv().ShowOnPole(ivcounter::kWelcome);
+    iv().PosDocs().ShowOnPole(ivcounter::kWelcome);
     EXPECT_EQ(shown.size(), 1);
 }
 
@@ -203,20 +205,21 @@ TEST_F(CounterSaleTest, TheHotViewFindsAProductByAnyCodeWithItsPosPrice) {
     const int noPrice = addProduct(QStringLiteral("HV2"));
     setPrice(p, 1, 4.25);
     setPrice(noPrice, 2, 9);
-    const std::optional<TIvHotViewProduct> byKey = iv().HotViewProduct(p);
+    const std::optional<TIvHotViewProduct> byKey = iv().PosDocs().HotViewProduct(p);
     ASSERT_TRUE(byKey.has_value());
     EXPECT_EQ(byKey->description, QStringLiteral("GREEN TEA"));
     EXPECT_DOUBLE_EQ(byKey->price, 4.25);
     for (const char *code : {"hv1", "GT-3", " gt-3 "}) {
         SCOPED_TRACE(code);
-        const std::optional<TIvHotViewProduct> found = iv().HotViewProduct(QString::fromLatin1(code));
+        const std::optional<TIvHotViewProduct> found =
+            iv().PosDocs().HotViewProduct(QString::fromLatin1(code));
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->prodKey, p);
     }
-    EXPECT_FALSE(iv().HotViewProduct(noPrice).has_value());
-    EXPECT_FALSE(iv().HotViewProduct(QStringLiteral("HV2")).has_value());
-    EXPECT_FALSE(iv().HotViewProduct(QStringLiteral("NONE")).has_value());
-    EXPECT_FALSE(iv().HotViewProduct(0).has_value());
+    EXPECT_FALSE(iv().PosDocs().HotViewProduct(noPrice).has_value());
+    EXPECT_FALSE(iv().PosDocs().HotViewProduct(QStringLiteral("HV2")).has_value());
+    EXPECT_FALSE(iv().PosDocs().HotViewProduct(QStringLiteral("NONE")).has_value());
+    EXPECT_FALSE(iv().PosDocs().HotViewProduct(0).has_value());
 }
 
 TEST_F(CounterSaleTest, TheCurrencyConverter) {

@@ -4,6 +4,7 @@
 // long invoices and the stock check of the lines.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/SessionState.h"
 
@@ -97,10 +98,10 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
         f(h(), "BRANCH_CODE").SetAsString(QStringLiteral("B1"));
         f(h(), "SALESMAN_CODE").SetAsString(QStringLiteral("S1"));
         addInvLine(a, 2, Pcs, 10);
-        iv().cdsInvPos.Append();
-        f(iv().cdsInvPos, "PAYKEY").SetAsInteger(1);
-        f(iv().cdsInvPos, "AMOUNT").SetAsFloat(20);
-        iv().cdsInvPos.Post();
+        iv().PosDocs().cdsInvPos.Append();
+        f(iv().PosDocs().cdsInvPos, "PAYKEY").SetAsInteger(1);
+        f(iv().PosDocs().cdsInvPos, "AMOUNT").SetAsFloat(20);
+        iv().PosDocs().cdsInvPos.Post();
         // a statement the database refuses: every attempt
         DbFaults::failNextExecuteOf(QLatin1String(c.failing), 10, QStringLiteral("refused by the test"));
         shown.clear();
@@ -117,7 +118,7 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
         // The entry is as the user left it and saves once the database takes it.
         EXPECT_EQ(h().GetUpdateStatus(), UpdateStatus::Inserted);
         EXPECT_EQ(l().RecordCount(), 1);
-        EXPECT_EQ(iv().cdsInvPos.RecordCount(), 1);
+        EXPECT_EQ(iv().PosDocs().cdsInvPos.RecordCount(), 1);
         const TIvSaveResult again = iv().SaveInvoice();
         ASSERT_TRUE(again.saved()) << again.message.toStdString();
         EXPECT_EQ(again.number, before + 1);

@@ -2,6 +2,7 @@
 // category lists of the lookup module.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvPosDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -101,7 +102,7 @@ TEST_F(SerialsKitsPosTest, AKitSoldAddsItsComponentsOnce) {
 
 TEST_F(SerialsKitsPosTest, ButtonsNumberFromTheLast) {
     const int a = addProduct(QStringLiteral("A"));
-    DataSet &b = iv().cdsPosButtons;
+    DataSet &b = iv().PosDocs().cdsPosButtons;
     b.Open();
     const auto add = [&] {
         b.Append();
@@ -125,7 +126,7 @@ TEST_F(SerialsKitsPosTest, ButtonsNumberFromTheLast) {
 TEST_F(SerialsKitsPosTest, APaymentSplitRowTakesItsPayTypesAccount) {
     exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (3, 'CARD', '1201')"));
     newInvoice(7);
-    DataSet &p = iv().cdsInvPos;
+    DataSet &p = iv().PosDocs().cdsInvPos;
     p.Append();
     f(p, "AC_CODE").SetAsString(QStringLiteral("KEEP"));
     f(p, "PAYKEY").SetAsInteger(9);
@@ -143,7 +144,7 @@ TEST_F(SerialsKitsPosTest, APointOfSaleEntryTakesGoodsBackAtTheTill) {
     newInvoice(7);
     addInvLine(a, 3, Pcs, 9);
     addInvLine(a, -1, Pcs, 9);
-    DataSet &pay = iv().cdsInvPos;
+    DataSet &pay = iv().PosDocs().cdsInvPos;
     pay.Append();
     f(pay, "PAYKEY").SetAsInteger(1);
     f(pay, "AMOUNT").SetAsFloat(18);
@@ -154,8 +155,8 @@ TEST_F(SerialsKitsPosTest, APointOfSaleEntryTakesGoodsBackAtTheTill) {
 
 TEST_F(SerialsKitsPosTest, TheTouchSalesDiscountStaysWithinItsBounds) {
     WorkingDate = QDate(2027, 3, 1);
-    DataSet &t = iv().cdsPosTrMas;
-    iv().PosTrMas.sds.SetParam(QStringLiteral("TRANKEY"), -1);
+    DataSet &t = iv().PosDocs().cdsPosTrMas;
+    iv().PosDocs().PosTrMas.sds.SetParam(QStringLiteral("TRANKEY"), -1);
     t.Open();
     t.Append();
     EXPECT_EQ(f(t, "VOUCHERDATE").AsDate(), QDate(2026, 12, 31));

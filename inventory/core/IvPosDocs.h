@@ -1,0 +1,101 @@
+#pragma once
+// TIvPosDocs: the point of sale, a family class of the inventory data module (I_DataModule->PosDocs()).
+// The till sells through the invoice family (an entry of code 7 on the invoice's header and lines); this
+// class owns what is the till's own: the payment split of an entry (InvPos, a detail of the invoice
+// header), the touch sale's header and lines (PosTrMas, PosTrDet) with its button lists, the hot-key
+// buttons kept with the settings (PosButtons) and the cashier's shifts (PosShift); the named handlers of
+// their rules; the bill, the tender and the save of an entry; the cash drawer, the receipt printer, the
+// pole display and the hot view. It builds on what the module shares (the invoice family and its save,
+// the settings, the lookups). Rules raise InitError with the program's texts. The payment split runs on
+// FDConnection1 with the invoice family, every other chain on SQLConnAcctData. Main thread only.
+
+#include "IvCounter.h"
+#include "IvFamilies.h"
+#include "shell/core/DataChain.h"
+
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class TI_DataModule;
+
+class TIvPosDocs {
+public:
+    // The module that owns the object, with its chains set up; its shared rules must outlive it.
+    explicit TIvPosDocs(TI_DataModule &module);
+    TIvPosDocs(const TIvPosDocs &) = delete;
+    TIvPosDocs &operator=(const TIvPosDocs &) = delete;
+
+    DataChain InvPos;  // the payment rows of the invoice-family entry in view
+    DataChain PosTrMas, PosTrDet;
+    DataChain PosButtons, PosShift;
+    DataChain BtnItems, PBtnCategory, PProductList;
+    DataSet &cdsInvPos = InvPos.cds;
+    DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
+    DataSet &cdsPosButtons = PosButtons.cds, &cdsPosShift = PosShift.cds;
+    DataSet &cdsBtnItems = BtnItems.cds, &cdsPBtnCategory = PBtnCategory.cds,
+            &cdsPProductList = PProductList.cds;
+
+    // ==== The till's datasets and buttons (I_InvPosDocs.cpp) ===============================================
+    // The paid amounts of the touch sale shown with the base currency's decimals.
+    void PosCurrencyDisplayFormat();
+    // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
+    QString PosGroupCaption(int index);
+    // A button row for each product not on a button yet, in the group (its caption and letter), then all
+    // written (none may be refused) and read again; the number of buttons added.
+    int AddPosButtons(const QVector<int> &prodKeys, const QString &groupCaption, int groupIndex);
+    // The Find list of the POS sales (code 7) of the open year by number.
+    static QString PosSaleFindSql();
+
+    // ==== The sale of an entry (I_InvPosSale.cpp) ==========================================================
+    // The payment rows of the entry in view, summed in the document's currency.
+    double PosAllocated();
+    // The bill the payments settle: the entry's total, rounded to its currency.
+    double PosBill();
+    // The close check of the payment details: a row being entered is posted when it names a pay type, and
+    // rows adding up to more than the bill raise InitError "More amount allocated." with both figures.
+    void ValidatePOStotals();
+    // Refuses the delete of the only payment row ("Atleast one payment type should be selected.").
+    void CheckPosPaymentDelete();
+    // The amount the customer tendered: PAIDAMOUNT takes it (cut at the total); returns the change due.
+    double TenderPOS(double tendered);
+    // The save of a point-of-sale entry: without payment rows the bill is paid in full by the pay type of
+    // the entry's cash account; the payments must then add up to the bill (else InitError, nothing
+    // written). The invoice family's save writes them in the sale's transaction. After a committed save
+    // the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after a
+    // failure neither happens.
+    TIvSaveResult SavePOS(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Opens the cash drawer: the kick ESC p 0 25 250 on the workstation's "CashDrawer" device (the receipt
+    // printer's device for "Receipt Printer"); a device that fails is a warning.
+    void OpenCashDrawer();
+    // The receipt of the saved entry in view, through the receipt printer service.
+    void PrintPOSReceipt();
+    // The sales discount account of DEFA_AC is an account of the chart.
+    bool CheckPOSDiscountAccount();
+    // Writes to the pole display; a device that fails is reported as a warning, the till goes on.
+    void ShowOnPole(const TIvPoleLines &lines);
+    // The hot view's product by key, or by any of its five codes (without case); unset when there is none
+    // or it has no price of the POS price type.
+    std::optional<TIvHotViewProduct> HotViewProduct(qint32 prodKey);
+    std::optional<TIvHotViewProduct> HotViewProduct(const QString &code);
+
+private:
+    void InitChains();
+    void InitPosRules();
+    void cdsInvPosPAYKEYValidate(Field &);
+    void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
+    void cdsPosButtonsBeforeEdit(DataSet &);
+    void cdsPosButtonsBeforeInsert(DataSet &);
+    void cdsPosButtonsNewRecord(DataSet &);
+    void cdsPosButtonsReconcileError(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &);
+    void cdsPosTrMasNewRecord(DataSet &);
+    void cdsPosTrMasCalcFields(DataSet &);
+    void cdsPosTrMasDISC_PERValidate(Field &);
+    void cdsPosTrMasDISC_AMOUNTValidate(Field &);
+    void cdsPosTrDetCalcFields(DataSet &);
+    void cdsBtnItemsCalcFields(DataSet &);
+
+    TI_DataModule &m_;
+    qint32 btnId_ = 0;  // the last button's id while a button row is added
+};
