@@ -544,3 +544,36 @@ TEST_F(ReceiptTest, TabWalksTheHeaderOneStopPerFieldThatTakesTyping) {
     EXPECT_EQ(back.join(QLatin1Char(' ')), stops.join(QLatin1Char(' ')));
     form->btnUndo->click();
 }
+
+// Tab from the rate, the header's last field, however it was reached (here by a click, read-only as the
+// base currency's rate is), goes into the lines: the page control around them, whose tabs the screen
+// hides, is no stop that keeps the keyboard where it was. From there Tab goes on to Add, Space presses
+// it, and the keys that follow are the new line's: its account, then its narration, also after Escape has
+// given up what was typed in a cell.
+TEST_F(ReceiptTest, KeysAfterTabFromTheRateAndAddBySpaceGoIntoTheLine) {
+    using namespace keyentry;
+    ScopedMessageAnswerer messages;
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    DataGrid *g = form->cxgrdAcEntry;
+    press(Qt::Key_N, Qt::AltModifier);
+    form->cxdbtxtCurrRate->setFocus(Qt::MouseFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedField(g).toStdString(), "grid:AC_CODE");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedField(g).toStdString(), "cxbtnAdd");
+    press(Qt::Key_Space);
+    ASSERT_EQ(focusedField(g).toStdString(), "grid:AC_CODE");
+    typeText(sales);
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusedField(g).toStdString(), "grid:NARRATION");
+    typeText(QStringLiteral("Till"));
+    press(Qt::Key_Escape);
+    typeText(QStringLiteral("Till 2"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), sales);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("Till 2"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    form->btnUndo->click();
+}
