@@ -104,11 +104,15 @@ bool DataEditor::userChanging() {
     if (!ds.IsEditing()) {
         if (ds.ReadOnly())
             return false;
+        // An empty dataset takes the change as a new row: what is typed stays in the editor, not the new
+        // row's empty value.
+        entering_ = true;
         try {
             dataSource()->Edit();
         } catch (const std::exception &e) {
             reportUiError(e);
         }
+        entering_ = false;
         if (!ds.IsEditing()) {
             reload();
             return false;
@@ -119,6 +123,8 @@ bool DataEditor::userChanging() {
 }
 
 void DataEditor::onDataEvent(DataEvent event, Field *f) {
+    if (entering_)
+        return;
     switch (event) {
         case DataEvent::UpdateData:
             commit();  // a refused value stops the post

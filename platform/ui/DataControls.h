@@ -75,6 +75,7 @@ private:
     bool pending_ = false;
     bool loading_ = false;
     bool storing_ = false;
+    bool entering_ = false;  // the user's change puts the dataset into edit (or into a new row)
 };
 
 // Text editor: optional upper case, input mask (QLineEdit's), length limited to the field's size.
