@@ -2,19 +2,45 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-class HeaderArea : public QScrollArea {
+// A scroll area that scrolls the field taking the keyboard into view. A click leaves the area where the
+// user put it, and a control larger than the view (a grid of the whole page) does not move it.
+class FocusArea : public QScrollArea {
 public:
-    explicit HeaderArea(QWidget *content, QWidget *parent) : QScrollArea(parent) {
+    explicit FocusArea(QWidget *parent) : QScrollArea(parent) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!now || !widget() || !widget()->isAncestorOf(now) ||
+                QApplication::mouseButtons() != Qt::NoButton)
+                return;
+            // Once the field left behind has written its value and the rows have settled.
+            QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(now)] {
+                if (!field || !field->hasFocus() || !widget() || !widget()->isAncestorOf(field) ||
+                    field->width() > viewport()->width() || field->height() > viewport()->height())
+                    return;
+                // The whole field, not only its cursor.
+                const QRect r(field->mapTo(widget(), QPoint(0, 0)), field->size());
+                ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 2, r.height() / 2 + 6);
+            });
+        });
+    }
+    // The content's fields give up the focus as they go: no more following from here on.
+    ~FocusArea() override { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+};
+
+class HeaderArea : public FocusArea {
+public:
+    explicit HeaderArea(QWidget *content, QWidget *parent) : FocusArea(parent) {
         setObjectName(QStringLiteral("scrHeader"));
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
@@ -22,12 +48,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setWidget(content);
         content->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            if (now && widget() && widget()->isAncestorOf(now))
-                ensureWidgetVisible(now, 0, 6);
-        });
     }
-    ~HeaderArea() override { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
     QSize sizeHint() const override {
         return widget() && widget()->isVisibleTo(this) ? widget()->sizeHint() : QSize(0, 0);
     }
@@ -44,7 +65,7 @@ protected:
         if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
                                     event->type() == QEvent::Hide))
             updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
+        return FocusArea::eventFilter(watched, event);
     }
 };
 
@@ -83,7 +104,7 @@ void FitWindowFrameToScreen(QWidget *window) {
 }
 
 QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent) {
-    auto *area = new QScrollArea(parent);
+    auto *area = new FocusArea(parent);
     area->setObjectName(QStringLiteral("FitScrollArea"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
