@@ -172,7 +172,6 @@ void TE_EmployeeForm::buildDetails(QWidget *record, QVBoxLayout *rl) {
     edtAddress2 = bound(new DBTextEdit(record), "edtAddress2", &dsEntry, "ADDRESS2");
     edtAddress3 = bound(new DBTextEdit(record), "edtAddress3", &dsEntry, "ADDRESS3");
     edtDob = bound(new DBDateEdit(record), "edtDob", &dsEntry, "DOB");
-    edtDoj = bound(new DBDateEdit(record), "edtDoj", &dsEntry, "DOJ");
     lcbPosition = lookup(record, "lcbPosition", &dsEntry, "POSITIONID", Data.PositionsL.cds, "POSITIONID",
                          "POSITIONDESC");
     edtID = bound(new DBTextEdit(record), "edtID", &dsEntry, "ID");
@@ -181,6 +180,8 @@ void TE_EmployeeForm::buildDetails(QWidget *record, QVBoxLayout *rl) {
     edtTelephone = bound(new DBTextEdit(record), "edtTelephone", &dsEntry, "TELEPHONE");
     edtMobile = bound(new DBTextEdit(record), "edtMobile", &dsEntry, "MOBILE");
     edtEmail = bound(new DBTextEdit(record), "edtEmail", &dsEntry, "EMAIL");
+    // Made where the keyboard reaches it: after the e-mail it stands beside.
+    edtDoj = bound(new DBDateEdit(record), "edtDoj", &dsEntry, "DOJ");
     lcbDepartment = lookup(record, "lcbDepartment", &dsEntry, "DEPTCODE", Data.DeptL.cds, "DEPTCODE",
                            "DEPTNAME;DEPTCODE");
     add(QStringLiteral("Code"), edtCode);
