@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +137,6 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     f.setPointSizeF(f.pointSizeF() * 1.4);
     f.setBold(true);
     lblTitle->setFont(f);
-    l->addWidget(lblTitle);
 
     buildTopBar(l);
 
@@ -176,7 +176,8 @@ void TE_PayrollProcessForm::buildTopBar(QVBoxLayout *l) {
     for (QPushButton *b : {cxBtnGenerate, cxBtnPostPayroll, cxBtnClearPayroll}) top->addWidget(b);
     grpOptions = new QGroupBox(QStringLiteral("Options"), this);
     grpOptions->setObjectName(QStringLiteral("grpOptions"));
-    auto *ol = new QHBoxLayout(grpOptions);
+    // The outputs above their choices, so that the bar fits a 1366 pixels wide screen.
+    auto *ol = new QGridLayout(grpOptions);
     cxBtnPayslip = button(grpOptions, "cxBtnPayslip", QStringLiteral("Print Payslips"));
     cxBtnSalarySheet = button(grpOptions, "cxBtnSalarySheet", QStringLiteral("Salary Sheet"));
     btnExport = button(grpOptions, "btnExport", QStringLiteral("Export"));
@@ -187,13 +188,19 @@ void TE_PayrollProcessForm::buildTopBar(QVBoxLayout *l) {
     chkEmployeeId = new QCheckBox(QStringLiteral("Show Employee ID"), grpOptions);
     chkEmployeeId->setObjectName(QStringLiteral("chkEmployeeId"));
     chkEmployeeId->setChecked(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{cxBtnPayslip, cxBtnSalarySheet, btnExport,
-                                                       chkLoanDetails, chkBankAcNo, chkEmployeeId})
-        ol->addWidget(w);
+    int column = 0;
+    for (QWidget *w : {cxBtnPayslip, cxBtnSalarySheet, btnExport}) ol->addWidget(w, 0, column++);
+    column = 0;
+    for (QCheckBox *c : {chkLoanDetails, chkBankAcNo, chkEmployeeId}) ol->addWidget(c, 1, column++);
     top->addWidget(grpOptions);
     top->addStretch();
+    // Close at the title's right; last in the keyboard's order.
+    auto *head = new QHBoxLayout;
+    head->addWidget(lblTitle);
+    head->addStretch();
     btnClose = button(this, "btnClose", QStringLiteral("&Close"));
-    top->addWidget(btnClose);
+    head->addWidget(btnClose);
+    l->addLayout(head);
     l->addLayout(top);
 }
 
