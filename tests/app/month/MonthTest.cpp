@@ -62,6 +62,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -158,6 +159,36 @@ void pressTo(int key, const QWidget *target, Qt::KeyboardModifiers modifiers = Q
     }
     ASSERT_EQ(focused(), target) << "not reached " << nameOf(target).toStdString() << ": "
                                  << stops.join(QStringLiteral(" > ")).toStdString();
+}
+
+// The field the keyboard is on, by name: a named control or the field a named control makes of it.
+QString fieldName() {
+    return keyentry::focusedField(nullptr);
+}
+
+// Whether the page in front shows the whole of w: its rectangle lies inside the view of the page's scroll
+// area.
+bool shownOnPage(const QWidget *w) {
+    const QScrollArea *page = nullptr;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QScrollArea *>(p);
+            area && area->objectName() == QLatin1String("FitScrollArea"))
+            page = area;
+    return page && w->isVisible() &&
+           page->viewport()->rect().contains(QRect(w->mapTo(page->viewport(), QPoint(0, 0)), w->size()));
+}
+
+// Presses Enter until done() holds (at most a screenful of stops) and returns the fields it stopped on;
+// those the page did not show whole are added to hidden.
+QStringList enterStops(const std::function<bool()> &done, QStringList &hidden) {
+    QStringList stops;
+    for (int i = 0; i < 30 && !done(); ++i) {
+        press(Qt::Key_Return);
+        stops << fieldName();
+        if (!shownOnPage(focused()))
+            hidden << fieldName();
+    }
+    return stops;
 }
 
 // A click where a user clicks: in the widget at pos (its middle by default), through its window.
@@ -1535,4 +1566,78 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_NEAR(balanceOf(QLatin1String(account)), balance, 1e-9) << account;
     EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(NET_AMOUNT) FROM VI_LEDGER")).toDouble(), 0, 1e-9);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BANKSTDET WHERE RECONCILED = 'Y'")).toInt(), 1);
+}
+
+// The masters and the pay run at 1366 x 768, where they are taller or wider than the page: every field
+// Enter takes the keyboard to is brought into view, the employee's fields follow one another as they
+// stand, and the pay run's commands all fit the page.
+TEST_F(TradingMonth, TheKeyboardStaysInViewOnTheMastersAndThePayRun) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), 110));
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtName);
+        type(QStringLiteral("Best Buyers"));
+        // Enter down the customer's fields to the remarks, far below the page's first view.
+        QStringList hidden;
+        const QStringList stops = enterStops([form] { return focused() == form->memRemarks; }, hidden);
+        ASSERT_EQ(focused(), form->memRemarks) << stops.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_TRUE(hidden.isEmpty()) << "typed out of view: " << hidden.join(QLatin1Char(' ')).toStdString();
+        type(QStringLiteral("Pays by cheque"));
+        // Tab on to the address page's fields.
+        auto *address = form->findChild<QWidget *>(QStringLiteral("edtAddress1"));
+        auto *email = form->findChild<QWidget *>(QStringLiteral("edtEmail"));
+        ASSERT_TRUE(address && email);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, address));
+        EXPECT_TRUE(shownOnPage(address));
+        type(QStringLiteral("Building 12"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, email));
+        EXPECT_TRUE(shownOnPage(email));
+        type(QStringLiteral("buyer@best.example"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral(
+                             "SELECT P.ADDRESS1 || '/' || P.EMAIL || '/' || R.REMARKS FROM PARTYMAS P "
+                             "JOIN ACREMARKS R ON R.AC_CODE = P.AC_CODE WHERE P.AC_NAME = 'BEST BUYERS'"))
+                      .toString()
+                      .toStdString(),
+                  "Building 12/buyer@best.example/Pays by cheque");
+        closeByKeys(form);
+    }
+    {
+        auto *emp = qobject_cast<TE_EmployeeForm *>(openFromRibbon(QStringLiteral("E"), 101));
+        ASSERT_TRUE(emp);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), emp->edtName);
+        type(QStringLiteral("john smith"));
+        // Down the two columns as they stand: the joining date beside the e-mail, not after the birth.
+        QStringList hidden;
+        const QStringList stops =
+            enterStops([] { return fieldName() == QLatin1String("lcbDepartment"); }, hidden);
+        EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(),
+                  "edtTitle chkActive rgGender edtAddress1 edtAddress2 edtAddress3 edtDob lcbPosition edtID "
+                  "lcbCountry edtTelephone edtMobile edtEmail edtDoj lcbDepartment");
+        EXPECT_TRUE(hidden.isEmpty()) << "typed out of view: " << hidden.join(QLatin1Char(' ')).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, emp->btnAddPay));
+        EXPECT_TRUE(shownOnPage(emp->btnAddPay));
+        // Back up to Undo in the command bar, which comes into view with the keyboard.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, emp->btnUndo, Qt::ShiftModifier));
+        EXPECT_TRUE(shownOnPage(emp->btnUndo));
+        press(Qt::Key_Space);
+        EXPECT_FALSE(emp->dsEntry.GetDataSet()->IsEditing());
+        closeByKeys(emp);
+    }
+    {
+        auto *run = qobject_cast<TE_PayrollProcessForm *>(openFromRibbon(QStringLiteral("E"), 20200201));
+        ASSERT_TRUE(run);
+        shot(QStringLiteral("20-pay-run-commands"));
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{run->cmbMonth, run->cxBtnGenerate, run->cxBtnPostPayroll,
+                                              run->cxBtnClearPayroll, run->grpOptions, run->btnClose})
+            EXPECT_TRUE(shownOnPage(w)) << nameOf(w).toStdString() << " is out of the page's view";
+        closeByKeys(run);
+    }
 }
