@@ -131,10 +131,10 @@ void TIvStockDocs::InitTransferRules() {
     validate(tm, "TLOCKEY", [](Field &loc) { cdsTrMasLocationValidate(loc); });
 
     DataSet &td = cdsTrDet;
-    td.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    td.AddCalcField(QStringLiteral("amount"), FieldType::Currency);
     m_.addLineLookups(td, TI_DataModule::CostCentre::None);
     td.OnCalcFields = [](DataSet &ds) {
-        F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"));
+        F(ds, "amount").SetAsCurrency(valueOfUnits(N(ds, "QUANTITY") * lineUnitFactor(ds), N(ds, "COST"), 4));
     };
     td.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famTr, nullptr); };
     td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(m_.SlKey); };
@@ -178,7 +178,7 @@ void TIvStockDocs::cdsTrDetBeforeEdit(DataSet &ds) {
 
 void TIvStockDocs::cdsTrDetTotal(DataSet &ds) {
     ensureEditing(cdsTrMas);
-    F(cdsTrMas, "AMOUNT").SetAsFloat(SumField(F(ds, "amount")));
+    F(cdsTrMas, "AMOUNT").SetAsCurrency(SumCurrency(F(ds, "amount")));
 }
 
 void TIvStockDocs::cdsTrDetPRODKEYValidate(Field &p) {
@@ -238,20 +238,24 @@ void TIvStockDocs::InitAdjustmentRules() {
     stockMasterRules(famAdj, true);
 
     DataSet &ad = cdsAdjDet;
-    ad.AddCalcField(QStringLiteral("acprice"), FieldType::Float);
+    ad.AddCalcField(QStringLiteral("acprice"), FieldType::Currency);
     internalField(ad, "status", FieldType::String, 1);
     m_.addLineLookups(ad, TI_DataModule::CostCentre::None);
     ad.OnCalcFields = [](DataSet &ds) {
         F(ds, "acprice")
-            .SetAsFloat(RoundN(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"),
-                               dmAccounts->AC_BaseCurrencyDecimals()));
+            .SetAsCurrency(valueOfUnits(N(ds, "QUANTITY") * lineUnitFactor(ds), N(ds, "COST"),
+                                        dmAccounts->AC_BaseCurrencyDecimals()));
     };
     ad.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famAdj, nullptr); };
     ad.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(m_.SlKey);
         F(ds, "LOCKEY").SetAsInteger(m_.PrevInvLocKey);
+        adjStockBefore_.reset();
     };
-    ad.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAdjMas); };
+    ad.BeforeEdit = [this](DataSet &) {
+        ensureEditing(cdsAdjMas);
+        adjStockBefore_.reset();
+    };
     ad.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAdjMas); };
     ad.BeforePost = [this](DataSet &ds) { cdsAdjDetBeforePost(ds); };
     ad.AfterPost = [this](DataSet &ds) { cdsAdjDetTotal(ds); };
@@ -289,19 +293,32 @@ void TIvStockDocs::cdsAdjMasNewRecord(DataSet &ds) {
 
 void TIvStockDocs::cdsAdjDetTotal(DataSet &ds) {
     ensureEditing(cdsAdjMas);
-    F(cdsAdjMas, "TOTALVALUE")
-        .SetAsFloat(RoundN(SumField(F(ds, "acprice")), dmAccounts->AC_BaseCurrencyDecimals()));
+    // Each line's value is at the base decimals already: the sum is too.
+    F(cdsAdjMas, "TOTALVALUE").SetAsCurrency(SumCurrency(F(ds, "acprice")));
 }
 
-// The line keeps the location's stock it leaves (in its unit) for the printout: the stock before it is that
-// less the difference. What this adjustment moved when it was saved before is not counted twice.
+// The location's stock before this adjustment (in the base unit): what this adjustment moved when it was
+// saved before is not counted twice. The line's quantity rule and its post both need it: it is read once
+// per line edit, again only when the product or location has changed since.
+double TIvStockDocs::adjustmentStockBefore(qint32 prod, qint32 loc) {
+    const qint32 key = I(cdsAdjMas, "ADJKEY");
+    if (adjStockBefore_ && adjStockBefore_->adjKey == key && adjStockBefore_->prod == prod &&
+        adjStockBefore_->loc == loc)
+        return adjStockBefore_->stock;
+    const double stock = m_.GetProdLocStock(prod, loc) - m_.storedStockOf(41, key, prod, loc);
+    adjStockBefore_ = AdjStockBefore{key, prod, loc, stock};
+    return stock;
+}
+
+// The line keeps the location's stock it leaves (in its unit) for the printout: the stock before it
+// and the difference.
 void TIvStockDocs::cdsAdjDetBeforePost(DataSet &ds) {
     const qint32 prod = I(ds, "PRODKEY");
     const qint32 loc = I(ds, "LOCKEY");
     if (prod == 0 || loc == 0)
         return;
-    const double before =
-        m_.GetProdLocStock(prod, loc) - m_.storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
+    const double before = adjustmentStockBefore(prod, loc);
+    adjStockBefore_.reset();
     putQuiet(ds, "ADJQUANTITY", before / lineUnitFactor(ds) + N(ds, "QUANTITY"));
 }
 
@@ -338,8 +355,7 @@ void TIvStockDocs::cdsAdjDetQUANTITYValidate(Field &q) {
     m_.locateUnit(I(ds, "UNITKEY"), factor);
     if (m_.SettingInt("NSTOCK") == 0) {
         // What this adjustment took from the location when it was saved before is there to take again.
-        const double atLoc =
-            m_.GetProdLocStock(prod, loc) - m_.storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
+        const double atLoc = adjustmentStockBefore(prod, loc);
         if (atLoc < -q.AsFloat() * factor)
             refuse(QStringLiteral("Insufficient Stock for ") + code + QStringLiteral(" in Location ") +
                    m_.GetLocName(loc) + QStringLiteral("\n\rAvailable only ") +

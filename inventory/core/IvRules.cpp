@@ -1,6 +1,25 @@
 #include "IvRules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
 namespace ivrules {
+
+Currency valueOfUnits(double quantity, double perUnit, int decimals) {
+    static constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    decimals = std::clamp(decimals, 0, 4);
+    const long double e8 = std::nearbyint(static_cast<long double>(quantity) * perUnit * 1e8L);
+    if (!(std::fabs(e8) < 9.2e18L))
+        throw std::overflow_error("currency value out of range");
+    const std::int64_t ticks = static_cast<std::int64_t>(e8);
+    const std::int64_t step = kPow10[8 - decimals];
+    std::int64_t units = ticks / step;  // towards zero
+    const std::int64_t rest = ticks - units * step;
+    if (2 * (rest < 0 ? -rest : rest) >= step)
+        units += ticks < 0 ? -1 : 1;
+    return Currency::fromScaled(units * kPow10[4 - decimals]);
+}
 
 bool followDate(Field &docDate, const char *name, int days, bool fillEmpty) {
     Field &dep = docDate.Owner().FieldByName(QLatin1String(name));

@@ -49,6 +49,11 @@ inline QVariant money(double value) {
 inline void setMoney(Field &f, double value) {
     f.SetAsCurrency(Currency::fromDouble(value));
 }
+// A quantity times a per-unit figure (a cost, which keeps all its places) as money, rounded half away
+// from zero to `decimals` (0 to 4). The product is first taken to eight decimals, so that it rounds as
+// its figures are written: 1 x 1.005 (held as 1.00499999...) gives 1.01. Raises std::overflow_error
+// beyond 9.2e10.
+Currency valueOfUnits(double quantity, double perUnit, int decimals);
 inline int I(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsInteger();
 }

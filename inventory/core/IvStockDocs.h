@@ -100,6 +100,7 @@ private:
     void cdsAdjDetTotal(DataSet &);  // after post and after delete
     void cdsAdjDetPRODKEYValidate(Field &);
     void cdsAdjDetQUANTITYValidate(Field &);
+    double adjustmentStockBefore(qint32 prod, qint32 loc);
     void InitAssemblyRules();
     void cdsAsmDetBeforePost(DataSet &);
     void cdsAsmDetPRODKEYValidate(Field &);
@@ -119,4 +120,10 @@ private:
     TI_DataModule &m_;
     bool generatingAdjustment_ = false;       // the assembly's posting writes its adjustment
     qint32 OldFLocKey = -1, OldTLocKey = -1;  // the transfer's locations when its header entered edit
+    // The stock before the adjustment line being edited, as its quantity rule read it.
+    struct AdjStockBefore {
+        qint32 adjKey = 0, prod = 0, loc = 0;
+        double stock = 0;
+    };
+    std::optional<AdjStockBefore> adjStockBefore_;
 };

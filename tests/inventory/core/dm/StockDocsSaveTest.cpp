@@ -318,6 +318,73 @@ TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
     EXPECT_DOUBLE_EQ(log(40, t.key).value(0).value(1).toDouble(), 48);
 }
 
+// A line's value is money: the quantity times the cost as the figures are written, rounded once. As
+// doubles, 1 x 1.005 rounded to 1.00 and three lines of 0.1 summed to 0.30000000000000004.
+TEST_F(StockDocsSaveTest, LineValuesAndTotalsAreExactMoney) {
+    ASSERT_EQ(dmAccounts->AC_BaseCurrencyDecimals(), 2);
+    const int half = addProduct(QStringLiteral("HALF")), tenth = addProduct(QStringLiteral("TENTH"));
+    opening(half, Loc1, 10, 1.005);
+    opening(tenth, Loc1, 10, 0.1);
+
+    docs().NewAdjustment();
+    addAdjLine(half, -1);
+    EXPECT_EQ(f(adjl(), "acprice").AsCurrency(), Currency::fromScaled(-10100));
+    addAdjLine(tenth, 3);
+    EXPECT_EQ(f(adj(), "TOTALVALUE").AsCurrency(), Currency::fromScaled(-10100 + 3000));
+    const TIvSaveResult a = docs().SaveAdjustment();
+    ASSERT_TRUE(a.saved()) << a.message.toStdString();
+    EXPECT_EQ(num(QStringLiteral("SELECT TOTALVALUE FROM I_ADJMAS WHERE ADJKEY = :K"),
+                  {{QStringLiteral("K"), a.key}}),
+              -0.71);
+    EXPECT_EQ(log(41, a.key).value(0).value(1).toDouble(), -0.71);
+
+    newTransfer();
+    for (int i = 0; i < 3; ++i) addTrLine(tenth, 1);
+    EXPECT_EQ(f(tr(), "AMOUNT").AsCurrency(), Currency::fromScaled(3000));
+    const TIvSaveResult t = docs().SaveTransfer();
+    ASSERT_TRUE(t.saved()) << t.message.toStdString();
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT AMOUNT FROM I_TRMAS WHERE TRKEY = :K"), {{QStringLiteral("K"), t.key}}),
+        0.3);
+    EXPECT_EQ(log(40, t.key).value(0).value(1).toDouble(), 0.3);
+}
+
+// The quantity rule's reading of the location's stock is the one the line records at its post: a second
+// reading would fail here.
+TEST_F(StockDocsSaveTest, AnAdjustmentLineReadsTheStockBeforeItOnce) {
+    setting(QStringLiteral("NSTOCK"), 0);
+    ReopenDataSet(iv().cdsInvSettings);
+    const int p = addProduct(QStringLiteral("ONCE"));
+    opening(p, Loc1, 10, 4);
+    const QString storedStock = QStringLiteral("FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K");
+    docs().NewAdjustment();
+    adjl().Append();
+    f(adjl(), "PRODKEY").SetAsInteger(p);
+    f(adjl(), "PRODCODE").SetAsString(QStringLiteral("ONCE"));
+    f(adjl(), "LOCKEY").SetAsInteger(Loc1);
+    f(adjl(), "QUANTITY").SetAsFloat(-3);
+    DbFaults::failNextExecuteOf(storedStock);
+    const QString posted = errorOf([&] { adjl().Post(); });
+    DbFaults::clear();
+    EXPECT_TRUE(posted.isEmpty()) << posted.toStdString();
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 7);
+    ASSERT_TRUE(docs().SaveAdjustment().saved());
+
+    // An edit reads it again, counting back what the stored adjustment took; a line moved to another
+    // location after its quantity was checked is read there.
+    adjl().First();
+    adjl().Edit();
+    f(adjl(), "QUANTITY").SetAsFloat(-5);
+    f(adjl(), "LOCKEY").SetAsInteger(Loc2);
+    adjl().Post();
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), -5);
+    adjl().Edit();
+    f(adjl(), "LOCKEY").SetAsInteger(Loc1);
+    f(adjl(), "QUANTITY").SetAsFloat(-4);
+    adjl().Post();
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 6);
+}
+
 // ---- assembly --------------------------------------------------------------------------------------------
 
 TEST_F(StockDocsSaveTest, TheIssuedRowsFollowTheLinesTheirBillsAndTheDirection) {
