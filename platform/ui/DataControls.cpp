@@ -333,20 +333,28 @@ void DBCalcEdit::focusOutEvent(QFocusEvent *event) {
 // ---- typing into any date editor
 namespace {
 
-// A date editor whose whole text is selected (as the Tab key leaves it) takes a typed digit as the whole
-// text, which no date is, and so ignores it. Every date and time editor of the program, bound or not,
-// starts such typing in its first section instead, whose digits then fill the sections in turn.
+// A date editor whose whole text is selected (as the Tab key leaves it), or one reached back with
+// Shift+Tab (its last section selected), takes a typed digit as the whole text, which no date is, or as
+// the year's. Every date and time editor of the program, bound or not, starts such typing in its first
+// section instead, whose digits then fill the sections in turn.
 // Tab and Shift+Tab leave such an editor at once, as they leave any field: the editor's own Tab walks its
 // sections (day, month, year) first, so it is pointed at its last (first) section before it takes the key.
 class DateTyping : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn)
             return false;
         auto *edit = qobject_cast<QDateTimeEdit *>(watched);
         if (!edit || edit->sectionCount() == 0)
             return false;
+        if (event->type() == QEvent::FocusIn) {
+            edit->setProperty(kEnteredBackwards,
+                              static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);
+            return false;
+        }
+        const bool backwards = edit->property(kEnteredBackwards).toBool();
+        edit->setProperty(kEnteredBackwards, false);
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -362,12 +370,16 @@ public:
         QLineEdit *line = edit->findChild<QLineEdit *>();
         // (a blank editor showing its special text starts its date itself: DBDateEdit)
         const bool blank = !edit->specialValueText().isEmpty() && edit->dateTime() == edit->minimumDateTime();
-        if (line && line->hasSelectedText() && line->selectedText() == line->text() && !blank) {
+        const bool whole = line && line->hasSelectedText() && line->selectedText() == line->text();
+        if ((whole || backwards) && !blank) {
             edit->setCurrentSectionIndex(0);
             edit->setSelectedSection(edit->sectionAt(0));
         }
         return false;
     }
+
+private:
+    static constexpr const char *kEnteredBackwards = "molvoDateEnteredBackwards";
 };
 
 void installDateTyping() {

@@ -69,7 +69,7 @@ TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
 }
 
 // The plain date editors of the report dialogs and the sign-in, and a dated bound one, reached by Tab
-// (their whole text selected): the digits typed are the date.
+// (their whole text selected) or by Shift+Tab: the digits typed are the date.
 TEST(DateEntry, DigitsTypedOverTheSelectedTextAreTheDate) {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -91,6 +91,12 @@ TEST(DateEntry, DigitsTypedOverTheSelectedTextAreTheDate) {
     plain->findChild<QLineEdit *>()->selectAll();
     typeKeys(QStringLiteral("01012027"));
     EXPECT_EQ(plain->date(), QDate(2027, 1, 1));
+    // reached back with Shift+Tab, the digits are the date too (not the year's)
+    after->setFocus();
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), plain);
+    typeKeys(QStringLiteral("18122026"));
+    EXPECT_EQ(plain->date(), QDate(2026, 12, 18));
 }
 
 // One Tab leaves a date editor and one Shift+Tab goes back past it, as with any field: a bound editor
