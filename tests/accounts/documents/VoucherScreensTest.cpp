@@ -8,6 +8,7 @@
 #include "accounts/documents/ui/Jv.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "accounts/documents/ui/SalesInv.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -112,5 +114,58 @@ TEST_F(VoucherScreensTest, EveryVoucherScreenFitsA1366By768ScreenWithItsTotals) 
         if (form->btnUndo->isEnabled())
             form->btnUndo->click();
         delete form;  // as the tab host closes a screen, before its tab goes
+    }
+}
+
+// Each screen with a new voucher, keyed with Tab from its first field as a bookkeeper keys it: every stop
+// is a control the keyboard can use (no read-only field such as the account's name), none is met twice
+// (the keyboard is never held where it is), and the lines are reached.
+TEST_F(VoucherScreensTest, TabFromTheFirstFieldReachesTheLinesStoppingOnlyWhereKeysAreTaken) {
+    for (const VoucherScreen &screen : voucherScreens()) {
+        TAcBaseTransForm *form = nullptr;
+        {
+            ScopedMessageAnswerer messages({mrOk, mrOk});
+            form = screen.make();
+            form->resize(1126, 580);
+            form->show();
+            QApplication::setActiveWindow(form);
+            QApplication::processEvents();
+            if (!form->btnNew->isVisible() || !form->btnNew->isEnabled()) {
+                delete form;
+                continue;  // the system's journals are not typed here
+            }
+            form->btnNew->click();
+            QApplication::processEvents();
+        }
+        SCOPED_TRACE(std::string(screen.name) + " " + form->windowTitle().toStdString());
+        ScopedMessageAnswerer messages;
+        QStringList stops;
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at && form->isAncestorOf(at));
+        for (int i = 0; i < 30 && !form->cxgrdAcEntry->isAncestorOf(at); ++i) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            QApplication::processEvents();
+            at = QApplication::focusWidget();
+            ASSERT_TRUE(at);
+            QWidget *field = at;
+            for (QWidget *w = at; w && w != form; w = w->parentWidget())
+                if (dynamic_cast<DataEditor *>(w))
+                    field = w;
+            const QString name =
+                field->objectName().isEmpty() ? field->metaObject()->className() : field->objectName();
+            EXPECT_FALSE(stops.contains(name))
+                << "met twice: " << stops.join(' ').toStdString() << " " << name.toStdString();
+            if (stops.contains(name))
+                break;
+            stops << name;
+            if (auto *e = dynamic_cast<DataEditor *>(field)) {
+                EXPECT_FALSE(e->readOnlyState()) << name.toStdString();
+            }
+        }
+        EXPECT_TRUE(form->cxgrdAcEntry->isAncestorOf(at)) << stops.join(' ').toStdString();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        if (form->btnUndo->isEnabled())
+            form->btnUndo->click();
+        delete form;
     }
 }
