@@ -74,6 +74,12 @@ struct TVoucherDateRule {
     bool headerAccountMustExist = false;  // a header account must be in the accounts
     QString bankClosedMessage{};  // the refusal of a closed statement; empty: the account rule's own text
 };
+// One ledger entry of a voucher, as the bank-month check of a change compares them.
+struct TVoucherEntry {
+    QString account;
+    QString side;  // "D" or "C"
+    Currency amount;
+};
 // The forms' rules.
 extern const TVoucherDateRule VoucherDateOfVouchers;   // cash, bank and party vouchers (cdsTranHdrTrans)
 extern const TVoucherDateRule VoucherDateOfJournal;    // the journal's own header (TJvData)
@@ -753,10 +759,18 @@ public:
     void CancelVoucher(DataSet &header, DataSet &lines);
     // Refuses when the bank statement of date is closed for the header's account or any line's.
     void CheckVoucherBankMonths(DataSet &header, DataSet &lines, const QDate &date);
-    // Refuses an edit of a stored voucher that changes a bank's entries in a month closed to them: each
-    // account whose entries (side, amount) or date change is checked with its stored entries at the
-    // stored date and its new ones (the header's and the own lines') at the header's date.
+    // Refuses an edit of a stored voucher that changes a bank's entries in a month closed to them
+    // (CheckChangedBankEntries with the header's and the own lines' entries at the header's date).
     void CheckEditedVoucherBankMonths(DataSet &header, DataSet &lines);
+    // The entries of the stored voucher (tranCode, tranNo), the header's first, and its stored date;
+    // none and an invalid date when it is not stored.
+    QList<TVoucherEntry> StoredVoucherEntries(qint32 tranCode, qint64 tranNo, QDate &date);
+    // Refuses a change of the stored voucher (tranCode, tranNo) to `entries` at `date` where it changes a
+    // bank's entries in a month closed to them: each account whose entries (side, amount) or date change
+    // is checked with its stored entries at the stored date and its new ones at `date`. No entries: the
+    // voucher leaves the ledger (a cancel). A voucher not stored yet is not checked.
+    void CheckChangedBankEntries(qint32 tranCode, qint64 tranNo, const QDate &date,
+                                 const QList<TVoucherEntry> &entries);
     // A line's account: it must exist, its bank statement of the voucher's month be open and its party
     // not restricted; an account other than accountAtEdit may not replace an allocated line's.
     void ValidateLineAccount(Field &Sender, DataSet &header, const QString &accountAtEdit);

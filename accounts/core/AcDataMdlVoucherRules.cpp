@@ -17,7 +17,8 @@ namespace {
 const QString kStoredVoucherEntries = QStringLiteral(
     "select 1 as HEAD, VOUCHER_DATE, AC_CODE, DR_CR, AMOUNT from TRANHEAD where TRAN_CODE = :C and TRAN_NO = "
     ":N "
-    "union all select 0, null, AC_CODE, DR_CR, AMOUNT from TRANDET where TRAN_CODE = :C and TRAN_NO = :N");
+    "union all select 0, null, AC_CODE, DR_CR, AMOUNT from TRANDET where TRAN_CODE = :C and TRAN_NO = :N "
+    "order by 1 desc");
 const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
 }  // namespace
 
@@ -245,26 +246,8 @@ void TdmAccounts::CheckVoucherBankMonths(DataSet &h, DataSet &l, const QDate &da
 }
 
 void TdmAccounts::CheckEditedVoucherBankMonths(DataSet &h, DataSet &l) {
-    using Entries = QList<std::pair<QString, qint64>>;
-    QHash<QString, Entries> before, after;
-    const auto add = [](QHash<QString, Entries> &to, const QString &account, const QString &side,
-                        const Currency &amount) {
-        if (!account.isEmpty())
-            to[account].append({side, amount.scaled()});
-    };
-    const QVariantHash key{{QStringLiteral("C"), F(h, "TRAN_CODE").AsInteger()},
-                           {QStringLiteral("N"), F(h, "TRAN_NO").AsInteger()}};
-    QDate was;
-    openStatement(Gen, kStoredVoucherEntries, key);
-    for (DataSet &r = Gen.cds; !r.Eof(); r.Next()) {
-        if (F(r, "HEAD").AsInteger() == 1)
-            was = F(r, "VOUCHER_DATE").AsDate();
-        add(before, S(r, "AC_CODE"), S(r, "DR_CR"), C(r, "AMOUNT"));
-    }
-    Gen.cds.Close();
-    if (!was.isValid())
-        return;  // not stored yet
-    add(after, S(h, "AC_CODE"), S(h, "DR_CR"), C(h, "AMOUNT"));
+    const qint64 own = F(h, "TRAN_NO").AsInteger();
+    QList<TVoucherEntry> entries{{S(h, "AC_CODE"), S(h, "DR_CR"), C(h, "AMOUNT")}};
     if (l.Active()) {
         ControlsOff off(l);
         KeepPosition keep(l);
@@ -272,23 +255,54 @@ void TdmAccounts::CheckEditedVoucherBankMonths(DataSet &h, DataSet &l) {
         Field &account = F(l, "AC_CODE"), &side = F(l, "DR_CR"), &amount = F(l, "AMOUNT"),
               &no = F(l, "TRAN_NO");
         for (int r = 1; r <= l.RecordCount(); ++r)
-            if (l.ValueAt(r, no).toLongLong() == key.value(QStringLiteral("N")).toLongLong())
-                add(after, l.ValueAt(r, account).toString(), l.ValueAt(r, side).toString(),
-                    Currency::fromDouble(l.ValueAt(r, amount).toDouble()));
+            if (l.ValueAt(r, no).toLongLong() == own)
+                entries.append({l.ValueAt(r, account).toString(), l.ValueAt(r, side).toString(),
+                                Currency::fromDouble(l.ValueAt(r, amount).toDouble())});
     }
-    const QDate now = F(h, "VOUCHER_DATE").AsDate();
+    CheckChangedBankEntries(F(h, "TRAN_CODE").AsInteger(), own, F(h, "VOUCHER_DATE").AsDate(), entries);
+}
+
+QList<TVoucherEntry> TdmAccounts::StoredVoucherEntries(qint32 tranCode, qint64 tranNo, QDate &date) {
+    QList<TVoucherEntry> entries;
+    date = QDate();
+    openStatement(Gen, kStoredVoucherEntries,
+                  {{QStringLiteral("C"), tranCode}, {QStringLiteral("N"), tranNo}});
+    for (DataSet &r = Gen.cds; !r.Eof(); r.Next()) {
+        if (F(r, "HEAD").AsInteger() == 1)
+            date = F(r, "VOUCHER_DATE").AsDate();
+        entries.append({S(r, "AC_CODE"), S(r, "DR_CR"), C(r, "AMOUNT")});
+    }
+    Gen.cds.Close();
+    return entries;
+}
+
+void TdmAccounts::CheckChangedBankEntries(qint32 tranCode, qint64 tranNo, const QDate &date,
+                                          const QList<TVoucherEntry> &entries) {
+    using Entries = QList<std::pair<QString, qint64>>;
+    const auto byAccount = [](const QList<TVoucherEntry> &list) {
+        QHash<QString, Entries> to;
+        for (const TVoucherEntry &e : list)
+            if (!e.account.isEmpty())
+                to[e.account].append({e.side, e.amount.scaled()});
+        return to;
+    };
+    QDate was;
+    const QHash<QString, Entries> before = byAccount(StoredVoucherEntries(tranCode, tranNo, was));
+    if (!was.isValid())
+        return;  // not stored yet
+    const QHash<QString, Entries> after = byAccount(entries);
     QStringList accounts = before.keys() + after.keys();
     accounts.removeDuplicates();
     for (const QString &account : accounts) {
         Entries old = before.value(account), fresh = after.value(account);
         std::sort(old.begin(), old.end());
         std::sort(fresh.begin(), fresh.end());
-        if (was == now && old == fresh)
+        if (was == date && old == fresh)
             continue;
         if (!old.isEmpty())
             checkBankMonthOpen(account, was);
         if (!fresh.isEmpty())
-            checkBankMonthOpen(account, now);
+            checkBankMonthOpen(account, date);
     }
 }
 

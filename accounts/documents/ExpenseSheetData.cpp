@@ -370,6 +370,21 @@ void TExpenseSheetData::writeLines(DbTransaction &tr) {
     }
 }
 
+QList<TVoucherEntry> TExpenseSheetData::ledgerEntries() {
+    DataSet &h = cdsExpHead;
+    if (S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return {};  // a cancelled sheet leaves the ledger
+    QList<TVoucherEntry> entries{{S(h, "AC_CODE"), S(h, "DR_CR"), C(h, "AMOUNT")}};
+    DataSet &l = cdsExpDet;
+    ControlsOff off(l);
+    KeepPosition keep(l);
+    for (l.First(); !l.Eof(); l.Next()) {
+        entries.append({S(l, "Exp_Ac_Code"), QStringLiteral("D"), C(l, "Amount")});
+        entries.append({S(l, "Ac_Code"), QStringLiteral("C"), C(l, "Amount")});
+    }
+    return entries;
+}
+
 bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
     TdmAccounts &m = AccountsModule();
     DataSet &h = cdsExpHead;
@@ -389,6 +404,8 @@ bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
     F(h, "LASTUSER").SetAsString(CurrentUserID);
     F(h, "EDITSTATUS").SetAsString(isNew ? QStringLiteral("N") : QStringLiteral("M"));
     F(h, "TRAN_STATUS").SetAsString(status);
+    if (!isNew)
+        m.CheckChangedBankEntries(ATran_Code, ATran_No, F(h, "VOUCHER_DATE").AsDate(), ledgerEntries());
     TVoucherSaveRequest request;
     request.header = &h;
     request.remarks = MenuCaption;

@@ -11,7 +11,10 @@
 
 #include "shell/core/DataChain.h"
 
+#include <QList>
 #include <QString>
+
+struct TVoucherEntry;
 
 class TExpenseSheetData {
 public:
@@ -65,4 +68,7 @@ private:
     qint32 numberQuery(const QString &sql) const;
     void createLines();
     void writeLines(DbTransaction &tr);
+    // The ledger entries the save writes: the header's and two per line (the expense debited, the paying
+    // account credited); none for a cancelled sheet.
+    QList<TVoucherEntry> ledgerEntries();
 };

@@ -206,12 +206,19 @@ bool TPdcPosting::postToAccounts(TPdcPostResult &result) {
 
 bool TPdcPosting::releasePostDatedVoucher() {
     DataSet &row = cdsPDPosting;
-    // The release moves the voucher from its date to the posting date and into the chosen bank: the
-    // voucher rules of both dates and of that bank refuse it as they refuse any change of a voucher.
+    // The release moves the voucher from its date to the posting date and into the chosen bank: refused,
+    // as any change of a stored voucher, in a closed period or where it takes a bank's entries out of a
+    // month closed to them or into one.
     TdmAccounts &m = AccountsModule();
     if (m.IsPeriodClosed(PostingDate) || m.IsPeriodClosed(F(row, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
-    m.checkBankMonthOpen(S(row, "HDRBANKCODE"), PostingDate);
+    const qint32 code = F(row, "TRAN_CODE").AsInteger();
+    const qint64 no = F(row, "TRAN_NO").AsInteger();
+    QDate stored;
+    QList<TVoucherEntry> entries = m.StoredVoucherEntries(code, no, stored);
+    if (!entries.isEmpty())
+        entries.first().account = S(row, "HDRBANKCODE");  // the header's entry
+    m.CheckChangedBankEntries(code, no, PostingDate, entries);
     try {
         DbTransaction tr(AcctDataConnection());
         DbStatement st(tr, kRelease);

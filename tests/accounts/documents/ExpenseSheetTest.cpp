@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <functional>
+
 namespace {
 
 const QString kSupplies = QStringLiteral("52010001");
@@ -250,6 +252,84 @@ TEST_F(ExpenseSheetTest, ASheetInAClosedPeriodOrPaidFromAClosedStatementIsNotCha
     l().Cancel();
     form->btnUndo->click();
     EXPECT_EQ(rows(tranNo), stored);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored sheet paying one line from the bank, whose March is then locked in the monthly reconciliation:
+// an edit that moves or drops the bank's entry, or the cancel, is refused and nothing stored changes; an
+// edit that leaves the bank's entry as it was saves.
+TEST_F(ExpenseSheetTest, ASheetPaidFromALockedBankMonthKeepsTheBanksEntry) {
+    const QString locked =
+        QStringLiteral("Reconcilation already done and closed for this account for this month");
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    form->cxbtnAdd->click();
+    cell("Exp_Ac_Code", kSupplies);
+    cell("Amount", 25.0);
+    form->cxbtnAdd->click();
+    cell("Exp_Ac_Code", kFuel);
+    cell("Ac_Code", kBank);
+    cell("Amount", 40.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 tranNo = form->cdsExpHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+    const QStringList stored = rows(tranNo);
+    exec(QStringLiteral("INSERT INTO BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+                        "VALUES (:A, '2026-03-01', '2026-03-31', 1, 'C')"),
+         {{QStringLiteral("A"), kBank}});
+    const auto storedStatus = [&] {
+        return scalar(
+                   QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_CODE = 23 and TRAN_NO = :N"),
+                   {{QStringLiteral("N"), tranNo}})
+            .toString();
+    };
+    const auto editAndSave = [&](const std::function<void()> &change) {
+        form->btnEdit->click();
+        ASSERT_EQ(form->cdsExpHead.State(), DataSetState::Edit);
+        change();
+        form->btnSave->click();
+    };
+    const std::pair<const char *, std::function<void()>> refused[] = {
+        {"dated into April",
+         [&] {
+             form->cdsExpHead.FieldByName(QStringLiteral("VOUCHER_DATE"))
+                 .SetAsDateTime(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+         }},
+        {"the bank's line deleted",
+         [&] {
+             l().Last();
+             messages.addAnswers({mrYes});
+             form->cxbtnDel->click();
+         }},
+    };
+    for (const auto &[label, change] : refused) {
+        SCOPED_TRACE(label);
+        messages.clear();
+        editAndSave(change);
+        EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), locked);
+        EXPECT_EQ(rows(tranNo), stored);
+        form->btnUndo->click();
+    }
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), locked);
+    EXPECT_EQ(storedStatus(), QStringLiteral("A"));
+    EXPECT_FALSE(form->CancelledImage->isVisible());
+
+    messages.clear();
+    editAndSave([&] {
+        l().First();
+        l().Edit();
+        lf("Amount").SetAsFloat(30);
+        l().Post();
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows(tranNo).first(), QStringLiteral("1/1 52010001 D 30   "));
+    EXPECT_EQ(rows(tranNo).mid(2), stored.mid(2));
 }
 
 }  // namespace

@@ -289,3 +289,38 @@ TEST_F(PdcPostingTest, AReleaseIsRefusedWhereEitherDateIsInAClosedPeriod) {
     select("778", "12030003");
     EXPECT_EQ(posting.PostSelected().released, 1) << messages.texts().join('|').toStdString();
 }
+
+// A release moves the voucher's entries out of its own bank's month and into the chosen bank's: a locked
+// reconciliation month on either side refuses it, nothing stored changes.
+TEST_F(PdcPostingTest, AReleaseIsRefusedWhereEitherBankMonthIsLocked) {
+    const qint64 tranNo = postDatedReceipt(9, "779");
+    const QString head = QStringLiteral("select %1 from TRANHEAD where TRAN_NO = %2");
+    struct Lock {
+        const char *bank, *from, *to;
+    };
+    // The voucher's bank in February, then the chosen bank in March.
+    for (const Lock &lock :
+         {Lock{"12030002", "2026-02-01", "2026-02-28"}, Lock{"12030003", "2026-03-01", "2026-03-31"}}) {
+        SCOPED_TRACE(lock.bank);
+        exec(QStringLiteral("delete from BANKBALANCE"));
+        exec(QStringLiteral("insert into BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+                            "values (:A, :F, :T, 1, 'C')"),
+             {{"A", QString::fromLatin1(lock.bank)},
+              {"F", QString::fromLatin1(lock.from)},
+              {"T", QString::fromLatin1(lock.to)}});
+        ScopedMessageAnswerer messages;
+        ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("779"));
+        select("779", "12030003");
+        EXPECT_EQ(posting.PostSelected().released, 0);
+        EXPECT_EQ(messages.texts().value(0),
+                  QStringLiteral("Reconcilation already done and closed for this account for this month"));
+        EXPECT_EQ(scalar(head.arg("TRAN_TYPE").arg(tranNo)).toString(), "P");
+        EXPECT_EQ(scalar(head.arg("cast(VOUCHER_DATE as date)").arg(tranNo)).toDate(), QDate(2026, 2, 1));
+        EXPECT_EQ(scalar(head.arg("AC_CODE").arg(tranNo)).toString(), "12030002");
+    }
+    exec(QStringLiteral("delete from BANKBALANCE"));
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("779"));
+    select("779", "12030003");
+    EXPECT_EQ(posting.PostSelected().released, 1) << messages.texts().join('|').toStdString();
+}
