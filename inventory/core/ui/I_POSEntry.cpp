@@ -631,6 +631,15 @@ void TI_POSEntryForm::ScanBarCode() {
     RefreshDisplay();
 }
 
+void TI_POSEntryForm::TakeTender() {
+    edtPaid->setModified(false);
+    bool ok = false;
+    const double tendered = edtPaid->text().toDouble(&ok);
+    if (ok && head().Active() && head().IsEditing())
+        change_ = iv().PosDocs().TenderPOS(tendered);
+    RefreshDisplay();
+}
+
 void TI_POSEntryForm::RefreshDisplay() {
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
@@ -654,16 +663,15 @@ bool TI_POSEntryForm::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == edtPaid && enter) {
             RunHandler([this] {
-                bool ok = false;
-                const double tendered = edtPaid->text().toDouble(&ok);
-                if (ok)
-                    change_ = iv().PosDocs().TenderPOS(tendered);
-                RefreshDisplay();
+                TakeTender();
                 btnSave->setFocus();
             });
             return true;
         }
     }
+    // Left by Tab or a click, the box's amount is tendered as by Enter.
+    if (event->type() == QEvent::FocusOut && watched == edtPaid && edtPaid->isModified())
+        RunHandler([this] { TakeTender(); });
     if (event->type() == QEvent::FocusIn && watched == edtPaid)
         iv().PosDocs().ShowOnPole(
             ivcounter::totalLines(head().FieldByName(QStringLiteral("netamount")).AsCurrency().toDouble()));

@@ -101,6 +101,8 @@ public:
     void ShowPOSPayTypes();
     void ShowCurrencyConverter();
     void ScanBarCode();
+    // The amount typed in the paid box tendered for the sale being entered.
+    void TakeTender();
     void RefreshDisplay();
 
 protected:

@@ -260,6 +260,27 @@ TEST_F(PosEntryTest, TabAndEnterFollowTheCashiersPath) {
     form->btnUndo->click();
 }
 
+// The amount tendered is taken however the cashier leaves the box: by Tab as by Enter, the change shown
+// and the amount stored, cut at the bill.
+TEST_F(PosEntryTest, ATenderLeftByTabIsTakenAsByEnter) {
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("TEA"));
+    key(Qt::Key_Return);  // on to the discount
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(form->edtPaid->hasFocus());
+    QTest::keyClicks(form->edtPaid, QStringLiteral("10"));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(form->btnSave->hasFocus());
+    EXPECT_EQ(form->lblPaid->text(), QStringLiteral("4.500"));
+    EXPECT_EQ(form->lblChange->text(), QStringLiteral("5.500"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7")), 4.5);
+}
+
 // The firm sets up its own pay type on the pay type master: a description typed and the account it
 // debits picked. The till then takes it beside cash for one sale, and each pay type's account takes its
 // share.
