@@ -7,6 +7,7 @@
 #include "IvPosDocs.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 #include "IvStockDocs.h"
 #include "platform/sys/Questions.h"
 
@@ -30,10 +31,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_DIRECT(InvAddlNarr),
       IV_DIRECT(InvDetSlNo),
       IV_DIRECT(JobDept),
-      IV_KEYED(SalRetMas),
-      IV_KEYED(SalRetDet),
-      IV_KEYED(SalRetAcc),
-      IV_KEYED(SalRetAddlNarr),
       IV_KEYED(Product),
       IV_KEYED(ProdLoc),
       IV_KEYED(ProdBin),
@@ -69,14 +66,13 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitFamilies();
     InitProductRules();
     InitInvoiceRules();
-    InitSalesReturnRules();
+    salesDocs_ = std::make_unique<TIvSalesDocs>(*this);
     InitSerialRules();
     orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
     InitJobRowRules();
     purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
     stockDocs_ = std::make_unique<TIvStockDocs>(*this);
     InitInvoiceSave();
-    InitSalesDocSaves();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -113,13 +109,6 @@ const ChainSetup<M> kDocumentChains[] = {
      &M::InvDet, "INVKEY;SLKEY;PRODKEY", "INVKEY;SLKEY;PRODKEY", "SERIALNO"},
     {&M::JobDept, "select * from JOB_DEPT where INVKEY = :INVKEY order by DEPTCODE, JOB_NO", &M::InvMas,
      "INVKEY", "INVKEY"},
-    {&M::SalRetMas, "select * from I_SRMAS where SRKEY = :SRKEY"},
-    {&M::SalRetDet, "select * from I_SRDET where SRKEY = :SRKEY order by SLKEY", &M::SalRetMas, "SRKEY",
-     "SRKEY;SLKEY"},
-    {&M::SalRetAcc, "select * from I_SRACC where SRKEY = :SRKEY", &M::SalRetMas, "SRKEY", "SRKEY;SLKEY",
-     "SRKEY;SLKEY;CHARGEKEY"},
-    {&M::SalRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::SalRetMas, "TRAN_CODE;SRKEY", "TRAN_CODE;TRAN_KEY"},
 };
 
 // The product and its details, the small masters, the settings and the utility queries.
@@ -174,8 +163,8 @@ void TI_DataModule::InitChains() {
     applyChainSetups(*this, kDocumentChains);
     applyChainSetups(*this, kMasterChains);
     // Document headers select one document; none until a screen opens one.
-    for (const auto &[chain, key] : std::initializer_list<std::pair<DataChain *, const char *>>{
-             {&InvMas, "INVKEY"}, {&SalRetMas, "SRKEY"}})
+    for (const auto &[chain, key] :
+         std::initializer_list<std::pair<DataChain *, const char *>>{{&InvMas, "INVKEY"}})
         chain->sds.SetParam(QLatin1String(key), -1);
     ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
     Tranhead.dsp.SetUpdateTableName(QStringLiteral("TRANHEAD"));
@@ -190,11 +179,10 @@ void TI_DataModule::InitChains() {
         a = ReconcileAction::Abort;
     };
     for (DataChain *c :
-         {&InvMas,    &InvDet,    &InvAcc,         &InvAddlNarr, &InvDetSlNo, &JobDept,  &SalRetMas,
-          &SalRetDet, &SalRetAcc, &SalRetAddlNarr, &Product,     &ProdLoc,    &ProdBin,  &ProdSupp,
-          &ProdCust,  &ProdAsm,   &ProdLabRate,    &ProdPrice,   &ProdImage,  &ProdCost, &Location,
-          &Bin,       &Unit,      &Category,       &LabRate,     &Manuf,      &Charges,  &PriceType,
-          &PayType})
+         {&InvMas,    &InvDet,   &InvAcc,    &InvAddlNarr, &InvDetSlNo, &JobDept,     &Product,
+          &ProdLoc,   &ProdBin,  &ProdSupp,  &ProdCust,    &ProdAsm,    &ProdLabRate, &ProdPrice,
+          &ProdImage, &ProdCost, &Location,  &Bin,         &Unit,       &Category,    &LabRate,
+          &Manuf,     &Charges,  &PriceType, &PayType})
         c->cds.OnReconcileError = raise;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
@@ -216,14 +204,14 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
         if (Field *f = ds.FindField(QLatin1String(name)))
             f->SetLookup(list, QLatin1String(key), QLatin1String(listKey), QLatin1String(result));
     };
-    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &OrderDocs().cdsQuoteDet, &OrderDocs().cdsDoDet,
-                        &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet,
-                        &OrderDocs().cdsDORetDet}) {
+    for (DataSet *ds : {&cdsInvDet, &SalesDocs().cdsSalRetDet, &OrderDocs().cdsQuoteDet,
+                        &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPchDet,
+                        &PurchaseDocs().cdsPRDet, &OrderDocs().cdsDORetDet}) {
         attach(*ds, "loccode", &lookups.cdsLocL, "LOCKEY", "LOCKEY", "LOCDESC");
         attach(*ds, "unitdesc", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "UNITDESC");
         attach(*ds, "lunitkey", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "LUNITKEY");
     }
-    for (DataSet *ds : {&cdsInvAcc, &cdsSalRetAcc, &OrderDocs().cdsDoAcc})
+    for (DataSet *ds : {&cdsInvAcc, &SalesDocs().cdsSalRetAcc, &OrderDocs().cdsDoAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "SAC_CODE");
     for (DataSet *ds : {&PurchaseDocs().cdsPchAcc, &PurchaseDocs().cdsPRAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
@@ -258,7 +246,7 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
     for (DataSet *lines : {&cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
                            &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPRDet,
-                           &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
+                           &SalesDocs().cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
         setQtyFormat(*lines, "QUANTITY", format);
 }
 

@@ -35,6 +35,7 @@ class TI_LkpDataModule;
 class TIvPurchaseDocs;
 class TIvOrderDocs;
 class TIvPosDocs;
+class TIvSalesDocs;
 class TIvStockDocs;
 struct TRowSave;
 
@@ -71,20 +72,18 @@ public:
 
     // ==== Document chains (master, lines, charges, narration and other details) ==========================
     DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, JobDept;
-    DataChain SalRetMas, SalRetDet, SalRetAcc, SalRetAddlNarr;
 
     DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
             &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsJobDept = JobDept.cds;
-    DataSet &cdsSalRetMas = SalRetMas.cds, &cdsSalRetDet = SalRetDet.cds, &cdsSalRetAcc = SalRetAcc.cds,
-            &cdsSalRetAddlNarr = SalRetAddlNarr.cds;
 
     // The document families: their datasets and the names and parameters their shared rules read.
-    TIvFamily famInv, famSalRet;
+    TIvFamily famInv;
     // The family classes: each owns its chains, families, rule handlers and save hooks.
     TIvStockDocs &StockDocs() const { return *stockDocs_; }           // transfer, adjustment, assembly
     TIvPurchaseDocs &PurchaseDocs() const { return *purchaseDocs_; }  // orders, receipts, purchases, costing
     TIvOrderDocs &OrderDocs() const { return *orderDocs_; }  // quotation, sales order, delivery, return
     TIvPosDocs &PosDocs() const { return *posDocs_; }        // the till: payments, touch sale, buttons
+    TIvSalesDocs &SalesDocs() const { return *salesDocs_; }  // sales return
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -320,47 +319,9 @@ public:
     // The branch exchange files of a committed invoice, when the company synchronises and the writers exist.
     void ExportInvoiceForSync(qint32 invKey);
 
-    // ==== Sales return and invoice copies (I_InvSalesReturn.cpp) ===========================================
-    void CalcSRTotal();
-    void InsertFromINVtoSR();
+    // ==== Invoice copies (I_InvSalesReturn.cpp)
+    // =============================================================
     void InsertFromINVtoINV();
-    bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty);
-    bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey);
-    void cdsSalRetMasBeforeInsert(DataSet &);
-    void cdsSalRetMasBeforeEdit(DataSet &);
-    void cdsSalRetMasBeforePost(DataSet &);
-    void cdsSalRetMasNewRecord(DataSet &);
-    void cdsSalRetMasCalcFields(DataSet &);
-    void cdsSalRetMasSRDATEValidate(Field &);
-    void cdsSalRetMasAC_CODEValidate(Field &);
-    void cdsSalRetMasSALESMAN_CODEValidate(Field &);
-    void cdsSalRetMasCURRENCY_CODEValidate(Field &);
-    void cdsSalRetMasCURRENCY_CODEChange(Field &);
-    void cdsSalRetMasDISC_PERValidate(Field &);  // also AMOUNT
-    void cdsSalRetMasDISC_AMOUNTValidate(Field &);
-    void cdsSalRetDetBeforeInsert(DataSet &);
-    void cdsSalRetDetBeforeEdit(DataSet &);
-    void cdsSalRetDetBeforeDelete(DataSet &);
-    void cdsSalRetDetAfterPost(DataSet &);  // also after delete
-    void cdsSalRetDetNewRecord(DataSet &);
-    void cdsSalRetDetCalcFields(DataSet &);
-    void cdsSalRetDetPRODKEYValidate(Field &);
-    void cdsSalRetDetLOCKEYValidate(Field &);
-    void cdsSalRetDetUNITKEYValidate(Field &);
-    void cdsSalRetDetQUANTITYValidate(Field &);
-    void cdsSalRetDetPRICEValidate(Field &);
-    void cdsSalRetDetDISC_PERValidate(Field &);
-    void cdsSalRetDetDISC_AMOUNTValidate(Field &);
-    void cdsSalRetDetDEPTCODEValidate(Field &);
-    void cdsSalRetDetJOB_NOValidate(Field &);
-    void cdsSalRetAccBeforeInsert(DataSet &);
-    void cdsSalRetAccBeforeEdit(DataSet &);  // also before delete
-    void cdsSalRetAccAfterPost(DataSet &);   // also after delete
-    void cdsSalRetAccNewRecord(DataSet &);
-    void cdsSalRetAccCHARGEKEYValidate(Field &);
-    void cdsSalRetAccAMOUNTValidate(Field &);
-    void cdsSalRetAccDEPTCODEValidate(Field &);
-    void cdsSalRetAddlNarrBeforeInsert(DataSet &);  // also before edit and before delete
 
     // ==== Inventory settings screen (I_InvSetup.cpp)
     // ======================================================== The settings row and the lists the settings
@@ -444,15 +405,6 @@ public:
     TIvSaveResult SaveJobCard(const std::optional<TIvEditStart> &editStart = std::nullopt);
     // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
     QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
-
-    // ==== Saving sales returns (I_InvSalesDocsSave.cpp)
-    // ===================================================== A new sales return (11) with its kind's defaults;
-    // its save (SaveFamily) with its hooks: the pending line and charge finished, the header checked, the log
-    // "SR". CancelSalesReturn (CancelFamily) saves it with status "C"; a cancellation that does not go
-    // through leaves the document as stored.
-    void NewSalesReturn();
-    TIvSaveResult SaveSalesReturn(const std::optional<TIvEditStart> &editStart = {});
-    TIvSaveResult CancelSalesReturn(const std::optional<TIvEditStart> &editStart = {});
 
     // ==== Conversions between documents (I_InvConversions.cpp) ============================================
     // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
@@ -659,11 +611,9 @@ private:
     void InitFamilies();
     void InitProductRules();
     void InitInvoiceRules();
-    void InitSalesReturnRules();
     void InitSerialRules();
     // The families' hooks on the shared save and cancel (SaveFamily, CancelFamily), one per save file.
     void InitInvoiceSave();
-    void InitSalesDocSaves();
 
 public:
     // ==== What the family classes build on ================================================================
@@ -783,9 +733,6 @@ private:
     void invoiceQuantityRule(Field &quantity);
     void invoiceDocumentDiscount(Field &field, bool percentEntered);
     double lineAmount(TIvFamily &f, DataSet &line);
-    void srPartyDiscountWarning(DataSet &header, double percent);
-    void srLinesChanging();
-    QString partyAcType(const QString &party);  // GetAcType, the last party asked kept
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
     void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
@@ -814,8 +761,6 @@ private:
 
     // --- job row ---
     void InitJobRowRules();
-    // The save hook of the sales return (I_InvSalesDocsSave.cpp).
-    bool checkSalesReturnSave();
 
     // --- conversions and status ---
     double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);
@@ -832,9 +777,10 @@ private:
     std::unique_ptr<TIvOrderDocs> orderDocs_;
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
+    std::unique_ptr<TIvSalesDocs> salesDocs_;
+    friend class TIvSalesDocs;       // builds on the copies and the line memory
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
     bool productDeleting_ = false;   // the product's details go with it: their own guards stand down
-    QString srAcTypeOf_, srAcType_;  // the sub-group type of the return's party, cached by its code
     qint32 lastLookedUpAssembled_ = -1;
     qint32 lastLookedUpProduct_ = -1;
 

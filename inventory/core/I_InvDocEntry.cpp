@@ -7,6 +7,7 @@
 #include "IvDocuments.h"
 #include "IvOrderDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -312,7 +313,7 @@ QString TI_DataModule::InvoiceForReturnSearchSql(qint32 finYrCode) {
 }
 
 void TI_DataModule::TakeInvoiceForReturn(qint32 invKey, const QString &acCode) {
-    DataSet &h = cdsSalRetMas;
+    DataSet &h = SalesDocs().cdsSalRetMas;
     ensureEditing(h);
     F(h, "INVKEY").SetAsInteger(invKey);
     if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)

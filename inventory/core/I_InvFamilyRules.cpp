@@ -66,13 +66,6 @@ void TI_DataModule::InitFamilies() {
                            QStringLiteral("JOB_NO"),      QStringLiteral("QUANTITY"),
                            QStringLiteral("PRICE"),       QStringLiteral("DISC_PER"),
                            QStringLiteral("DISC_AMOUNT")};
-
-    describe(famSalRet, "SalRet", &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, "SRKEY", "SRNO",
-             "SRDATE", "I_SRMAS", "I_SRKEY", 11);
-    famSalRet.amountKeep = Keep::Decimals;
-    famSalRet.netKeep = Keep::Decimals;
-    famSalRet.totals = {true, Keep::Decimals, 2, Payable::WithTax};
-    famSalRet.chargeFields = {QStringLiteral("DEPTCODE"), QStringLiteral("JOB_NO")};
 }
 
 // ---- line memory and charge numbers

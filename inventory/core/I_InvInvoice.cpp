@@ -5,6 +5,7 @@
 #include "I_InvLkpDataModule.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 #include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -16,6 +17,8 @@
 #include "shell/core/TextUtils.h"
 
 using namespace ivrules;
+using ivmath::Keep;
+using Payable = ivmath::TotalsRules::Payable;
 
 namespace {
 
@@ -38,6 +41,58 @@ QString quoted(const QString &text) {
 }
 
 }  // namespace
+
+// ---- the family class: its chains and families ------------------------------------------------------------
+
+namespace {
+
+using D = TIvSalesDocs;
+
+// Each header selects one document by its key, its details follow it.
+const ChainSetup<D> kSalesChains[] = {
+    {&D::SalRetMas, "select * from I_SRMAS where SRKEY = :SRKEY"},
+    {&D::SalRetDet, "select * from I_SRDET where SRKEY = :SRKEY order by SLKEY", &D::SalRetMas, "SRKEY",
+     "SRKEY;SLKEY"},
+    {&D::SalRetAcc, "select * from I_SRACC where SRKEY = :SRKEY", &D::SalRetMas, "SRKEY", "SRKEY;SLKEY",
+     "SRKEY;SLKEY;CHARGEKEY"},
+    {&D::SalRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &D::SalRetMas, "TRAN_CODE;SRKEY", "TRAN_CODE;TRAN_KEY"},
+};
+
+}  // namespace
+
+#define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
+
+TIvSalesDocs::TIvSalesDocs(TI_DataModule &module)
+    : IV_KEYED(SalRetMas), IV_KEYED(SalRetDet), IV_KEYED(SalRetAcc), IV_KEYED(SalRetAddlNarr), m_(module) {
+    InitChains();
+    InitFamilies();
+    InitSalesReturnRules();
+    InitSalesDocSaves();
+}
+
+#undef IV_KEYED
+
+void TIvSalesDocs::InitChains() {
+    applyChainSetups(*this, kSalesChains);
+    // A refused row stops the write-back; the save's result or exception tells the user, once.
+    const auto raise = [](DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &a) {
+        a = ReconcileAction::Abort;
+    };
+    for (DataChain *c : {&SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr})
+        c->cds.OnReconcileError = raise;
+}
+
+void TIvSalesDocs::InitFamilies() {
+    describe(famSalRet, "SalRet", &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, "SRKEY", "SRNO",
+             "SRDATE", "I_SRMAS", "I_SRKEY", 11);
+    famSalRet.amountKeep = Keep::Decimals;
+    famSalRet.netKeep = Keep::Decimals;
+    famSalRet.totals = {true, Keep::Decimals, 2, Payable::WithTax};
+    famSalRet.chargeFields = {QStringLiteral("DEPTCODE"), QStringLiteral("JOB_NO")};
+    // Document headers select one document; none until a screen opens one.
+    for (TIvFamily *f : {&famSalRet}) f->mas->sds.SetParam(QLatin1String(f->key), -1);
+}
 
 void TI_DataModule::InitInvoiceRules() {
     DataSet &h = cdsInvMas;

@@ -3,6 +3,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -13,7 +14,7 @@ using namespace ivrules;
 
 // ---- the hooks of these families on the shared save and cancel ---------------------------------------
 
-void TI_DataModule::InitSalesDocSaves() {
+void TIvSalesDocs::InitSalesDocSaves() {
     famSalRet.saveHooks.check = [this] { return checkSalesReturnSave(); };
     famSalRet.saveHooks.options = [](TIvSaveOptions &options) {
         options.remarks = QStringLiteral("SR");
@@ -24,24 +25,24 @@ void TI_DataModule::InitSalesDocSaves() {
 // ---- sales return
 // -------------------------------------------------------------------------------------------
 
-void TI_DataModule::NewSalesReturn() {
-    NewDocument(famSalRet, 11);
+void TIvSalesDocs::NewSalesReturn() {
+    m_.NewDocument(famSalRet, 11);
     zeroQuiet(cdsSalRetMas, {"DISC_PER", "DISC_AMOUNT", "CHARGEAMOUNT"});
-    ReopenDataSet(lookups().cdsSInvL1);
+    ReopenDataSet(m_.lookups().cdsSInvL1);
 }
 
-bool TI_DataModule::checkSalesReturnSave() {
+bool TIvSalesDocs::checkSalesReturnSave() {
     finishPending(cdsSalRetDet, "PRODKEY");
     finishPending(cdsSalRetAcc, "CHARGEKEY");
-    requirePartyAndDate(famSalRet);
-    requireCurrencyAndRate(famSalRet);
+    m_.requirePartyAndDate(famSalRet);
+    m_.requireCurrencyAndRate(famSalRet);
     return true;
 }
 
-TIvSaveResult TI_DataModule::SaveSalesReturn(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famSalRet, editStart);
+TIvSaveResult TIvSalesDocs::SaveSalesReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famSalRet, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelSalesReturn(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famSalRet, editStart);
+TIvSaveResult TIvSalesDocs::CancelSalesReturn(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famSalRet, editStart);
 }

@@ -5,6 +5,7 @@
 #include "I_InvLkpDataModule.h"
 #include "IvCopy.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 #include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -21,7 +22,7 @@ const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not
 const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
 }  // namespace
 
-void TI_DataModule::InitSalesReturnRules() {
+void TIvSalesDocs::InitSalesReturnRules() {
     DataSet &h = cdsSalRetMas;
     for (const char *n : {"netamount", "totalamount", "subtotal"})
         h.AddCalcField(QLatin1String(n), FieldType::Float);
@@ -45,7 +46,7 @@ void TI_DataModule::InitSalesReturnRules() {
     DataSet &l = cdsSalRetDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    addLineLookups(l, CostCentre::Carried);
+    m_.addLineLookups(l, TI_DataModule::CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsSalRetDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsSalRetDetBeforeEdit(ds); };
     l.BeforeDelete = [this](DataSet &ds) { cdsSalRetDetBeforeDelete(ds); };
@@ -82,16 +83,16 @@ void TI_DataModule::InitSalesReturnRules() {
 
 // ---- header -----------------------------------------------------------------------------------------------
 
-void TI_DataModule::CalcSRTotal() {
-    calcFamilyTotals(famSalRet);
+void TIvSalesDocs::CalcSRTotal() {
+    m_.calcFamilyTotals(famSalRet);
 }
 
-void TI_DataModule::cdsSalRetMasBeforeInsert(DataSet &) {
+void TIvSalesDocs::cdsSalRetMasBeforeInsert(DataSet &) {
     dmAccounts->GetTranControlDefaults(11);
 }
 
-void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
-    salesmanDept_ = {};
+void TIvSalesDocs::cdsSalRetMasNewRecord(DataSet &ds) {
+    m_.salesmanDept_ = {};
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     put(ds, "DISC_PER", 0.0);
     F(ds, "TAX_INCLUSIVE")
@@ -102,8 +103,8 @@ void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
     F(ds, "NARRATION").SetAsString(QString());
 }
 
-void TI_DataModule::cdsSalRetMasCalcFields(DataSet &ds) {
-    const int d = docDecimals(famSalRet);
+void TIvSalesDocs::cdsSalRetMasCalcFields(DataSet &ds) {
+    const int d = m_.docDecimals(famSalRet);
     const ivmath::HeaderFigures h =
         ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
                                    M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
@@ -113,7 +114,7 @@ void TI_DataModule::cdsSalRetMasCalcFields(DataSet &ds) {
     F(ds, "actype").SetAsString(partyAcType(S(ds, "AC_CODE")));
 }
 
-QString TI_DataModule::partyAcType(const QString &party) {
+QString TIvSalesDocs::partyAcType(const QString &party) {
     if (party != srAcTypeOf_) {
         srAcTypeOf_ = party;
         srAcType_ = party.isEmpty() ? QString() : dmAccounts->GetAcType(party);
@@ -121,48 +122,48 @@ QString TI_DataModule::partyAcType(const QString &party) {
     return srAcType_;
 }
 
-void TI_DataModule::cdsSalRetMasBeforeEdit(DataSet &) {
-    headerEditGuard(famSalRet, true, true, true);
+void TIvSalesDocs::cdsSalRetMasBeforeEdit(DataSet &) {
+    m_.headerEditGuard(famSalRet, true, true, true);
 }
 
-void TI_DataModule::cdsSalRetMasBeforePost(DataSet &) {
-    refuseClosedPeriod(famSalRet);
+void TIvSalesDocs::cdsSalRetMasBeforePost(DataSet &) {
+    m_.refuseClosedPeriod(famSalRet);
     CalcSRTotal();
 }
 
-void TI_DataModule::cdsSalRetMasSRDATEValidate(Field &f) {
-    refuseDateOutsideYear(f.AsDate());
+void TIvSalesDocs::cdsSalRetMasSRDATEValidate(Field &f) {
+    m_.refuseDateOutsideYear(f.AsDate());
 }
 
-void TI_DataModule::cdsSalRetMasAC_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetMasAC_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
-    const std::optional<TIvParty> party = partyOf(f.AsString());
+    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(f.AsString());
     if (!party)
         return;
     if (party->restricted)
         throw InitError(kRestricted);
-    fillNarration(famSalRet, *party, false);
+    m_.fillNarration(famSalRet, *party, false);
     put(h, "DISC_PER", party->discount);
     // Only a currency other than the return's is written: its rule would set the party's discount back.
     const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
     if (currency != S(h, "CURRENCY_CODE"))
         put(h, "CURRENCY_CODE", currency);
-    F(h, "PTYPEKEY").SetAsInteger(partyPriceType(*party));
+    F(h, "PTYPEKEY").SetAsInteger(m_.partyPriceType(*party));
 }
 
-void TI_DataModule::cdsSalRetMasSALESMAN_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetMasSALESMAN_CODEValidate(Field &f) {
     if (f.AsString().isEmpty())
         return;
     DataSet &salesmen = dmAccounts->cdsSalesmanL;
     if (!salesmen.Active())
         salesmen.Open();
     if (salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString())) {
-        FPrevDeptCode = S(salesmen, "DEPTCODE");
-        salesmanDept_ = {&famSalRet, FPrevDeptCode};
+        m_.SetPrevDeptCode(S(salesmen, "DEPTCODE"));
+        m_.salesmanDept_ = {&famSalRet, m_.PrevDeptCode()};
     }
 }
 
-void TI_DataModule::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
     const QString code = f.AsString();
     F(h, "CONV_RATE")
@@ -170,12 +171,12 @@ void TI_DataModule::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {
     put(h, "DISC_PER", 0.0);
 }
 
-void TI_DataModule::cdsSalRetMasCURRENCY_CODEChange(Field &) {
-    roundToCurrency(famSalRet, true, true);
+void TIvSalesDocs::cdsSalRetMasCURRENCY_CODEChange(Field &) {
+    m_.roundToCurrency(famSalRet, true, true);
 }
 
 // The return's document discount: the percentage of AMOUNT + CHARGEAMOUNT, or an amount of AMOUNT alone.
-void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetMasDISC_PERValidate(Field &f) {
     DataSet &h = f.Owner();
     if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
@@ -191,10 +192,10 @@ void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
         srPartyDiscountWarning(h, N(h, "DISC_PER"));
     putQuiet(h, "DISC_AMOUNT",
              money(ivmath::documentDiscountOfPercent(amount + M(h, "CHARGEAMOUNT"), N(h, "DISC_PER"),
-                                                     docDecimals(famSalRet))));
+                                                     m_.docDecimals(famSalRet))));
 }
 
-void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
     DataSet &h = f.Owner();
     if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
@@ -208,75 +209,75 @@ void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
     putQuiet(h, "DISC_PER", percent);
 }
 
-void TI_DataModule::srPartyDiscountWarning(DataSet &h, double percent) {
+void TIvSalesDocs::srPartyDiscountWarning(DataSet &h, double percent) {
     const QString type = partyAcType(S(h, "AC_CODE"));
     if (type != QLatin1String("R") && type != QLatin1String("P"))
         return;
-    if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE"));
+    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
         party && party->discount > 0 && percent > party->discount)
         Tell(QStringLiteral("Discount Limit for this Party is exceeded."), mtWarning);
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
 
-void TI_DataModule::cdsSalRetDetCalcFields(DataSet &ds) {
+void TIvSalesDocs::cdsSalRetDetCalcFields(DataSet &ds) {
     const ivmath::LineFigures l =
         ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"), famSalRet.amountKeep,
-                            famSalRet.netKeep, docDecimals(famSalRet));
+                            famSalRet.netKeep, m_.docDecimals(famSalRet));
     setMoney(F(ds, "amount"), l.amount);
     setMoney(F(ds, "netamount"), ivmath::at4(l.net));
 }
 
-void TI_DataModule::cdsSalRetDetBeforeInsert(DataSet &) {
-    lineMemory(famSalRet, PrevInvLocKey);
+void TIvSalesDocs::cdsSalRetDetBeforeInsert(DataSet &) {
+    m_.lineMemory(famSalRet, m_.PrevInvLocKey);
 }
 
-void TI_DataModule::cdsSalRetDetNewRecord(DataSet &ds) {
-    F(ds, "SLKEY").SetAsInteger(SlKey);
-    if (SettingInt("ZQTY") == 1)
+void TIvSalesDocs::cdsSalRetDetNewRecord(DataSet &ds) {
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
+    if (m_.SettingInt("ZQTY") == 1)
         put(ds, "QUANTITY", 0.0);
     put(ds, "PRICE", 0.0);
     put(ds, "DISC_AMOUNT", 0.0);
-    OldPkgStock = 0;
-    put(ds, "DEPTCODE", FPrevDeptCode);
+    m_.OldPkgStock = 0;
+    put(ds, "DEPTCODE", m_.PrevDeptCode());
     if (cdsSalRetMas.Active())
         F(cdsSalRetMas, "TAX_INCLUSIVE")
             .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                             : QStringLiteral("N"));
 }
 
-void TI_DataModule::cdsSalRetDetPRODKEYValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetPRODKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     DataSet &h = cdsSalRetMas;
     if (!pendingInsert(ds))
         throw InitError(QStringLiteral("Can't change product code."));
     const qint32 prod = f.AsInteger();
-    DataSet &p = lineProductHead(f, {}, false);
-    locateProduct(prod);
-    F(ds, "COST").SetAsFloat(GetProdCost(prod, F(h, "SRDATE").AsDateTime(), 11, I(h, "SRKEY")));
+    DataSet &p = m_.lineProductHead(f, {}, false);
+    m_.locateProduct(prod);
+    F(ds, "COST").SetAsFloat(m_.GetProdCost(prod, F(h, "SRDATE").AsDateTime(), 11, I(h, "SRKEY")));
     F(ds, "AC_CODE").SetValue(F(p, "SAC_CODE").Value());
     F(ds, "CAC_CODE").SetValue(F(p, "PAC_CODE").Value());
     F(ds, "GAC_CODE").SetValue(F(p, "PAC_CODE").Value());
     F(ds, "CCKEY").SetValue(F(p, "CCKEY").Value());
-    put(ds, "LOCKEY", PrevInvLocKey);
+    put(ds, "LOCKEY", m_.PrevInvLocKey);
     put(ds, "QUANTITY", 0.0);
-    if (!FPosTrans && !ActiveProduct(prod))
+    if (!m_.PosTrans() && !m_.ActiveProduct(prod))
         throw InitError(kInactive);
-    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
+    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? m_.GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
 }
 
-void TI_DataModule::cdsSalRetDetUNITKEYValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetUNITKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!noKey(ds, "INVKEY"))
         throw InitError(QStringLiteral("Can't change unit."));
     double factor = 1;
-    if (!locateUnit(f.AsInteger(), factor))
+    if (!m_.locateUnit(f.AsInteger(), factor))
         throw InitError(kUnitNotFound);
-    const double listPrice = GetItemPrice(I(ds, "PRODKEY"), I(cdsSalRetMas, "PTYPEKEY"));
-    setMoney(F(ds, "PRICE"), ivmath::priceOfBase(listPrice, factor, rateOf(famSalRet)));
+    const double listPrice = m_.GetItemPrice(I(ds, "PRODKEY"), I(cdsSalRetMas, "PTYPEKEY"));
+    setMoney(F(ds, "PRICE"), ivmath::priceOfBase(listPrice, factor, m_.rateOf(famSalRet)));
 }
 
-void TI_DataModule::cdsSalRetDetLOCKEYValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetLOCKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!pendingInsert(ds))
         throw InitError(QStringLiteral("Can't change Location."));
@@ -286,7 +287,7 @@ void TI_DataModule::cdsSalRetDetLOCKEYValidate(Field &f) {
         throw InitError(QStringLiteral("Cannot change Location! Downloaded from Invoice"));
 }
 
-void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetQUANTITYValidate(Field &f) {
     DataSet &ds = f.Owner();
     srLinesChanging();
     put(ds, "DISC_PER", 0.0);
@@ -303,7 +304,7 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     if (invoiced.isEmpty())
         throw InitError(QStringLiteral("Invoice not found."));
     double factor = 1;
-    if (!locateUnit(I(ds, "UNITKEY"), factor))
+    if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
     // What other returns took: the invoice line's returned quantity less what the saved version of this
     // return holds of it; then every line of this return as it now stands.
@@ -323,7 +324,7 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
             if (I(ds, "INVKEY") != invKey || I(ds, "INVSLKEY") != invLine)
                 return;
             double fr = 1;
-            locateUnit(I(ds, "UNITKEY"), fr);
+            m_.locateUnit(I(ds, "UNITKEY"), fr);
             thisReturn += ivmath::baseQuantity(N(ds, "QUANTITY"), fr);
         });
     const double others = ivsql::number(invoiced.at(1)) - savedHere;
@@ -333,23 +334,23 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     const double before = (others + thisReturn) / factor - f.AsFloat();
     put(ds, "DISC_AMOUNT",
         money(ivmath::discountShare(ivsql::number(invoiced.at(3)), ivsql::number(invoiced.at(2)), before,
-                                    f.AsFloat(), docDecimals(famSalRet))));
+                                    f.AsFloat(), m_.docDecimals(famSalRet))));
 }
 
-void TI_DataModule::cdsSalRetDetPRICEValidate(Field &f) {
-    if (!FPosTrans && f.AsCurrency() < Currency())
+void TIvSalesDocs::cdsSalRetDetPRICEValidate(Field &f) {
+    if (!m_.PosTrans() && f.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
 }
 
-void TI_DataModule::cdsSalRetDetDISC_PERValidate(Field &f) {
-    lineDiscountEntered(famSalRet, f, true, false, kNegativeDiscountLine, kProductLimit, false);
+void TIvSalesDocs::cdsSalRetDetDISC_PERValidate(Field &f) {
+    m_.lineDiscountEntered(famSalRet, f, true, false, kNegativeDiscountLine, kProductLimit, false);
 }
 
-void TI_DataModule::cdsSalRetDetDISC_AMOUNTValidate(Field &f) {
-    lineDiscountEntered(famSalRet, f, false, false, kNegativeDiscountLine, kProductLimit, true);
+void TIvSalesDocs::cdsSalRetDetDISC_AMOUNTValidate(Field &f) {
+    m_.lineDiscountEntered(famSalRet, f, false, false, kNegativeDiscountLine, kProductLimit, true);
 }
 
-void TI_DataModule::cdsSalRetDetDEPTCODEValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetDEPTCODEValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!empty(ds, "JOB_NO"))
         putQuiet(ds, "JOB_NO", QString());
@@ -357,7 +358,7 @@ void TI_DataModule::cdsSalRetDetDEPTCODEValidate(Field &f) {
         putQuiet(ds, "CCKEY", QVariant());
 }
 
-void TI_DataModule::cdsSalRetDetJOB_NOValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetDetJOB_NOValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (LCModuleEnabled && !f.AsString().isEmpty()) {
         DataSet &jobs = dmAccounts->fdqJobDeptL;
@@ -373,81 +374,81 @@ void TI_DataModule::cdsSalRetDetJOB_NOValidate(Field &f) {
         putQuiet(ds, "CCKEY", QVariant());
 }
 
-void TI_DataModule::cdsSalRetDetBeforeEdit(DataSet &ds) {
+void TIvSalesDocs::cdsSalRetDetBeforeEdit(DataSet &ds) {
     if (pendingInsert(ds)) {
-        OldPkgStock = 0;
+        m_.OldPkgStock = 0;
     } else {
         double factor = 1;
-        if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+        if (!m_.locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
             throw InitError(QStringLiteral("Unit not Found !!"));
-        OldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
+        m_.OldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
     }
     srLinesChanging();
 }
 
-void TI_DataModule::cdsSalRetDetBeforeDelete(DataSet &) {
+void TIvSalesDocs::cdsSalRetDetBeforeDelete(DataSet &) {
     srLinesChanging();
 }
 
 // A change of the lines or charges clears the document discount, to be entered again; a return drawn
 // from an invoice keeps the invoice's percentage instead, and its amount follows the totals.
-void TI_DataModule::srLinesChanging() {
+void TIvSalesDocs::srLinesChanging() {
     DataSet &h = cdsSalRetMas;
     ensureEditing(h);
     if (noKey(h, "INVKEY"))
         put(h, "DISC_AMOUNT", 0.0);
 }
 
-void TI_DataModule::cdsSalRetDetAfterPost(DataSet &) {
+void TIvSalesDocs::cdsSalRetDetAfterPost(DataSet &) {
     CalcSRTotal();
 }
 
 // ---- charges and narration
 // ----------------------------------------------------------------------------------
 
-void TI_DataModule::cdsSalRetAccBeforeInsert(DataSet &) {
-    chargeLineNumber(famSalRet);
+void TIvSalesDocs::cdsSalRetAccBeforeInsert(DataSet &) {
+    m_.chargeLineNumber(famSalRet);
     srLinesChanging();
 }
 
-void TI_DataModule::cdsSalRetAccBeforeEdit(DataSet &) {
+void TIvSalesDocs::cdsSalRetAccBeforeEdit(DataSet &) {
     srLinesChanging();
 }
 
-void TI_DataModule::cdsSalRetAccNewRecord(DataSet &ds) {
-    F(ds, "SLKEY").SetAsInteger(SlKey);
+void TIvSalesDocs::cdsSalRetAccNewRecord(DataSet &ds) {
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
     F(ds, "CIF").SetAsFloat(0);
     putQuiet(ds, "AMOUNT", 0.0);
 }
 
-void TI_DataModule::cdsSalRetAccCHARGEKEYValidate(Field &f) {
-    chargeTaxCode(f, false);
+void TIvSalesDocs::cdsSalRetAccCHARGEKEYValidate(Field &f) {
+    m_.chargeTaxCode(f, false);
 }
 
-void TI_DataModule::cdsSalRetAccAMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetAccAMOUNTValidate(Field &f) {
     if (f.AsCurrency() < Currency())
         throw InitError(QStringLiteral("Negative amount is not allowed."));
 }
 
-void TI_DataModule::cdsSalRetAccDEPTCODEValidate(Field &f) {
+void TIvSalesDocs::cdsSalRetAccDEPTCODEValidate(Field &f) {
     if (!empty(f.Owner(), "JOB_NO"))
         putQuiet(f.Owner(), "JOB_NO", QString());
 }
 
-void TI_DataModule::cdsSalRetAccAfterPost(DataSet &ds) {
+void TIvSalesDocs::cdsSalRetAccAfterPost(DataSet &ds) {
     ensureEditing(cdsSalRetMas);
     setMoney(F(cdsSalRetMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
     CalcSRTotal();
 }
 
-void TI_DataModule::cdsSalRetAddlNarrBeforeInsert(DataSet &) {
+void TIvSalesDocs::cdsSalRetAddlNarrBeforeInsert(DataSet &) {
     if (cdsSalRetMas.Active())
         ensureEditing(cdsSalRetMas);
 }
 
 // ---- invoice lines ----------------------------------------------------------------------------------------
 
-bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty) {
+bool TIvSalesDocs::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty) {
     const QVariantList r = ivsql::row(
         DirectConnection(), QStringLiteral("SELECT * FROM I_INVDET WHERE INVKEY=:PKEY AND SLKEY=:SKEY"),
         {{QStringLiteral("PKEY"), InvKey}, {QStringLiteral("SKEY"), InvSlkey}});
@@ -463,7 +464,7 @@ bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvR
     return q.at(0).toInt() > 0;
 }
 
-bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey) {
+bool TIvSalesDocs::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey) {
     double ret = 0, qty = 0;
     return IsINVExistForSR(InvKey, InvSlkey, ret, qty);
 }
@@ -486,8 +487,8 @@ void TI_DataModule::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &s
     }
 }
 
-void TI_DataModule::InsertFromINVtoSR() {
-    TI_LkpDataModule &l = lookups();
+void TIvSalesDocs::InsertFromINVtoSR() {
+    TI_LkpDataModule &l = m_.lookups();
     DataSet &src = l.cdsINVForSRMas;
     DataSet &h = cdsSalRetMas;
     TIvCopy copy;
@@ -496,13 +497,13 @@ void TI_DataModule::InsertFromINVtoSR() {
     copy.sourceLines = &l.cdsINVForSRDet;
     copy.detach = {&F(h, "AC_CODE")};
     copy.header = [&] {
-        copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
+        m_.copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
     };
     bool copied = false;
     copy.passOver = [&](DataSet &s) {
         if (!isYes(s, "RETURNED"))
             return true;
-        if (holdsLink(cdsSalRetDet, "INVKEY", "INVSLKEY", I(s, "INVKEY"), I(s, "SLKEY")))
+        if (m_.holdsLink(cdsSalRetDet, "INVKEY", "INVSLKEY", I(s, "INVKEY"), I(s, "SLKEY")))
             return true;
         return N(s, "QUANTITY") - N(s, "RETQTY") <= 0;
     };
@@ -514,7 +515,7 @@ void TI_DataModule::InsertFromINVtoSR() {
         // The invoice line's discount goes with the returned part of its quantity.
         put(t, "DISC_AMOUNT",
             money(ivmath::discountShare(M(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "RETQTY"),
-                                        N(s, "QUANTITY") - N(s, "RETQTY"), docDecimals(famSalRet))));
+                                        N(s, "QUANTITY") - N(s, "RETQTY"), m_.docDecimals(famSalRet))));
         copyFields(s, t, {"INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
         copied = true;
     };
@@ -526,7 +527,7 @@ void TI_DataModule::InsertFromINVtoSR() {
         putQuiet(h, "DISC_PER", N(src, "DISC_PER"));
         CalcSRTotal();
     };
-    runCopy(copy);
+    m_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromINVtoINV() {

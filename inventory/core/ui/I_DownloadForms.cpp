@@ -5,6 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -400,7 +401,7 @@ TI_InvDwnloadForm::TI_InvDwnloadForm(bool toReturn, QWidget *parent)
 
 void TI_InvDwnloadForm::copy() {
     if (DownloadToSR)
-        module().InsertFromINVtoSR();
+        module().SalesDocs().InsertFromINVtoSR();
     else
         module().InsertFromINVtoINV();
 }

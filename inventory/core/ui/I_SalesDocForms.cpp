@@ -6,6 +6,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/IvOrderDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "platform/data/DataSet.h"
 #include "platform/sys/Questions.h"
@@ -625,7 +626,7 @@ void TI_QuoteForm::btnRefreshInvoiceClick() {
 // ---------------------------------------------------------------------------------------------
 
 TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famSalRet, 11, 20207011, QStringLiteral("Sales Return"),
+    : TI_SalesDocForm(docScreen(iv().SalesDocs().famSalRet, 11, 20207011, QStringLiteral("Sales Return"),
                                 QStringLiteral("SR"), QStringLiteral("SR"), true),
                       salesReturnSide(), parent) {
     cxdblkpInvNo = bound<DBLookupCombo>(cxgrpHD1, "cxdblkpInvNo", &dsEntry, "INVKEY");
@@ -661,16 +662,16 @@ TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
 }
 
 void TI_SalesReturnForm::NewDocument() {
-    iv().NewSalesReturn();
+    iv().SalesDocs().NewSalesReturn();
     cxdblkpInvNo->reloadList();
 }
 
 TIvSaveResult TI_SalesReturnForm::SaveDocument() {
-    return iv().SaveSalesReturn(EditStart());
+    return iv().SalesDocs().SaveSalesReturn(EditStart());
 }
 
 TIvSaveResult TI_SalesReturnForm::CancelDocument() {
-    return iv().CancelSalesReturn(EditStart());
+    return iv().SalesDocs().CancelSalesReturn(EditStart());
 }
 
 void TI_SalesReturnForm::DocumentShown() {

@@ -8,6 +8,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/IvOrderDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_SalesDocForms.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
@@ -204,11 +205,11 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
         ret->btnDownload->click();
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Select Invoice No. and continue.")});
     }
-    f(m.cdsSalRetMas, "INVKEY").SetAsInteger(invKey);
+    f(m.SalesDocs().cdsSalRetMas, "INVKEY").SetAsInteger(invKey);
     takeAll(QStringLiteral("InvDwnloadForm"));
     ret->btnDownload->click();
-    ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 1);
-    quantity(m.cdsSalRetDet, 2);
+    ASSERT_EQ(m.SalesDocs().cdsSalRetDet.RecordCount(), 1);
+    quantity(m.SalesDocs().cdsSalRetDet, 2);
     texts = save(ret);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 96);
@@ -465,11 +466,11 @@ TEST_F(SalesScreensTest, TheReturnsInvoiceSearchAndTheOrdersInvoice) {
         EXPECT_EQ(pick->count(), 1);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     }
-    EXPECT_EQ(f(m.cdsSalRetMas, "INVKEY").AsInteger(), invoice.key);
-    EXPECT_EQ(f(m.cdsSalRetMas, "AC_CODE").AsString(), Customer);
+    EXPECT_EQ(f(m.SalesDocs().cdsSalRetMas, "INVKEY").AsInteger(), invoice.key);
+    EXPECT_EQ(f(m.SalesDocs().cdsSalRetMas, "AC_CODE").AsString(), Customer);
     takeAll(QStringLiteral("InvDwnloadForm"));
     ret->btnDownload->click();
-    EXPECT_EQ(m.cdsSalRetDet.RecordCount(), 1);
+    EXPECT_EQ(m.SalesDocs().cdsSalRetDet.RecordCount(), 1);
     ret->btnUndo->click();
 
     // A services sales order whose invoice lies in a later year, then one without an invoice while an
@@ -592,10 +593,10 @@ TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     const TIvSaveResult invoice = IvModuleTest::save(m.famInv);
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     auto *ret = newOnScreen(open<TI_SalesReturnForm>());
-    f(m.cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);
+    f(m.SalesDocs().cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);
     takeAll(QStringLiteral("InvDwnloadForm"));
     ret->btnDownload->click();
-    ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 2);
+    ASSERT_EQ(m.SalesDocs().cdsSalRetDet.RecordCount(), 2);
     DataGrid *g = ret->cxgrdProdEntry;
     QApplication::processEvents();
     ScopedMessageAnswerer messages;
@@ -609,8 +610,9 @@ TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     QStringList quantities;
-    for (m.cdsSalRetDet.First(); !m.cdsSalRetDet.Eof(); m.cdsSalRetDet.Next())
-        quantities << f(m.cdsSalRetDet, "QUANTITY").AsString();
+    for (m.SalesDocs().cdsSalRetDet.First(); !m.SalesDocs().cdsSalRetDet.Eof();
+         m.SalesDocs().cdsSalRetDet.Next())
+        quantities << f(m.SalesDocs().cdsSalRetDet, "QUANTITY").AsString();
     EXPECT_EQ(quantities, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_EQ(ret->cxDBTextEdit2->text(), QStringLiteral("27.00"));
     EXPECT_EQ(ret->cxDBTextEdit6->text(), QStringLiteral("0.00"));  // no charges: nothing, not a blank

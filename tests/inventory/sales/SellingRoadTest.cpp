@@ -5,6 +5,7 @@
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "inventory/core/IvOrderDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -132,20 +133,20 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
 
     // A return of 3 of the invoice's 6; the next return is offered 3 and 4.
     const auto returnOf = [&](double qty) {
-        m.NewSalesReturn();
-        f(m.cdsSalRetMas, "AC_CODE").SetAsString(Customer);
-        f(m.cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);
+        m.SalesDocs().NewSalesReturn();
+        f(m.SalesDocs().cdsSalRetMas, "AC_CODE").SetAsString(Customer);
+        f(m.SalesDocs().cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);
         takeAll(QStringLiteral("InvDwnloadForm"), seen);
         ShowInvoiceDownloadForReturn(nullptr, invoice.key);
-        m.cdsSalRetDet.First();
-        m.cdsSalRetDet.Edit();
-        f(m.cdsSalRetDet, "QUANTITY").SetAsFloat(qty);
-        m.cdsSalRetDet.Post();
-        while (m.cdsSalRetDet.RecordCount() > 1) {
-            m.cdsSalRetDet.Last();
-            m.cdsSalRetDet.Delete();
+        m.SalesDocs().cdsSalRetDet.First();
+        m.SalesDocs().cdsSalRetDet.Edit();
+        f(m.SalesDocs().cdsSalRetDet, "QUANTITY").SetAsFloat(qty);
+        m.SalesDocs().cdsSalRetDet.Post();
+        while (m.SalesDocs().cdsSalRetDet.RecordCount() > 1) {
+            m.SalesDocs().cdsSalRetDet.Last();
+            m.SalesDocs().cdsSalRetDet.Delete();
         }
-        const TIvSaveResult r = m.SaveSalesReturn();
+        const TIvSaveResult r = m.SalesDocs().SaveSalesReturn();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
     };
     returnOf(3);

@@ -16,6 +16,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvPosDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/IvStockDocs.h"
 #include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
@@ -349,8 +350,8 @@ void MonthTest::sales() {
 
     // 10 March, Coral returns 3 widgets of the first invoice, at its 5 % off.
     WorkingDate = QDate(2026, 3, 10);
-    m.NewDocument(m.famSalRet, 11);
-    DataSet &rh = m.cdsSalRetMas, &rl = m.cdsSalRetDet;
+    m.NewDocument(m.SalesDocs().famSalRet, 11);
+    DataSet &rh = m.SalesDocs().cdsSalRetMas, &rl = m.SalesDocs().cdsSalRetDet;
     fld(rh, "AC_CODE").SetAsString(Coral);
     fld(rh, "SRDATE").SetAsDateTime(at(QDate(2026, 3, 10)));
     fld(rh, "DISC_PER").SetAsFloat(5);
@@ -364,7 +365,7 @@ void MonthTest::sales() {
     fld(rl, "TAX_CODE").SetAsString(QStringLiteral("VAT"));
     fld(rl, "DEPTCODE").SetAsString(QStringLiteral("MKT"));
     rl.Post();
-    r = m.SaveSalesReturn();
+    r = m.SalesDocs().SaveSalesReturn();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 }
 

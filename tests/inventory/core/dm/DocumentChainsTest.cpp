@@ -8,6 +8,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -112,19 +113,19 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     EXPECT_FALSE(errorOf([&] { m.OrderDocs().cdsDoDet.Edit(); }).isEmpty());
 
     // A return of half a dozen from the invoice.
-    m.NewDocument(m.famSalRet, 11);
-    f(m.cdsSalRetMas, "AC_CODE").SetAsString(Customer);
+    m.NewDocument(m.SalesDocs().famSalRet, 11);
+    f(m.SalesDocs().cdsSalRetMas, "AC_CODE").SetAsString(Customer);
     ReopenDataSet(l.cdsINVForSRMas);
     ASSERT_TRUE(l.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), invoice.key));
     l.cdsINVForSRDet.Open();
     m.MarkDownloadLines(l.cdsINVForSRDet, "RETURNED", true);
-    m.InsertFromINVtoSR();
-    ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 1);
-    m.cdsSalRetDet.First();
-    m.cdsSalRetDet.Edit();
-    f(m.cdsSalRetDet, "QUANTITY").SetAsFloat(0.5);
-    m.cdsSalRetDet.Post();
-    save(m.famSalRet);
+    m.SalesDocs().InsertFromINVtoSR();
+    ASSERT_EQ(m.SalesDocs().cdsSalRetDet.RecordCount(), 1);
+    m.SalesDocs().cdsSalRetDet.First();
+    m.SalesDocs().cdsSalRetDet.Edit();
+    f(m.SalesDocs().cdsSalRetDet, "QUANTITY").SetAsFloat(0.5);
+    m.SalesDocs().cdsSalRetDet.Post();
+    save(m.SalesDocs().famSalRet);
     EXPECT_EQ(lineValue("I_INVDET", "INVKEY", invoice.key, "RETQUANTITY"), 6);
     EXPECT_EQ(stockOf(a), 94);
     EXPECT_FALSE(errorOf([&] { m.ValidateOnINVCancel(invoice.key); }).isEmpty());

@@ -2,6 +2,8 @@
 // saved through the stock procedure: the module's totals are the voucher the posting writes.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 using namespace stock;
 
 namespace {
@@ -40,7 +42,7 @@ TEST_P(InvoiceTotalsTest, TotalsAreTheVoucherOfThePosting) {
     exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 4 WHERE CURRENCY_CODE = 'USD'"));
 
     const bool isReturn = c.code == 11;
-    TIvFamily &fam = isReturn ? iv().famSalRet : iv().famInv;
+    TIvFamily &fam = isReturn ? iv().SalesDocs().famSalRet : iv().famInv;
     DataSet &h = fam.master();
     DataSet &l = fam.lines();
     iv().NewDocument(fam, c.code);

@@ -6,6 +6,7 @@
 
 #include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvRules.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/SessionState.h"
@@ -130,11 +131,12 @@ TEST_F(SalesDocsSaveTest, HeaderChecksStopTheSaveBeforeAnythingIsWritten) {
          QStringLiteral("Date cannot be empty.")},
         {"sales return without currency",
          [&] {
-             m.NewSalesReturn();
-             f(m.cdsSalRetMas, "AC_CODE").SetAsString(Customer);
-             ivrules::putQuiet(m.cdsSalRetMas, "CURRENCY_CODE", QVariant());
+             m.SalesDocs().NewSalesReturn();
+             f(m.SalesDocs().cdsSalRetMas, "AC_CODE").SetAsString(Customer);
+             ivrules::putQuiet(m.SalesDocs().cdsSalRetMas, "CURRENCY_CODE", QVariant());
          },
-         [&] { return m.SaveSalesReturn(); }, "I_SRMAS", QStringLiteral("Currency cannot be empty.")},
+         [&] { return m.SalesDocs().SaveSalesReturn(); }, "I_SRMAS",
+         QStringLiteral("Currency cannot be empty.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // party's discount.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -10,10 +11,10 @@ using namespace stock;
 namespace {
 class SalesReturnTest : public IvModuleTest {
 protected:
-    DataSet &h() { return iv().cdsSalRetMas; }
-    DataSet &l() { return iv().cdsSalRetDet; }
+    DataSet &h() { return iv().SalesDocs().cdsSalRetMas; }
+    DataSet &l() { return iv().SalesDocs().cdsSalRetDet; }
     void newReturn() {
-        iv().NewDocument(iv().famSalRet, 11);
+        iv().NewDocument(iv().SalesDocs().famSalRet, 11);
         f(h(), "AC_CODE").SetAsString(Customer);
     }
     // A return line of the invoice line in the unit; the refusal of its quantity, or "".
@@ -44,7 +45,7 @@ TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
     newReturn();
     EXPECT_EQ(returnLine(a, inv, 3, Dozen), kTooMuch);
     EXPECT_EQ(returnLine(a, inv, 1, Dozen), QString());
-    const TIvSaveResult first = save(iv().famSalRet);
+    const TIvSaveResult first = save(iv().SalesDocs().famSalRet);
     EXPECT_EQ(num(QStringLiteral("SELECT RETQUANTITY FROM I_INVDET WHERE INVKEY = :K"),
                   {{QStringLiteral("K"), inv}}),
               12);
@@ -56,10 +57,10 @@ TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
     // Two lines of one return on the same invoice line count together.
     EXPECT_EQ(returnLine(a, inv, 6, Pcs), kTooMuch);
     EXPECT_EQ(returnLine(a, inv, 5, Pcs), QString());
-    save(iv().famSalRet);
+    save(iv().SalesDocs().famSalRet);
 
     // Editing the first return: what the others hold still counts.
-    iv().OpenDocument(iv().famSalRet, first.key);
+    iv().OpenDocument(iv().SalesDocs().famSalRet, first.key);
     l().First();
     l().Edit();
     EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), kTooMuch);
@@ -68,7 +69,7 @@ TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
 
     // Cancelling the second return gives its twelve pieces back to the invoice line.
     setStatus(11, num(QStringLiteral("SELECT MAX(SRKEY) FROM I_SRMAS")), QStringLiteral("C"));
-    iv().OpenDocument(iv().famSalRet, first.key);
+    iv().OpenDocument(iv().SalesDocs().famSalRet, first.key);
     l().First();
     l().Edit();
     EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), QString());
@@ -91,16 +92,16 @@ TEST_F(SalesReturnTest, TheCopyOfAnInvoiceTakesWhatIsLeftOnce) {
     l0.cdsINVForSRDet.Open();
     EXPECT_EQ(n(l0.cdsINVForSRDet, "BALQTY"), 6);
     iv().MarkDownloadLines(l0.cdsINVForSRDet, "RETURNED", true);
-    iv().InsertFromINVtoSR();
+    iv().SalesDocs().InsertFromINVtoSR();
     ASSERT_EQ(l().RecordCount(), 1);
     l().First();
     EXPECT_EQ(n(l(), "QUANTITY"), 6);
     EXPECT_EQ(n(l(), "DISC_AMOUNT"), 12);  // the six of ten returned take their part of the 20
     EXPECT_EQ(f(l(), "INVKEY").AsInteger(), inv);
     EXPECT_EQ(f(h(), "REFNO").AsString(), QString::number(inv));
-    iv().InsertFromINVtoSR();
+    iv().SalesDocs().InsertFromINVtoSR();
     EXPECT_EQ(l().RecordCount(), 1);
-    save(iv().famSalRet);
+    save(iv().SalesDocs().famSalRet);
 
     // Fully returned now: the invoice is no longer offered for a return.
     ReopenDataSet(l0.cdsINVForSRMas);
@@ -118,7 +119,7 @@ TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged)
 
     newReturn();
     pick(lk().cdsINVForSRMas, lk().cdsINVForSRDet, "INVKEY", inv, "RETURNED");
-    iv().InsertFromINVtoSR();
+    iv().SalesDocs().InsertFromINVtoSR();
     ASSERT_EQ(l().RecordCount(), 2);
     EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 10);
     EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 90);
@@ -134,13 +135,13 @@ TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged)
     l().Last();
     l().Delete();
     EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 36);
-    const TIvSaveResult saved = save(iv().famSalRet);
+    const TIvSaveResult saved = save(iv().SalesDocs().famSalRet);
     EXPECT_EQ(num(QStringLiteral("SELECT ACCAMOUNT FROM I_SRMAS WHERE SRKEY = :K"),
                   {{QStringLiteral("K"), saved.key}}),
               36);
 
     // Opened again, the saved return still keeps the invoice's discount on a change.
-    iv().OpenDocument(iv().famSalRet, saved.key);
+    iv().OpenDocument(iv().SalesDocs().famSalRet, saved.key);
     l().First();
     l().Edit();
     f(l(), "QUANTITY").SetAsFloat(4);
@@ -189,7 +190,7 @@ TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {
                         "ONE', '1201', 5, 'N')"),
          {{QStringLiteral("A"), Customer}});
     const int a = addProduct(QStringLiteral("A"), 0, 1);
-    iv().NewDocument(iv().famSalRet, 11);
+    iv().NewDocument(iv().SalesDocs().famSalRet, 11);
     l().Append();
     f(l(), "PRODKEY").SetAsInteger(a);
     f(l(), "QUANTITY").SetAsFloat(2);
