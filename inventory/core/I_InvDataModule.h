@@ -575,10 +575,6 @@ public:
     // discount plus charges) and then the active delivery orders (amount less discount) that hold one.
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
     void OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey);
-    // The Find lists of the delivery orders and of the quotations or sales orders of a code in the open
-    // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
-    static QString DeliveryOrderFindSql(qint32 tranCode);
-    static QString QuoteFindSql(qint32 tranCode);
     // The Find list of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
     // the ship-to's address), of the open year by number.
     static QString InvoiceFindSql(qint32 tranCode);

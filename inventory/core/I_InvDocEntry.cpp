@@ -4,8 +4,6 @@
 // invoice and the job pickers.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
-#include "IvDocuments.h"
-#include "IvOrderDocs.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
 
@@ -223,11 +221,6 @@ void TI_DataModule::OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey) {
 
 namespace {
 
-// The ship-to's contact, addresses and telephones as the Find lists show them.
-const char *kShipToColumns =
-    "UPPER(N.CONTACT_PERSON) AS CONTACT, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
-    "N.FACSIMILE";
-
 // The Find list of the invoices of a code in the year: bill-to and ship-to names, references, salesman,
 // amount and the address of the narration row.
 const char *kInvoiceFindSql =
@@ -244,48 +237,12 @@ const char *kInvoiceFindSql =
 
 }  // namespace
 
-QString TI_DataModule::DeliveryOrderFindSql(qint32 tranCode) {
-    QString columns = QStringLiteral("M.OURREF AS REFNO, ");
-    if (BranchEnabled)
-        columns += QStringLiteral("M.BRANCH_CODE, ");
-    columns += QStringLiteral(
-                   "TRIM(CASE WHEN M.STATUS = 'O' THEN 'Pending' ELSE 'Invoiced' END) AS STATUS, M.AC_CODE, "
-                   "M.AMOUNT, "
-                   "(SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
-                   "M.LPONO, ") +
-               QLatin1String(kShipToColumns);
-    return IvDocumentFindSql(I_DataModule->OrderDocs().famDo, tranCode, columns, true);
-}
-
 QString TI_DataModule::InvoiceFindSql(qint32 tranCode) {
     const QString branch = BranchEnabled ? QStringLiteral(", M.BRANCH_CODE") : QString();
     return QString::fromLatin1(kInvoiceFindSql)
         .arg(branch)
         .arg(tranCode)
         .arg(dmAccounts->AC_ActiveFinYrCode());
-}
-
-QString TI_DataModule::QuoteFindSql(qint32 tranCode) {
-    QString columns;
-    // With job cards in use a sales order shows the invoice and the job card made from it.
-    if (tranCode == 31 && ivsql::value(AcctDataConnection(),
-                                       QStringLiteral("SELECT COUNT(*) FROM TRANCTRL WHERE TRAN_CODE = 24"))
-                                  .toInt() > 0)
-        columns += QStringLiteral(
-            "(SELECT B.INVNO FROM I_INVMAS B WHERE B.INVKEY = M.INVKEY) AS INVNO, "
-            "(SELECT C.INVNO FROM I_INVMAS C WHERE C.INVKEY = M.JOBKEY) AS JOBNO, ");
-    columns += QStringLiteral(
-        "M.AC_CODE, (SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
-        "(SELECT S.SALESMAN_NAME FROM SALESMAN S WHERE S.SALESMAN_CODE = M.SALESMAN_CODE) AS "
-        "SALESMAN_NAME, ");
-    if (BranchEnabled)
-        columns += QStringLiteral("M.BRANCH_CODE, ");
-    columns += QLatin1String(kShipToColumns) +
-               QStringLiteral(
-                   ", M.PAYTERMS, M.DELIVERYBY AS DELIVERYPLACE, M.APPROVEDBY, "
-                   "COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) "
-                   "AS AMOUNT, TRIM(CASE WHEN M.STATUS = 'O' THEN 'Open' ELSE 'Closed' END) AS STATUS");
-    return IvDocumentFindSql(I_DataModule->OrderDocs().famQuote, tranCode, columns, true);
 }
 
 DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {

@@ -1,10 +1,11 @@
 // The order side of the sales documents: the quotation and sales order, the delivery order and the
-// delivery return; their chains, families and rules. The quotation and the delivery order share their
-// header rules (party, currency, discount, guards), their charge rules and the totals of the arithmetic
-// core (the module's shared pieces); they differ in the data their family carries and in the few steps
-// written out below.
+// delivery return; their chains, families, rules and Find lists. The quotation and the delivery order
+// share their header rules (party, currency, discount, guards), their charge rules and the totals of the
+// arithmetic core (the module's shared pieces); they differ in the data their family carries and in the
+// few steps written out below.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
+#include "IvDocuments.h"
 #include "IvOrderDocs.h"
 #include "IvRules.h"
 
@@ -24,6 +25,11 @@ const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not
 const QString kProductLimit = QStringLiteral("Discount Limit for this Product exceeded.");
 const QString kZeroPrice = QStringLiteral("Zero Price is not allowed.");
 const QString kNoProductChange = QStringLiteral("Can't change product code.");
+
+// The ship-to's contact, addresses and telephones as the Find lists show them.
+const char *kShipToColumns =
+    "UPPER(N.CONTACT_PERSON) AS CONTACT, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
+    "N.FACSIMILE";
 
 QString quotedUnit(const QString &unit) {
     return QLatin1Char('"') + unit + QLatin1Char('"');
@@ -132,6 +138,42 @@ bool TIvOrderDocs::GenerateQuoteNoFromBranch() {
 }
 bool TIvOrderDocs::GenerateDONoFromBranch() {
     return m_.branchNumber(famDo, "DO_REFNO");
+}
+
+QString TIvOrderDocs::QuoteFindSql(qint32 tranCode) {
+    QString columns;
+    // With job cards in use a sales order shows the invoice and the job card made from it.
+    if (tranCode == 31 && ivsql::value(AcctDataConnection(),
+                                       QStringLiteral("SELECT COUNT(*) FROM TRANCTRL WHERE TRAN_CODE = 24"))
+                                  .toInt() > 0)
+        columns += QStringLiteral(
+            "(SELECT B.INVNO FROM I_INVMAS B WHERE B.INVKEY = M.INVKEY) AS INVNO, "
+            "(SELECT C.INVNO FROM I_INVMAS C WHERE C.INVKEY = M.JOBKEY) AS JOBNO, ");
+    columns += QStringLiteral(
+        "M.AC_CODE, (SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
+        "(SELECT S.SALESMAN_NAME FROM SALESMAN S WHERE S.SALESMAN_CODE = M.SALESMAN_CODE) AS "
+        "SALESMAN_NAME, ");
+    if (BranchEnabled)
+        columns += QStringLiteral("M.BRANCH_CODE, ");
+    columns += QLatin1String(kShipToColumns) +
+               QStringLiteral(
+                   ", M.PAYTERMS, M.DELIVERYBY AS DELIVERYPLACE, M.APPROVEDBY, "
+                   "COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) "
+                   "AS AMOUNT, TRIM(CASE WHEN M.STATUS = 'O' THEN 'Open' ELSE 'Closed' END) AS STATUS");
+    return IvDocumentFindSql(I_DataModule->OrderDocs().famQuote, tranCode, columns, true);
+}
+
+QString TIvOrderDocs::DeliveryOrderFindSql(qint32 tranCode) {
+    QString columns = QStringLiteral("M.OURREF AS REFNO, ");
+    if (BranchEnabled)
+        columns += QStringLiteral("M.BRANCH_CODE, ");
+    columns += QStringLiteral(
+                   "TRIM(CASE WHEN M.STATUS = 'O' THEN 'Pending' ELSE 'Invoiced' END) AS STATUS, M.AC_CODE, "
+                   "M.AMOUNT, "
+                   "(SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
+                   "M.LPONO, ") +
+               QLatin1String(kShipToColumns);
+    return IvDocumentFindSql(I_DataModule->OrderDocs().famDo, tranCode, columns, true);
 }
 
 void TIvOrderDocs::CalcQuoteTotal() {

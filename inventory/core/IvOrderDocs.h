@@ -45,6 +45,10 @@ public:
     // What remains of a delivery-order line for the return being entered (other active returns and active
     // invoices taken off, in base units), in the unit given.
     double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
+    // The Find lists of the delivery orders and of the quotations or sales orders of a code in the open
+    // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
+    static QString DeliveryOrderFindSql(qint32 tranCode);
+    static QString QuoteFindSql(qint32 tranCode);
 
     // ==== Saving quotations, orders, deliveries and returns (I_InvOrderSave.cpp) ===========================
     // New documents with their kind's defaults: a quotation (30) or sales order (31), a delivery order

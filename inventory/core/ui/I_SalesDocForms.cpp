@@ -410,7 +410,7 @@ QString TI_DeliveryOrderForm::ReminderText() {
 }
 
 QString TI_DeliveryOrderForm::FindSql() {
-    return TI_DataModule::DeliveryOrderFindSql(TranCode());
+    return TIvOrderDocs::DeliveryOrderFindSql(TranCode());
 }
 
 void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
@@ -551,7 +551,7 @@ void TI_QuoteForm::dsEntryStateChange() {
 }
 
 QString TI_QuoteForm::FindSql() {
-    return TI_DataModule::QuoteFindSql(TranCode());
+    return TIvOrderDocs::QuoteFindSql(TranCode());
 }
 
 void TI_QuoteForm::showInvoiceLabel() {

@@ -382,3 +382,59 @@ TEST_F(SalesDocsSaveTest, ASaveWhileATransactionIsOpenWritesNothing) {
     EXPECT_EQ(count("I_QUOTEMAS"), 0);
     EXPECT_TRUE(iv().OrderDocs().SaveQuote().saved());
 }
+
+// The order screens' Find lists: each lists the year's documents of its own code with their state; a
+// sales order's shows the invoice and job card made from it once job cards are in use, and every list the
+// branch with branches on.
+TEST_F(SalesDocsSaveTest, TheOrderFindListsShowTheDocumentsOfTheirCode) {
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 100, 2);
+    iv().OrderDocs().NewQuote(30);
+    f(iv().OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    line(iv().OrderDocs().cdsQuoteDet, a, 1, 10);
+    const TIvSaveResult quote = iv().OrderDocs().SaveQuote();
+    ASSERT_TRUE(quote.saved()) << quote.message.toStdString();
+    const int so = salesOrder(a, 5);
+    const int soNo = num(QStringLiteral("SELECT QUOTENO FROM I_QUOTEMAS WHERE QUOTEKEY = :K"),
+                         {{QStringLiteral("K"), so}});
+    const TIvSaveResult delivery = deliver(so, 2);
+
+    struct Listed {
+        QList<QVariantList> rows;  // number, STATUS, BILL_TO
+        QStringList has;           // of INVNO, JOBNO, BRANCH_CODE
+    };
+    const auto list = [&](const QString &sql) {
+        DbTransaction tr(db);
+        DbStatement st(tr, sql);
+        st.execute();
+        Listed out;
+        for (const char *c : {"INVNO", "JOBNO", "BRANCH_CODE"})
+            if (st.columnIndex(QLatin1String(c)) >= 0)
+                out.has << QLatin1String(c);
+        while (st.next())
+            out.rows.append({st.value(0).toInt(), st.value(QStringLiteral("STATUS")).toString(),
+                             st.value(QStringLiteral("BILL_TO")).toString()});
+        return out;
+    };
+    const QString billTo = scalar(QStringLiteral("SELECT UPPER(AC_NAME) FROM PARTYMAS WHERE AC_CODE = :A"),
+                                  {{QStringLiteral("A"), Customer}})
+                               .toString();
+
+    Listed l = list(TIvOrderDocs::QuoteFindSql(30));
+    EXPECT_EQ(l.rows, (QList<QVariantList>{{quote.number, QStringLiteral("Open"), billTo}}));
+    EXPECT_TRUE(l.has.isEmpty()) << l.has.join(QLatin1Char(' ')).toStdString();
+    l = list(TIvOrderDocs::QuoteFindSql(31));
+    EXPECT_EQ(l.rows, (QList<QVariantList>{{soNo, QStringLiteral("Open"), billTo}}));
+    EXPECT_TRUE(l.has.isEmpty());
+    l = list(TIvOrderDocs::DeliveryOrderFindSql(32));
+    EXPECT_EQ(l.rows, (QList<QVariantList>{{delivery.number, QStringLiteral("Pending"), billTo}}));
+    EXPECT_TRUE(list(TIvOrderDocs::DeliveryOrderFindSql(34)).rows.isEmpty());
+
+    exec(QStringLiteral("INSERT INTO TRANCTRL (TRAN_CODE, TRAN_ABBREV) VALUES (24, 'JOB')"));
+    BranchEnabled = true;
+    EXPECT_EQ(list(TIvOrderDocs::QuoteFindSql(31)).has,
+              (QStringList{QStringLiteral("INVNO"), QStringLiteral("JOBNO"), QStringLiteral("BRANCH_CODE")}));
+    EXPECT_EQ(list(TIvOrderDocs::QuoteFindSql(30)).has, QStringList{QStringLiteral("BRANCH_CODE")});
+    EXPECT_EQ(list(TIvOrderDocs::DeliveryOrderFindSql(32)).has, QStringList{QStringLiteral("BRANCH_CODE")});
+    BranchEnabled = false;
+}
