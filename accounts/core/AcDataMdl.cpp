@@ -1,4 +1,5 @@
 #include "AcDataMdl.h"
+#include "AcDataMdlRules.h"
 #include "AccountsModule.h"
 #include "CodeLists.h"
 
@@ -316,7 +317,7 @@ Currency TdmAccounts::ToBaseCurrency(const QString &CurrencyCode, Currency FcAmo
     if (CurrencyCode == FAC_BaseCurrency)
         return FcAmount;
     const Currency base = Currency::fromDouble(FcAmount.toDouble() * ConvRate);
-    return round ? Currency::fromDouble(RoundN(base.toDouble(), FAC_BaseCurrencyDecimals)) : base;
+    return round ? acrules::roundC(base, FAC_BaseCurrencyDecimals) : base;
 }
 
 // ---- general purpose -------------------------------------------------------------------------------------

@@ -41,9 +41,21 @@ inline bool isJournalCode(int code) {
     return inCodes(code, {5, 7, 19});
 }
 
-// RoundN (half away from zero) of a currency value.
+// RoundN (half away from zero) of a currency value, taken on its ten-thousandths: 1.005 gives 1.01, where
+// through a double (1.00499...) it gave 1.00. Beyond RoundN's range it raises as RoundN does.
 inline Currency roundC(Currency value, int decimals) {
-    return Currency::fromDouble(RoundN(value.toDouble(), decimals));
+    static constexpr std::int64_t kStep[] = {10000, 1000, 100, 10};
+    const std::int64_t v = value.scaled();
+    if (decimals >= 4 && decimals <= 12)
+        return value;
+    if (decimals < 0 || decimals > 12 || v > 1000000000000000 || v < -1000000000000000)
+        return Currency::fromDouble(RoundN(value.toDouble(), decimals));
+    const std::int64_t step = kStep[decimals];
+    std::int64_t units = v / step;  // towards zero
+    const std::int64_t rest = v - units * step;
+    if (2 * (rest < 0 ? -rest : rest) >= step)
+        units += v < 0 ? -1 : 1;
+    return Currency::fromScaled(units * step);
 }
 // A product (or a quotient, as a product by the reciprocal) computed in extended precision on the
 // ten-thousandths and turned back into a currency value: nearest ten-thousandth, ties to even.

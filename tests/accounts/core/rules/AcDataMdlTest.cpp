@@ -1,6 +1,7 @@
 // The accounts data module on a copy of the company template: periods of the active year, decimals and
 // rates of the currency list, and the general-purpose methods the voucher rules use.
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/CoreSearches.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
@@ -134,6 +135,27 @@ TEST_F(AcDataMdlTest, RatesAndConversionIntoTheBaseCurrency) {
     EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, true),
               Currency::fromDouble(33.33));
     EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("BHD"), hundred, 0.5, true), hundred);
+    // 1.005 is rounded as written, not as the double 1.00499... it would be held as
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), Currency::fromScaled(10050), 1.0, true),
+              Currency::fromScaled(10100));
+}
+
+TEST(AcDataMdlMemory, CurrencyRoundsHalfAwayFromZeroOnItsOwnDigits) {
+    struct Case {
+        const char *value;
+        int decimals;
+        const char *rounded;
+    };
+    for (const Case &c :
+         {Case{"1.005", 2, "1.01"}, Case{"-1.005", 2, "-1.01"}, Case{"0.145", 2, "0.15"},
+          Case{"1.0049", 2, "1"}, Case{"-0.0049", 2, "0"}, Case{"2.5", 0, "3"}, Case{"-2.5", 0, "-3"},
+          Case{"1.2345", 3, "1.235"}, Case{"1.2345", 4, "1.2345"}, Case{"1250", -2, "1300"}}) {
+        Currency v, expected;
+        ASSERT_TRUE(Currency::tryParse(QLatin1String(c.value), v));
+        ASSERT_TRUE(Currency::tryParse(QLatin1String(c.rounded), expected));
+        EXPECT_EQ(acrules::roundC(v, c.decimals), expected) << c.value << " to " << c.decimals;
+    }
+    EXPECT_THROW(acrules::roundC(Currency::fromDouble(2e11), 2), ERangeError);
 }
 
 TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions) {
