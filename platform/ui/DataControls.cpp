@@ -640,6 +640,19 @@ DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent) {
     });
     // While the rows are open, what is typed goes on into the box's text (and narrows the rows).
     view()->installEventFilter(this);
+    // A list opened after the box was bound (the month's employees of a pay screen) is offered once it
+    // opens; what the user is typing stays.
+    listLink_.onEvent = [this](DataEvent event, Field *) {
+        if (event != DataEvent::ActiveChanged && event != DataEvent::DataSetChanged)
+            return;
+        if (!hasFocus()) {
+            reloadList();
+            return;
+        }
+        fillRows();
+        applyFilter(view()->isVisible() ? lineEdit()->text() : QString());
+    };
+    listLink_.SetSource(&listSource_);
 }
 
 bool DBLookupCombo::eventFilter(QObject *watched, QEvent *event) {
@@ -659,6 +672,7 @@ bool DBLookupCombo::eventFilter(QObject *watched, QEvent *event) {
 
 void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const QString &listFields) {
     list_ = list;
+    listSource_.SetDataSet(list);
     keyField_ = keyField;
     listFields_ = SplitFieldNames(listFields);
     if (listFields_.isEmpty())
@@ -667,6 +681,12 @@ void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const 
 }
 
 void DBLookupCombo::reloadList() {
+    fillRows();
+    applyFilter({});
+    reload();
+}
+
+void DBLookupCombo::fillRows() {
     keys_.clear();
     rows_.clear();
     if (list_ && list_->Active()) {
@@ -683,8 +703,6 @@ void DBLookupCombo::reloadList() {
             rows_ << texts;
         }
     }
-    applyFilter({});
-    reload();
 }
 
 QList<int> DBLookupCombo::matches(const QString &text) const {

@@ -251,7 +251,11 @@ protected:
 
 private:
     void applyFilter(const QString &text);
+    void fillRows();
     DataSet *list_ = nullptr;
+    // The list's opening, reopening and changed rows reach the box's rows.
+    DataSource listSource_;
+    FunctionLink listLink_;
     QString keyField_;
     QStringList listFields_;
     QList<QVariant> keys_;

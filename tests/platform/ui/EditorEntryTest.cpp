@@ -6,6 +6,7 @@
 #include "platform/data/FieldDefs.h"
 #include "platform/ui/DataControls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,29 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// A window with the editor bound to field of source and a field after it to leave the editor for.
+struct EntryWindow {
+    EntryWindow(const std::function<QWidget *(QWidget *)> &make, DataSource &source, const QString &field) {
+        auto *layout = new QVBoxLayout(&window);
+        editor = make(&window);
+        auto *bound = dynamic_cast<DataEditor *>(editor);
+        bound->setDataSource(&source);
+        bound->setDataField(field);
+        next = new QLineEdit(&window);
+        layout->addWidget(editor);
+        layout->addWidget(next);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    QWidget window;
+    QWidget *editor = nullptr;
+    QLineEdit *next = nullptr;
+};
+
+}  // namespace
 
 TEST(EditorEntry, TheFirstKeyIntoAnEmptyDatasetStaysWithTheRest) {
     struct Case {
@@ -34,22 +58,13 @@ TEST(EditorEntry, TheFirstKeyIntoAnEmptyDatasetStaysWithTheRest) {
         ds.CreateDataSet();
         DataSource source;
         source.SetDataSet(&ds);
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        QWidget *editor = c.make(&window);
-        auto *bound = dynamic_cast<DataEditor *>(editor);
-        bound->setDataSource(&source);
-        bound->setDataField(QStringLiteral("REMARKS"));
-        auto *next = new QLineEdit(&window);
-        layout->addWidget(editor);
-        layout->addWidget(next);
-        window.show();
-        QApplication::setActiveWindow(&window);
+        EntryWindow w(c.make, source, QStringLiteral("REMARKS"));
+        QWidget *editor = w.editor;
         editor->setFocus();
         QApplication::processEvents();
         QTest::keyClicks(editor, QStringLiteral("Pays by cheque"));
         EXPECT_EQ(c.shown(editor).toStdString(), "Pays by cheque") << c.editor;
-        next->setFocus();  // leaving the editor writes the value
+        w.next->setFocus();  // leaving the editor writes the value
         QApplication::processEvents();
         ASSERT_TRUE(ds.IsEditing()) << c.editor;
         ds.Post();
@@ -57,4 +72,53 @@ TEST(EditorEntry, TheFirstKeyIntoAnEmptyDatasetStaysWithTheRest) {
         EXPECT_EQ(ds.FieldByName(QStringLiteral("REMARKS")).AsString().toStdString(), "Pays by cheque")
             << c.editor;
     }
+}
+
+// A look-up box bound while its list is still closed (a pay screen's employees, opened for the month
+// after the screen is made) offers the list's rows once it opens, and again when it opens on other rows.
+TEST(EditorEntry, ALookupOffersTheRowsOfAListOpenedAfterIt) {
+    DataSet list(QStringLiteral("employees"));
+    list.AddField(MakeFieldDef(QStringLiteral("AC_CODE"), FieldType::String, 8));
+    list.AddField(MakeFieldDef(QStringLiteral("EMPNAME"), FieldType::String, 100));
+    DataSet rows(QStringLiteral("additions"));
+    rows.AddField(MakeFieldDef(QStringLiteral("AC_CODE"), FieldType::String, 8));
+    rows.CreateDataSet();
+    DataSource source;
+    source.SetDataSet(&rows);
+    EntryWindow w(
+        [&list](QWidget *parent) {
+            auto *box = new DBLookupCombo(parent);
+            box->setListSource(&list, QStringLiteral("AC_CODE"), QStringLiteral("EMPNAME"));
+            return box;
+        },
+        source, QStringLiteral("AC_CODE"));
+    auto *employee = static_cast<DBLookupCombo *>(w.editor);
+    const auto pick = [&](const QString &typed) {
+        rows.Append();
+        QApplication::setActiveWindow(&w.window);  // as the window system gives it back after the rows' popup
+        employee->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(employee->lineEdit(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        w.next->setFocus();
+        QApplication::processEvents();
+        rows.Post();
+        return rows.FieldByName(QStringLiteral("AC_CODE")).AsString().toStdString();
+    };
+    list.CreateDataSet();
+    for (const auto &[code, name] :
+         {std::pair{"1205J001", "JOHN SMITH"}, std::pair{"1205M001", "MARY JONES"}}) {
+        list.Append();
+        list.FieldByName(QStringLiteral("AC_CODE")).SetAsString(QLatin1String(code));
+        list.FieldByName(QStringLiteral("EMPNAME")).SetAsString(QLatin1String(name));
+        list.Post();
+    }
+    EXPECT_EQ(pick(QStringLiteral("john")), "1205J001");
+    EXPECT_EQ(pick(QStringLiteral("mary")), "1205M001");
+    // Another month: one more employee has joined.
+    list.Append();
+    list.FieldByName(QStringLiteral("AC_CODE")).SetAsString(QStringLiteral("1205A001"));
+    list.FieldByName(QStringLiteral("EMPNAME")).SetAsString(QStringLiteral("ALI HASAN"));
+    list.Post();
+    EXPECT_EQ(pick(QStringLiteral("ali")), "1205A001");
 }
