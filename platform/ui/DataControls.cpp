@@ -413,8 +413,25 @@ void DBDateEdit::setValue(const QDate &d) {
     setDate(d.isValid() ? d : minimumDate());
 }
 
+void DBDateEdit::setReadOnlyState(bool readOnly) {
+    setReadOnly(readOnly);
+    if (!readOnly)
+        typeFromFirstSection();
+}
+
 void DBDateEdit::showValue(Field *f) {
     setValue(f && !f->IsNull() ? f->AsDate() : QDate());
+    typeFromFirstSection();
+}
+
+void DBDateEdit::typeFromFirstSection() {
+    // A value shown, or the editor opened for entry (Edit after a save), while it keeps the focus leaves
+    // the cursor before the first section with nothing selected, where a typed digit would make that
+    // section too long and be refused: typing starts in the first section, as when the focus comes in.
+    if (hasFocus() && !isReadOnly() && value().isValid()) {
+        setCurrentSectionIndex(0);
+        setSelectedSection(sectionAt(0));
+    }
 }
 
 void DBDateEdit::storeValue(Field &f) {

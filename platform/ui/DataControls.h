@@ -138,7 +138,7 @@ class DBDateEdit : public QDateEdit, public DataEditor {
     Q_OBJECT
 public:
     explicit DBDateEdit(QWidget *parent = nullptr);
-    void setReadOnlyState(bool readOnly) override { setReadOnly(readOnly); }
+    void setReadOnlyState(bool readOnly) override;
     bool readOnlyState() const override { return isReadOnly(); }
     QDate value() const;  // null when blank
     void setValue(const QDate &date);
@@ -153,6 +153,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;  // Delete on a selected whole text clears
 
 private:
+    void typeFromFirstSection();
     QDate typingBase_;
 };
 

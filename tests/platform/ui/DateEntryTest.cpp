@@ -20,24 +20,30 @@ void typeKeys(const QString &keys) {
     for (const QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
-}  // namespace
-
-TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
-    DataSet ds(QStringLiteral("dates"));
+// A dataset of one date field D, shown by a bound editor in window's layout.
+DBDateEdit *boundDateEditor(DataSet &ds, DataSource &source, QWidget &window) {
     FieldDef def;
     def.name = QStringLiteral("D");
     def.type = FieldType::Date;
     ds.AddField(def);
     ds.CreateDataSet();
-    DataSource source;
     source.SetDataSet(&ds);
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *edit = new DBDateEdit(&window);
     edit->setDataSource(&source);
     edit->setDataField(QStringLiteral("D"));
+    window.layout()->addWidget(edit);
+    return edit;
+}
+
+}  // namespace
+
+TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
+    DataSet ds(QStringLiteral("dates"));
+    DataSource source;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    DBDateEdit *edit = boundDateEditor(ds, source, window);
     auto *next = new QLineEdit(&window);
-    layout->addWidget(edit);
     layout->addWidget(next);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -66,6 +72,31 @@ TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
         EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), c.expected) << c.keys.toStdString();
         EXPECT_EQ(edit->value(), c.expected) << c.keys.toStdString();
     }
+}
+
+// An editor that keeps the focus while its screen turns read-only, shows the saved row and opens it for
+// entry again (Save, then Edit, by their keys) takes the digits typed: they were refused one by one, typed
+// before a first section that was already full.
+TEST(DateEntry, AnEditorThatKeptTheFocusTakesTheDigitsTypedAfterEdit) {
+    DataSet ds(QStringLiteral("dates"));
+    DataSource source;
+    QWidget window;
+    window.setLayout(new QVBoxLayout);
+    DBDateEdit *edit = boundDateEditor(ds, source, window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ds.Append();
+    edit->setFocus();
+    QApplication::processEvents();
+    typeKeys(QStringLiteral("10032026"));
+    ds.Post();  // saved: the screen turns read-only and shows the stored row
+    edit->setReadOnlyState(true);
+    edit->reload();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->setReadOnlyState(false);  // Edit
+    typeKeys(QStringLiteral("02042026"));
+    edit->commit();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), QDate(2026, 4, 2));
 }
 
 // The plain date editors of the report dialogs and the sign-in, and a dated bound one, reached by Tab

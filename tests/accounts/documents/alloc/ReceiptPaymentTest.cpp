@@ -6,6 +6,7 @@
 #include "accounts/documents/ui/ReceiptPayment.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -237,9 +238,9 @@ TEST_F(ReceiptPaymentTest, AReceiptOfAClosedPeriodOrOfAClosedBankStatementIsNotC
               cash);
 }
 
-// A saved receipt into a bank whose March is then locked in the monthly reconciliation: its date moved into
-// April is refused at the save (the bank's entry would leave the locked month) and nothing stored changes;
-// with March open again the same edit saves.
+// A saved receipt into a bank whose March is then locked in the monthly reconciliation: its date typed over
+// as 2 April is refused at the save (the bank's entry would leave the locked month) and nothing stored
+// changes; with March open again the same edit saves.
 TEST_F(ReceiptPaymentTest, AReceiptInALockedBankMonthIsNotMovedOutOfIt) {
     const QString bank = QStringLiteral("12030003");
     QApplication::setActiveWindow(form.get());
@@ -265,8 +266,10 @@ TEST_F(ReceiptPaymentTest, AReceiptInALockedBankMonthIsNotMovedOutOfIt) {
         messages.clear();
         form->btnEdit->click();
         ASSERT_EQ(h().State(), DataSetState::Edit);
-        h().FieldByName(QStringLiteral("VOUCHER_DATE"))
-            .SetAsDateTime(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+        // typed into the date editor, which keeps the focus from New through the save and Edit
+        form->edtDate->setFocus();
+        keyentry::typeText(QStringLiteral("02042026"));
+        keyentry::press(Qt::Key_Return);
         ASSERT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), QDate(2026, 4, 2))
             << messages.texts().join(QLatin1Char('|')).toStdString();
         form->btnSave->click();
