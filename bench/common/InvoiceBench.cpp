@@ -5,6 +5,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvPosDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
@@ -101,10 +102,10 @@ struct Program {
     TI_DataModule &iv;
     int code;
     double save(const Sale &s) {
-        iv.NewInvoiceDocument(code);
+        iv.SalesDocs().NewInvoiceDocument(code);
         if (code != 7)
-            iv.cdsInvMas.FieldByName(QStringLiteral("AC_CODE")).SetAsString(CashAc);
-        DataSet &l = iv.cdsInvDet;
+            iv.SalesDocs().cdsInvMas.FieldByName(QStringLiteral("AC_CODE")).SetAsString(CashAc);
+        DataSet &l = iv.SalesDocs().cdsInvDet;
         for (size_t i = 0; i < s.prod.size(); ++i) {
             l.Append();
             l.FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(s.prod[i]);
@@ -123,7 +124,7 @@ struct Program {
         }
         QElapsedTimer timer;
         timer.start();
-        const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SaveInvoice();
+        const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SalesDocs().SaveInvoice();
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!r.saved())
             throw std::runtime_error(("document refused: " + r.message).toStdString());

@@ -9,6 +9,7 @@
 #include "IvOrderDocs.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -200,13 +201,13 @@ void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
 void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsQUOForDOMas;
-    DataSet &h = cdsInvMas;
+    DataSet &h = SalesDocs().cdsInvMas;
     const bool order = I(src, "TRAN_CODE") == 31;
     TIvCopy copy;
     copy.target = &h;
-    copy.targetLines = &cdsInvDet;
+    copy.targetLines = &SalesDocs().cdsInvDet;
     copy.sourceLines = &l.cdsQUOForDODet;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsInvDet, "PRICE")};
+    copy.detach = {&F(h, "AC_CODE"), &F(SalesDocs().cdsInvDet, "PRICE")};
     copy.header = [&] {
         copyFields(
             src, h,
@@ -215,10 +216,10 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
         if (!empty(h, "AC_CODE"))
             return;
         copyFields(src, h, {"AC_CODE"});
-        narrationFromSource(cdsInvAddlNarr, src, kUfld1);
+        narrationFromSource(SalesDocs().cdsInvAddlNarr, src, kUfld1);
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+        return holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0 || !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -231,19 +232,19 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
         } else {
             put(t, "QUANTITY", N(s, "QUANTITY"));
         }
-        put(t, "PRICE", money(copiedSalesPrice(famInv, s, QuoPrice)));
+        put(t, "PRICE", money(copiedSalesPrice(SalesDocs().famInv, s, QuoPrice)));
         copyFields(s, t, {"DISC_PER"});
     };
     copy.charges = [&] {
-        clearCharges(cdsInvAcc);
+        clearCharges(SalesDocs().cdsInvAcc);
         DataSet &c = l.cdsQuoCharges;
         if (!c.Active())
             c.Open();
         for (c.First(); !c.Eof(); c.Next()) {
-            cdsInvAcc.Append();
-            copyFields(c, cdsInvAcc,
+            SalesDocs().cdsInvAcc.Append();
+            copyFields(c, SalesDocs().cdsInvAcc,
                        {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "TAX_CODE", "PRICE", "QUANTITY"});
-            cdsInvAcc.Post();
+            SalesDocs().cdsInvAcc.Post();
         }
     };
     // A source taken in full keeps its discount amount, a part of it its percentage.
@@ -257,7 +258,7 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
 }
 
 void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
-    DataSet &h = cdsInvMas;
+    DataSet &h = SalesDocs().cdsInvMas;
     if (h.Active() && h.IsEditing()) {
         Tell(QStringLiteral("Please save or undo existing invoice before generating new one"), mtInformation);
         return;
@@ -265,14 +266,14 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     DataSet &order = OrderDocs().cdsQuoteMas;
     const bool salesOrder = I(order, "TRAN_CODE") == 31;
     if (!h.Active())
-        OpenDocument(famInv, -1);
+        OpenDocument(SalesDocs().famInv, -1);
     TIvCopy copy;
     copy.target = &h;
     copy.appendHeader = true;
-    copy.targetLines = &cdsInvDet;
+    copy.targetLines = &SalesDocs().cdsInvDet;
     copy.sourceLines = &OrderDocs().cdsQuoteDet;
     copy.freezeSource = false;
-    copy.detach = {&F(h, "AC_CODE"), &F(cdsInvDet, "PRICE")};
+    copy.detach = {&F(h, "AC_CODE"), &F(SalesDocs().cdsInvDet, "PRICE")};
     copy.header = [&] {
         F(h, "INVKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_INVKEY")));
         F(h, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
@@ -295,15 +296,16 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         F(h, "QUOTEKEY").SetAsInteger(AQuoteKey);
         if (empty(h, "AC_CODE")) {
             copyFields(order, h, {"AC_CODE"});
-            narrationFromSource(cdsInvAddlNarr, OrderDocs().cdsQuoteAddlNarr, kUfld1);
+            narrationFromSource(SalesDocs().cdsInvAddlNarr, OrderDocs().cdsQuoteAddlNarr, kUfld1);
         }
     };
     // Every line of the order with something still to invoice (the module sets no tick on a stored order
     // line, so the ticks cannot choose here).
     bool whole = true;  // every line of the order goes into the invoice in full
     copy.passOver = [&](DataSet &s) {
-        const bool pass = holdsLink(cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
-                          openOfOrderLine(s) <= 0;
+        const bool pass =
+            holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+            openOfOrderLine(s) <= 0;
         whole = whole && !pass;
         return pass;
     };
@@ -319,18 +321,18 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         const double ordered = N(s, "QUANTITY");
         put(t, "DISC_AMOUNT",
             money(ivmath::discountShare(M(s, "DISC_AMOUNT"), ordered, ordered - quantity, quantity,
-                                        docDecimals(famInv))));
+                                        docDecimals(SalesDocs().famInv))));
     };
     copy.charges = [&] {
-        clearCharges(cdsInvAcc);
+        clearCharges(SalesDocs().cdsInvAcc);
         DataSet &c = OrderDocs().cdsQuoteAcc;
         if (!c.Active())
             return;
         for (c.First(); !c.Eof(); c.Next()) {
-            cdsInvAcc.Append();
-            copyFields(c, cdsInvAcc,
+            SalesDocs().cdsInvAcc.Append();
+            copyFields(c, SalesDocs().cdsInvAcc,
                        {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "TAX_CODE", "PRICE", "QUANTITY"});
-            cdsInvAcc.Post();
+            SalesDocs().cdsInvAcc.Post();
         }
     };
     // An order invoiced in full keeps its discount amount, the rest of a part-delivered one its percentage.
@@ -391,8 +393,8 @@ void TI_DataModule::InsertFromDOtoDOR() {
 void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsDOForINVMas;
-    DataSet &h = cdsInvMas;
-    DataSet &t = cdsInvDet;
+    DataSet &h = SalesDocs().cdsInvMas;
+    DataSet &t = SalesDocs().cdsInvDet;
     TIvCopy copy;
     copy.target = &h;
     copy.targetLines = &t;
@@ -404,7 +406,7 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
     copy.header = [&] {
         if (empty(h, "AC_CODE")) {
             copyFields(src, h, {"AC_CODE"});
-            narrationFromSource(cdsInvAddlNarr, src, {"REMARKS"});
+            narrationFromSource(SalesDocs().cdsInvAddlNarr, src, {"REMARKS"});
             copyFields(src, h,
                        {"REFNO=YOURREF", "SHIPPINGMETHOD", "SHIPPINGTERMS", "PAYTERMS", "SALESMAN_CODE",
                         "NARRATION"});
@@ -423,7 +425,7 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
                    {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY", "DEPTCODE", "JOB_NO"});
         put(line, "QUANTITY", N(s, "BALQTY"));
         copyFields(s, line, {"TAX_CODE"});
-        put(line, "PRICE", money(DoPrice ? M(s, "PRICE") : copiedSalesPrice(famInv, s, false)));
+        put(line, "PRICE", money(DoPrice ? M(s, "PRICE") : copiedSalesPrice(SalesDocs().famInv, s, false)));
         copyFields(s, line, {"DOKEY", "DOSLKEY=SLKEY"});
         bool number = false;
         const int ourRef = S(src, "OURREF").trimmed().toInt(&number);
@@ -441,14 +443,14 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
         DataSet &c = l.cdsDOForINVAcc;
         if (!c.Active())
             c.Open();
-        if (!cdsInvAcc.Active())
-            cdsInvAcc.Open();
+        if (!SalesDocs().cdsInvAcc.Active())
+            SalesDocs().cdsInvAcc.Open();
         for (c.First(); !c.Eof(); c.Next()) {
-            cdsInvAcc.Append();
-            copyFields(c, cdsInvAcc,
+            SalesDocs().cdsInvAcc.Append();
+            copyFields(c, SalesDocs().cdsInvAcc,
                        {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "DEPTCODE", "JOB_NO", "TAX_CODE",
                         "PRICE", "QUANTITY"});
-            cdsInvAcc.Post();
+            SalesDocs().cdsInvAcc.Post();
         }
         doChargesCopied_.second.insert(doKey);
     };

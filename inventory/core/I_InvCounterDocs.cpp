@@ -4,6 +4,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/office/Rtf.h"
@@ -65,7 +66,7 @@ std::optional<qint64> TIvJobCardReportRow::profitPercent() const {
     return qint64(std::llround(profit() / soAmount * 100));
 }
 
-bool TI_DataModule::OpenInvMas(qint32 tranCode, qint32 invNo) {
+bool TIvSalesDocs::OpenInvMas(qint32 tranCode, qint32 invNo) {
     QVariantHash params{{QStringLiteral("C"), tranCode},
                         {QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode()}};
     if (invNo > 0)
@@ -79,25 +80,25 @@ bool TI_DataModule::OpenInvMas(qint32 tranCode, qint32 invNo) {
                              "ORDER BY INVNO DESC, INVKEY DESC"),
         params);
     const bool found = key.isValid() && !key.isNull();
-    OpenDocument(famInv, found ? key.toInt() : -1);
+    m_.OpenDocument(famInv, found ? key.toInt() : -1);
     if (found)
         SetINVDecimalFormat(S(cdsInvMas, "CURRENCY_CODE"));
     return found;
 }
 
-void TI_DataModule::NewInvoiceDocument(qint32 tranCode) {
-    NewDocument(famInv, tranCode);
+void TIvSalesDocs::NewInvoiceDocument(qint32 tranCode) {
+    m_.NewDocument(famInv, tranCode);
     DataSet &h = cdsInvMas;
     if (tranCode == 7 || tranCode == 21)
-        put(h, "AC_CODE", SettingText("CAC_CODE"));
+        put(h, "AC_CODE", m_.SettingText("CAC_CODE"));
     else if (tranCode == 15 || tranCode == 20 || tranCode == 24)
-        put(h, "AC_CODE", SettingText("IAC_CODE"));
-    const Field &priceType = F(Settings(), "POS_DEFPRICE");
+        put(h, "AC_CODE", m_.SettingText("IAC_CODE"));
+    const Field &priceType = F(m_.Settings(), "POS_DEFPRICE");
     put(h, "PTYPEKEY", priceType.IsNull() ? QVariant() : QVariant(priceType.AsInteger()));
     // The accounts edition sells services; a stock issue or job card always starts with items.
     const bool services = tranCode != 20 && tranCode != 24 &&
                           (CurrentProgCode == QLatin1String("MOLVOA") ||
-                           SettingText("SERVICE_AS_DEFAULT").trimmed() == QLatin1String("Y"));
+                           m_.SettingText("SERVICE_AS_DEFAULT").trimmed() == QLatin1String("Y"));
     F(h, "TRAN_TYPE").SetAsInteger(services ? 1 : 0);
     GenerateInvNoFromBranch();  // the number a branch with a counter gives, as the save claims it
 }
@@ -105,18 +106,18 @@ void TI_DataModule::NewInvoiceDocument(qint32 tranCode) {
 // ---- stock issue
 // -------------------------------------------------------------------------------------------
 
-void TI_DataModule::SetIssueNarrationParty(const QString &acName) {
+void TIvSalesDocs::SetIssueNarrationParty(const QString &acName) {
     ensureEditing(cdsInvMas);
     F(cdsInvMas, "NARRATION").SetAsString(acName.left(100));
 }
 
-void TI_DataModule::SetNarrationParty(const QString &acCode, bool registration) {
+void TIvSalesDocs::SetNarrationParty(const QString &acCode, bool registration) {
     SetNarrationParty(famInv, acCode, registration);
 }
 
-void TI_DataModule::SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration) {
-    if (const std::optional<TIvParty> party = partyOf(acCode))
-        fillNarration(family, *party, registration);
+void TIvSalesDocs::SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration) {
+    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(acCode))
+        m_.fillNarration(family, *party, registration);
 }
 
 QString ivcounter::counterFindSql(qint32 tranCode, qint32 finYrCode) {

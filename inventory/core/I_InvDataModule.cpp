@@ -25,12 +25,6 @@ using namespace ivrules;
 
 TI_DataModule::TI_DataModule(QObject *parent)
     : QObject(parent),
-      IV_DIRECT(InvMas),
-      IV_DIRECT(InvDet),
-      IV_DIRECT(InvAcc),
-      IV_DIRECT(InvAddlNarr),
-      IV_DIRECT(InvDetSlNo),
-      IV_DIRECT(JobDept),
       IV_KEYED(Product),
       IV_KEYED(ProdLoc),
       IV_KEYED(ProdBin),
@@ -61,18 +55,15 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_ALL(Trandet),
       IV_ALL(DeltaINV) {
     InitChains();
-    // Before the families: the invoice family carries the till's payment rows.
-    posDocs_ = std::make_unique<TIvPosDocs>(*this);
-    InitFamilies();
     InitProductRules();
-    InitInvoiceRules();
     salesDocs_ = std::make_unique<TIvSalesDocs>(*this);
-    InitSerialRules();
+    // The till sells through the invoice family: its payment rows follow the invoice header, and the family
+    // carries them between its serial numbers and its job row.
+    posDocs_ = std::make_unique<TIvPosDocs>(*this);
+    SalesDocs().famInv.others.insert(1, &PosDocs().InvPos);
     orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
-    InitJobRowRules();
     purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
     stockDocs_ = std::make_unique<TIvStockDocs>(*this);
-    InitInvoiceSave();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -95,21 +86,6 @@ void TI_DataModule::DataModuleCreate() {
 namespace {
 
 using M = TI_DataModule;
-
-// The chains of the documents: each header selects one document by its key, its details follow it.
-const ChainSetup<M> kDocumentChains[] = {
-    {&M::InvMas, "select * from I_INVMAS where INVKEY = :INVKEY"},
-    {&M::InvDet, "select * from I_INVDET where INVKEY = :INVKEY order by INVKEY, SLKEY", &M::InvMas, "INVKEY",
-     "INVKEY;SLKEY"},
-    {&M::InvAcc, "select * from I_INVACC where INVKEY = :INVKEY", &M::InvMas, "INVKEY", "INVKEY;SLKEY",
-     "INVKEY;SLKEY;CHARGEKEY"},
-    {&M::InvAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::InvMas, "TRAN_CODE;INVKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::InvDetSlNo, "select * from I_INVDETSLNO\nwhere INVKEY=:INVKEY and SLKEY=:SLKEY AND PRODKEY=:PRODKEY",
-     &M::InvDet, "INVKEY;SLKEY;PRODKEY", "INVKEY;SLKEY;PRODKEY", "SERIALNO"},
-    {&M::JobDept, "select * from JOB_DEPT where INVKEY = :INVKEY order by DEPTCODE, JOB_NO", &M::InvMas,
-     "INVKEY", "INVKEY"},
-};
 
 // The product and its details, the small masters, the settings and the utility queries.
 const ChainSetup<M> kMasterChains[] = {
@@ -160,12 +136,7 @@ const ChainSetup<M> kMasterChains[] = {
 }  // namespace
 
 void TI_DataModule::InitChains() {
-    applyChainSetups(*this, kDocumentChains);
     applyChainSetups(*this, kMasterChains);
-    // Document headers select one document; none until a screen opens one.
-    for (const auto &[chain, key] :
-         std::initializer_list<std::pair<DataChain *, const char *>>{{&InvMas, "INVKEY"}})
-        chain->sds.SetParam(QLatin1String(key), -1);
     ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
     Tranhead.dsp.SetUpdateTableName(QStringLiteral("TRANHEAD"));
     Trandet.dsp.SetUpdateTableName(QStringLiteral("TRANDET"));
@@ -179,10 +150,8 @@ void TI_DataModule::InitChains() {
         a = ReconcileAction::Abort;
     };
     for (DataChain *c :
-         {&InvMas,    &InvDet,   &InvAcc,    &InvAddlNarr, &InvDetSlNo, &JobDept,     &Product,
-          &ProdLoc,   &ProdBin,  &ProdSupp,  &ProdCust,    &ProdAsm,    &ProdLabRate, &ProdPrice,
-          &ProdImage, &ProdCost, &Location,  &Bin,         &Unit,       &Category,    &LabRate,
-          &Manuf,     &Charges,  &PriceType, &PayType})
+         {&Product, &ProdLoc, &ProdBin, &ProdSupp, &ProdCust, &ProdAsm, &ProdLabRate, &ProdPrice, &ProdImage,
+          &ProdCost, &Location, &Bin, &Unit, &Category, &LabRate, &Manuf, &Charges, &PriceType, &PayType})
         c->cds.OnReconcileError = raise;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
@@ -204,14 +173,14 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
         if (Field *f = ds.FindField(QLatin1String(name)))
             f->SetLookup(list, QLatin1String(key), QLatin1String(listKey), QLatin1String(result));
     };
-    for (DataSet *ds : {&cdsInvDet, &SalesDocs().cdsSalRetDet, &OrderDocs().cdsQuoteDet,
+    for (DataSet *ds : {&SalesDocs().cdsInvDet, &SalesDocs().cdsSalRetDet, &OrderDocs().cdsQuoteDet,
                         &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPchDet,
                         &PurchaseDocs().cdsPRDet, &OrderDocs().cdsDORetDet}) {
         attach(*ds, "loccode", &lookups.cdsLocL, "LOCKEY", "LOCKEY", "LOCDESC");
         attach(*ds, "unitdesc", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "UNITDESC");
         attach(*ds, "lunitkey", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "LUNITKEY");
     }
-    for (DataSet *ds : {&cdsInvAcc, &SalesDocs().cdsSalRetAcc, &OrderDocs().cdsDoAcc})
+    for (DataSet *ds : {&SalesDocs().cdsInvAcc, &SalesDocs().cdsSalRetAcc, &OrderDocs().cdsDoAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "SAC_CODE");
     for (DataSet *ds : {&PurchaseDocs().cdsPchAcc, &PurchaseDocs().cdsPRAcc})
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
@@ -244,7 +213,7 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     setQtyFormat(cdsProduct, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
-    for (DataSet *lines : {&cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
+    for (DataSet *lines : {&SalesDocs().cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
                            &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPRDet,
                            &SalesDocs().cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
         setQtyFormat(*lines, "QUANTITY", format);

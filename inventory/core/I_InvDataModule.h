@@ -70,20 +70,12 @@ public:
     // Called by the lookup module when it is created: the lookup fields of the documents read its lists.
     void AttachLookups(TI_LkpDataModule &lookups);
 
-    // ==== Document chains (master, lines, charges, narration and other details) ==========================
-    DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, JobDept;
-
-    DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
-            &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsJobDept = JobDept.cds;
-
-    // The document families: their datasets and the names and parameters their shared rules read.
-    TIvFamily famInv;
     // The family classes: each owns its chains, families, rule handlers and save hooks.
     TIvStockDocs &StockDocs() const { return *stockDocs_; }           // transfer, adjustment, assembly
     TIvPurchaseDocs &PurchaseDocs() const { return *purchaseDocs_; }  // orders, receipts, purchases, costing
     TIvOrderDocs &OrderDocs() const { return *orderDocs_; }  // quotation, sales order, delivery, return
     TIvPosDocs &PosDocs() const { return *posDocs_; }        // the till: payments, touch sale, buttons
-    TIvSalesDocs &SalesDocs() const { return *salesDocs_; }  // sales return
+    TIvSalesDocs &SalesDocs() const { return *salesDocs_; }  // invoice, cash memo, job card, return
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -243,85 +235,12 @@ public:
     void cdsMasterAfterEdit(DataSet &);  // units, locations, categories, payment types: MODIFIEDON
     void SetProdTransfered(qint32 Prodkey);
 
-    // ==== Sales invoice family (I_InvInvoice.cpp) ==========================================================
-    void SetINVDecimalFormat(const QString &CurrCode);
-    void CalcInvTotal();
-    bool GenerateInvNoFromBranch();
-    void ValidateOnINVCancel(qint32 InvKey);
-    void ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey);
+    // ==== Sales prices (I_InvSalesDocs.cpp) ================================================================
+    // The customer's last price of the product on an active invoice or cash memo other than the document
+    // given; the price of the customer's contract for the unit, valid on the date; 0 when none.
     double GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo, qint32 TranCode);
     double GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
                                  qint32 UnitKey);
-    QString GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey);
-
-    void cdsInvMasBeforeInsert(DataSet &);
-    void cdsInvMasBeforeEdit(DataSet &);
-    void cdsInvMasBeforePost(DataSet &);
-    void cdsInvMasNewRecord(DataSet &);
-    void cdsInvMasCalcFields(DataSet &);
-    void cdsInvMasINVDATEValidate(Field &);
-    void cdsInvMasAC_CODEValidate(Field &);
-    void cdsInvMasCUST_CODEValidate(Field &);
-    void cdsInvMasLPONOValidate(Field &);
-    void cdsInvMasCRDAYSValidate(Field &);
-    void cdsInvMasSALESMAN_CODEValidate(Field &);
-    void cdsInvMasCREDITValidate(Field &);
-    void cdsInvMasDISC_PERValidate(Field &);
-    void cdsInvMasDISC_AMOUNTValidate(Field &);
-    void cdsInvMasCURRENCY_CODEValidate(Field &);
-    void cdsInvMasCURRENCY_CODEChange(Field &);
-    void cdsInvMasPAIDAMOUNTValidate(Field &);
-    void cdsInvMasTERMSKEYValidate(Field &);
-    void cdsInvDetBeforeInsert(DataSet &);
-    void cdsInvDetBeforeEdit(DataSet &);
-    void cdsInvDetBeforePost(DataSet &);
-    void cdsInvDetAfterPost(DataSet &);  // also after delete
-    void cdsInvDetBeforeDelete(DataSet &);
-    void cdsInvDetNewRecord(DataSet &);
-    void cdsInvDetCalcFields(DataSet &);
-    void cdsInvDetPRODKEYValidate(Field &);
-    void cdsInvDetLOCKEYValidate(Field &);
-    void cdsInvDetUNITKEYValidate(Field &);
-    void cdsInvDetQUANTITYValidate(Field &);
-    void cdsInvDetPRICEValidate(Field &);
-    void cdsInvDetDISC_PERValidate(Field &);
-    void cdsInvDetDISC_AMOUNTValidate(Field &);
-    void cdsInvDetDEPTCODEValidate(Field &);
-    void cdsInvDetJOB_NOValidate(Field &);
-    void cdsInvDetCCKEYValidate(Field &);
-    void cdsInvDetAC_CODEValidate(Field &);  // AC_CODE and CAC_CODE of purchase-return lines
-    void cdsInvAccBeforeInsert(DataSet &);
-    void cdsInvAccBeforeEdit(DataSet &);  // also before delete
-    void cdsInvAccAfterPost(DataSet &);   // also after delete
-    void cdsInvAccNewRecord(DataSet &);
-    void cdsInvAccCHARGEKEYValidate(Field &);
-    void cdsInvAccQUANTITYValidate(Field &);  // also PRICE
-    void cdsInvAccDISC_PERValidate(Field &);
-    void cdsInvAccDISC_AMOUNTValidate(Field &);
-    void cdsInvAccAMOUNTValidate(Field &);
-    void cdsInvAccDEPTCODEValidate(Field &);
-    void cdsInvAccJOB_NOValidate(Field &);
-
-    // ==== Saving the sales invoice family (I_InvInvoiceSave.cpp) ==========================================
-    // False (after the warning "Insufficient stock for " + the line's description) when a new line of a
-    // stock product, not drawn from a delivery order, asks more of its location than it holds, all the
-    // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
-    bool CheckLineStock();
-    // The family's save (SaveFamily) of the document in cdsInvMas and its details; its hooks: pending lines
-    // finished, the header checks (InitError), the stock check, the party check (not for a cancellation);
-    // the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation and job-card links
-    // in the save's transaction; the delivery orders' status after the commit, then the exchange files.
-    TIvSaveResult SaveInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // The family's cancel (CancelFamily): the sales-return check, status "C" (a job card's job row "U").
-    TIvSaveResult CancelInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // The links between quotation, invoice and job card, in the save's transaction.
-    void UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc);
-    // The branch exchange files of a committed invoice, when the company synchronises and the writers exist.
-    void ExportInvoiceForSync(qint32 invKey);
-
-    // ==== Invoice copies (I_InvSalesReturn.cpp)
-    // =============================================================
-    void InsertFromINVtoINV();
 
     // ==== Inventory settings screen (I_InvSetup.cpp)
     // ======================================================== The settings row and the lists the settings
@@ -342,19 +261,7 @@ public:
     // rows already written stay).
     void UndoSetup();
 
-    // ==== Serial numbers and kits (I_InvSerials.cpp) =======================================================
-    qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
-    void InsertKitItems2INV(qint32 ProdKey);
-    void cdsInvDetSlNoBeforeInsert(DataSet &);
-    void cdsInvDetSlNoNewRecord(DataSet &);
-    void cdsInvDetSlNoSERIALNOValidate(Field &);
-    void cdsInvDetSlNoBeforePost(DataSet &);
-    void cdsInvDetSlNoAfterPost(DataSet &);
-    void cdsInvDetSlNoBeforeEdit(DataSet &);  // also before delete
-
-    // ==== Shared pieces of the sales documents, job rows (I_InvSalesDocs.cpp)
-    // ===============================
-    void SetJobDeptDecimalFormat(const QString &CurrCode);
+    // ==== Shared pieces of the sales documents (I_InvSalesDocs.cpp) =======================================
     // The amounts of the family's header, lines and charges shown with the decimals of the header's
     // currency (the base currency's while it has none); a field already so is left alone.
     void SetDocumentDecimalFormat(TIvFamily &f);
@@ -363,48 +270,6 @@ public:
     void OpenInvAcMasL(const QString &HDTag);
     // QUANTITY of one quotation or sales-order line; 0 when there is none.
     double GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey);
-
-    // ==== Counter documents: cash memo, stock issue (I_InvCounterDocs.cpp) ================================
-    // Opens the invoice-family document of the code with that number in the active year, or the last one
-    // of the year for number 0; false when there is none (the header then shows no document).
-    bool OpenInvMas(qint32 tranCode, qint32 invNo);
-    // A new document of the invoice family with the defaults of its code: the cash account CAC_CODE for
-    // point-of-sale entries (7) and cash memos (21), the issue account IAC_CODE for the cash-cum-delivery
-    // note (15), stock issues (20) and job cards (24); the price type POS_DEFPRICE; items (TRAN_TYPE 0) for
-    // issues and job cards, else services when SERVICE_AS_DEFAULT is "Y".
-    void NewInvoiceDocument(qint32 tranCode);
-    // A stock issue's narration from a party: its name, the header put into edit.
-    void SetIssueNarrationParty(const QString &acName);
-    // A document's ship-to or customer from a party: its name, contact, address and telephones on the
-    // family's narration row (with registration, its registration numbers in UFLD1 and UFLD2); the
-    // header's account stays. Nothing for an account without party details. Without a family, the
-    // invoice's.
-    void SetNarrationParty(const QString &acCode, bool registration);
-    void SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration);
-
-    // ==== Job cards (I_InvJobCard.cpp) =====================================================================
-    // A new job card (code 24) and its job row.
-    void NewJobCard();
-    // Edit and cancel of a job card whose job is closed are refused.
-    void CheckJobCardEdit();
-    void CheckJobCardCancel();
-    // The sales order behind the job card: its number, account and the invoice made from it (when the
-    // header has no order yet, the number given); with charge lines, the job row's offer date and amount
-    // and the remarks built from the charges (kept when there are remarks already).
-    void ApplyJobSalesOrder(qint32 soNo);
-    // The invoice of the job card: with a sales order, the invoice made from it (true when one exists);
-    // the invoice chosen in the search (PickJobInvoice) fills the number, customer, account, reference,
-    // the job row's offer date and amount, and the remarks from its charges.
-    bool ApplyJobOrderInvoice();
-    void ApplyJobInvoice(qint32 invKey);
-    // "Clear": the invoice is no longer linked (SHIFT_ID) and its number is emptied.
-    void ClearJobInvoice();
-    // The save of a job card: the job row takes its department, number, date, description, status "O",
-    // customer and order; every line the job's department and number; in the one transaction the invoice
-    // named is linked and, for an order, the order and its invoice are marked with the job.
-    TIvSaveResult SaveJobCard(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
-    QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
     // ==== Conversions between documents (I_InvConversions.cpp) ============================================
     // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
@@ -448,6 +313,8 @@ public:
     // of) the document; nothing else.
     void ValidateOnQuoteCancel(qint32 QuoteKey);
     void ValidateOnQuoteCancel(qint32 QuoteKey, qint32 QuoteSlKey);
+    void ValidateOnINVCancel(qint32 InvKey);
+    void ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey);
     void ValidateOnDOCancel(qint32 DoKey);
     void ValidateOnDOCancel(qint32 DoKey, qint32 DoSlKey);
     void ValidateOnPOCancel(qint32 PoKey);
@@ -604,12 +471,7 @@ public:
 private:
     friend class TI_LkpDataModule;
     void InitChains();
-    void InitFamilies();
     void InitProductRules();
-    void InitInvoiceRules();
-    void InitSerialRules();
-    // The families' hooks on the shared save and cancel (SaveFamily, CancelFamily), one per save file.
-    void InitInvoiceSave();
 
 public:
     // ==== What the family classes build on ================================================================
@@ -724,39 +586,20 @@ public:
     void rememberLineBeforeEdit(DataSet &line);
 
 private:
-    // --- invoice and sales-return helpers ---
+    // --- sales prices and line amounts, assemblies ---
     double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
-    void invoiceQuantityRule(Field &quantity);
-    void invoiceDocumentDiscount(Field &field, bool percentEntered);
     double lineAmount(TIvFamily &f, DataSet &line);
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
-    void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
-    // The invoice family's hooks (I_InvInvoiceSave.cpp).
-    bool checkInvoiceSave();
-    void invoiceSaveOptions(TIvSaveOptions &options);
-    void markJobRowCancelled();
-    void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
-    void markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc);
-    // The job card's save (I_InvJobCard.cpp): its job row's values, and its links in the save.
-    void prepareJobRow(const QString &jobNo);
-    void linkJobCard(DbTransaction &tr, const TIvSaveContext &doc);
 
     // --- copies and saves ---
     void runCopy(const TIvCopy &copy);
-    // A copy from an invoice: reference, currency, salesman, rate and the named fields; an empty party
-    // takes the source's party and narration, a chosen one keeps its own.
-    void copyInvoiceHeader(DataSet &target, DataSet &narration, DataSet &source,
-                           std::initializer_list<const char *> fields);
     bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
     // Whether a line of the lines holds the source document's key.
     bool holdsDocument(DataSet &lines, const char *keyField, qint32 key);
     // The delivery orders whose charges went into the invoice of the key (the one being entered).
     std::pair<qint32, QSet<qint32>> doChargesCopied_;
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
-
-    // --- job row ---
-    void InitJobRowRules();
 
     // --- conversions and status ---
     double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);
@@ -774,9 +617,8 @@ private:
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     std::unique_ptr<TIvSalesDocs> salesDocs_;
-    friend class TIvSalesDocs;       // builds on the copies and the line memory
-    bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
-    bool productDeleting_ = false;   // the product's details go with it: their own guards stand down
+    friend class TIvSalesDocs;      // builds on the copies and the working values of the line rules
+    bool productDeleting_ = false;  // the product's details go with it: their own guards stand down
     qint32 lastLookedUpAssembled_ = -1;
     qint32 lastLookedUpProduct_ = -1;
 

@@ -5,6 +5,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "platform/sys/Questions.h"
 
@@ -78,7 +79,7 @@ void TI_DataModule::DownloadLineTicked(DataSet &header) {
 
 void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
     DataSet &src = lookups().cdsDOForINVMas;
-    DataSet &h = cdsInvMas;
+    DataSet &h = SalesDocs().cdsInvMas;
     const bool newParty = empty(h, "AC_CODE");
     const QVariant lpoNo = F(h, "LPONO").Value(), refNo = F(h, "REFNO").Value();
     InsertFromDOtoINV(copyPrice);
@@ -91,9 +92,9 @@ void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
         if (!empty(src, "LPONO"))
             putQuiet(h, "LPONO", F(src, "LPONO").Value());
         for (const char *n : {"BRANCH_CODE", "TRAN_TYPE"}) putQuiet(h, n, F(src, n).Value());
-        if (cdsInvAddlNarr.Active() && !cdsInvAddlNarr.IsEmpty()) {
-            ensureEditing(cdsInvAddlNarr);
-            F(cdsInvAddlNarr, "UFLD1").SetValue(F(src, "UFLD1").Value());
+        if (SalesDocs().cdsInvAddlNarr.Active() && !SalesDocs().cdsInvAddlNarr.IsEmpty()) {
+            ensureEditing(SalesDocs().cdsInvAddlNarr);
+            F(SalesDocs().cdsInvAddlNarr, "UFLD1").SetValue(F(src, "UFLD1").Value());
         }
     }
     // The whole delivery order keeps its discount amount, a part of it its percentage.
@@ -122,6 +123,6 @@ void TI_DataModule::DownloadDOsToInvoice(bool copyPrice, bool multiple) {
             if (heads.Locate(QStringLiteral("DOKEY"), key) && F(heads, "CHECKCOL").AsBoolean())
                 CopyDOToInvoice(copyPrice);
     }
-    if (cdsInvDet.Active())
-        cdsInvDet.First();
+    if (SalesDocs().cdsInvDet.Active())
+        SalesDocs().cdsInvDet.First();
 }

@@ -3,7 +3,6 @@
 // row, the product, location and unit lookups of the line rules.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
-#include "IvPosDocs.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -15,6 +14,12 @@
 using namespace ivrules;
 using ivmath::Keep;
 using Payable = ivmath::TotalsRules::Payable;
+
+namespace {
+QString quoted(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+}  // namespace
 
 DataSet &TIvFamily::master() const {
     return mas->cds;
@@ -53,19 +58,6 @@ void ivrules::setUpChain(DataChain &c, const char *sql, DataChain *master, const
     }
     if (unique)
         c.cds.AddIndex(QStringLiteral("idx") + c.cds.Name(), QString::fromLatin1(unique), ixUnique);
-}
-
-void TI_DataModule::InitFamilies() {
-    describe(famInv, "Inv", &InvMas, &InvDet, &InvAcc, &InvAddlNarr, "INVKEY", "INVNO", "INVDATE", "I_INVMAS",
-             "I_INVKEY", 1);
-    famInv.others = {&InvDetSlNo, &PosDocs().InvPos, &JobDept};
-    famInv.direct = true;
-    famInv.totals = {true, Keep::Decimals, 2, Payable::WithTax};
-    famInv.taxAtBaseDecimals = true;
-    famInv.chargeFields = {QStringLiteral("DESCRIPTION"), QStringLiteral("DEPTCODE"),
-                           QStringLiteral("JOB_NO"),      QStringLiteral("QUANTITY"),
-                           QStringLiteral("PRICE"),       QStringLiteral("DISC_PER"),
-                           QStringLiteral("DISC_AMOUNT")};
 }
 
 // ---- line memory and charge numbers
@@ -385,4 +377,105 @@ bool TI_DataModule::locateUnit(qint32 unitKey, double &factor) {
 
 QString TI_DataModule::figure(double value) {
     return QString::number(value, 'g', 15);
+}
+
+double TI_DataModule::lineAmount(TIvFamily &f, DataSet &line) {
+    return ivmath::lineFigures(N(line, "QUANTITY"), M(line, "PRICE"), 0, f.amountKeep, f.netKeep,
+                               docDecimals(f))
+        .amount;
+}
+
+// The reorder and minimum level warnings of a quantity that leaves `projected` base units in stock.
+void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
+    QStringList texts;
+    const QString unit = quoted(S(product, "LOWERUNIT"));
+    if (!isNull(product, "REORDLEVEL") && N(product, "REORDLEVEL") > projected)
+        texts << QStringLiteral("Stock falls behind the Reorder level (") + figure(N(product, "REORDLEVEL")) +
+                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
+    if (!isNull(product, "MINLEVEL") && N(product, "MINLEVEL") > projected)
+        texts << QStringLiteral("Stock falls behind the Minimum level (") + figure(N(product, "MINLEVEL")) +
+                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
+    if (!texts.isEmpty())
+        Tell(texts.join(QStringLiteral("\n\r")), mtWarning);
+}
+
+// A line discount entered as a percentage (A3) or an amount (A4) of the line amount.
+void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
+                                        const QString &negative, const QString &limitText,
+                                        bool skipWhenBothZero) {
+    DataSet &ds = field.Owner();
+    if (skipWhenBothZero && C(ds, "DISC_AMOUNT") == Currency() && N(ds, "DISC_PER") == 0)
+        return;
+    if (resetHeader)
+        put(f.master(), "DISC_AMOUNT", 0.0);
+    if (field.AsFloat() < 0)
+        throw InitError(negative);
+    const double amount = lineAmount(f, ds);
+    if (amount == 0) {
+        if (percentEntered)
+            putQuiet(ds, "DISC_AMOUNT", 0.0);
+        return;
+    }
+    if (!locateProduct(I(ds, "PRODKEY")))
+        throw InitError(QStringLiteral("Product not Found."));
+    const double limit = N(productsL(), "DISC_LIMIT");
+    const double percent =
+        percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
+    if (!limitText.isEmpty() && limit > 0 && percent > limit)
+        Tell(limitText, mtWarning);
+    if (percentEntered)
+        putQuiet(ds, "DISC_AMOUNT",
+                 money(ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f))));
+    else
+        putQuiet(ds, "DISC_PER", percent);
+}
+
+// The job lookup of the accounts module (open jobs), opened when closed; the job of a line located by its
+// number, and with a department also by that. Refuses a closed or unknown job.
+bool TI_DataModule::locateJob(DataSet &line, bool setDepartment) {
+    const QString job = S(line, "JOB_NO");
+    const QString dept = S(line, "DEPTCODE");
+    if (job.isEmpty() && dept.isEmpty())
+        return false;
+    DataSet &jobs = dmAccounts->fdqJobDeptL;
+    if (!jobs.Active()) {
+        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS1"), QStringLiteral("O"));
+        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS2"), QStringLiteral("O"));
+        jobs.Open();
+    }
+    bool found = false;
+    if (dept.isEmpty() && !job.isEmpty()) {
+        found = jobs.Locate(QStringLiteral("JOB_NO"), job);
+        if (found && setDepartment)
+            putQuiet(line, "DEPTCODE", S(jobs, "DEPTCODE"));
+    } else if (!dept.isEmpty() && !job.isEmpty()) {
+        found = jobs.Locate(QStringLiteral("JOB_NO;DEPTCODE"), QVariantList{job, dept});
+    }
+    if (found && S(jobs, "STATUS") == QLatin1String("C"))
+        throw InitError(QStringLiteral("This Job is closed"));
+    if (!job.isEmpty() && !found)
+        throw InitError(QStringLiteral("Invalid Job No"));
+    return found;
+}
+
+// The tax code a charge line takes from its charge: the charge's code when tax is enabled and the code
+// is in the tax lookup (else, when tax is not enabled and notApplicable, "N/A").
+void TI_DataModule::chargeTaxCode(Field &chargeKey, bool notApplicable) {
+    DataSet &ds = chargeKey.Owner();
+    if (!IsTaxEnabled) {
+        if (notApplicable)
+            F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
+        return;
+    }
+    DataSet &charges = lookups().cdsChargesL;
+    if (!charges.Active())
+        charges.Open();
+    if (!charges.Locate(QStringLiteral("CHARGEKEY"), chargeKey.Value()))
+        return;
+    const QString code = S(charges, "TAX_CODE");
+    DataSet &taxes = dmAccounts->cdsTaxL;
+    if (!taxes.Active())
+        taxes.Open();
+    if (!code.isEmpty() && taxes.Locate(QStringLiteral("TAX_CODE"), code))
+        F(ds, "TAX_CODE").SetAsString(code);
 }

@@ -42,7 +42,7 @@ QString quoted(const QString &text) {
 
 }  // namespace
 
-// ---- the family class: its chains and families ------------------------------------------------------------
+// ---- chains and families ----------------------------------------------------------------------------------
 
 namespace {
 
@@ -50,6 +50,17 @@ using D = TIvSalesDocs;
 
 // Each header selects one document by its key, its details follow it.
 const ChainSetup<D> kSalesChains[] = {
+    {&D::InvMas, "select * from I_INVMAS where INVKEY = :INVKEY"},
+    {&D::InvDet, "select * from I_INVDET where INVKEY = :INVKEY order by INVKEY, SLKEY", &D::InvMas, "INVKEY",
+     "INVKEY;SLKEY"},
+    {&D::InvAcc, "select * from I_INVACC where INVKEY = :INVKEY", &D::InvMas, "INVKEY", "INVKEY;SLKEY",
+     "INVKEY;SLKEY;CHARGEKEY"},
+    {&D::InvAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &D::InvMas, "TRAN_CODE;INVKEY", "TRAN_CODE;TRAN_KEY"},
+    {&D::InvDetSlNo, "select * from I_INVDETSLNO\nwhere INVKEY=:INVKEY and SLKEY=:SLKEY AND PRODKEY=:PRODKEY",
+     &D::InvDet, "INVKEY;SLKEY;PRODKEY", "INVKEY;SLKEY;PRODKEY", "SERIALNO"},
+    {&D::JobDept, "select * from JOB_DEPT where INVKEY = :INVKEY order by DEPTCODE, JOB_NO", &D::InvMas,
+     "INVKEY", "INVKEY"},
     {&D::SalRetMas, "select * from I_SRMAS where SRKEY = :SRKEY"},
     {&D::SalRetDet, "select * from I_SRDET where SRKEY = :SRKEY order by SLKEY", &D::SalRetMas, "SRKEY",
      "SRKEY;SLKEY"},
@@ -62,16 +73,33 @@ const ChainSetup<D> kSalesChains[] = {
 }  // namespace
 
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
+#define IV_DIRECT(name) \
+    name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly, DataChain::On::Direct)
 
 TIvSalesDocs::TIvSalesDocs(TI_DataModule &module)
-    : IV_KEYED(SalRetMas), IV_KEYED(SalRetDet), IV_KEYED(SalRetAcc), IV_KEYED(SalRetAddlNarr), m_(module) {
+    : IV_DIRECT(InvMas),
+      IV_DIRECT(InvDet),
+      IV_DIRECT(InvAcc),
+      IV_DIRECT(InvAddlNarr),
+      IV_DIRECT(InvDetSlNo),
+      IV_DIRECT(JobDept),
+      IV_KEYED(SalRetMas),
+      IV_KEYED(SalRetDet),
+      IV_KEYED(SalRetAcc),
+      IV_KEYED(SalRetAddlNarr),
+      m_(module) {
     InitChains();
     InitFamilies();
+    InitInvoiceRules();
     InitSalesReturnRules();
+    InitSerialRules();
+    InitJobRowRules();
+    InitInvoiceSave();
     InitSalesDocSaves();
 }
 
 #undef IV_KEYED
+#undef IV_DIRECT
 
 void TIvSalesDocs::InitChains() {
     applyChainSetups(*this, kSalesChains);
@@ -79,11 +107,24 @@ void TIvSalesDocs::InitChains() {
     const auto raise = [](DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &a) {
         a = ReconcileAction::Abort;
     };
-    for (DataChain *c : {&SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr})
+    for (DataChain *c : {&InvMas, &InvDet, &InvAcc, &InvAddlNarr, &InvDetSlNo, &JobDept, &SalRetMas,
+                         &SalRetDet, &SalRetAcc, &SalRetAddlNarr})
         c->cds.OnReconcileError = raise;
 }
 
 void TIvSalesDocs::InitFamilies() {
+    describe(famInv, "Inv", &InvMas, &InvDet, &InvAcc, &InvAddlNarr, "INVKEY", "INVNO", "INVDATE", "I_INVMAS",
+             "I_INVKEY", 1);
+    // The till's payment rows join them between these two when the module builds the till (PosDocs()).
+    famInv.others = {&InvDetSlNo, &JobDept};
+    famInv.direct = true;
+    famInv.totals = {true, Keep::Decimals, 2, Payable::WithTax};
+    famInv.taxAtBaseDecimals = true;
+    famInv.chargeFields = {QStringLiteral("DESCRIPTION"), QStringLiteral("DEPTCODE"),
+                           QStringLiteral("JOB_NO"),      QStringLiteral("QUANTITY"),
+                           QStringLiteral("PRICE"),       QStringLiteral("DISC_PER"),
+                           QStringLiteral("DISC_AMOUNT")};
+
     describe(famSalRet, "SalRet", &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, "SRKEY", "SRNO",
              "SRDATE", "I_SRMAS", "I_SRKEY", 11);
     famSalRet.amountKeep = Keep::Decimals;
@@ -91,10 +132,10 @@ void TIvSalesDocs::InitFamilies() {
     famSalRet.totals = {true, Keep::Decimals, 2, Payable::WithTax};
     famSalRet.chargeFields = {QStringLiteral("DEPTCODE"), QStringLiteral("JOB_NO")};
     // Document headers select one document; none until a screen opens one.
-    for (TIvFamily *f : {&famSalRet}) f->mas->sds.SetParam(QLatin1String(f->key), -1);
+    for (TIvFamily *f : {&famInv, &famSalRet}) f->mas->sds.SetParam(QLatin1String(f->key), -1);
 }
 
-void TI_DataModule::InitInvoiceRules() {
+void TIvSalesDocs::InitInvoiceRules() {
     DataSet &h = cdsInvMas;
     for (const char *n : {"netamount", "totalamount", "subtotal", "poschange", "balance_due"})
         h.AddCalcField(QLatin1String(n), FieldType::Float);
@@ -123,7 +164,7 @@ void TI_DataModule::InitInvoiceRules() {
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     internalField(l, "stock", FieldType::Float);
-    addLineLookups(l, CostCentre::Carried);
+    m_.addLineLookups(l, TI_DataModule::CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsInvDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsInvDetBeforeEdit(ds); };
     l.BeforePost = [this](DataSet &ds) { cdsInvDetBeforePost(ds); };
@@ -174,7 +215,7 @@ void TI_DataModule::InitInvoiceRules() {
 // ---- formats, numbering, lookups
 // ----------------------------------------------------------------------------
 
-void TI_DataModule::SetINVDecimalFormat(const QString &CurrCode) {
+void TIvSalesDocs::SetINVDecimalFormat(const QString &CurrCode) {
     const QString format = TransDecimalFormatText(dmAccounts->GetDecimal(CurrCode));
     const auto set = [&](DataSet &ds, std::initializer_list<const char *> names) {
         for (const char *n : names)
@@ -185,14 +226,14 @@ void TI_DataModule::SetINVDecimalFormat(const QString &CurrCode) {
                     "PAIDAMOUNT", "RECEIVED_AMOUNT", "TAX_AMOUNT", "poschange", "balance_due"});
     set(cdsInvDet, {"PRICE", "DISC_AMOUNT", "amount", "netamount"});
     set(cdsInvAcc, {"DISC_AMOUNT", "AMOUNT", "PRICE"});
-    set(PosDocs().cdsInvPos, {"AMOUNT"});
+    set(m_.PosDocs().cdsInvPos, {"AMOUNT"});
 }
 
-void TI_DataModule::CalcInvTotal() {
-    calcFamilyTotals(famInv);
+void TIvSalesDocs::CalcInvTotal() {
+    m_.calcFamilyTotals(famInv);
 }
 
-bool TI_DataModule::GenerateInvNoFromBranch() {
+bool TIvSalesDocs::GenerateInvNoFromBranch() {
     DataSet &h = cdsInvMas;
     if (isNull(h, "BRANCH_CODE") || !BranchEnabled || !pendingInsert(h))
         return false;
@@ -207,90 +248,22 @@ bool TI_DataModule::GenerateInvNoFromBranch() {
     return true;
 }
 
-void TI_DataModule::ValidateOnINVCancel(qint32 InvKey) {
-    const QVariant no = ivsql::value(
-        AcctDataConnection(),
-        QStringLiteral(
-            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
-            ":K AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
-        {{QStringLiteral("K"), InvKey}});
-    if (no.isValid())
-        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
-}
-
-void TI_DataModule::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
-    const QVariant no = ivsql::value(
-        AcctDataConnection(),
-        QStringLiteral(
-            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
-            ":K AND D.INVSLKEY = :S AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
-        {{QStringLiteral("K"), InvKey}, {QStringLiteral("S"), InvSlkey}});
-    if (no.isValid())
-        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
-}
-
-double TI_DataModule::GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo,
-                                        qint32 TranCode) {
-    const QVariant v = ivsql::value(
-        DirectConnection(),
-        QStringLiteral(
-            "SELECT FIRST 1 T.PRICE FROM I_TRANSPROD T JOIN I_INVMAS M ON M.TRAN_CODE = T.TRAN_CODE AND "
-            "M.INVKEY = T.TRAN_NO WHERE T.PRODKEY = :P AND T.TRAN_CODE IN (1, 21) AND M.TRAN_STATUS = "
-            "'A' AND M.AC_CODE = :A AND NOT (T.TRAN_CODE = :C AND T.TRAN_NO = :N) ORDER BY "
-            "T.VOUCHER_DATE DESC, T.VOUCHER_NO DESC"),
-        {{QStringLiteral("P"), ProdKey},
-         {QStringLiteral("A"), accode},
-         {QStringLiteral("C"), TranCode},
-         {QStringLiteral("N"), TranNo}});
-    return ivmath::at4(ivsql::number(v));
-}
-
-double TI_DataModule::GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
-                                            qint32 UnitKey) {
-    const QVariant v = ivsql::value(
-        DirectConnection(),
-        QStringLiteral(
-            "SELECT FIRST 1 PRICE FROM I_PRODCUST WHERE AC_CODE = :A AND PRODKEY = :P AND UNITKEY = :U "
-            "AND CAST(END_DATE AS DATE) >= :D"),
-        {{QStringLiteral("A"), accode},
-         {QStringLiteral("P"), ProdKey},
-         {QStringLiteral("U"), UnitKey},
-         {QStringLiteral("D"), trandate}});
-    return ivmath::at4(ivsql::number(v));
-}
-
-QString TI_DataModule::GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey) {
+QString TIvSalesDocs::GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey) {
     return ivsql::value(AcctDataConnection(),
                         QStringLiteral("SELECT AC_CODE FROM JOB_CCENTRE WHERE JOB_NO = :J AND CCKEY = :C"),
                         {{QStringLiteral("J"), nJobno}, {QStringLiteral("C"), nCCKey}})
         .toString();
 }
 
-// The price a product's line starts with: the customer's contract price for the unit, else the last
-// price (price type -1) or the price list of the document's price type; per base unit, base currency.
-double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
-    DataSet &h = f.master();
-    const QString party = S(h, "AC_CODE");
-    double p = GetContractSalesPrice(party, prodKey, F(h, f.date).AsDate(), unitKey);
-    if (p == 0) {
-        const Field &type = F(h, "PTYPEKEY");
-        if (!type.IsNull() && type.AsInteger() == -1)
-            p = GetLastSalesPrice(party, prodKey, I(h, f.key), codeOf(h));
-        else
-            p = GetItemPrice(prodKey, type.AsInteger());
-    }
-    return p;
-}
-
 // ---- header -----------------------------------------------------------------------------------------------
 
-void TI_DataModule::cdsInvMasBeforeInsert(DataSet &) {
+void TIvSalesDocs::cdsInvMasBeforeInsert(DataSet &) {
     dmAccounts->GetTranControlDefaults(dmAccounts->AC_ActiveTranCode());
     if (!dmAccounts->cdsAcmasterL.Active())
         dmAccounts->cdsAcmasterL.Open();
 }
 
-void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
+void TIvSalesDocs::cdsInvMasNewRecord(DataSet &ds) {
     EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
     Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
     for (const char *n :
@@ -307,7 +280,7 @@ void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
     F(ds, "PRINTCOUNT").SetAsInteger(0);
     F(ds, "BRANCH_CODE").SetValue(UserBranchCode.isEmpty() ? QVariant() : QVariant(UserBranchCode));
     qint32 pm = 0;
-    DataSet &methods = lookups().cdsPaymentMethodL;
+    DataSet &methods = m_.lookups().cdsPaymentMethodL;
     if (!methods.Active())
         methods.Open();
     for (int r = 1; r <= methods.RecordCount() && pm == 0; ++r)
@@ -316,12 +289,12 @@ void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
                 pm = I(methods, "PM_ID");
         });
     F(ds, "PM_ID").SetAsInteger(pm);
-    PrevInvTot = 0;
-    salesmanDept_ = {};
+    m_.PrevInvTot = 0;
+    m_.salesmanDept_ = {};
 }
 
-void TI_DataModule::cdsInvMasCalcFields(DataSet &ds) {
-    const int d = docDecimals(famInv);
+void TIvSalesDocs::cdsInvMasCalcFields(DataSet &ds) {
+    const int d = m_.docDecimals(famInv);
     const ivmath::HeaderFigures h =
         ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
                                    M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
@@ -333,16 +306,16 @@ void TI_DataModule::cdsInvMasCalcFields(DataSet &ds) {
     setMoney(F(ds, "balance_due"), h.total - M(ds, "RECEIVED_AMOUNT"));
 }
 
-void TI_DataModule::cdsInvMasBeforeEdit(DataSet &ds) {
-    headerEditGuard(famInv, true, true, true);
-    PrevInvTot = M(ds, "totalamount");
+void TIvSalesDocs::cdsInvMasBeforeEdit(DataSet &ds) {
+    m_.headerEditGuard(famInv, true, true, true);
+    m_.PrevInvTot = M(ds, "totalamount");
     dmAccounts->GetTranControlDefaults(dmAccounts->AC_ActiveTranCode());
     if (!dmAccounts->cdsAcmasterL.Active())
         dmAccounts->cdsAcmasterL.Open();
 }
 
-void TI_DataModule::cdsInvMasBeforePost(DataSet &ds) {
-    refuseClosedPeriod(famInv);
+void TIvSalesDocs::cdsInvMasBeforePost(DataSet &ds) {
+    m_.refuseClosedPeriod(famInv);
     for (const char *n : {"DISC_AMOUNT", "DISC_PER"})
         if (isNull(ds, n))
             putQuiet(ds, n, 0.0);
@@ -355,8 +328,8 @@ void TI_DataModule::cdsInvMasBeforePost(DataSet &ds) {
     CalcInvTotal();
 }
 
-void TI_DataModule::cdsInvMasINVDATEValidate(Field &f) {
-    refuseDateOutsideYear(f.AsDate());
+void TIvSalesDocs::cdsInvMasINVDATEValidate(Field &f) {
+    m_.refuseDateOutsideYear(f.AsDate());
     DataSet &h = f.Owner();
     F(h, "DUEDATE").SetAsDateTime(f.AsDateTime().addDays(I(h, "CRDAYS")));
     // A job card's job starts on the card's date unless the user gave it another.
@@ -369,13 +342,13 @@ void TI_DataModule::cdsInvMasINVDATEValidate(Field &f) {
     }
 }
 
-void TI_DataModule::cdsInvMasCRDAYSValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasCRDAYSValidate(Field &f) {
     DataSet &h = f.Owner();
     if (!isNull(h, "INVDATE"))
         F(h, "DUEDATE").SetAsDateTime(F(h, "INVDATE").AsDateTime().addDays(f.AsInteger()));
 }
 
-void TI_DataModule::cdsInvMasTERMSKEYValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasTERMSKEYValidate(Field &f) {
     DataSet &h = f.Owner();
     DataSet &terms = dmAccounts->cdsTermsL;
     if (!terms.Active())
@@ -390,7 +363,7 @@ void TI_DataModule::cdsInvMasTERMSKEYValidate(Field &f) {
     put(h, "CRDAYS", int(from.daysTo(due)));
 }
 
-void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasAC_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
     const QString code = f.AsString();
     DataSet &accounts = dmAccounts->cdsAcmasterL;
@@ -404,18 +377,19 @@ void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
         return;
     }
     const QString name = S(accounts, "AC_NAME");
-    dmAccounts->ValidateCustomer(code, C(h, "totalamount"), Currency::fromDouble(PrevInvTot), rateOf(famInv));
+    dmAccounts->ValidateCustomer(code, C(h, "totalamount"), Currency::fromDouble(m_.PrevInvTot),
+                                 m_.rateOf(famInv));
     const int tranCode = codeOf(h);
     if (tranCode == 7 || tranCode == 15 || tranCode == 20 || tranCode == 21 || tranCode == 24) {
-        setNarrationName(famInv, name);
+        m_.setNarrationName(famInv, name);
         return;
     }
-    const std::optional<TIvParty> party = partyOf(code);
+    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(code);
     if (!party) {
-        setNarrationName(famInv, name);
+        m_.setNarrationName(famInv, name);
         return;
     }
-    fillNarration(famInv, *party, true);
+    m_.fillNarration(famInv, *party, true);
     put(h, "SALESMAN_CODE",
         ivsql::value(
             AcctDataConnection(),
@@ -428,7 +402,7 @@ void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
     const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
     if (currency != S(h, "CURRENCY_CODE"))
         put(h, "CURRENCY_CODE", currency);
-    put(h, "PTYPEKEY", partyPriceType(*party));
+    put(h, "PTYPEKEY", m_.partyPriceType(*party));
     put(h, "TERMSKEY", party->terms);
     DataSet &terms = dmAccounts->cdsTermsL;
     if (!terms.Active())
@@ -437,29 +411,29 @@ void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
         put(h, "PAYTERMS", S(terms, "TERMSDESC"));
 }
 
-void TI_DataModule::cdsInvMasCUST_CODEValidate(Field &f) {
-    if (const std::optional<TIvParty> party = partyOf(f.AsString()))
-        fillNarration(famInv, *party, false);
+void TIvSalesDocs::cdsInvMasCUST_CODEValidate(Field &f) {
+    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(f.AsString()))
+        m_.fillNarration(famInv, *party, false);
 }
 
-void TI_DataModule::cdsInvMasSALESMAN_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasSALESMAN_CODEValidate(Field &f) {
     if (f.AsString().isEmpty())
         return;
-    const bool salesmanNumbers = SettingInt("SALESMANWISEINVNO") == 1;
+    const bool salesmanNumbers = m_.SettingInt("SALESMANWISEINVNO") == 1;
     DataSet &salesmen = dmAccounts->cdsSalesmanL;
     if (salesmanNumbers || !salesmen.Active())
         ReopenDataSet(salesmen);
     if (!salesmen.Active() || !salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
         return;
-    FPrevDeptCode = S(salesmen, "DEPTCODE");
-    salesmanDept_ = {&famInv, FPrevDeptCode};
+    m_.FPrevDeptCode = S(salesmen, "DEPTCODE");
+    m_.salesmanDept_ = {&famInv, m_.FPrevDeptCode};
     DataSet &h = f.Owner();
     if (salesmanNumbers && pendingInsert(h))
         F(h, "REFNO")
             .SetAsString(f.AsString() + QLatin1Char('-') + QString::number(I(salesmen, "LAST_INVNO") + 1));
 }
 
-void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasLPONOValidate(Field &f) {
     const QString number = f.AsString().trimmed();
     if (number.isEmpty())
         return;
@@ -483,12 +457,12 @@ void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
              mtInformation);
 }
 
-void TI_DataModule::cdsInvMasCREDITValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasCREDITValidate(Field &f) {
     if (f.AsString() == QLatin1String("N"))
         F(f.Owner(), "RECEIVED_AMOUNT").SetAsCurrency(Currency());
 }
 
-void TI_DataModule::cdsInvMasPAIDAMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasPAIDAMOUNTValidate(Field &f) {
     // A touch sale gives change: what is paid there may exceed the total (poschange).
     if (codeOf(f.Owner()) == 22)
         return;
@@ -497,7 +471,7 @@ void TI_DataModule::cdsInvMasPAIDAMOUNTValidate(Field &f) {
         putQuiet(f.Owner(), "PAIDAMOUNT", money(total));
 }
 
-void TI_DataModule::cdsInvMasCURRENCY_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasCURRENCY_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
     const QString code = f.AsString();
     F(h, "CONV_RATE")
@@ -506,12 +480,12 @@ void TI_DataModule::cdsInvMasCURRENCY_CODEValidate(Field &f) {
     SetINVDecimalFormat(code);
 }
 
-void TI_DataModule::cdsInvMasCURRENCY_CODEChange(Field &) {
-    roundToCurrency(famInv, true, true);
+void TIvSalesDocs::cdsInvMasCURRENCY_CODEChange(Field &) {
+    m_.roundToCurrency(famInv, true, true);
 }
 
 // The document discount of the invoice family (A9): a percentage or an amount of AMOUNT + CHARGEAMOUNT.
-void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
+void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
     DataSet &h = f.Owner();
     DataSet &acc = cdsInvAcc;
     if (acc.Active()) {
@@ -529,7 +503,8 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         return;
     }
     if (codeOf(h) == 1) {
-        if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE")); party && party->discount > 0) {
+        if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
+            party && party->discount > 0) {
             const double percent = percentEntered ? f.AsFloat() : f.AsFloat() / base * 100;
             if (percent > party->discount)
                 Tell(kPartyLimit, mtWarning);
@@ -537,100 +512,95 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
     }
     if (percentEntered)
         putQuiet(h, "DISC_AMOUNT",
-                 money(ivmath::documentDiscountOfPercent(base, f.AsFloat(), docDecimals(famInv))));
+                 money(ivmath::documentDiscountOfPercent(base, f.AsFloat(), m_.docDecimals(famInv))));
     else
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, f.AsFloat()));
 }
 
-void TI_DataModule::cdsInvMasDISC_PERValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasDISC_PERValidate(Field &f) {
     invoiceDocumentDiscount(f, true);
 }
 
-void TI_DataModule::cdsInvMasDISC_AMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsInvMasDISC_AMOUNTValidate(Field &f) {
     invoiceDocumentDiscount(f, false);
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
 
-void TI_DataModule::cdsInvDetCalcFields(DataSet &ds) {
-    const ivmath::LineFigures l = ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"),
-                                                      famInv.amountKeep, famInv.netKeep, docDecimals(famInv));
+void TIvSalesDocs::cdsInvDetCalcFields(DataSet &ds) {
+    const ivmath::LineFigures l =
+        ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"), famInv.amountKeep,
+                            famInv.netKeep, m_.docDecimals(famInv));
     setMoney(F(ds, "amount"), l.amount);
     setMoney(F(ds, "netamount"), l.net);
 }
 
-double TI_DataModule::lineAmount(TIvFamily &f, DataSet &line) {
-    return ivmath::lineFigures(N(line, "QUANTITY"), M(line, "PRICE"), 0, f.amountKeep, f.netKeep,
-                               docDecimals(f))
-        .amount;
+void TIvSalesDocs::cdsInvDetBeforeInsert(DataSet &) {
+    m_.lineMemory(famInv, m_.PrevInvLocKey);
 }
 
-void TI_DataModule::cdsInvDetBeforeInsert(DataSet &) {
-    lineMemory(famInv, PrevInvLocKey);
-}
-
-void TI_DataModule::cdsInvDetNewRecord(DataSet &ds) {
+void TIvSalesDocs::cdsInvDetNewRecord(DataSet &ds) {
     Detach noPrice(ds, {"PRICE"});
-    F(ds, "SLKEY").SetAsInteger(SlKey);
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
     for (const char *n : {"DOKEY", "DOSLKEY", "QUOTEKEY", "QUOTESLKEY", "SOQUOTEKEY", "SOQUOTESLKEY"})
         F(ds, n).SetAsInteger(-1);
     F(ds, "DONO").SetAsInteger(0);
     F(ds, "RETURNED").SetAsString(QStringLiteral("N"));
     F(ds, "ISEDITCOST").SetAsInteger(0);
-    if (SettingInt("ZQTY") == 1)
+    if (m_.SettingInt("ZQTY") == 1)
         put(ds, "QUANTITY", 0.0);
     F(ds, "RETQUANTITY").SetAsFloat(0);
     put(ds, "DISC_AMOUNT", 0.0);
     put(ds, "PRICE", 0.0);
-    put(ds, "LOCKEY", PrevInvLocKey);
-    OldLocKey = OldProdKey = -1;
-    put(ds, "DEPTCODE", FPrevDeptCode);
-    put(ds, "JOB_NO", FPrevJobNo);
-    put(ds, "CCKEY", FPrevCCKey);
+    put(ds, "LOCKEY", m_.PrevInvLocKey);
+    m_.OldLocKey = m_.OldProdKey = -1;
+    put(ds, "DEPTCODE", m_.FPrevDeptCode);
+    put(ds, "JOB_NO", m_.FPrevJobNo);
+    put(ds, "CCKEY", m_.FPrevCCKey);
     F(ds, "TAX_CODE").SetAsString(QString());
     F(ds, "PRINT_ITEM").SetAsString(QStringLiteral("Y"));
     F(ds, "GROUP_KEY").SetAsInteger(0);
-    if (DeptMandatory && !SettingText("DEPTCODE").isEmpty())
-        put(ds, "DEPTCODE", SettingText("DEPTCODE"));
+    if (DeptMandatory && !m_.SettingText("DEPTCODE").isEmpty())
+        put(ds, "DEPTCODE", m_.SettingText("DEPTCODE"));
 }
 
-void TI_DataModule::cdsInvDetBeforeEdit(DataSet &ds) {
-    ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
+void TIvSalesDocs::cdsInvDetBeforeEdit(DataSet &ds) {
+    m_.ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
     if (pendingInsert(ds)) {
-        OldLocKey = OldProdKey = -1;
+        m_.OldLocKey = m_.OldProdKey = -1;
     } else {
-        OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
-        OldLocKey = F(ds, "LOCKEY").OldValue().toInt();
+        m_.OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
+        m_.OldLocKey = F(ds, "LOCKEY").OldValue().toInt();
         double factor = 1;
-        if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+        if (!m_.locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
             throw InitError(QStringLiteral("Unit not Found !!"));
-        VOldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
+        m_.VOldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
     }
     ensureEditing(cdsInvMas);
     if (C(cdsInvMas, "PAIDAMOUNT") != Currency())
         F(cdsInvMas, "PAIDAMOUNT").SetAsCurrency(Currency());
 }
 
-void TI_DataModule::cdsInvDetBeforePost(DataSet &ds) {
+void TIvSalesDocs::cdsInvDetBeforePost(DataSet &ds) {
     const double q = N(ds, "QUANTITY");
     // A point-of-sale line may take goods back with a negative quantity; only a quantity of nothing is
     // refused there.
     const bool tooSmall = negativeAllowed(codeOf(cdsInvMas)) ? std::abs(q) < 0.001 : q < 0.001;
-    if (SettingInt("ZQTY") == 0 && tooSmall)
+    if (m_.SettingInt("ZQTY") == 0 && tooSmall)
         throw InitError(QStringLiteral("Zero quantity not allowed!"));
     double factor = 1;
-    locateUnit(I(ds, "UNITKEY"), factor);
+    m_.locateUnit(I(ds, "UNITKEY"), factor);
     F(ds, "TOTALQTY").SetAsFloat(ivmath::baseQuantity(q, factor));
-    FPrevDeptCode = S(ds, "DEPTCODE");
-    FPrevJobNo = S(ds, "JOB_NO");
-    FPrevCCKey = isNull(ds, "CCKEY") ? -1 : I(ds, "CCKEY");
+    m_.FPrevDeptCode = S(ds, "DEPTCODE");
+    m_.FPrevJobNo = S(ds, "JOB_NO");
+    m_.FPrevCCKey = isNull(ds, "CCKEY") ? -1 : I(ds, "CCKEY");
     if (isNull(ds, "DISC_AMOUNT"))
         putQuiet(ds, "DISC_AMOUNT", 0.0);
     invLinePostedNew_ = ds.State() == DataSetState::Insert;
 }
 
-void TI_DataModule::cdsInvDetBeforeDelete(DataSet &ds) {
-    ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
+void TIvSalesDocs::cdsInvDetBeforeDelete(DataSet &ds) {
+    m_.ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
     ensureEditing(cdsInvMas);
     DataSet &serials = cdsInvDetSlNo;
     if (serials.Active())
@@ -640,12 +610,12 @@ void TI_DataModule::cdsInvDetBeforeDelete(DataSet &ds) {
         }
 }
 
-void TI_DataModule::cdsInvDetAfterPost(DataSet &ds) {
-    if (IsKit)
+void TIvSalesDocs::cdsInvDetAfterPost(DataSet &ds) {
+    if (m_.IsKit)
         return;
     CalcInvTotal();
-    if (invLinePostedNew_ && lastLookedUpAssembled_ == 2 && lastLookedUpProduct_ == I(ds, "PRODKEY"))
-        InsertKitItems2INV(lastLookedUpProduct_);
+    if (invLinePostedNew_ && m_.lastLookedUpAssembled_ == 2 && m_.lastLookedUpProduct_ == I(ds, "PRODKEY"))
+        InsertKitItems2INV(m_.lastLookedUpProduct_);
     invLinePostedNew_ = false;
     if (codeOf(cdsInvMas) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
         ensureEditing(cdsJobDept);
@@ -653,62 +623,62 @@ void TI_DataModule::cdsInvDetAfterPost(DataSet &ds) {
     }
 }
 
-void TI_DataModule::cdsInvDetPRODKEYValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetPRODKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     DataSet &h = cdsInvMas;
     if (!pendingInsert(ds) && f.Value() != f.OldValue())
         throw InitError(QStringLiteral("Can't change product code."));
     Detach off(ds, {"UNITKEY", "PRICE", "QUANTITY", "DISC_PER", "DISC_AMOUNT"});
     const qint32 prod = f.AsInteger();
-    DataSet &p = lineProductHead(f, {}, false);
+    DataSet &p = m_.lineProductHead(f, {}, false);
     if (!isNull(p, "EXPIRYDATE"))
         F(ds, "EXPIRYDATE").SetValue(F(p, "EXPIRYDATE").Value());
-    const double price = salesPriceOf(famInv, prod, I(ds, "UNITKEY"));
+    const double price = m_.salesPriceOf(famInv, prod, I(ds, "UNITKEY"));
     double factor = 1;
-    if (!locateUnit(I(ds, "UNITKEY"), factor))
+    if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
     const int code = codeOf(h);
     const QDateTime date = F(h, "INVDATE").AsDateTime();
-    F(ds, "COST").SetAsFloat(GetProdCost(prod, date, code, I(h, "INVKEY")));
+    F(ds, "COST").SetAsFloat(m_.GetProdCost(prod, date, code, I(h, "INVKEY")));
     F(ds, "AC_CODE").SetValue(F(p, "SAC_CODE").Value());
     F(ds, "CAC_CODE").SetValue(F(p, "PAC_CODE").Value());
     F(ds, "GAC_CODE").SetValue(F(p, "PAC_CODE").Value());
     putQuiet(ds, "CCKEY", F(p, "CCKEY").Value());
-    const double rate = rateOf(famInv);
+    const double rate = m_.rateOf(famInv);
     setMoney(F(ds, "PRICE"), ivmath::at4(issuesAtCost(code) ? ivmath::priceOfBase(N(ds, "COST"), factor, rate)
                                                             : ivmath::priceOfBase(price, factor, rate)));
-    if (!FPosTrans && !ActiveProduct(prod))
+    if (!m_.FPosTrans && !m_.ActiveProduct(prod))
         throw InitError(kInactive);
-    const double stock = RoundN(GetProdLocStock(prod, I(ds, "LOCKEY")), 3);
+    const double stock = RoundN(m_.GetProdLocStock(prod, I(ds, "LOCKEY")), 3);
     F(ds, "stock").SetAsFloat(stock);
-    const double defaultQty = N(Settings(), "DEFAULTQUANTITY");
+    const double defaultQty = N(m_.Settings(), "DEFAULTQUANTITY");
     if (defaultQty > 0)
         F(ds, "QUANTITY").SetAsFloat(stock > defaultQty ? defaultQty : stock < 0 ? 0 : stock);
     if (issuesAtCost(code) && I(p, "NONSTOCK") == 1)
         throw InitError(QStringLiteral("Non Stock item not allowed in stock issue entry."));
-    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
+    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? m_.GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
 }
 
-void TI_DataModule::cdsInvDetUNITKEYValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetUNITKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     Detach off(ds, {"PRICE", "QUANTITY"});
     if (!noKey(ds, "DOKEY"))
         throw InitError(QStringLiteral("Downloaded from DO, Can't change unit."));
-    const double price = salesPriceOf(famInv, I(ds, "PRODKEY"), f.AsInteger());
+    const double price = m_.salesPriceOf(famInv, I(ds, "PRODKEY"), f.AsInteger());
     double factor = 1;
-    if (!locateUnit(f.AsInteger(), factor))
+    if (!m_.locateUnit(f.AsInteger(), factor))
         throw InitError(kUnitNotFound);
-    const double rate = rateOf(famInv);
+    const double rate = m_.rateOf(famInv);
     if (price > 0)
         setMoney(F(ds, "PRICE"), ivmath::priceOfBase(price, factor, rate));
     F(ds, "LQUANTITY").SetAsFloat(ivmath::baseQuantity(N(ds, "QUANTITY"), factor));
     if (issuesAtCost(codeOf(cdsInvMas)))
         setMoney(F(ds, "PRICE"), ivmath::priceOfBase(N(ds, "COST"), factor, rate));
-    if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
+    if (N(ds, "QUANTITY") != 0 && m_.SettingInt("ZQTY") == 1)
         F(ds, "QUANTITY").SetAsFloat(0);
 }
 
-void TI_DataModule::cdsInvDetLOCKEYValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetLOCKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!pendingInsert(ds))
         throw InitError(QStringLiteral("Cannot change Location."));
@@ -718,12 +688,12 @@ void TI_DataModule::cdsInvDetLOCKEYValidate(Field &f) {
         throw InitError(QStringLiteral("Cannot change Location! Downloaded from Delivery Order"));
 }
 
-void TI_DataModule::cdsInvDetQUANTITYValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetQUANTITYValidate(Field &f) {
     invoiceQuantityRule(f);
 }
 
-void TI_DataModule::invoiceQuantityRule(Field &f) {
-    if (Downloading || IsKit)
+void TIvSalesDocs::invoiceQuantityRule(Field &f) {
+    if (m_.Downloading || m_.IsKit)
         return;
     DataSet &ds = f.Owner();
     DataSet &h = cdsInvMas;
@@ -743,56 +713,56 @@ void TI_DataModule::invoiceQuantityRule(Field &f) {
                 "AND SLKEY = :S"),
             {{QStringLiteral("K"), I(ds, "QUOTEKEY")}, {QStringLiteral("S"), I(ds, "QUOTESLKEY")}});
         double factor = 1;
-        locateUnit(I(ds, "UNITKEY"), factor);
+        m_.locateUnit(I(ds, "UNITKEY"), factor);
         if (!line.isEmpty() && ivsql::number(line.at(0)) > 0 &&
             ivmath::baseQuantity(q, factor) > ivsql::number(line.at(1)) + 1e-9) {
             f.SetAsFloat(0);
             throw InitError(QStringLiteral("Quantity cannot be more than downloaded (") +
-                            figure(ivsql::number(line.at(1)) / factor) + QStringLiteral(") Quantity "));
+                            m_.figure(ivsql::number(line.at(1)) / factor) + QStringLiteral(") Quantity "));
         }
     }
-    if (q == 0 && SettingInt("ZQTY") == 1)
+    if (q == 0 && m_.SettingInt("ZQTY") == 1)
         return;
     if (!negativeAllowed(codeOf(h)) && q < 0) {
         f.SetAsFloat(0);
         throw InitError(kNegativeQty);
     }
-    if (!locateProduct(prod))
+    if (!m_.locateProduct(prod))
         throw InitError(QStringLiteral("Product not found."));
-    DataSet &p = productsL();
+    DataSet &p = m_.productsL();
     if (I(p, "NONSTOCK") == 1)
         return;
-    if (!lookups().cdsProdLocTransL.Locate(QStringLiteral("LOCKEY"), loc)) {
+    if (!m_.lookups().cdsProdLocTransL.Locate(QStringLiteral("LOCKEY"), loc)) {
         f.SetAsFloat(0);
         throw InitError(kNotInLocation);
     }
     double factor = 1;
-    if (!locateUnit(I(ds, "UNITKEY"), factor))
+    if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
-    const QString unitName = S(lookups().cdsUnitL, "UNITDESC");
+    const QString unitName = S(m_.lookups().cdsUnitL, "UNITDESC");
     F(ds, "LQUANTITY").SetAsFloat(ivmath::baseQuantity(q, factor));
-    const double held = (prod == OldProdKey && loc == OldLocKey) ? VOldPkgStock : 0.0;
+    const double held = (prod == m_.OldProdKey && loc == m_.OldLocKey) ? m_.VOldPkgStock : 0.0;
     const double wanted = ivmath::baseQuantity(q, factor) - held;
 
-    if (!FPosTrans && noKey(ds, "DOKEY")) {
-        double available = RoundN(GetProdLocStock(prod, loc), 3);
-        const double total = RoundN(GetProdStock(prod), 3);
-        if (SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y")) {
+    if (!m_.FPosTrans && noKey(ds, "DOKEY")) {
+        double available = RoundN(m_.GetProdLocStock(prod, loc), 3);
+        const double total = RoundN(m_.GetProdStock(prod), 3);
+        if (m_.SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y")) {
             double reserved = 0;
-            GetProdReservedStock(prod, reserved);
+            m_.GetProdReservedStock(prod, reserved);
             // Reservations are covered first by the stock at the other locations.
             const double elsewhere = total - available;
             if (reserved > 0 && reserved > elsewhere)
                 available -= reserved - elsewhere;
         }
-        if (SettingInt("NSTOCK") == 0 && available < wanted) {
+        if (m_.SettingInt("NSTOCK") == 0 && available < wanted) {
             f.SetAsFloat(0);
             throw InitError(QStringLiteral("Sorry! Maximum possible issues for ") + S(ds, "PRODDESC") +
-                            QStringLiteral("\n\r from ") + GetLocName(loc) + QStringLiteral(" is only ") +
-                            figure((held + available) / factor) + QLatin1Char(' ') + quoted(unitName) +
+                            QStringLiteral("\n\r from ") + m_.GetLocName(loc) + QStringLiteral(" is only ") +
+                            m_.figure((held + available) / factor) + QLatin1Char(' ') + quoted(unitName) +
                             QLatin1Char('.'));
         }
-        stockLevelWarnings(p, total - wanted);
+        m_.stockLevelWarnings(p, total - wanted);
     }
 
     // A line drawn from a delivery order takes at most what that line has not yet handed to returns or
@@ -825,86 +795,41 @@ void TI_DataModule::invoiceQuantityRule(Field &f) {
         const double allowed = (delivered - returned - invoiced) / factor;
         if (q > allowed + 1e-9) {
             f.SetAsFloat(allowed);
-            throw InitError(QStringLiteral("Only ") + figure(allowed) +
+            throw InitError(QStringLiteral("Only ") + m_.figure(allowed) +
                             QStringLiteral(" quantity can be invoiced"));
         }
     }
 }
 
-// The reorder and minimum level warnings of a quantity that leaves `projected` base units in stock.
-void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
-    QStringList texts;
-    const QString unit = quoted(S(product, "LOWERUNIT"));
-    if (!isNull(product, "REORDLEVEL") && N(product, "REORDLEVEL") > projected)
-        texts << QStringLiteral("Stock falls behind the Reorder level (") + figure(N(product, "REORDLEVEL")) +
-                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
-    if (!isNull(product, "MINLEVEL") && N(product, "MINLEVEL") > projected)
-        texts << QStringLiteral("Stock falls behind the Minimum level (") + figure(N(product, "MINLEVEL")) +
-                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
-    if (!texts.isEmpty())
-        Tell(texts.join(QStringLiteral("\n\r")), mtWarning);
-}
-
-void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
-    if (Downloading || IsKit || FPosTrans)
+void TIvSalesDocs::cdsInvDetPRICEValidate(Field &f) {
+    if (m_.Downloading || m_.IsKit || m_.FPosTrans)
         return;
     DataSet &ds = f.Owner();
     put(cdsInvMas, "DISC_AMOUNT", 0.0);
     if (f.AsCurrency() < Currency())
         throw InitError(kNegativePrice);
     put(ds, "DISC_PER", 0.0);
-    if (f.AsCurrency() == Currency() && SettingInt("ZPRICE") == 0)
+    if (f.AsCurrency() == Currency() && m_.SettingInt("ZPRICE") == 0)
         throw InitError(QStringLiteral("Zero Price is not allowed."));
     if (issuesAtCost(codeOf(cdsInvMas)) || isNull(ds, "PRODKEY"))
         return;
     // The price of a line unit in the document's currency, against the cost of a base unit in the base
     // currency: both as a base-currency price of one base unit.
     double factor = 1;
-    locateUnit(I(ds, "UNITKEY"), factor);
-    if (ivmath::basePriceOf(f.AsCurrency().toDouble(), factor, rateOf(famInv)) < N(ds, "COST"))
+    m_.locateUnit(I(ds, "UNITKEY"), factor);
+    if (ivmath::basePriceOf(f.AsCurrency().toDouble(), factor, m_.rateOf(famInv)) < N(ds, "COST"))
         Tell(QStringLiteral("Selling price less than cost price."), mtInformation);
 }
 
-// A line discount entered as a percentage (A3) or an amount (A4) of the line amount.
-void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
-                                        const QString &negative, const QString &limitText,
-                                        bool skipWhenBothZero) {
-    DataSet &ds = field.Owner();
-    if (skipWhenBothZero && C(ds, "DISC_AMOUNT") == Currency() && N(ds, "DISC_PER") == 0)
-        return;
-    if (resetHeader)
-        put(f.master(), "DISC_AMOUNT", 0.0);
-    if (field.AsFloat() < 0)
-        throw InitError(negative);
-    const double amount = lineAmount(f, ds);
-    if (amount == 0) {
-        if (percentEntered)
-            putQuiet(ds, "DISC_AMOUNT", 0.0);
-        return;
-    }
-    if (!locateProduct(I(ds, "PRODKEY")))
-        throw InitError(QStringLiteral("Product not Found."));
-    const double limit = N(productsL(), "DISC_LIMIT");
-    const double percent =
-        percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
-    if (!limitText.isEmpty() && limit > 0 && percent > limit)
-        Tell(limitText, mtWarning);
-    if (percentEntered)
-        putQuiet(ds, "DISC_AMOUNT",
-                 money(ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f))));
-    else
-        putQuiet(ds, "DISC_PER", percent);
+void TIvSalesDocs::cdsInvDetDISC_PERValidate(Field &f) {
+    m_.lineDiscountEntered(famInv, f, true, false, kNegativeDiscountLine, kProductLimit, true);
 }
 
-void TI_DataModule::cdsInvDetDISC_PERValidate(Field &f) {
-    lineDiscountEntered(famInv, f, true, false, kNegativeDiscountLine, kProductLimit, true);
+void TIvSalesDocs::cdsInvDetDISC_AMOUNTValidate(Field &f) {
+    m_.lineDiscountEntered(famInv, f, false, true, kNegativeDiscountLine, kProductLimit, true);
 }
 
-void TI_DataModule::cdsInvDetDISC_AMOUNTValidate(Field &f) {
-    lineDiscountEntered(famInv, f, false, true, kNegativeDiscountLine, kProductLimit, true);
-}
-
-void TI_DataModule::cdsInvDetDEPTCODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetDEPTCODEValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!f.AsString().isEmpty()) {
         DataSet &depts = dmAccounts->cdsDeptL;
@@ -919,43 +844,15 @@ void TI_DataModule::cdsInvDetDEPTCODEValidate(Field &f) {
         putQuiet(ds, "CCKEY", QVariant());
 }
 
-// The job lookup of the accounts module (open jobs), opened when closed; the job of a line located by its
-// number, and with a department also by that. Refuses a closed or unknown job.
-bool TI_DataModule::locateJob(DataSet &line, bool setDepartment) {
-    const QString job = S(line, "JOB_NO");
-    const QString dept = S(line, "DEPTCODE");
-    if (job.isEmpty() && dept.isEmpty())
-        return false;
-    DataSet &jobs = dmAccounts->fdqJobDeptL;
-    if (!jobs.Active()) {
-        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS1"), QStringLiteral("O"));
-        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS2"), QStringLiteral("O"));
-        jobs.Open();
-    }
-    bool found = false;
-    if (dept.isEmpty() && !job.isEmpty()) {
-        found = jobs.Locate(QStringLiteral("JOB_NO"), job);
-        if (found && setDepartment)
-            putQuiet(line, "DEPTCODE", S(jobs, "DEPTCODE"));
-    } else if (!dept.isEmpty() && !job.isEmpty()) {
-        found = jobs.Locate(QStringLiteral("JOB_NO;DEPTCODE"), QVariantList{job, dept});
-    }
-    if (found && S(jobs, "STATUS") == QLatin1String("C"))
-        throw InitError(QStringLiteral("This Job is closed"));
-    if (!job.isEmpty() && !found)
-        throw InitError(QStringLiteral("Invalid Job No"));
-    return found;
-}
-
-void TI_DataModule::cdsInvDetJOB_NOValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetJOB_NOValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (!isNull(ds, "CCKEY"))
         putQuiet(ds, "CCKEY", QVariant());
-    if (locateJob(ds, true) && LCModuleEnabled && !empty(dmAccounts->fdqJobDeptL, "CONTCODE"))
+    if (m_.locateJob(ds, true) && LCModuleEnabled && !empty(dmAccounts->fdqJobDeptL, "CONTCODE"))
         F(ds, "AC_CODE").SetAsString(S(dmAccounts->fdqJobDeptL, "CONTCODE"));
 }
 
-void TI_DataModule::cdsInvDetCCKEYValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetCCKEYValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (f.IsNull())
         return;
@@ -964,7 +861,7 @@ void TI_DataModule::cdsInvDetCCKEYValidate(Field &f) {
         F(ds, "CAC_CODE").SetAsString(account);
 }
 
-void TI_DataModule::cdsInvDetAC_CODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetAC_CODEValidate(Field &f) {
     DataSet &accounts = dmAccounts->cdsAcmasterL;
     if (!accounts.Active())
         accounts.Open();
@@ -974,19 +871,19 @@ void TI_DataModule::cdsInvDetAC_CODEValidate(Field &f) {
 
 // ---- charges ----------------------------------------------------------------------------------------------
 
-void TI_DataModule::cdsInvAccBeforeInsert(DataSet &) {
-    chargeLineNumber(famInv);
+void TIvSalesDocs::cdsInvAccBeforeInsert(DataSet &) {
+    m_.chargeLineNumber(famInv);
     put(cdsInvMas, "DISC_AMOUNT", 0.0);
 }
 
-void TI_DataModule::cdsInvAccBeforeEdit(DataSet &) {
+void TIvSalesDocs::cdsInvAccBeforeEdit(DataSet &) {
     ensureEditing(cdsInvMas);
     put(cdsInvMas, "DISC_AMOUNT", 0.0);
 }
 
-void TI_DataModule::cdsInvAccNewRecord(DataSet &ds) {
+void TIvSalesDocs::cdsInvAccNewRecord(DataSet &ds) {
     Detach off(ds, {"QUANTITY", "PRICE", "AMOUNT", "DISC_PER", "DISC_AMOUNT", "DEPTCODE", "JOB_NO"});
-    F(ds, "SLKEY").SetAsInteger(SlKey);
+    F(ds, "SLKEY").SetAsInteger(m_.SlKey);
     F(ds, "CIF").SetAsFloat(0);
     F(ds, "AMOUNT").SetAsCurrency(Currency());
     for (const char *n : {"NARRATION", "DEPTCODE", "JOB_NO"}) F(ds, n).SetAsString(QString());
@@ -995,14 +892,14 @@ void TI_DataModule::cdsInvAccNewRecord(DataSet &ds) {
     F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
 }
 
-void TI_DataModule::cdsInvAccQUANTITYValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccQUANTITYValidate(Field &f) {
     DataSet &ds = f.Owner();
     putQuiet(ds, "DISC_PER", 0.0);
     putQuiet(ds, "DISC_AMOUNT", 0.0);
     putQuiet(ds, "AMOUNT", money(M(ds, "PRICE") * N(ds, "QUANTITY")));
 }
 
-void TI_DataModule::cdsInvAccDISC_PERValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccDISC_PERValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (f.AsFloat() <= 0)
         return;
@@ -1012,7 +909,7 @@ void TI_DataModule::cdsInvAccDISC_PERValidate(Field &f) {
     putQuiet(ds, "AMOUNT", money(gross - discount));
 }
 
-void TI_DataModule::cdsInvAccDISC_AMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccDISC_AMOUNTValidate(Field &f) {
     DataSet &ds = f.Owner();
     const double gross = M(ds, "PRICE") * N(ds, "QUANTITY");
     if (f.AsCurrency().toDouble() > gross)
@@ -1023,7 +920,7 @@ void TI_DataModule::cdsInvAccDISC_AMOUNTValidate(Field &f) {
     }
 }
 
-void TI_DataModule::cdsInvAccAMOUNTValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccAMOUNTValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (f.AsCurrency() < Currency())
         throw InitError(QStringLiteral("Negative amount is not allowed."));
@@ -1033,45 +930,23 @@ void TI_DataModule::cdsInvAccAMOUNTValidate(Field &f) {
     putQuiet(ds, "QUANTITY", 1.0);
 }
 
-// The tax code a charge line takes from its charge: the charge's code when tax is enabled and the code
-// is in the tax lookup (else, when tax is not enabled and notApplicable, "N/A").
-void TI_DataModule::chargeTaxCode(Field &chargeKey, bool notApplicable) {
-    DataSet &ds = chargeKey.Owner();
-    if (!IsTaxEnabled) {
-        if (notApplicable)
-            F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
-        return;
-    }
-    DataSet &charges = lookups().cdsChargesL;
-    if (!charges.Active())
-        charges.Open();
-    if (!charges.Locate(QStringLiteral("CHARGEKEY"), chargeKey.Value()))
-        return;
-    const QString code = S(charges, "TAX_CODE");
-    DataSet &taxes = dmAccounts->cdsTaxL;
-    if (!taxes.Active())
-        taxes.Open();
-    if (!code.isEmpty() && taxes.Locate(QStringLiteral("TAX_CODE"), code))
-        F(ds, "TAX_CODE").SetAsString(code);
+void TIvSalesDocs::cdsInvAccCHARGEKEYValidate(Field &f) {
+    m_.chargeTaxCode(f, true);
 }
 
-void TI_DataModule::cdsInvAccCHARGEKEYValidate(Field &f) {
-    chargeTaxCode(f, true);
-}
-
-void TI_DataModule::cdsInvAccDEPTCODEValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccDEPTCODEValidate(Field &f) {
     if (!empty(f.Owner(), "JOB_NO"))
         putQuiet(f.Owner(), "JOB_NO", QString());
 }
 
-void TI_DataModule::cdsInvAccJOB_NOValidate(Field &f) {
+void TIvSalesDocs::cdsInvAccJOB_NOValidate(Field &f) {
     DataSet &ds = f.Owner();
     if (empty(ds, "JOB_NO") || empty(ds, "DEPTCODE"))
         return;
-    locateJob(ds, false);
+    m_.locateJob(ds, false);
 }
 
-void TI_DataModule::cdsInvAccAfterPost(DataSet &ds) {
+void TIvSalesDocs::cdsInvAccAfterPost(DataSet &ds) {
     ensureEditing(cdsInvMas);
     setMoney(F(cdsInvMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
     CalcInvTotal();

@@ -7,6 +7,7 @@
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/ExceptionText.h"
@@ -42,7 +43,7 @@ void ivrules::markWithJob(DataSet &rows, const QString &dept, const QString &job
 // document's lines of that product and location take in base units. The stock counted is the location's
 // stock with what this document already took out of it when it was saved before (its own earlier rows
 // are taken out first when it is posted again).
-bool TI_DataModule::CheckLineStock() {
+bool TIvSalesDocs::CheckLineStock() {
     DataSet &h = cdsInvMas;
     const qint32 code = codeOf(h), key = I(h, "INVKEY");
     TIvStockCheck check;
@@ -62,53 +63,53 @@ bool TI_DataModule::CheckLineStock() {
     };
     check.shortText = QStringLiteral("Insufficient stock for ");
     check.type = mtWarning;
-    return checkLocationStock(famInv, check);
+    return m_.checkLocationStock(famInv, check);
 }
 
 // ---- the family's save and cancel ------------------------------------------------------------------------
 
-void TI_DataModule::InitInvoiceSave() {
+void TIvSalesDocs::InitInvoiceSave() {
     TIvSaveHooks &save = famInv.saveHooks;
     save.check = [this] { return checkInvoiceSave(); };
     save.options = [this](TIvSaveOptions &options) { invoiceSaveOptions(options); };
-    save.afterCommit = [this](qint32 key) { return UpdateDoStatusEx(key); };
+    save.afterCommit = [this](qint32 key) { return m_.UpdateDoStatusEx(key); };
     save.saved = [this](const TIvSaveResult &result) { ExportInvoiceForSync(result.key); };
     save.sameItemText = false;
     TIvCancelHooks &cancel = famInv.cancelHooks;
-    cancel.check = [this] { ValidateOnINVCancel(I(cdsInvMas, "INVKEY")); };
+    cancel.check = [this] { m_.ValidateOnINVCancel(I(cdsInvMas, "INVKEY")); };
     cancel.marking = [this] { markJobRowCancelled(); };
     cancel.alsoStored = {&cdsJobDept};
 }
 
-TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famInv, editStart);
+TIvSaveResult TIvSalesDocs::SaveInvoice(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famInv, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelInvoice(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famInv, editStart);
+TIvSaveResult TIvSalesDocs::CancelInvoice(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famInv, editStart);
 }
 
-bool TI_DataModule::checkInvoiceSave() {
+bool TIvSalesDocs::checkInvoiceSave() {
     DataSet &h = cdsInvMas;
     finishPending(cdsInvDetSlNo, "PRODKEY");
     finishPending(cdsInvDet, "PRODKEY");
     finishPending(cdsInvAcc, "CHARGEKEY");
-    requirePartyAndDate(famInv);
-    requireCurrencyAndRate(famInv);
-    requireUserField1(famInv, "LPONO");
+    m_.requirePartyAndDate(famInv);
+    m_.requireCurrencyAndRate(famInv);
+    m_.requireUserField1(famInv, "LPONO");
     if (!CheckLineStock())
         return false;
     // A cancellation takes nothing more from the party: a blocked customer's invoice stays cancellable.
     if (S(h, "TRAN_STATUS") != QLatin1String("C"))
-        dmAccounts->ValidateCustomer(S(h, "AC_CODE"), C(h, "totalamount"), Currency::fromDouble(PrevInvTot),
-                                     rateOf(famInv));
+        dmAccounts->ValidateCustomer(S(h, "AC_CODE"), C(h, "totalamount"),
+                                     Currency::fromDouble(m_.PrevInvTot), m_.rateOf(famInv));
     return true;
 }
 
 // The log "INV" with the calculated total, the branch's INV_REFNO counter into "Our Ref#"; in the save's
 // transaction the salesman's counter, the job of the sales order and the job card's link before the rows,
 // the links between quotation, invoice and job card after the posting.
-void TI_DataModule::invoiceSaveOptions(TIvSaveOptions &options) {
+void TIvSalesDocs::invoiceSaveOptions(TIvSaveOptions &options) {
     options.remarks = QStringLiteral("INV");
     options.netAmountField = QStringLiteral("totalamount");
     options.branchCounter = QStringLiteral("INV_REFNO");
@@ -125,7 +126,7 @@ void TI_DataModule::invoiceSaveOptions(TIvSaveOptions &options) {
 
 // A job card's job row is unassigned ("U") with the card: changed while the header is still in edit, as a
 // cancelled header takes no edit.
-void TI_DataModule::markJobRowCancelled() {
+void TIvSalesDocs::markJobRowCancelled() {
     if (codeOf(cdsInvMas) != 24 || !cdsJobDept.Active() || cdsJobDept.IsEmpty())
         return;
     cdsJobDept.Edit();
@@ -135,9 +136,9 @@ void TI_DataModule::markJobRowCancelled() {
 
 // SALESMANWISEINVNO: a new document takes the salesman's next number as its "Our Ref#"; the salesman row is
 // claimed by a guarded update, so two saves never give out one number.
-void TI_DataModule::claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc) {
+void TIvSalesDocs::claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsInvMas;
-    if (!doc.isNew || SettingInt("SALESMANWISEINVNO") != 1 || empty(h, "SALESMAN_CODE"))
+    if (!doc.isNew || m_.SettingInt("SALESMANWISEINVNO") != 1 || empty(h, "SALESMAN_CODE"))
         return;
     const QString salesman = S(h, "SALESMAN_CODE");
     const QVariantList row =
@@ -170,7 +171,7 @@ void TI_DataModule::claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext 
 
 // An invoice made from a sales order for which a job card was raised: its lines and charges carry the job
 // card's department and job.
-void TI_DataModule::markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc) {
+void TIvSalesDocs::markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsInvMas;
     if (doc.code != 1 || noKey(h, "QUOTEKEY"))
         return;
@@ -195,7 +196,7 @@ void TI_DataModule::markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc) {
 // was made from names it; a job card raised for a sales order (its "Our Ref#" is the order's number) is named
 // by the order, and the order's invoice takes the job card's department and job, posted again so that its
 // ledger lines carry them too.
-void TI_DataModule::UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc) {
+void TIvSalesDocs::UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsInvMas;
     if (doc.cancelled) {
         // A cancelled job card leaves its sales order free for another one.
@@ -250,7 +251,7 @@ void TI_DataModule::UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &do
 
 // After a committed save of a branch company that synchronises: the invoice's exchange files, read
 // through a connection of their own. Without the exchange writers nothing is written.
-void TI_DataModule::ExportInvoiceForSync(qint32 invKey) {
+void TIvSalesDocs::ExportInvoiceForSync(qint32 invKey) {
     if (!InventoryServices.ExportInvFiles || !dmAccounts->IsSyncEnabled())
         return;
     DataSet &h = cdsInvMas;

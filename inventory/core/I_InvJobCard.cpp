@@ -2,6 +2,7 @@
 // belongs to, its save with the links in the same transaction, and the job card report.
 #include "I_InvDataModule.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -65,7 +66,7 @@ QString jobInvoiceSearchSql(bool withBranch) {
 
 }  // namespace ivcounter
 
-void TI_DataModule::NewJobCard() {
+void TIvSalesDocs::NewJobCard() {
     NewInvoiceDocument(24);
     DataSet &job = cdsJobDept;
     if (!job.Active())
@@ -80,12 +81,12 @@ void TI_DataModule::NewJobCard() {
         job.Post();
 }
 
-void TI_DataModule::CheckJobCardEdit() {
+void TIvSalesDocs::CheckJobCardEdit() {
     if (jobClosed(cdsJobDept))
         throw InitError(kClosedNoEdit);
 }
 
-void TI_DataModule::CheckJobCardCancel() {
+void TIvSalesDocs::CheckJobCardCancel() {
     if (jobClosed(cdsJobDept))
         throw InitError(kClosedNoCancel);
 }
@@ -97,7 +98,7 @@ void putJob(DataSet &job, const char *name, const QVariant &value) {
 }
 }  // namespace
 
-void TI_DataModule::ApplyJobSalesOrder(qint32 soNo) {
+void TIvSalesDocs::ApplyJobSalesOrder(qint32 soNo) {
     DataSet &h = cdsInvMas;
     const qint32 year = I(h, "FIN_YR_CODE");
     const QVariantList order = ivsql::row(
@@ -139,7 +140,7 @@ void TI_DataModule::ApplyJobSalesOrder(qint32 soNo) {
     }
 }
 
-bool TI_DataModule::ApplyJobOrderInvoice() {
+bool TIvSalesDocs::ApplyJobOrderInvoice() {
     DataSet &h = cdsInvMas;
     if (empty(h, "REFNO"))
         return false;
@@ -155,7 +156,7 @@ bool TI_DataModule::ApplyJobOrderInvoice() {
     return true;
 }
 
-void TI_DataModule::ApplyJobInvoice(qint32 invKey) {
+void TIvSalesDocs::ApplyJobInvoice(qint32 invKey) {
     DataSet &h = cdsInvMas;
     const QVariantList inv = ivsql::row(
         DirectConnection(),
@@ -190,7 +191,7 @@ void TI_DataModule::ApplyJobInvoice(qint32 invKey) {
     F(n, "REMARKS").SetAsString(remarksOf(charges));
 }
 
-void TI_DataModule::ClearJobInvoice() {
+void TIvSalesDocs::ClearJobInvoice() {
     DataSet &h = cdsInvMas;
     if (empty(h, "LPONO"))
         return;
@@ -198,7 +199,7 @@ void TI_DataModule::ClearJobInvoice() {
     putQuiet(h, "LPONO", QString());
 }
 
-TIvSaveResult TI_DataModule::SaveJobCard(const std::optional<TIvEditStart> &editStart) {
+TIvSaveResult TIvSalesDocs::SaveJobCard(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsInvMas;
     TIvSaveResult stopped;
     stopped.outcome = TIvSaveResult::Outcome::Stopped;
@@ -228,7 +229,7 @@ TIvSaveResult TI_DataModule::SaveJobCard(const std::optional<TIvEditStart> &edit
 }
 
 // The job row's values of a save; the number is the job card's own (claimed again by the save).
-void TI_DataModule::prepareJobRow(const QString &jobNo) {
+void TIvSalesDocs::prepareJobRow(const QString &jobNo) {
     DataSet &h = cdsInvMas;
     DataSet &job = cdsJobDept;
     ensureEditing(job);
@@ -256,7 +257,7 @@ void TI_DataModule::prepareJobRow(const QString &jobNo) {
 
 // In the job card's save, after the number claim: the job row and the lines carry the claimed number, and
 // the invoice named is the only one linked to the job card (none when it is cancelled).
-void TI_DataModule::linkJobCard(DbTransaction &tr, const TIvSaveContext &doc) {
+void TIvSalesDocs::linkJobCard(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsInvMas;
     DataSet &job = cdsJobDept;
     const QString jobNo = QString::number(doc.number);
@@ -279,8 +280,8 @@ void TI_DataModule::linkJobCard(DbTransaction &tr, const TIvSaveContext &doc) {
         {{QStringLiteral("K"), doc.key}, {QStringLiteral("Y"), doc.year}, {QStringLiteral("N"), invNo}});
 }
 
-QList<TIvJobCardReportRow> TI_DataModule::JobCardReport(const QDate &from, const QDate &to,
-                                                        const QString &customer) {
+QList<TIvJobCardReportRow> TIvSalesDocs::JobCardReport(const QDate &from, const QDate &to,
+                                                       const QString &customer) {
     const bool all = customer.isEmpty() || customer == kAllCustomers;
     QVariantHash params{{QStringLiteral("F"), from}, {QStringLiteral("T"), to}};
     if (!all)
@@ -321,4 +322,36 @@ QList<TIvJobCardReportRow> TI_DataModule::JobCardReport(const QDate &from, const
         out.append(row);
     }
     return out;
+}
+
+void TIvSalesDocs::InitJobRowRules() {
+    DataSet &j = cdsJobDept;
+    j.AddCalcField(QStringLiteral("totalcost"), FieldType::Float);
+    j.AddCalcField(QStringLiteral("profit"), FieldType::Float);
+    j.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "INVKEY").SetValue(F(cdsInvMas, "INVKEY").Value());
+        DataSet &depts = dmAccounts->cdsDeptL;
+        if (!depts.Active())
+            depts.Open();
+        if (!depts.IsEmpty())
+            F(ds, "DEPTCODE").SetValue(F(depts, "DEPTCODE").Value());
+        F(ds, "JOB_NO").SetAsString(S(cdsInvMas, "INVNO"));
+        F(ds, "STARTDATE").SetValue(F(cdsInvMas, "INVDATE").Value());
+    };
+    j.OnCalcFields = [](DataSet &ds) {
+        double total = 0;
+        for (const char *n : {"MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST"})
+            total += M(ds, n);
+        setMoney(F(ds, "totalcost"), total);
+        setMoney(F(ds, "profit"), M(ds, "CONTRACTAMT") - total);
+    };
+}
+
+void TIvSalesDocs::SetJobDeptDecimalFormat(const QString &CurrCode) {
+    const int d = dmAccounts->GetDecimal(CurrCode);
+    const QString format = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
+    for (const char *n : {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST",
+                          "OVERHEAD_COST", "totalcost", "profit"})
+        if (Field *fl = cdsJobDept.FindField(QLatin1String(n)))
+            fl->SetDisplayFormat(format);
 }

@@ -5,6 +5,7 @@
 #include "I_InvLkpDataModule.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -77,8 +78,8 @@ TIvPosDocs::TIvPosDocs(TI_DataModule &module)
 
 void TIvPosDocs::InitChains() {
     // The payment rows follow the invoice header of the module.
-    setUpChain(InvPos, "select * from I_INVPOS where INVKEY = :INVKEY", &m_.InvMas, "INVKEY", "INVKEY;PAYKEY",
-               "INVKEY;PAYKEY");
+    setUpChain(InvPos, "select * from I_INVPOS where INVKEY = :INVKEY", &m_.SalesDocs().InvMas, "INVKEY",
+               "INVKEY;PAYKEY", "INVKEY;PAYKEY");
     applyChainSetups(*this, kPosChains);
     // The touch sale's header selects one sale; none until one is opened.
     PosTrMas.sds.SetParam(QStringLiteral("TRANKEY"), -1);
@@ -139,8 +140,8 @@ void TIvPosDocs::cdsInvPosPAYKEYValidate(Field &f) {
 }
 
 void TIvPosDocs::cdsInvPosBeforeInsert(DataSet &) {
-    if (m_.cdsInvMas.Active())
-        ensureEditing(m_.cdsInvMas);
+    if (m_.SalesDocs().cdsInvMas.Active())
+        ensureEditing(m_.SalesDocs().cdsInvMas);
 }
 
 void TIvPosDocs::cdsPosButtonsBeforeEdit(DataSet &) {

@@ -5,6 +5,7 @@
 #include "InventoryServices.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
@@ -48,7 +49,7 @@ double TIvPosDocs::PosAllocated() {
 }
 
 double TIvPosDocs::PosBill() {
-    return RoundN(M(m_.cdsInvMas, "totalamount"), m_.docDecimals(m_.famInv));
+    return RoundN(M(m_.SalesDocs().cdsInvMas, "totalamount"), m_.docDecimals(m_.SalesDocs().famInv));
 }
 
 void TIvPosDocs::ValidatePOStotals() {
@@ -59,7 +60,7 @@ void TIvPosDocs::ValidatePOStotals() {
         else
             p.Post();
     }
-    const int d = m_.docDecimals(m_.famInv);
+    const int d = m_.docDecimals(m_.SalesDocs().famInv);
     const double bill = PosBill(), allocated = PosAllocated();
     if (allocated > bill && !sameAmount(allocated, bill, d))
         throw InitError(QStringLiteral("More amount allocated.\rTotal Amount      :") + figureOf(bill, d) +
@@ -72,25 +73,25 @@ void TIvPosDocs::CheckPosPaymentDelete() {
 }
 
 double TIvPosDocs::TenderPOS(double tendered) {
-    DataSet &h = m_.cdsInvMas;
+    DataSet &h = m_.SalesDocs().cdsInvMas;
     ensureEditing(h);
     put(h, "PAIDAMOUNT", tendered);
     const double change = tendered - PosBill();
-    return change > 0 ? RoundN(change, m_.docDecimals(m_.famInv)) : 0.0;
+    return change > 0 ? RoundN(change, m_.docDecimals(m_.SalesDocs().famInv)) : 0.0;
 }
 
 TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = m_.cdsInvMas;
+    DataSet &h = m_.SalesDocs().cdsInvMas;
     TIvSaveResult stopped;
     stopped.outcome = TIvSaveResult::Outcome::Stopped;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
         return stopped;
-    for (DataSet *ds : {&m_.cdsInvDetSlNo, &m_.cdsInvDet, &m_.cdsInvAcc})
+    for (DataSet *ds : {&m_.SalesDocs().cdsInvDetSlNo, &m_.SalesDocs().cdsInvDet, &m_.SalesDocs().cdsInvAcc})
         if (ds->Active() && ds->IsEditing())
             ds->CheckBrowseMode();
     ValidatePOStotals();
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
-    const int d = m_.docDecimals(m_.famInv);
+    const int d = m_.docDecimals(m_.SalesDocs().famInv);
     const double bill = PosBill();
     DataSet &p = cdsInvPos;
     if (!cancelled && p.Active() && p.IsEmpty() && !sameAmount(bill, 0, d)) {
@@ -112,7 +113,7 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart) 
     if (!cancelled && !sameAmount(allocated, bill, d))
         throw InitError(QStringLiteral("The payments do not add up to the bill.\rTotal Amount      :") +
                         figureOf(bill, d) + QStringLiteral("\rAllocated Amount  :") + figureOf(allocated, d));
-    const TIvSaveResult result = m_.SaveInvoice(editStart);
+    const TIvSaveResult result = m_.SalesDocs().SaveInvoice(editStart);
     if (!result.saved())
         return result;
     if (!cancelled)
@@ -124,7 +125,7 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart) 
 }
 
 void TIvPosDocs::PrintPOSReceipt() {
-    DataSet &h = m_.cdsInvMas;
+    DataSet &h = m_.SalesDocs().cdsInvMas;
     if (!InventoryServices.PrintPOSRcpt || !h.Active() || h.IsEmpty() || pendingInsert(h))
         return;
     InventoryServices.PrintPOSRcpt(codeOf(h), I(h, "INVNO"));

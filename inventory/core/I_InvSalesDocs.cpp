@@ -339,40 +339,6 @@ double TI_DataModule::baseQuantityOf(DataSet &line) {
     return ivmath::baseQuantity(N(line, "QUANTITY"), factor);
 }
 
-// ---- job row of a job card ----------------------------------------------------------------------------
-
-void TI_DataModule::InitJobRowRules() {
-    DataSet &j = cdsJobDept;
-    j.AddCalcField(QStringLiteral("totalcost"), FieldType::Float);
-    j.AddCalcField(QStringLiteral("profit"), FieldType::Float);
-    j.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "INVKEY").SetValue(F(cdsInvMas, "INVKEY").Value());
-        DataSet &depts = dmAccounts->cdsDeptL;
-        if (!depts.Active())
-            depts.Open();
-        if (!depts.IsEmpty())
-            F(ds, "DEPTCODE").SetValue(F(depts, "DEPTCODE").Value());
-        F(ds, "JOB_NO").SetAsString(S(cdsInvMas, "INVNO"));
-        F(ds, "STARTDATE").SetValue(F(cdsInvMas, "INVDATE").Value());
-    };
-    j.OnCalcFields = [](DataSet &ds) {
-        double total = 0;
-        for (const char *n : {"MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST"})
-            total += M(ds, n);
-        setMoney(F(ds, "totalcost"), total);
-        setMoney(F(ds, "profit"), M(ds, "CONTRACTAMT") - total);
-    };
-}
-
-void TI_DataModule::SetJobDeptDecimalFormat(const QString &CurrCode) {
-    const int d = dmAccounts->GetDecimal(CurrCode);
-    const QString format = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
-    for (const char *n : {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST",
-                          "OVERHEAD_COST", "totalcost", "profit"})
-        if (Field *fl = cdsJobDept.FindField(QLatin1String(n)))
-            fl->SetDisplayFormat(format);
-}
-
 // ---- party lookup of the document screens -------------------------------------------------------------
 
 void TI_DataModule::OpenInvAcMasL(const QString &HDTag) {
@@ -399,4 +365,52 @@ void TI_DataModule::OpenInvAcMasL(const QString &HDTag) {
                            "VI_ACCTMASTER ORDER BY AC_CODE"));
     }
     l.cdsInvAcMasL.Open();
+}
+
+// ---- sales prices -------------------------------------------------------------------------------------
+
+double TI_DataModule::GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo,
+                                        qint32 TranCode) {
+    const QVariant v = ivsql::value(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 T.PRICE FROM I_TRANSPROD T JOIN I_INVMAS M ON M.TRAN_CODE = T.TRAN_CODE AND "
+            "M.INVKEY = T.TRAN_NO WHERE T.PRODKEY = :P AND T.TRAN_CODE IN (1, 21) AND M.TRAN_STATUS = "
+            "'A' AND M.AC_CODE = :A AND NOT (T.TRAN_CODE = :C AND T.TRAN_NO = :N) ORDER BY "
+            "T.VOUCHER_DATE DESC, T.VOUCHER_NO DESC"),
+        {{QStringLiteral("P"), ProdKey},
+         {QStringLiteral("A"), accode},
+         {QStringLiteral("C"), TranCode},
+         {QStringLiteral("N"), TranNo}});
+    return ivmath::at4(ivsql::number(v));
+}
+
+double TI_DataModule::GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
+                                            qint32 UnitKey) {
+    const QVariant v = ivsql::value(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 PRICE FROM I_PRODCUST WHERE AC_CODE = :A AND PRODKEY = :P AND UNITKEY = :U "
+            "AND CAST(END_DATE AS DATE) >= :D"),
+        {{QStringLiteral("A"), accode},
+         {QStringLiteral("P"), ProdKey},
+         {QStringLiteral("U"), UnitKey},
+         {QStringLiteral("D"), trandate}});
+    return ivmath::at4(ivsql::number(v));
+}
+
+// The price a product's line starts with: the customer's contract price for the unit, else the last
+// price (price type -1) or the price list of the document's price type; per base unit, base currency.
+double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+    DataSet &h = f.master();
+    const QString party = S(h, "AC_CODE");
+    double p = GetContractSalesPrice(party, prodKey, F(h, f.date).AsDate(), unitKey);
+    if (p == 0) {
+        const Field &type = F(h, "PTYPEKEY");
+        if (!type.IsNull() && type.AsInteger() == -1)
+            p = GetLastSalesPrice(party, prodKey, I(h, f.key), codeOf(h));
+        else
+            p = GetItemPrice(prodKey, type.AsInteger());
+    }
+    return p;
 }

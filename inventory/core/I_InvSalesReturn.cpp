@@ -471,8 +471,8 @@ bool TIvSalesDocs::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey) {
 
 // ---- copies of an invoice ---------------------------------------------------------------------------------
 
-void TI_DataModule::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &src,
-                                      std::initializer_list<const char *> fields) {
+void TIvSalesDocs::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &src,
+                                     std::initializer_list<const char *> fields) {
     F(h, "REFNO").SetAsString(S(src, "INVNO"));
     put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
     put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
@@ -497,7 +497,7 @@ void TIvSalesDocs::InsertFromINVtoSR() {
     copy.sourceLines = &l.cdsINVForSRDet;
     copy.detach = {&F(h, "AC_CODE")};
     copy.header = [&] {
-        m_.copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
+        copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
     };
     bool copied = false;
     copy.passOver = [&](DataSet &s) {
@@ -530,8 +530,8 @@ void TIvSalesDocs::InsertFromINVtoSR() {
     m_.runCopy(copy);
 }
 
-void TI_DataModule::InsertFromINVtoINV() {
-    TI_LkpDataModule &l = lookups();
+void TIvSalesDocs::InsertFromINVtoINV() {
+    TI_LkpDataModule &l = m_.lookups();
     DataSet &src = l.cdsInvForInvMas;
     DataSet &h = cdsInvMas;
     TIvCopy copy;
@@ -547,5 +547,5 @@ void TI_DataModule::InsertFromINVtoINV() {
         put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
         copyFields(s, t, {"PRICE", "TAX_CODE"});
     };
-    runCopy(copy);
+    m_.runCopy(copy);
 }

@@ -2,12 +2,13 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvSalesDocs.h"
 
 #include "platform/db/Database.h"
 
 using namespace ivrules;
 
-void TI_DataModule::InitSerialRules() {
+void TIvSalesDocs::InitSerialRules() {
     DataSet &s = cdsInvDetSlNo;
     s.BeforeInsert = [this](DataSet &ds) { cdsInvDetSlNoBeforeInsert(ds); };
     s.OnNewRecord = [this](DataSet &ds) { cdsInvDetSlNoNewRecord(ds); };
@@ -20,7 +21,7 @@ void TI_DataModule::InitSerialRules() {
 
 // A serial number may be sold once: another document of the invoice family holds it unless that
 // document was cancelled, which gives its serial numbers back.
-qint32 TI_DataModule::SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32) {
+qint32 TIvSalesDocs::SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32) {
     return ivsql::value(
                DirectConnection(),
                QStringLiteral("SELECT FIRST 1 M.INVNO FROM I_INVDETSLNO D JOIN I_INVMAS M ON M.INVKEY = "
@@ -30,21 +31,21 @@ qint32 TI_DataModule::SerialNoExists(const QString &SerialNo, qint32 InvKey, qin
         .toInt();
 }
 
-void TI_DataModule::cdsInvDetSlNoBeforeInsert(DataSet &ds) {
+void TIvSalesDocs::cdsInvDetSlNoBeforeInsert(DataSet &ds) {
     if (ds.IsEmpty()) {
-        SlKey = 1;
+        m_.SlKey = 1;
     } else {
         ds.Last();
-        SlKey = qint16(I(ds, "SNO") + 1);
+        m_.SlKey = qint16(I(ds, "SNO") + 1);
     }
     ensureEditing(cdsInvDet);
 }
 
-void TI_DataModule::cdsInvDetSlNoNewRecord(DataSet &ds) {
-    F(ds, "SNO").SetAsInteger(SlKey);
+void TIvSalesDocs::cdsInvDetSlNoNewRecord(DataSet &ds) {
+    F(ds, "SNO").SetAsInteger(m_.SlKey);
 }
 
-void TI_DataModule::cdsInvDetSlNoSERIALNOValidate(Field &f) {
+void TIvSalesDocs::cdsInvDetSlNoSERIALNOValidate(Field &f) {
     DataSet &ds = f.Owner();
     const qint32 no = SerialNoExists(f.AsString(), I(ds, "INVKEY"), I(ds, "SLKEY"));
     if (no > 0)
@@ -52,7 +53,7 @@ void TI_DataModule::cdsInvDetSlNoSERIALNOValidate(Field &f) {
                         QString::number(no));
 }
 
-void TI_DataModule::cdsInvDetSlNoBeforePost(DataSet &ds) {
+void TIvSalesDocs::cdsInvDetSlNoBeforePost(DataSet &ds) {
     if (!F(ds, "SERIALNO").AsString().trimmed().isEmpty())
         return;
     const bool saved = ds.State() == DataSetState::Edit;
@@ -61,7 +62,7 @@ void TI_DataModule::cdsInvDetSlNoBeforePost(DataSet &ds) {
         ds.Delete();
 }
 
-void TI_DataModule::cdsInvDetSlNoAfterPost(DataSet &ds) {
+void TIvSalesDocs::cdsInvDetSlNoAfterPost(DataSet &ds) {
     KeepPosition keep(ds);
     ControlsOff off(ds);
     for (int r = 1; r <= ds.RecordCount(); ++r) {
@@ -76,40 +77,40 @@ void TI_DataModule::cdsInvDetSlNoAfterPost(DataSet &ds) {
     }
 }
 
-void TI_DataModule::cdsInvDetSlNoBeforeEdit(DataSet &) {
+void TIvSalesDocs::cdsInvDetSlNoBeforeEdit(DataSet &) {
     ensureEditing(cdsInvDet);
 }
 
-void TI_DataModule::InsertKitItems2INV(qint32 ProdKey) {
+void TIvSalesDocs::InsertKitItems2INV(qint32 ProdKey) {
     DataSet &l = cdsInvDet;
-    if (Downloading || l.IsEmpty())
+    if (m_.Downloading || l.IsEmpty())
         return;
-    if (!locateProduct(ProdKey))
+    if (!m_.locateProduct(ProdKey))
         throw InitError(kProductNotFound);
     const double kits = N(l, "QUANTITY");
     const int group = I(l, "SLKEY");
     int added = 0;
     {
-        Suspended kit(IsKit);
-        ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), ProdKey);
-        ProdAsmL.Reopen();
-        for (cdsProdAsmL.First(); !cdsProdAsmL.Eof(); cdsProdAsmL.Next()) {
-            if (noKey(cdsProdAsmL, "RELPRODKEY"))
+        Suspended kit(m_.IsKit);
+        m_.ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), ProdKey);
+        m_.ProdAsmL.Reopen();
+        for (m_.cdsProdAsmL.First(); !m_.cdsProdAsmL.Eof(); m_.cdsProdAsmL.Next()) {
+            if (noKey(m_.cdsProdAsmL, "RELPRODKEY"))
                 continue;
             ++added;
-            const qint32 part = I(cdsProdAsmL, "RELPRODKEY");
+            const qint32 part = I(m_.cdsProdAsmL, "RELPRODKEY");
             l.Append();
             put(l, "PRODKEY", part);
-            if (locateProduct(part))
-                F(l, "PRODCODE").SetValue(F(productsL(), "PRODCODE1").Value());
-            put(l, "LOCKEY", PrevInvLocKey);
-            put(l, "QUANTITY", N(cdsProdAsmL, "QUANTITY") * kits);
+            if (m_.locateProduct(part))
+                F(l, "PRODCODE").SetValue(F(m_.productsL(), "PRODCODE1").Value());
+            put(l, "LOCKEY", m_.PrevInvLocKey);
+            put(l, "QUANTITY", N(m_.cdsProdAsmL, "QUANTITY") * kits);
             put(l, "PRICE", 0.0);
-            F(l, "PRINT_ITEM").SetValue(F(cdsProdAsmL, "PRINT_ITEM").Value());
+            F(l, "PRINT_ITEM").SetValue(F(m_.cdsProdAsmL, "PRINT_ITEM").Value());
             F(l, "GROUP_KEY").SetAsInteger(group);
             l.Post();
         }
-        cdsProdAsmL.Close();
+        m_.cdsProdAsmL.Close();
     }
     CalcInvTotal();
     if (added > 0)

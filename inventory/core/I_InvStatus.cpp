@@ -218,3 +218,25 @@ double TI_DataModule::GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey) {
                      QStringLiteral("SELECT QUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K AND SLKEY = :S"),
                      {{QStringLiteral("K"), QuoteKey}, {QStringLiteral("S"), QuoteSlKey}}));
 }
+
+void TI_DataModule::ValidateOnINVCancel(qint32 InvKey) {
+    const QVariant no = ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
+            ":K AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
+        {{QStringLiteral("K"), InvKey}});
+    if (no.isValid())
+        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
+}
+
+void TI_DataModule::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
+    const QVariant no = ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
+            ":K AND D.INVSLKEY = :S AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
+        {{QStringLiteral("K"), InvKey}, {QStringLiteral("S"), InvSlkey}});
+    if (no.isValid())
+        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
+}

@@ -9,6 +9,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/IvPosDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
@@ -368,7 +369,8 @@ void TI_BaseTransForm::connectActions() {
         RunHandler([this, field] { dsDetEntryDataChange(field); });
     };
     formatLink_.onEvent = [this](DataEvent event, Field *field) {
-        if (!doc_.family || doc_.family == &iv().famInv)  // the invoice family keeps its own formats
+        if (!doc_.family ||
+            doc_.family == &iv().SalesDocs().famInv)  // the invoice family keeps its own formats
             return;
         if (event == DataEvent::Scrolled || event == DataEvent::ActiveChanged ||
             event == DataEvent::DataSetChanged ||

@@ -43,7 +43,7 @@ QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> 
 
 // What a document screen names for the base.
 struct TIvDocScreen {
-    TIvFamily *family = nullptr;  // &I_DataModule->famInv ...
+    TIvFamily *family = nullptr;  // &I_DataModule->SalesDocs().famInv ...
     qint32 tranCode = 0;          // the code of its documents; a mode text "32#0" replaces it
     bool byCode = true;           // its header has TRAN_CODE: navigation and Find keep to the code
     int formNo = 0;               // MODULES.FORMNO of the screen

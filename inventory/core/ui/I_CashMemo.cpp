@@ -5,6 +5,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -130,7 +131,7 @@ void TI_CashMemoForm::cxBtnSelectShiptoClick() {
     const QString chosen = PickReceiptAccount(QStringLiteral("H"), 1);
     if (chosen.isEmpty())
         return;
-    iv().SetNarrationParty(chosen, false);
+    iv().SalesDocs().SetNarrationParty(chosen, false);
 }
 
 QString TI_CashMemoForm::ReminderText() {

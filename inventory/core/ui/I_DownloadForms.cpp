@@ -403,7 +403,7 @@ void TI_InvDwnloadForm::copy() {
     if (DownloadToSR)
         module().SalesDocs().InsertFromINVtoSR();
     else
-        module().InsertFromINVtoINV();
+        module().SalesDocs().InsertFromINVtoINV();
 }
 
 void ShowInvoiceDownloadForReturn(QWidget *owner, qint32 invKey) {

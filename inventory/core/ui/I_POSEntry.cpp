@@ -5,6 +5,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvPosDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -36,7 +37,7 @@ TI_DataModule &iv() {
 }
 
 DataSet &head() {
-    return iv().cdsInvMas;
+    return iv().SalesDocs().cdsInvMas;
 }
 
 QString amountText(double v) {
@@ -354,7 +355,7 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     scan->addWidget(txtBarCode, 1);
     root->addLayout(scan);
 
-    dsDetEntry.SetDataSet(&iv().cdsInvDet);
+    dsDetEntry.SetDataSet(&iv().SalesDocs().cdsInvDet);
     grdLines = new DataGrid(pnlTrans);
     grdLines->setObjectName(QStringLiteral("grdLines"));
     grdLines->setDataSource(&dsDetEntry);
@@ -444,7 +445,7 @@ void TI_POSEntryForm::FormShow() {
     qint32 number = 0;
     if (const QString hint = Hint(); hint.contains(QLatin1Char('#')))
         number = hint.section(QLatin1Char('#'), 1).toInt();
-    iv().OpenInvMas(kPosCode, number);
+    iv().SalesDocs().OpenInvMas(kPosCode, number);
     prepared_ = iv().PosDocs().CheckPOSDiscountAccount();
     if (!prepared_) {
         // Without the account the discount could not be posted: the till takes no sale.
@@ -465,7 +466,7 @@ void TI_POSEntryForm::FormClose() {
         HotView->deleteLater();
         HotView = nullptr;
     }
-    iv().CloseDocument(iv().famInv);
+    iv().CloseDocument(iv().SalesDocs().famInv);
     // The till is one of the invoice group the dispatcher counts in.
     if (!closed_ && OpenInvoiceForms > 0)
         --OpenInvoiceForms;
@@ -476,7 +477,7 @@ void TI_POSEntryForm::FormClose() {
 bool TI_POSEntryForm::FormKeyPress(QKeyEvent *Key) {
     if (Key->key() == Qt::Key_F2) {
         RunHandler([this] {
-            DataSet &l = iv().cdsInvDet;
+            DataSet &l = iv().SalesDocs().cdsInvDet;
             const qint32 prod =
                 l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() : 0;
             if (HotView)
@@ -496,7 +497,7 @@ void TI_POSEntryForm::btnNewClick() {
         return;
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
-    iv().NewInvoiceDocument(kPosCode);
+    iv().SalesDocs().NewInvoiceDocument(kPosCode);
     editStart_.reset();
     change_ = 0;
     edtPaid->clear();
@@ -531,8 +532,9 @@ void TI_POSEntryForm::btnSaveClick() {
 void TI_POSEntryForm::btnUndoClick() {
     iv().PosDocs().ShowOnPole(ivcounter::kWelcome);
     DataSet &h = head();
-    for (DataSet *ds : {&iv().PosDocs().cdsInvPos, &iv().cdsInvDetSlNo, &iv().cdsInvDet, &iv().cdsInvAcc,
-                        &iv().cdsInvAddlNarr})
+    for (DataSet *ds :
+         {&iv().PosDocs().cdsInvPos, &iv().SalesDocs().cdsInvDetSlNo, &iv().SalesDocs().cdsInvDet,
+          &iv().SalesDocs().cdsInvAcc, &iv().SalesDocs().cdsInvAddlNarr})
         if (ds->Active()) {
             if (ds->IsEditing())
                 ds->Cancel();
@@ -542,7 +544,7 @@ void TI_POSEntryForm::btnUndoClick() {
     if (h.Active())
         h.CancelUpdates();
     if (h.Active() && h.IsEmpty())
-        iv().OpenInvMas(kPosCode, 0);
+        iv().SalesDocs().OpenInvMas(kPosCode, 0);
     editStart_.reset();
     change_ = 0;
     edtPaid->clear();
@@ -560,7 +562,7 @@ void TI_POSEntryForm::btnDeleteClick() {
         throw SilentAbort();
     if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) != mrYes)
         throw SilentAbort();
-    iv().CancelInvoice();
+    iv().SalesDocs().CancelInvoice();
     RefreshDisplay();
 }
 
@@ -578,7 +580,7 @@ void TI_POSEntryForm::btnFindClick() {
                                          QStringLiteral("Invoice"), QString::number(kPosCode)))
         return;
     if (number.isValid() && !number.isNull())
-        iv().OpenInvMas(kPosCode, number.toInt());
+        iv().SalesDocs().OpenInvMas(kPosCode, number.toInt());
     RefreshDisplay();
 }
 
@@ -622,7 +624,7 @@ void TI_POSEntryForm::ScanBarCode() {
         MessageDlg(QStringLiteral("Product code not found."), mtError, mbOK);
         return;
     }
-    DataSet &lines = iv().cdsInvDet;
+    DataSet &lines = iv().SalesDocs().cdsInvDet;
     if (!lines.Active())
         return;
     iv().PosDocs().ShowOnPole(ivcounter::productLines(desc, price));
@@ -643,7 +645,7 @@ void TI_POSEntryForm::TakeTender() {
 void TI_POSEntryForm::RefreshDisplay() {
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
-    DataSet &l = iv().cdsInvDet;
+    DataSet &l = iv().SalesDocs().cdsInvDet;
     lblItem->setText(l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODDESC")).AsString()
                                                 : QString());
     lblTotal->setText(shown ? amountText(h.FieldByName(QStringLiteral("totalamount")).AsCurrency().toDouble())

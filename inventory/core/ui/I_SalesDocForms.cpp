@@ -311,7 +311,7 @@ void TI_SalesDocForm::dsEntryStateChange() {
 void TI_SalesDocForm::cxBtnSelectShiptoClick() {
     // The ship-to from a party's master data; the customer stays.
     if (const QString chosen = pickParty(); !chosen.isEmpty())
-        iv().SetNarrationParty(Family(), chosen, true);
+        iv().SalesDocs().SetNarrationParty(Family(), chosen, true);
 }
 
 void TI_SalesDocForm::cxBtnReloadClick() {

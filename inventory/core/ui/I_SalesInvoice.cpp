@@ -11,6 +11,7 @@
 #include "inventory/core/IvFieldRules.h"
 #include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/IvPosDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
@@ -55,10 +56,10 @@ TI_LkpDataModule &lk() {
     return *I_LkpDataModule;
 }
 DataSet &head() {
-    return iv().cdsInvMas;
+    return iv().SalesDocs().cdsInvMas;
 }
 DataSet &lines() {
-    return iv().cdsInvDet;
+    return iv().SalesDocs().cdsInvDet;
 }
 
 bool isEditing() {
@@ -87,7 +88,7 @@ TI_InvSLNoForm::TI_InvSLNoForm(QWidget *parent) : QDialog(parent) {
               lines().Active() ? lines().FieldByName(QStringLiteral("PRODDESC")).AsString() : QString());
     lblProduct->setWordWrap(true);
     layout->addWidget(lblProduct);
-    dsSerials.SetDataSet(&iv().cdsInvDetSlNo);
+    dsSerials.SetDataSet(&iv().SalesDocs().cdsInvDetSlNo);
     grdSerials = new DataGrid(this);
     grdSerials->setObjectName(QStringLiteral("grdSerials"));
     grdSerials->setDataSource(&dsSerials);
@@ -112,7 +113,7 @@ TI_InvSLNoForm::TI_InvSLNoForm(QWidget *parent) : QDialog(parent) {
 }
 
 void TI_InvSLNoForm::btnAddClick() {
-    DataSet &s = iv().cdsInvDetSlNo;
+    DataSet &s = iv().SalesDocs().cdsInvDetSlNo;
     if (s.IsEditing())
         s.Post();
     s.Append();
@@ -121,7 +122,7 @@ void TI_InvSLNoForm::btnAddClick() {
 }
 
 void TI_InvSLNoForm::btnDeleteClick() {
-    DataSet &s = iv().cdsInvDetSlNo;
+    DataSet &s = iv().SalesDocs().cdsInvDetSlNo;
     if (s.State() == DataSetState::Insert)
         s.Cancel();
     else if (s.Active() && !s.IsEmpty())
@@ -129,14 +130,14 @@ void TI_InvSLNoForm::btnDeleteClick() {
 }
 
 void TI_InvSLNoForm::btnCancelClick() {
-    DataSet &s = iv().cdsInvDetSlNo;
+    DataSet &s = iv().SalesDocs().cdsInvDetSlNo;
     if (s.IsEditing())
         s.Cancel();
     done(2);
 }
 
 void TI_InvSLNoForm::btnOkClick() {
-    ivlines::QuantityFromSerials(lines(), iv().cdsInvDetSlNo);
+    ivlines::QuantityFromSerials(lines(), iv().SalesDocs().cdsInvDetSlNo);
     done(1);
 }
 
@@ -150,7 +151,7 @@ void ShowInvoiceSerialNumbers(QWidget *owner) {
 
 TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(parent) {
     TIvDocScreen d;
-    d.family = &iv().famInv;
+    d.family = &iv().SalesDocs().famInv;
     d.tranCode = 1;
     d.formNo = 20203001;
     d.caption = QStringLiteral("Sales Invoice");
@@ -519,7 +520,7 @@ TI_SalesInvoiceForm::~TI_SalesInvoiceForm() = default;
 
 void TI_SalesInvoiceForm::NewDocument() {
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
-    iv().NewInvoiceDocument(InvTranCode);
+    iv().SalesDocs().NewInvoiceDocument(InvTranCode);
 }
 
 TIvSaveResult TI_SalesInvoiceForm::WhileWaiting(const std::function<TIvSaveResult()> &save) {
@@ -532,11 +533,11 @@ TIvSaveResult TI_SalesInvoiceForm::WhileWaiting(const std::function<TIvSaveResul
 }
 
 TIvSaveResult TI_SalesInvoiceForm::SaveDocument() {
-    return WhileWaiting([this] { return iv().SaveInvoice(EditStart()); });
+    return WhileWaiting([this] { return iv().SalesDocs().SaveInvoice(EditStart()); });
 }
 
 TIvSaveResult TI_SalesInvoiceForm::CancelDocument() {
-    return iv().CancelInvoice(EditStart());
+    return iv().SalesDocs().CancelInvoice(EditStart());
 }
 
 QString TI_SalesInvoiceForm::FindSql() {
@@ -721,7 +722,7 @@ void TI_SalesInvoiceForm::RefreshDataChange() {
     ShowPaymentPanel(shown ? h.FieldByName(QStringLiteral("CREDIT")).AsString() : QStringLiteral("Y"));
     CancelledImage->setVisible(IsCancelled());
     if (shown)
-        iv().SetINVDecimalFormat(h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString());
+        iv().SalesDocs().SetINVDecimalFormat(h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString());
     UpdatePaymentMethodLabels();
     const bool services = shown && h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
     cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
@@ -838,7 +839,7 @@ void TI_SalesInvoiceForm::cxBtnSelectShiptoClick() {
     const QString chosen = pickParty();
     if (chosen.isEmpty())
         return;
-    iv().SetNarrationParty(chosen, true);
+    iv().SalesDocs().SetNarrationParty(chosen, true);
 }
 
 void TI_SalesInvoiceForm::btnNewCustClick() {

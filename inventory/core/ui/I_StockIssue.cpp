@@ -7,6 +7,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
 #include "inventory/core/IvDocuments.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataControls.h"
@@ -184,7 +185,7 @@ void TI_StockIssueForm::cxdbbtnNarrPropertiesButtonClick() {
     if (chosen.isEmpty())
         return;
     // The account's name: a party of the list may have no party details.
-    iv().SetIssueNarrationParty(dmAccounts->GetAcName(chosen));
+    iv().SalesDocs().SetIssueNarrationParty(dmAccounts->GetAcName(chosen));
 }
 
 bool TI_StockIssueForm::eventFilter(QObject *watched, QEvent *event) {
@@ -196,7 +197,7 @@ bool TI_StockIssueForm::eventFilter(QObject *watched, QEvent *event) {
 
 TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
     SetCounterDocument(24, 20216024, QStringLiteral("Job Card"), QStringLiteral("JC"));
-    dsJobDept.SetDataSet(&iv().cdsJobDept);
+    dsJobDept.SetDataSet(&iv().SalesDocs().cdsJobDept);
     lblVchNo->setText(QStringLiteral("Job No"));
     ShowFormRow(cxdbbtnNarr, false);
 
@@ -265,28 +266,28 @@ TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
 
 void TI_JobCardForm::NewDocument() {
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
-    iv().NewJobCard();
+    iv().SalesDocs().NewJobCard();
 }
 
 TIvSaveResult TI_JobCardForm::SaveDocument() {
-    return WhileWaiting([this] { return iv().SaveJobCard(EditStart()); });
+    return WhileWaiting([this] { return iv().SalesDocs().SaveJobCard(EditStart()); });
 }
 
 void TI_JobCardForm::FormShow() {
     InvTranCode = 24;
     ShowIssue(QStringLiteral("JC"));
-    iv().SetJobDeptDecimalFormat(dmAccounts->AC_BaseCurrency());
+    iv().SalesDocs().SetJobDeptDecimalFormat(dmAccounts->AC_BaseCurrency());
     ReopenOpenJobs();
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsOthers), false);
 }
 
 void TI_JobCardForm::btnEditClick() {
-    iv().CheckJobCardEdit();
+    iv().SalesDocs().CheckJobCardEdit();
     TI_StockIssueForm::btnEditClick();
 }
 
 void TI_JobCardForm::btnUndoClick() {
-    DataSet &job = iv().cdsJobDept;
+    DataSet &job = iv().SalesDocs().cdsJobDept;
     if (job.Active()) {
         if (job.IsEditing())
             job.Cancel();
@@ -296,7 +297,7 @@ void TI_JobCardForm::btnUndoClick() {
 }
 
 void TI_JobCardForm::btnDeleteClick() {
-    iv().CheckJobCardCancel();
+    iv().SalesDocs().CheckJobCardCancel();
     TI_StockIssueForm::btnDeleteClick();
 }
 
@@ -311,7 +312,7 @@ void TI_JobCardForm::dsEntryStateChange() {
 
 void TI_JobCardForm::DocumentShown() {
     TI_StockIssueForm::DocumentShown();
-    DataSet &job = iv().cdsJobDept;
+    DataSet &job = iv().SalesDocs().cdsJobDept;
     if (!job.Active() && Header().Active())
         job.Open();
 }
@@ -335,7 +336,7 @@ void TI_JobCardForm::cxdbbtnSalesOrderPropertiesButtonClick() {
         order = chosen.toInt();
     }
     if (order > 0)
-        iv().ApplyJobSalesOrder(order);
+        iv().SalesDocs().ApplyJobSalesOrder(order);
 }
 
 void TI_JobCardForm::cxdbbtnInvoicePropertiesButtonClick() {
@@ -343,7 +344,7 @@ void TI_JobCardForm::cxdbbtnInvoicePropertiesButtonClick() {
     if (!editing(h))
         return;
     if (!h.FieldByName(QStringLiteral("REFNO")).AsString().trimmed().isEmpty()) {
-        iv().ApplyJobOrderInvoice();
+        iv().SalesDocs().ApplyJobOrderInvoice();
         return;
     }
     if (!h.FieldByName(QStringLiteral("LPONO")).AsString().trimmed().isEmpty())
@@ -359,11 +360,11 @@ void TI_JobCardForm::PickJobInvoice() {
                                          QString::number(InvTranCode)) ||
         !chosen.isValid() || chosen.isNull())
         return;
-    iv().ApplyJobInvoice(chosen.toInt());
+    iv().SalesDocs().ApplyJobInvoice(chosen.toInt());
 }
 
 void TI_JobCardForm::Clear1Click() {
     if (Header().State() != DataSetState::Edit)
         return;
-    iv().ClearJobInvoice();
+    iv().SalesDocs().ClearJobInvoice();
 }

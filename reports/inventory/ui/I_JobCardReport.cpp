@@ -4,6 +4,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
@@ -84,7 +85,7 @@ void TI_JobCardReportForm::FormCreate() {
 void TI_JobCardReportForm::cxbtnExecuteClick() {
     if (!I_DataModule)
         throw MolvoError(QStringLiteral("The inventory data module has not been created."));
-    const QList<TIvJobCardReportRow> rows = I_DataModule->JobCardReport(
+    const QList<TIvJobCardReportRow> rows = I_DataModule->SalesDocs().JobCardReport(
         cxdeFrom->date(), cxdeTo->date(), cxLkpCustomer->currentData().toString());
     if (rows.isEmpty()) {
         ShowNoRecordsFound();

@@ -7,6 +7,7 @@
 #include "admin/maintenance/SyncData.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/IvPurchaseDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
@@ -121,9 +122,9 @@ protected:
 
     TIvSaveResult invoice(int prod, double qty, double price) {
         newInvoice();
-        f(iv().cdsInvMas, "BRANCH_CODE").SetAsString(Branch);
+        f(iv().SalesDocs().cdsInvMas, "BRANCH_CODE").SetAsString(Branch);
         addInvLine(prod, qty, Pcs, price);
-        const TIvSaveResult r = iv().SaveInvoice();
+        const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     }
@@ -213,13 +214,13 @@ TEST_F(BranchExchangeTest, BranchDocumentsArriveAtHeadOfficeWithTheirNumbersAmou
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVDET")), 1);
 
     // Edited at the branch and saved again: the document travels again and is updated in place.
-    iv().OpenDocument(iv().famInv, s.key);
-    iv().cdsInvMas.Edit();
-    iv().cdsInvDet.First();
-    iv().cdsInvDet.Edit();
-    f(iv().cdsInvDet, "QUANTITY").SetAsFloat(5);
-    iv().cdsInvDet.Post();
-    ASSERT_TRUE(iv().SaveInvoice().saved());
+    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    iv().SalesDocs().cdsInvMas.Edit();
+    iv().SalesDocs().cdsInvDet.First();
+    iv().SalesDocs().cdsInvDet.Edit();
+    f(iv().SalesDocs().cdsInvDet, "QUANTITY").SetAsFloat(5);
+    iv().SalesDocs().cdsInvDet.Post();
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_DOUBLE_EQ(hoStock(a), 5);
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 1);
@@ -320,10 +321,10 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     const TIvSaveResult p = purchase(a, 10, 4);
     const TIvSaveResult s = [&] {
         newInvoice();
-        f(iv().cdsInvMas, "BRANCH_CODE").SetAsString(Branch);
+        f(iv().SalesDocs().cdsInvMas, "BRANCH_CODE").SetAsString(Branch);
         addInvLine(a, 2, Pcs, 9);
         addInvLine(b, 1, Pcs, 5);
-        const TIvSaveResult r = iv().SaveInvoice();
+        const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     }();
@@ -332,11 +333,11 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     EXPECT_DOUBLE_EQ(hoStock(a), 8);
     EXPECT_DOUBLE_EQ(hoStock(b), -1);
 
-    iv().OpenDocument(iv().famInv, s.key);
-    iv().cdsInvMas.Edit();
-    ASSERT_TRUE(iv().cdsInvDet.Locate(QStringLiteral("PRODKEY"), b));
-    iv().cdsInvDet.Delete();
-    ASSERT_TRUE(iv().SaveInvoice().saved());
+    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    iv().SalesDocs().cdsInvMas.Edit();
+    ASSERT_TRUE(iv().SalesDocs().cdsInvDet.Locate(QStringLiteral("PRODKEY"), b));
+    iv().SalesDocs().cdsInvDet.Delete();
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVDET")), 1);
     EXPECT_DOUBLE_EQ(hoStock(b), 0);
@@ -356,8 +357,8 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVACC")), 0);
 
-    iv().OpenDocument(iv().famInv, s.key);
-    ASSERT_TRUE(iv().CancelInvoice().saved());
+    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_EQ(scalarOn(ho, QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS")).toString(),
               QStringLiteral("C"));

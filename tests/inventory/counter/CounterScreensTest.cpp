@@ -5,6 +5,7 @@
 #include "CounterFixture.h"
 
 #include "accounts/core/ui/SearchEx.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_CashMemo.h"
 #include "inventory/core/ui/I_StockIssue.h"
 #include "platform/data/Field.h"
@@ -64,15 +65,16 @@ TEST_F(CounterScreensTest, AJobCardPostsItsMaterialsAndItsJobRowInOneTransaction
     ScopedMessageAnswerer answers;
     auto *f = open<TI_JobCardForm>();
     f->btnNew->click();
-    DataSet &job = I_DataModule->cdsJobDept;
+    DataSet &job = I_DataModule->SalesDocs().cdsJobDept;
     ASSERT_EQ(job.RecordCount(), 1);
-    const QString proposed = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsString();
+    const QString proposed =
+        I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsString();
     EXPECT_EQ(job.FieldByName(QStringLiteral("JOB_NO")).AsString(), proposed);
     scan(f, QStringLiteral("3*TEA"));
     scan(f, QStringLiteral("SUGAR"));
     type(f->edtLabour, QStringLiteral("25"));
     EXPECT_DOUBLE_EQ(job.FieldByName(QStringLiteral("MATERIAL_COST")).AsFloat(),
-                     I_DataModule->cdsInvMas.FieldByName(QStringLiteral("AMOUNT")).AsFloat());
+                     I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("AMOUNT")).AsFloat());
     shoot(f, QStringLiteral("job_card.png"));
     // A refusal at the stock posting leaves neither the job card, its job row nor a stock move.
     DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10,
@@ -83,12 +85,13 @@ TEST_F(CounterScreensTest, AJobCardPostsItsMaterialsAndItsJobRowInOneTransaction
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 24")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT")), 0);
     EXPECT_EQ(stock(7001), 50);
-    EXPECT_TRUE(I_DataModule->cdsInvMas.IsEditing());  // the entry stays for another try
+    EXPECT_TRUE(I_DataModule->SalesDocs().cdsInvMas.IsEditing());  // the entry stays for another try
     answers.clear();
     f->btnSave->click();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
-    const int key = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
-    const QString number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsString();
+    const int key = I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
+    const QString number =
+        I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsString();
     const QVariantHash k{{QStringLiteral("K"), key}, {QStringLiteral("J"), number}};
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE INVKEY = :K AND JOB_NO = :J AND STATUS "
@@ -117,7 +120,7 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
     EXPECT_FALSE(f->cxdbbtnAcCodeH->isVisible());
     EXPECT_FALSE(f->cxpgTrans->isTabVisible(f->cxpgTrans->indexOf(f->cxtbsChargesEntry)));
     f->btnNew->click();
-    DataSet &h = I_DataModule->cdsInvMas;
+    DataSet &h = I_DataModule->SalesDocs().cdsInvMas;
     EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
     EXPECT_EQ(h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger(), 0);
     // A party chosen for the narration gives only its name.
@@ -162,7 +165,7 @@ TEST_F(CounterScreensTest, ACashMemoOfTheModeTextAndANewOneOnTheCashAccount) {
              "TRAN_STATUS, NARRATION) VALUES (9016, 1, 16, 21, '2026-03-02', :A, 0, 'A', 'memo 16')"),
          {{QStringLiteral("A"), kCash}});
     auto *f = open<TI_CashMemoForm>(QStringLiteral("21#15"));
-    DataSet &h = I_DataModule->cdsInvMas;
+    DataSet &h = I_DataModule->SalesDocs().cdsInvMas;
     EXPECT_EQ(h.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("memo 15"));
     EXPECT_EQ(f->lblCustomer->text(), QStringLiteral("Account"));
     f->btnNew->click();
@@ -187,7 +190,7 @@ TEST_F(CounterScreensTest, ACashMemoOfTheModeTextAndANewOneOnTheCashAccount) {
         f->cxBtnSelectShipto->click();
         EXPECT_EQ(pick.count(), 1);
     }
-    DataSet &n = I_DataModule->cdsInvAddlNarr;
+    DataSet &n = I_DataModule->SalesDocs().cdsInvAddlNarr;
     EXPECT_EQ(n.FieldByName(QStringLiteral("AC_NAME")).AsString(), QStringLiteral("Harbour Marine"));
     EXPECT_EQ(n.FieldByName(QStringLiteral("CONTACT_PERSON")).AsString(), QStringLiteral("Ms Reef"));
     EXPECT_EQ(n.FieldByName(QStringLiteral("ADDRESS1")).AsString(), QStringLiteral("4 Quay St"));

@@ -7,6 +7,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/IvPosDocs.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_POSEntry.h"
 #include "inventory/core/ui/I_PayTypePOS.h"
 #include "platform/data/Field.h"
@@ -106,7 +107,7 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     scan(QStringLiteral("2*SUGAR"));
     scan(QStringLiteral("MILK"));
     scan(QString());  // done: on to the discount
-    EXPECT_EQ(I_DataModule->cdsInvDet.RecordCount(), 3);
+    EXPECT_EQ(I_DataModule->SalesDocs().cdsInvDet.RecordCount(), 3);
     EXPECT_DOUBLE_EQ(form->lblTotal->text().toDouble(), 12.25);
     shoot(form, QStringLiteral("point_of_sale.png"));
     payWith({{1, 6.125}, {2, 6.125}});
@@ -117,8 +118,8 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     ASSERT_TRUE(form->btnSave->hasFocus());
     form->btnSave->click();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
-    const int key = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
-    const int number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
+    const int key = I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
+    const int number = I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 7")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"),
                      {{QStringLiteral("K"), key}})
@@ -163,7 +164,7 @@ TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS")), 0);
     EXPECT_TRUE(receipts.isEmpty());
-    EXPECT_TRUE(I_DataModule->cdsInvMas.IsEditing());  // the sale is still on the screen
+    EXPECT_TRUE(I_DataModule->SalesDocs().cdsInvMas.IsEditing());  // the sale is still on the screen
     // Over-allocated, the payment details do not close.
     answers.clear();
     SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
@@ -318,7 +319,7 @@ TEST_F(PosEntryTest, APayTypeSetUpOnItsMasterTakesItsShareOfASplitPayment) {
     QTest::keyClick(form->edtPaid, Qt::Key_Return);
     form->btnSave->click();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
-    const int number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
+    const int number = I_DataModule->SalesDocs().cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
     const QString debit = QStringLiteral(
         "SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
         "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 7 AND H.VOUCHER_NO = %1 AND D.AC_CODE = "

@@ -3,6 +3,7 @@
 // and saves it, undoes, and asks its two questions before a cancellation.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/I_CashMemo.h"
@@ -38,7 +39,7 @@ class TTestInvoiceForm : public TI_BaseTransForm {
 public:
     TTestInvoiceForm() {
         TIvDocScreen d;
-        d.family = &I_DataModule->famInv;
+        d.family = &I_DataModule->SalesDocs().famInv;
         d.tranCode = 1;
         d.formNo = 20203001;
         d.caption = QStringLiteral("Sales Invoice");
@@ -50,9 +51,9 @@ public:
             cxgrdProdEntry->addColumn(QLatin1String(field));
         cxgrdProdEntry->columnsChanged();
     }
-    void NewDocument() override { I_DataModule->NewInvoiceDocument(TranCode()); }
-    TIvSaveResult SaveDocument() override { return I_DataModule->SaveInvoice(EditStart()); }
-    TIvSaveResult CancelDocument() override { return I_DataModule->CancelInvoice(EditStart()); }
+    void NewDocument() override { I_DataModule->SalesDocs().NewInvoiceDocument(TranCode()); }
+    TIvSaveResult SaveDocument() override { return I_DataModule->SalesDocs().SaveInvoice(EditStart()); }
+    TIvSaveResult CancelDocument() override { return I_DataModule->SalesDocs().CancelInvoice(EditStart()); }
 };
 
 // Every document screen of the inventory, by name, as a maker of a new one.
@@ -98,7 +99,7 @@ protected:
         for (int key : {1001, 1002, 1003})
             post({.code = 1, .key = key, .lines = {{.prod = tea, .qty = 1, .price = 5}}});
     }
-    DataSet &h() { return iv().cdsInvMas; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
     int shown() { return f(h(), "INVNO").AsInteger(); }
     void scan(TI_BaseTransForm *form, const QString &text) {
         form->cxtxtBarCode->setFocus();
@@ -127,7 +128,7 @@ TEST_F(BaseTransFormTest, OpensOnTheLastDocumentAndMovesByNumber) {
         s.button->click();
         EXPECT_EQ(shown(), s.expected) << s.button->objectName().toStdString();
     }
-    EXPECT_EQ(iv().cdsInvDet.RecordCount(), 1);
+    EXPECT_EQ(iv().SalesDocs().cdsInvDet.RecordCount(), 1);
 }
 
 TEST_F(BaseTransFormTest, TheModeTextNamesTheDocument) {
@@ -156,7 +157,7 @@ TEST_F(BaseTransFormTest, ANewDocumentByBarcodeIsSavedAndUndoReturnsToTheLastOne
         scan(form, QStringLiteral("NOSUCH"));
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Product code not found.")});
     }
-    DataSet &l = iv().cdsInvDet;
+    DataSet &l = iv().SalesDocs().cdsInvDet;
     ASSERT_EQ(l.RecordCount(), 2);
     l.First();
     EXPECT_EQ(n(l, "QUANTITY"), 3);
@@ -221,7 +222,7 @@ TEST_F(BaseTransFormTest, TheLineButtonsFollowThePage) {
     form->cxpgTrans->setCurrentWidget(form->cxtbsProdEntry);
     EXPECT_TRUE(form->cxbtnAdd->isVisible());
     form->cxbtnAdd->click();
-    EXPECT_EQ(iv().cdsInvDet.State(), DataSetState::Insert);
+    EXPECT_EQ(iv().SalesDocs().cdsInvDet.State(), DataSetState::Insert);
     form->btnUndo->click();
 }
 
@@ -245,14 +246,14 @@ TEST_F(BaseTransFormTest, ADocumentBeingEnteredSurvivesItsTabComingBack) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     }
     ASSERT_EQ(h().State(), DataSetState::Insert);
-    ASSERT_EQ(iv().cdsInvDet.RecordCount(), 1);
+    ASSERT_EQ(iv().SalesDocs().cdsInvDet.RecordCount(), 1);
     tabs.setCurrentIndex(0);
     QApplication::processEvents();
     tabs.setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_EQ(h().State(), DataSetState::Insert);
-    EXPECT_EQ(iv().cdsInvDet.RecordCount(), 1);
-    EXPECT_DOUBLE_EQ(n(iv().cdsInvDet, "QUANTITY"), 2);
+    EXPECT_EQ(iv().SalesDocs().cdsInvDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(iv().SalesDocs().cdsInvDet, "QUANTITY"), 2);
     EXPECT_TRUE(form->HasUnsavedChanges());
     form->btnUndo->click();
     // Nothing unsaved: coming back it opens afresh on the year's last document.

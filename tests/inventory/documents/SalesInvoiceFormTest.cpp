@@ -8,6 +8,7 @@
 
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SearchMulti.h"
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
 #include "inventory/core/ui/I_SearchForm.h"
 #include "inventory/core/ui/I_SmallMasters.h"
@@ -48,8 +49,8 @@ protected:
         setPrice(tea, 1, 5, true);
         setPrice(sugar, 1, 7, true);
     }
-    DataSet &h() { return iv().cdsInvMas; }
-    DataSet &l() { return iv().cdsInvDet; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
+    DataSet &l() { return iv().SalesDocs().cdsInvDet; }
     double invoices() { return num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 1")); }
     TI_SalesInvoiceForm *newInvoiceOnScreen() {
         auto *form = open<TI_SalesInvoiceForm>();
@@ -286,7 +287,7 @@ TEST_F(SalesInvoiceFormTest, TheSerialNumbersOfALineMakeItsQuantity) {
     l().Edit();
     ScopedDialogAnswerer serials(QStringLiteral("TI_InvSLNoForm"), [](QDialog &dlg) {
         auto &d = static_cast<TI_InvSLNoForm &>(dlg);
-        DataSet &s = I_DataModule->cdsInvDetSlNo;
+        DataSet &s = I_DataModule->SalesDocs().cdsInvDetSlNo;
         for (const char *no : {"SN1", "SN2", "SN3"}) {
             d.btnAdd->click();
             s.FieldByName(QStringLiteral("SERIALNO")).SetAsString(QLatin1String(no));
@@ -394,7 +395,7 @@ TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJ
     snap(form, QStringLiteral("sales_invoice_job_cost_centre"));
 
     // A charge of the department's job: Delete on its department clears both.
-    DataSet &c = iv().cdsInvAcc;
+    DataSet &c = iv().SalesDocs().cdsInvAcc;
     deleteChargeDepartment(form, c);
     EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
     EXPECT_TRUE(f(c, "JOB_NO").IsNull());
@@ -507,7 +508,7 @@ TEST_F(SalesInvoiceFormTest, ServicesAreChosenOnlyOnANewInvoiceWithoutLinesOrCha
     ASSERT_TRUE(services && items);
     const auto type = [this] { return f(h(), "TRAN_TYPE").AsInteger(); };
 
-    DataSet &c = iv().cdsInvAcc;
+    DataSet &c = iv().SalesDocs().cdsInvAcc;
     c.Append();
     f(c, "CHARGEKEY").SetAsInteger(9);
     f(c, "AMOUNT").SetAsFloat(5);

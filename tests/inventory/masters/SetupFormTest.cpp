@@ -3,6 +3,7 @@
 // inventory posting; the point-of-sale page, its buttons and the workstation's devices.
 #include "MastersFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_Setup.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -55,8 +56,8 @@ TEST_F(SetupFormTest, ZeroPriceAllowedOnTheScreenIsObeyedByTheNextInvoice) {
     opening(prod, Loc1, 10, 1);
     newInvoice();
     EXPECT_EQ(errorOf([&] { addInvLine(prod, 1, Pcs, 0); }), QStringLiteral("Zero Price is not allowed."));
-    iv().cdsInvDet.Cancel();
-    iv().CloseDocument(iv().famInv);
+    iv().SalesDocs().cdsInvDet.Cancel();
+    iv().CloseDocument(iv().SalesDocs().famInv);
 
     auto *form = open<TI_SetupForm>();
     auto *zero = child<DBCheckBox>(form, "chkZPRICE");
@@ -71,7 +72,7 @@ TEST_F(SetupFormTest, ZeroPriceAllowedOnTheScreenIsObeyedByTheNextInvoice) {
 
     newInvoice();
     EXPECT_EQ(errorOf([&] { addInvLine(prod, 1, Pcs, 0); }), QString());
-    save(iv().famInv);
+    save(iv().SalesDocs().famInv);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE PRODKEY = :P AND PRICE = 0"),
                   {{QStringLiteral("P"), prod}}),
               1.0);

@@ -178,12 +178,12 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     auto *invoice = newOnScreen(open<TI_SalesInvoiceForm>());
     takeAll(QStringLiteral("DoDwnloadForm"));
     invoice->btnDeliveryOrder->click();
-    ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
-    EXPECT_EQ(f(m.cdsInvDet, "DOKEY").AsInteger() > 0, true);
+    ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.SalesDocs().cdsInvDet, "DOKEY").AsInteger() > 0, true);
     texts = save(invoice);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
-    const int invNo = f(m.cdsInvMas, "INVNO").AsInteger();
-    const int invKey = f(m.cdsInvMas, "INVKEY").AsInteger();
+    const int invNo = f(m.SalesDocs().cdsInvMas, "INVNO").AsInteger();
+    const int invKey = f(m.SalesDocs().cdsInvMas, "INVKEY").AsInteger();
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
 
     // The delivery the invoice took: its cancel is refused on its screen.
@@ -425,8 +425,8 @@ TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
     DataSet &ship = m.OrderDocs().cdsDoAddlNarr;
     ship.Edit();
     for (const char *name : {"AC_NAME", "ADDRESS1", "UFLD1"}) f(ship, name).Clear();
-    m.SetNarrationParty(m.OrderDocs().famDo, Customer,
-                        true);  // what the party the button's search chose gives
+    m.SalesDocs().SetNarrationParty(m.OrderDocs().famDo, Customer,
+                                    true);  // what the party the button's search chose gives
     EXPECT_EQ(f(ship, "AC_NAME").AsString(), QStringLiteral("Quay Depot"));
     EXPECT_EQ(f(ship, "ADDRESS1").AsString(), QStringLiteral("Pier 4"));
     EXPECT_EQ(f(ship, "UFLD1").AsString(), QStringLiteral("R-77"));
@@ -455,7 +455,7 @@ TEST_F(SalesScreensTest, TheReturnsInvoiceSearchAndTheOrdersInvoice) {
     TI_DataModule &m = iv();
     newInvoice();
     addInvLine(a, 2, Pcs, 15);
-    const TIvSaveResult invoice = IvModuleTest::save(m.famInv);
+    const TIvSaveResult invoice = IvModuleTest::save(m.SalesDocs().famInv);
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     auto *ret = open<TI_SalesReturnForm>();
     {
@@ -573,10 +573,10 @@ TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
     EXPECT_TRUE(order->lblInvNo->text().isEmpty());
 
     m.GenerateInvoiceFromSO(f(m.OrderDocs().cdsQuoteMas, "QUOTEKEY").AsInteger());
-    EXPECT_EQ(f(m.cdsInvMas, "AC_CODE").AsString(), Customer);
-    ASSERT_EQ(m.cdsInvAcc.RecordCount(), 1);
-    EXPECT_DOUBLE_EQ(n(m.cdsInvAcc, "AMOUNT"), 250);
-    const TIvSaveResult invoice = m.SaveInvoice();
+    EXPECT_EQ(f(m.SalesDocs().cdsInvMas, "AC_CODE").AsString(), Customer);
+    ASSERT_EQ(m.SalesDocs().cdsInvAcc.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.SalesDocs().cdsInvAcc, "AMOUNT"), 250);
+    const TIvSaveResult invoice = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     order->btnRefreshInvoice->click();
     EXPECT_EQ(order->lblInvNo->text(), QStringLiteral("Invoice # ") + QString::number(invoice.number));
@@ -590,7 +590,7 @@ TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     newInvoice();
     addInvLine(a, 2, Pcs, 15);
     addInvLine(a, 3, Pcs, 12);
-    const TIvSaveResult invoice = IvModuleTest::save(m.famInv);
+    const TIvSaveResult invoice = IvModuleTest::save(m.SalesDocs().famInv);
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     auto *ret = newOnScreen(open<TI_SalesReturnForm>());
     f(m.SalesDocs().cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);

@@ -115,7 +115,7 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     lk().CloseSource(lk().QUOForDOMas);
 
     // One invoice of both deliveries: no second issue of stock.
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     takeAll(QStringLiteral("DoDwnloadForm"), seen, [](TI_BaseDownloadForm &dlg) {
         auto &d = static_cast<TI_DoDwnloadForm &>(dlg);
         d.cbMultipleDo->setChecked(true);
@@ -123,8 +123,8 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     });
     ShowDeliveryOrderDownload(nullptr, QString(), QStringLiteral("INV"), 0);
     EXPECT_EQ(seen.headers, 2);
-    ASSERT_EQ(m.cdsInvDet.RecordCount(), 2);
-    const TIvSaveResult invoice = m.SaveInvoice();
+    ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 2);
+    const TIvSaveResult invoice = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 90);
     lk().OpenDOSource(Customer, 0);

@@ -92,7 +92,7 @@ void MonthTest::SetUp() {
 }
 
 void MonthTest::invoiceLine(const InvoiceLine &i) {
-    DataSet &l = inv->cdsInvDet;
+    DataSet &l = inv->SalesDocs().cdsInvDet;
     l.Append();
     fld(l, "PRODKEY").SetAsInteger(i.product);
     fld(l, "LOCKEY").SetAsInteger(Loc1);
@@ -111,11 +111,11 @@ void MonthTest::invoiceLine(const InvoiceLine &i) {
 TIvSaveResult MonthTest::saveCreditInvoice(const QDate &date, const QList<InvoiceLine> &lines) {
     TI_DataModule &m = *inv;
     WorkingDate = date;
-    m.NewDocument(m.famInv, 1);
-    fld(m.cdsInvMas, "AC_CODE").SetAsString(Coral);
-    fld(m.cdsInvMas, "INVDATE").SetAsDateTime(at(date));
+    m.NewDocument(m.SalesDocs().famInv, 1);
+    fld(m.SalesDocs().cdsInvMas, "AC_CODE").SetAsString(Coral);
+    fld(m.SalesDocs().cdsInvMas, "INVDATE").SetAsDateTime(at(date));
     for (const InvoiceLine &i : lines) invoiceLine(i);
-    return m.SaveInvoice();
+    return m.SalesDocs().SaveInvoice();
 }
 
 void MonthTest::TearDown() {
@@ -310,42 +310,42 @@ void MonthTest::purchases() {
 
 void MonthTest::sales() {
     TI_DataModule &m = *inv;
-    DataSet &h = m.cdsInvMas;
+    DataSet &h = m.SalesDocs().cdsInvMas;
     auto line = [&](int prod, double qty, double price, double disc, const char *tax, const char *dept,
                     const char *job) {
         invoiceLine({prod, qty, price, disc, tax, dept, job});
     };
     // 5 March, on credit to Coral: 30 widgets at 15 with tax for the job, 10 gadgets at 30 less 5; 5 % off.
     WorkingDate = QDate(2026, 3, 5);
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Coral);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 5)));
     line(widget, 30, 15, 0, "VAT", "MKT", "J-01");
     line(gadget, 10, 30, 5, "N/A", "ADM", "");
     fld(h, "DISC_PER").SetAsFloat(5);
-    TIvSaveResult r = m.SaveInvoice();
+    TIvSaveResult r = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
     coralInvoiceKey = r.key;
 
     // 6 March, on credit to the dollar customer: 20 gadgets at USD 60 with tax.
     WorkingDate = QDate(2026, 3, 6);
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Union);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 6)));
     fld(h, "CURRENCY_CODE").SetAsString(QStringLiteral("USD"));
     fld(h, "CONV_RATE").SetAsFloat(UsdRate);
     line(gadget, 20, 60, 0, "VAT", "MKT", "");
-    r = m.SaveInvoice();
+    r = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 
     // 8 March, a cash invoice: 5 widgets at 16 with tax, paid in cash.
     WorkingDate = QDate(2026, 3, 8);
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Coral);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 8)));
     fld(h, "CREDIT").SetAsString(QStringLiteral("N"));
     line(widget, 5, 16, 0, "VAT", "", "");
-    r = m.SaveInvoice();
+    r = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 
     // 10 March, Coral returns 3 widgets of the first invoice, at its 5 % off.
@@ -403,8 +403,8 @@ void MonthTest::stockDocuments() {
 void MonthTest::tillBill() {
     TI_DataModule &m = *inv;
     WorkingDate = QDate(2026, 3, 13);
-    m.NewInvoiceDocument(7);
-    DataSet &l = m.cdsInvDet;
+    m.SalesDocs().NewInvoiceDocument(7);
+    DataSet &l = m.SalesDocs().cdsInvDet;
     for (const auto &[prod, qty, price] : {std::tuple{widget, 4.0, 16.0}, std::tuple{gadget, 1.0, 35.0}}) {
         l.Append();
         fld(l, "PRODKEY").SetAsInteger(prod);

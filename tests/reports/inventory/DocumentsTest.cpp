@@ -4,6 +4,7 @@
 
 #include "IvReportFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/SessionState.h"
 
@@ -34,7 +35,7 @@ protected:
         newInvoice();
         addInvLine(a, 3, Pcs, 10);
         addInvLine(b, 2, Pcs, 5, 1);
-        return save(iv().famInv).number;
+        return save(iv().SalesDocs().famInv).number;
     }
     QList<TIvVoucherOutput> outputs;
 };

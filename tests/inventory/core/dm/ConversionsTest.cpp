@@ -3,6 +3,8 @@
 // target, and the target line each gives (quantity in the line's unit, its base quantity, its link).
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
@@ -92,7 +94,7 @@ protected:
                 if (c.copy == Copy::QuoToDo)
                     lines = start(m.OrderDocs().famDo, 32, Customer);
                 else if (c.copy == Copy::QuoToInv)
-                    lines = start(m.famInv, 1, Customer);
+                    lines = start(m.SalesDocs().famInv, 1, Customer);
                 else if (c.copy == Copy::QuoToSo)
                     lines = start(m.OrderDocs().famQuote, 31, Customer);
                 else
@@ -113,7 +115,7 @@ protected:
             case Copy::DoToInv:
                 pick(l.cdsDOForINVMas, l.cdsDOForINVDet, "DOKEY", src, "INVOICED", c.tick);
                 lines = c.copy == Copy::DoToDoRet ? start(m.OrderDocs().famDORet, 33, QString())
-                                                  : start(m.famInv, 1, QString());
+                                                  : start(m.SalesDocs().famInv, 1, QString());
                 for (int i = 0; i < c.twice; ++i)
                     c.copy == Copy::DoToDoRet ? m.InsertFromDOtoDOR() : m.InsertFromDOtoINV(true);
                 break;
@@ -264,13 +266,13 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
     TI_DataModule &m = iv();
     m.OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
-    DataSet &h = m.cdsInvMas;
-    ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
-    EXPECT_DOUBLE_EQ(n(m.cdsInvDet, "QUANTITY"), 6);
+    DataSet &h = m.SalesDocs().cdsInvMas;
+    ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.SalesDocs().cdsInvDet, "QUANTITY"), 6);
     EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), 30);
     EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);
     EXPECT_DOUBLE_EQ(n(h, "DISC_AMOUNT"), 3);
-    m.CloseDocument(m.famInv);
+    m.CloseDocument(m.SalesDocs().famInv);
     m.CloseDocument(m.OrderDocs().famQuote);
 }
 
@@ -285,15 +287,15 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
     TI_DataModule &m = iv();
     m.OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
-    DataSet &l = m.cdsInvDet;
+    DataSet &l = m.SalesDocs().cdsInvDet;
     ASSERT_EQ(l.RecordCount(), 2);
     l.First();
     EXPECT_DOUBLE_EQ(n(l, "QUANTITY"), 6);
     EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 3.6);
     l.Next();
     EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 0);
-    EXPECT_DOUBLE_EQ(n(m.cdsInvMas, "AMOUNT"), 56.4);
-    m.CloseDocument(m.famInv);
+    EXPECT_DOUBLE_EQ(n(m.SalesDocs().cdsInvMas, "AMOUNT"), 56.4);
+    m.CloseDocument(m.SalesDocs().famInv);
     m.CloseDocument(m.OrderDocs().famQuote);
 }
 
@@ -302,8 +304,10 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
 TEST_F(ConversionsTest, ALineCopiedWithoutItsPriceIsPricedInItsUnitAndCurrency) {
     setPrice(prod, 1, 5);
     const int order = source(31, 2, Dozen);
-    for (const auto &[target, code] : std::vector<std::pair<TIvFamily *, int>>{
-             {&iv().OrderDocs().famDo, 32}, {&iv().famInv, 1}, {&iv().OrderDocs().famQuote, 31}}) {
+    for (const auto &[target, code] :
+         std::vector<std::pair<TIvFamily *, int>>{{&iv().OrderDocs().famDo, 32},
+                                                  {&iv().SalesDocs().famInv, 1},
+                                                  {&iv().OrderDocs().famQuote, 31}}) {
         SCOPED_TRACE(code);
         pick(lk().cdsQUOForDOMas, lk().cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
         iv().NewDocument(*target, code);

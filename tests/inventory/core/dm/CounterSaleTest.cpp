@@ -3,6 +3,8 @@
 // committed save; the hot view's product, the currency converter, and the stock issue posted at cost.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
@@ -42,7 +44,7 @@ protected:
         PoleDisplayPort.clear();
         IvModuleTest::TearDown();
     }
-    DataSet &h() { return iv().cdsInvMas; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
     DataSet &pay() { return iv().PosDocs().cdsInvPos; }
     void addPayment(int payKey, double amount) {
         pay().Append();
@@ -52,7 +54,7 @@ protected:
     }
     // A new sale of three items: 2 x 10 + 1 x 7.5 + 4 x 2.5 = 37.5
     void newSale() {
-        iv().NewInvoiceDocument(7);
+        iv().SalesDocs().NewInvoiceDocument(7);
         a = product(QStringLiteral("A")), b = product(QStringLiteral("B")), c = product(QStringLiteral("C"));
         addInvLine(a, 2, Pcs, 10);
         addInvLine(b, 1, Pcs, 7.5);
@@ -247,22 +249,22 @@ TEST_F(CounterSaleTest, AStockIssueLeavesAtAverageCost) {
     const int p = addProduct(QStringLiteral("SI1"), 0, 4);
     opening(p, Loc1, 10, 4);
     post({.code = 2, .date = QDate(2026, 1, 10), .lines = {{.prod = p, .qty = 10, .price = 7}}});  // avg 5.5
-    iv().NewInvoiceDocument(20);
+    iv().SalesDocs().NewInvoiceDocument(20);
     EXPECT_EQ(f(h(), "AC_CODE").AsString(), Inventory);
     EXPECT_EQ(f(h(), "TRAN_TYPE").AsInteger(), 0);
-    iv().SetIssueNarrationParty(QStringLiteral("CUSTOMER ONE"));
+    iv().SalesDocs().SetIssueNarrationParty(QStringLiteral("CUSTOMER ONE"));
     EXPECT_EQ(f(h(), "NARRATION").AsString(), QStringLiteral("CUSTOMER ONE"));
     EXPECT_EQ(f(h(), "AC_CODE").AsString(), Inventory);
     addInvLine(p, 4, Pcs, 1);
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 16);
-    DataSet &l = iv().cdsInvDet;
+    DataSet &l = iv().SalesDocs().cdsInvDet;
     l.First();
     EXPECT_DOUBLE_EQ(n(l, "PRICE"), 5.5);
     EXPECT_DOUBLE_EQ(voucherLines(20, r.number, Inventory), -22);
     EXPECT_DOUBLE_EQ(voucherLines(20, r.number, Cogs), 22);
-    const TIvSaveResult c = iv().CancelInvoice();
+    const TIvSaveResult c = iv().SalesDocs().CancelInvoice();
     ASSERT_TRUE(c.saved()) << c.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 20);
 }
@@ -278,8 +280,9 @@ TEST_F(CounterSaleTest, AnIssueInABiggerUnitKeepsItsUnitsPrice) {
         std::function<TIvSaveResult()> save;
     };
     const Case cases[] = {
-        {20, [this] { iv().NewInvoiceDocument(20); }, [this] { return iv().SaveInvoice(); }},
-        {24, [this] { iv().NewJobCard(); }, [this] { return iv().SaveJobCard(); }}};
+        {20, [this] { iv().SalesDocs().NewInvoiceDocument(20); },
+         [this] { return iv().SalesDocs().SaveInvoice(); }},
+        {24, [this] { iv().SalesDocs().NewJobCard(); }, [this] { return iv().SalesDocs().SaveJobCard(); }}};
     double left = 60;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -289,7 +292,7 @@ TEST_F(CounterSaleTest, AnIssueInABiggerUnitKeepsItsUnitsPrice) {
         ASSERT_TRUE(r.saved()) << r.message.toStdString();
         left -= 24;
         EXPECT_EQ(stockAt(p, Loc1), left);
-        DataSet &l = iv().cdsInvDet;
+        DataSet &l = iv().SalesDocs().cdsInvDet;
         l.First();
         EXPECT_DOUBLE_EQ(n(l, "COST"), 2);
         EXPECT_DOUBLE_EQ(n(l, "PRICE"), 24);

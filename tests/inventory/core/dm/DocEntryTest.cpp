@@ -3,6 +3,8 @@
 // the purchase side's own entry refusals and pickers.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
@@ -240,8 +242,8 @@ TEST_F(DocEntryTest, TheCostCentreShowsOnTheLinesThatCarryOne) {
     ReopenDataSet(accounts->cdsCCentreL);
     newInvoice();
     addInvLine(a, 1, Pcs, 5);
-    EXPECT_EQ(f(iv().cdsInvDet, "cccode").AsString(), QStringLiteral("WS"));
-    iv().cdsInvMas.Cancel();
+    EXPECT_EQ(f(iv().SalesDocs().cdsInvDet, "cccode").AsString(), QStringLiteral("WS"));
+    iv().SalesDocs().cdsInvMas.Cancel();
     iv().NewDocument(iv().PurchaseDocs().famPo, 35);
     f(iv().PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
     line(iv().PurchaseDocs().cdsPoDet, a, 3, 4);

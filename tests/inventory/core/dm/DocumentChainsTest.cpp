@@ -91,13 +91,13 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
 
     // The invoice of the delivery: invoiced on the delivery line, no second issue of stock, the delivery
     // order closed.
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     pick(l.cdsDOForINVMas, l.cdsDOForINVDet, "DOKEY", delivery.key, "INVOICED");
     m.InsertFromDOtoINV(true);
-    ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
-    EXPECT_EQ(f(m.cdsInvMas, "AC_CODE").AsString(), Customer);
-    EXPECT_EQ(n(m.cdsInvDet, "QUANTITY"), 1);
-    const TIvSaveResult invoice = save(m.famInv);
+    ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.SalesDocs().cdsInvMas, "AC_CODE").AsString(), Customer);
+    EXPECT_EQ(n(m.SalesDocs().cdsInvDet, "QUANTITY"), 1);
+    const TIvSaveResult invoice = save(m.SalesDocs().famInv);
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_DODET", "DOKEY", delivery.key, "INVQUANTITY"), 12);  // base units
     EXPECT_EQ(stockOf(a), 88);

@@ -3,6 +3,8 @@
 // stock ledger.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "shell/core/GlobalVars.h"
@@ -70,15 +72,19 @@ TEST_F(DocumentDatesTest, TheDatesADocumentsDateGaveFollowItAndTheUsersOwnStay) 
          &m.PurchaseDocs().cdsCostMas,
          "CONSDATE",
          {{&m.PurchaseDocs().cdsCostMas, "JVDATE", 0}}},
-        {"job card", [&] { m.NewJobCard(); }, &m.cdsInvMas, "INVDATE", {{&m.cdsJobDept, "STARTDATE", 0}}},
+        {"job card",
+         [&] { m.SalesDocs().NewJobCard(); },
+         &m.SalesDocs().cdsInvMas,
+         "INVDATE",
+         {{&m.SalesDocs().cdsJobDept, "STARTDATE", 0}}},
         {"invoice",
          [&] {
              newInvoice();
-             f(m.cdsInvMas, "CRDAYS").SetAsInteger(10);
+             f(m.SalesDocs().cdsInvMas, "CRDAYS").SetAsInteger(10);
          },
-         &m.cdsInvMas,
+         &m.SalesDocs().cdsInvMas,
          "INVDATE",
-         {{&m.cdsInvMas, "DUEDATE", 10}},
+         {{&m.SalesDocs().cdsInvMas, "DUEDATE", 10}},
          false},
     };
     const auto expectDates = [](const QList<Dependent> &deps, const std::function<QDateTime(int)> &at) {

@@ -4,6 +4,8 @@
 // orders into an invoice once.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvRules.h"
 #include "shell/core/DataHelpers.h"
 
@@ -121,7 +123,7 @@ TEST_F(DownloadsTest, ManyDeliveriesIntoOneInvoiceOnce) {
          {{QStringLiteral("K"), d2}});
     exec(QStringLiteral("UPDATE I_DOMAS SET OURREF = 'FIRST' WHERE DOKEY = :K"), {{QStringLiteral("K"), d1}});
 
-    m.NewDocument(m.famInv, 1);
+    m.NewDocument(m.SalesDocs().famInv, 1);
     l.OpenDOSource(QString(), 0);
     for (int key : {d1, d2}) {
         ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), key));
@@ -135,19 +137,20 @@ TEST_F(DownloadsTest, ManyDeliveriesIntoOneInvoiceOnce) {
     l.cdsDOForINVMas.First();
     m.DownloadDOsToInvoice(true, true);
 
-    DataSet &h = m.cdsInvMas;
+    DataSet &h = m.SalesDocs().cdsInvMas;
     EXPECT_EQ(f(h, "AC_CODE").AsString(), Customer);
     EXPECT_EQ(f(h, "LPONO").AsString(), QStringLiteral("FIRST"));
     QList<int> lines;
-    for (m.cdsInvDet.First(); !m.cdsInvDet.Eof(); m.cdsInvDet.Next())
-        lines << f(m.cdsInvDet, "DOKEY").AsInteger() * 10 + f(m.cdsInvDet, "DOSLKEY").AsInteger();
+    for (m.SalesDocs().cdsInvDet.First(); !m.SalesDocs().cdsInvDet.Eof(); m.SalesDocs().cdsInvDet.Next())
+        lines << f(m.SalesDocs().cdsInvDet, "DOKEY").AsInteger() * 10 +
+                     f(m.SalesDocs().cdsInvDet, "DOSLKEY").AsInteger();
     EXPECT_EQ(lines, (QList<int>{d1 * 10 + 1, d2 * 10 + 1}));
     EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), 80);
     EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);  // a part of the last order: its percentage
 
     m.DownloadDOsToInvoice(true, true);
-    EXPECT_EQ(m.cdsInvDet.RecordCount(), 2);
-    const TIvSaveResult r = m.SaveInvoice();
+    EXPECT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 2);
+    const TIvSaveResult r = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 95);
     EXPECT_DOUBLE_EQ(stockOf(b), 98);
@@ -169,8 +172,8 @@ TEST_F(DownloadsTest, EachDeliveryOrdersChargesComeOnce) {
              {{QStringLiteral("K"), d}, {QStringLiteral("A"), freight}});
         orders << d;
     }
-    m.NewDocument(m.famInv, 1);
-    DataSet &charges = m.cdsInvAcc;
+    m.NewDocument(m.SalesDocs().famInv, 1);
+    DataSet &charges = m.SalesDocs().cdsInvAcc;
     charges.Append();  // the invoice's own service charge, typed before the download
     f(charges, "CHARGEKEY").SetAsInteger(5);
     f(charges, "AMOUNT").SetAsFloat(3);
@@ -189,13 +192,13 @@ TEST_F(DownloadsTest, EachDeliveryOrdersChargesComeOnce) {
         SCOPED_TRACE(round);
         m.DownloadDOsToInvoice(true, true);
         EXPECT_EQ(amounts(), (QList<double>{3, 5, 7}));
-        EXPECT_EQ(m.cdsInvDet.RecordCount(), 2);
+        EXPECT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 2);
     }
     // The single download of the focused order adds nothing it already took either.
     ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), orders.first()));
     m.DownloadDOsToInvoice(true, false);
     EXPECT_EQ(amounts(), (QList<double>{3, 5, 7}));
-    EXPECT_DOUBLE_EQ(n(m.cdsInvMas, "CHARGEAMOUNT"), 15);
-    const TIvSaveResult r = m.SaveInvoice();
+    EXPECT_DOUBLE_EQ(n(m.SalesDocs().cdsInvMas, "CHARGEAMOUNT"), 15);
+    const TIvSaveResult r = m.SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
 }

@@ -3,6 +3,8 @@
 // price change makes, charge lines, prices of a customer without a price type, and the header's guards.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
@@ -14,8 +16,8 @@ using namespace stock;
 namespace {
 class InvoiceRulesTest : public IvModuleTest {
 protected:
-    DataSet &h() { return iv().cdsInvMas; }
-    DataSet &l() { return iv().cdsInvDet; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
+    DataSet &l() { return iv().SalesDocs().cdsInvDet; }
     // A line of the product at the location in the unit, its quantity entered; the line stays in insert.
     QString enterQuantity(int prod, double qty, int unit = Pcs) {
         l().Append();
@@ -85,8 +87,8 @@ TEST_F(InvoiceRulesTest, AnEditedLineCountsWhatItAlreadyHolds) {
         opening(a, Loc1, 48 + left, 1);
         newInvoice();
         addInvLine(a, 4, Dozen, 100);
-        save(iv().famInv);
-        iv().OpenDocument(iv().famInv, f(h(), "INVKEY").AsInteger());
+        save(iv().SalesDocs().famInv);
+        iv().OpenDocument(iv().SalesDocs().famInv, f(h(), "INVKEY").AsInteger());
         l().First();
         l().Edit();
         const QString refusal = errorOf([&] { f(l(), "QUANTITY").SetAsFloat(5); });
@@ -96,7 +98,7 @@ TEST_F(InvoiceRulesTest, AnEditedLineCountsWhatItAlreadyHolds) {
             EXPECT_TRUE(refusal.endsWith(QStringLiteral(" is only 4.91666666666667 \"DOZEN\".")))
                 << refusal.toStdString();
         l().Cancel();
-        iv().CloseDocument(iv().famInv);
+        iv().CloseDocument(iv().SalesDocs().famInv);
     }
 }
 
@@ -195,7 +197,7 @@ TEST_F(InvoiceRulesTest, ChargeLinesAndTheDocumentDiscountOnThem) {
     opening(a, Loc1, 100, 1);
     newInvoice();
     addInvLine(a, 10, Pcs, 10);
-    DataSet &c = iv().cdsInvAcc;
+    DataSet &c = iv().SalesDocs().cdsInvAcc;
     c.Append();
     f(c, "CHARGEKEY").SetAsInteger(1);
     f(c, "QUANTITY").SetAsFloat(2);
@@ -239,8 +241,8 @@ TEST_F(InvoiceRulesTest, ACustomerWithoutPriceTypeBuysAtHisLastPrice) {
     EXPECT_EQ(f(h(), "PTYPEKEY").AsInteger(), -1);
     EXPECT_EQ(f(h(), "CRDAYS").AsInteger(), 30);
     EXPECT_EQ(f(h(), "DUEDATE").AsDate(), QDate(2026, 3, 3));
-    EXPECT_EQ(f(iv().cdsInvAddlNarr, "ADDRESS1").AsString(), QStringLiteral("Harbour Road"));
-    EXPECT_EQ(f(iv().cdsInvAddlNarr, "UFLD1").AsString(), QStringLiteral("R-1"));
+    EXPECT_EQ(f(iv().SalesDocs().cdsInvAddlNarr, "ADDRESS1").AsString(), QStringLiteral("Harbour Road"));
+    EXPECT_EQ(f(iv().SalesDocs().cdsInvAddlNarr, "UFLD1").AsString(), QStringLiteral("R-1"));
     l().Append();
     f(l(), "PRODKEY").SetAsInteger(a);
     EXPECT_EQ(n(l(), "PRICE"), 12);
@@ -261,10 +263,10 @@ TEST_F(InvoiceRulesTest, ACustomersOrderNumberEnteredTwiceIsTold) {
     newInvoice();
     f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
     addInvLine(a, 1, Pcs, 10);
-    const int key = save(iv().famInv).key;
+    const int key = save(iv().SalesDocs().famInv).key;
     EXPECT_FALSE(shown.contains(told));
     // The saved invoice itself is no other voucher.
-    iv().OpenDocument(iv().famInv, key);
+    iv().OpenDocument(iv().SalesDocs().famInv, key);
     h().Edit();
     f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
     EXPECT_FALSE(shown.contains(told));
@@ -354,10 +356,10 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
     opening(a, Loc1, 100, 1);
     newInvoice();
     addInvLine(a, 1, Pcs, 10);
-    const TIvSaveResult saved = save(iv().famInv);
+    const TIvSaveResult saved = save(iv().SalesDocs().famInv);
     const int key = saved.key;
     const auto editRefusal = [&] {
-        iv().OpenDocument(iv().famInv, key);
+        iv().OpenDocument(iv().SalesDocs().famInv, key);
         const QString e = errorOf([&] { h().Edit(); });
         if (h().State() != DataSetState::Browse)
             h().Cancel();
@@ -398,10 +400,10 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
     IsAdminUser = false;
 
     IsAdminUser = true;
-    iv().OpenDocument(iv().famInv, key);
+    iv().OpenDocument(iv().SalesDocs().famInv, key);
     h().Edit();
     f(h(), "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-    save(iv().famInv);
+    save(iv().SalesDocs().famInv);
     EXPECT_EQ(editRefusal(), QStringLiteral("Cancelled transaction cannot be edited."));
     IsAdminUser = false;
 }

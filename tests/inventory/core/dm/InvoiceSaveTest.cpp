@@ -4,6 +4,8 @@
 // long invoices and the stock check of the lines.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/SessionState.h"
@@ -14,8 +16,8 @@ namespace {
 
 class InvoiceSaveTest : public IvModuleTest {
 protected:
-    DataSet &h() { return iv().cdsInvMas; }
-    DataSet &l() { return iv().cdsInvDet; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
+    DataSet &l() { return iv().SalesDocs().cdsInvDet; }
     double counter(int code = 1) {
         return num(QStringLiteral(
                        "SELECT COALESCE(MAX(VR_NO), 0) FROM TRANNO WHERE TRAN_CODE = :C AND FIN_YR_CODE = 1"),
@@ -53,7 +55,7 @@ TEST_F(InvoiceSaveTest, ANewInvoiceIsNumberedLoggedAndPostedInOneSave) {
     const double before = counter();
     newInvoice();
     addInvLine(a, 3, Pcs, 10);
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(r.number, before + 1);
     EXPECT_EQ(counter(), before + 1);
@@ -105,7 +107,7 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
         // a statement the database refuses: every attempt
         DbFaults::failNextExecuteOf(QLatin1String(c.failing), 10, QStringLiteral("refused by the test"));
         shown.clear();
-        const TIvSaveResult r = iv().SaveInvoice();
+        const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
         DbFaults::clear();
         EXPECT_FALSE(r.saved());
         EXPECT_FALSE(shown.isEmpty());
@@ -119,7 +121,7 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
         EXPECT_EQ(h().GetUpdateStatus(), UpdateStatus::Inserted);
         EXPECT_EQ(l().RecordCount(), 1);
         EXPECT_EQ(iv().PosDocs().cdsInvPos.RecordCount(), 1);
-        const TIvSaveResult again = iv().SaveInvoice();
+        const TIvSaveResult again = iv().SalesDocs().SaveInvoice();
         ASSERT_TRUE(again.saved()) << again.message.toStdString();
         EXPECT_EQ(again.number, before + 1);
         EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"),
@@ -138,7 +140,7 @@ TEST_F(InvoiceSaveTest, AStockRefusalOfTheDatabaseIsShownAsInsufficientStock) {
     const int a = product(10);
     newInvoice();
     addInvLine(a, 4, Pcs, 10);
-    const TIvSaveResult first = iv().SaveInvoice();
+    const TIvSaveResult first = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(first.saved());
     // The line is raised to what the location holds, then another sale takes stock before the save.
     h().Edit();
@@ -149,7 +151,7 @@ TEST_F(InvoiceSaveTest, AStockRefusalOfTheDatabaseIsShownAsInsufficientStock) {
     post({.code = 1, .lines = {{.prod = a, .qty = 5, .price = 10}}});
     const double logs = logRows();
     shown.clear();
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     EXPECT_FALSE(r.saved());
     EXPECT_TRUE(r.insufficientStock);
     EXPECT_EQ(shown, QStringList{InsufficientStockMessage});
@@ -170,12 +172,12 @@ TEST_F(InvoiceSaveTest, ASaveWhileATransactionIsOpenIsRefused) {
     TIvSaveResult r;
     {
         DbTransaction open(DirectConnection());
-        r = iv().SaveInvoice();
+        r = iv().SalesDocs().SaveInvoice();
     }
     EXPECT_EQ(r.outcome, TIvSaveResult::Outcome::Busy);
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(invoices(), rows);
-    EXPECT_TRUE(iv().SaveInvoice().saved());
+    EXPECT_TRUE(iv().SalesDocs().SaveInvoice().saved());
 }
 
 TEST_F(InvoiceSaveTest, ABranchWithACounterNumbersItsInvoices) {
@@ -185,7 +187,7 @@ TEST_F(InvoiceSaveTest, ABranchWithACounterNumbersItsInvoices) {
     const int a = product(10);
     // A new invoice of the user's branch shows the number the branch gives.
     UserBranchCode = QStringLiteral("B1");
-    iv().NewInvoiceDocument(1);
+    iv().SalesDocs().NewInvoiceDocument(1);
     EXPECT_EQ(f(h(), "INVNO").AsInteger(), 42);
     h().Cancel();
     struct Case {
@@ -198,7 +200,7 @@ TEST_F(InvoiceSaveTest, ABranchWithACounterNumbersItsInvoices) {
         newInvoice();
         f(h(), "BRANCH_CODE").SetAsString(QLatin1String(c.branch));
         addInvLine(a, 1, Pcs, 10);
-        const TIvSaveResult r = iv().SaveInvoice();
+        const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
         ASSERT_TRUE(r.saved()) << r.message.toStdString();
         if (c.number > 0) {
             EXPECT_EQ(r.number, c.number);
@@ -217,19 +219,19 @@ TEST_F(InvoiceSaveTest, AnEditAndACancellationAreLoggedWithTheValuesFromBeforeTh
     const int a = product(10);
     newInvoice();
     addInvLine(a, 2, Pcs, 10);
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved());
     h().Edit();
     l().First();
     l().Edit();
     f(l(), "QUANTITY").SetAsFloat(3);
     l().Post();
-    ASSERT_TRUE(iv().SaveInvoice().saved());
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
     EXPECT_EQ(stockAt(a, Loc1), 7);
     // The customer is blocked meanwhile: his invoice can still be cancelled, and gives its stock back.
     exec(QStringLiteral("UPDATE PARTYMAS SET CRESTRICT = 'Y' WHERE AC_CODE = :A"),
          {{QStringLiteral("A"), Customer}});
-    const TIvSaveResult cancelled = iv().CancelInvoice();
+    const TIvSaveResult cancelled = iv().SalesDocs().CancelInvoice();
     ASSERT_TRUE(cancelled.saved()) << cancelled.message.toStdString();
     EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
     EXPECT_EQ(stockAt(a, Loc1), 10);
@@ -244,7 +246,7 @@ TEST_F(InvoiceSaveTest, AnEditAndACancellationAreLoggedWithTheValuesFromBeforeTh
     EXPECT_EQ(log.at(2).at(0).toString(), QStringLiteral("Cancel"));
     EXPECT_DOUBLE_EQ(log.at(2).at(2).toDouble(), 30);
     // A cancelled invoice is not cancelled again.
-    EXPECT_EQ(iv().CancelInvoice().outcome, TIvSaveResult::Outcome::Stopped);
+    EXPECT_EQ(iv().SalesDocs().CancelInvoice().outcome, TIvSaveResult::Outcome::Stopped);
     EXPECT_EQ(logRows(QStringLiteral("Cancel")), 1);
 }
 
@@ -252,7 +254,7 @@ TEST_F(InvoiceSaveTest, ALongInvoiceIsPostedInItsOwnSave) {
     const int a = product(1000, 2);
     newInvoice();
     for (int i = 0; i < 250; ++i) addInvLine(a, 1, Pcs, 5);
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K"),
                   {{QStringLiteral("K"), r.key}}),
@@ -268,8 +270,8 @@ TEST_F(InvoiceSaveTest, TheLineStockCheckCountsEveryLineOfAProductAtItsLocation)
     newInvoice();
     addInvLine(a, 6, Pcs, 10);
     addInvLine(service, 50, Pcs, 10);
-    EXPECT_TRUE(iv().CheckLineStock());
-    ASSERT_TRUE(iv().SaveInvoice().saved());
+    EXPECT_TRUE(iv().SalesDocs().CheckLineStock());
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
     // The saved six are out of the stock already: two more lines of two fit, two of three do not, though
     // each line alone fits the four left.
     for (const auto &[more, fits] : std::vector<std::pair<double, bool>>{{2, true}, {3, false}}) {
@@ -277,19 +279,19 @@ TEST_F(InvoiceSaveTest, TheLineStockCheckCountsEveryLineOfAProductAtItsLocation)
         addInvLine(a, more, Pcs, 10);
         addInvLine(a, more, Pcs, 10);
         shown.clear();
-        EXPECT_EQ(iv().CheckLineStock(), fits) << more;
+        EXPECT_EQ(iv().SalesDocs().CheckLineStock(), fits) << more;
         if (!fits) {
             EXPECT_EQ(shown,
                       QStringList{QStringLiteral("Insufficient stock for ") + f(l(), "PRODDESC").AsString()});
         }
-        iv().cdsInvDet.CancelUpdates();
+        iv().SalesDocs().cdsInvDet.CancelUpdates();
         h().Cancel();
     }
     setting(QStringLiteral("NSTOCK"), 1);
     iv().cdsInvSettings.Close();
     h().Edit();
     addInvLine(a, 50, Pcs, 10);
-    EXPECT_TRUE(iv().CheckLineStock());
+    EXPECT_TRUE(iv().SalesDocs().CheckLineStock());
 }
 
 TEST_F(InvoiceSaveTest, AnInvoiceFromASalesOrderNamesItAndTakesItsJobCard) {
@@ -304,7 +306,7 @@ TEST_F(InvoiceSaveTest, AnInvoiceFromASalesOrderNamesItAndTakesItsJobCard) {
     newInvoice();
     f(h(), "QUOTEKEY").SetAsInteger(order);
     addInvLine(a, 2, Pcs, 10);
-    const TIvSaveResult r = iv().SaveInvoice();
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT INVKEY FROM I_QUOTEMAS WHERE QUOTEKEY = :Q"),
                   {{QStringLiteral("Q"), order}}),

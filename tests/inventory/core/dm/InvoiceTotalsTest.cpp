@@ -42,7 +42,7 @@ TEST_P(InvoiceTotalsTest, TotalsAreTheVoucherOfThePosting) {
     exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 4 WHERE CURRENCY_CODE = 'USD'"));
 
     const bool isReturn = c.code == 11;
-    TIvFamily &fam = isReturn ? iv().SalesDocs().famSalRet : iv().famInv;
+    TIvFamily &fam = isReturn ? iv().SalesDocs().famSalRet : iv().SalesDocs().famInv;
     DataSet &h = fam.master();
     DataSet &l = fam.lines();
     iv().NewDocument(fam, c.code);

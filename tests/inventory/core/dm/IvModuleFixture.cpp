@@ -1,5 +1,7 @@
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvPurchaseDocs.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
@@ -101,13 +103,13 @@ void IvModuleTest::charge(int chargeKey, double amount, bool paidToSupplier) {
 }
 
 void IvModuleTest::newInvoice(int code, const QString &party) {
-    iv().NewDocument(iv().famInv, code);
-    f(iv().cdsInvMas, "AC_CODE").SetAsString(party);
+    iv().NewDocument(iv().SalesDocs().famInv, code);
+    f(iv().SalesDocs().cdsInvMas, "AC_CODE").SetAsString(party);
 }
 
 void IvModuleTest::addInvLine(int prod, double qty, int unit, double price, double discAmount,
                               const QString &tax) {
-    DataSet &l = iv().cdsInvDet;
+    DataSet &l = iv().SalesDocs().cdsInvDet;
     l.Append();
     f(l, "PRODKEY").SetAsInteger(prod);
     if (unit != Pcs)

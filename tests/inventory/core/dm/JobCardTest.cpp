@@ -3,6 +3,8 @@
 // report's costs and profit.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "platform/db/Database.h"
 
 using namespace stock;
@@ -11,8 +13,8 @@ namespace {
 
 class JobCardTest : public IvModuleTest {
 protected:
-    DataSet &h() { return iv().cdsInvMas; }
-    DataSet &job() { return iv().cdsJobDept; }
+    DataSet &h() { return iv().SalesDocs().cdsInvMas; }
+    DataSet &job() { return iv().SalesDocs().cdsJobDept; }
     int product(double stock = 20, double cost = 4) {
         const int p = addProduct(QStringLiteral("J%1").arg(nextKey_), 0, cost);
         opening(p, Loc1, stock, cost);
@@ -42,7 +44,7 @@ protected:
 }  // namespace
 
 TEST_F(JobCardTest, ANewJobCardHasOneJobRowOfItsNumberAndDate) {
-    iv().NewJobCard();
+    iv().SalesDocs().NewJobCard();
     EXPECT_EQ(f(h(), "AC_CODE").AsString(), Inventory);
     ASSERT_EQ(job().RecordCount(), 1);
     EXPECT_EQ(f(job(), "JOB_NO").AsString(), f(h(), "INVNO").AsString());
@@ -68,7 +70,7 @@ TEST_F(JobCardTest, ANewJobCardHasOneJobRowOfItsNumberAndDate) {
         QStringLiteral("INSERT INTO CURRENCY (CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, DECIMALS) VALUES "
                        "('XTD', 'THREE PLACES', 1, 3)"));
     accounts->ReopenCurrencyList();
-    iv().SetJobDeptDecimalFormat(QStringLiteral("XTD"));
+    iv().SalesDocs().SetJobDeptDecimalFormat(QStringLiteral("XTD"));
     for (const char *c :
          {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST"})
         EXPECT_EQ(f(job(), c).DisplayFormat(), QStringLiteral("0.000")) << c;
@@ -81,25 +83,26 @@ TEST_F(JobCardTest, ANewJobCardHasOneJobRowOfItsNumberAndDate) {
 TEST_F(JobCardTest, AJobCardPostsItsMaterialsJobRowAndInvoiceLinkInOneTransaction) {
     const int inv = invoice(150);
     const int p = product();
-    iv().NewJobCard();
-    iv().ApplyJobInvoice(inv);
+    iv().SalesDocs().NewJobCard();
+    iv().SalesDocs().ApplyJobInvoice(inv);
     EXPECT_EQ(f(h(), "LPONO").AsString(), QString::number(inv));
     EXPECT_EQ(f(h(), "OURREFNO").AsString(), QStringLiteral("R-7"));
     EXPECT_EQ(f(h(), "CUST_CODE").AsString(), Customer);
     EXPECT_DOUBLE_EQ(n(job(), "CONTRACTAMT"), 150);
-    EXPECT_TRUE(f(iv().cdsInvAddlNarr, "REMARKS").AsString().startsWith(QLatin1String("Fit and test")));
+    EXPECT_TRUE(
+        f(iv().SalesDocs().cdsInvAddlNarr, "REMARKS").AsString().startsWith(QLatin1String("Fit and test")));
     addInvLine(p, 2, Pcs, 1);
     for (const char *failing : {"INSERT INTO JOB_DEPT", "UPDATE I_INVMAS SET SHIFT_ID", "PROC_UPDATESTOCK"}) {
         SCOPED_TRACE(failing);
         DbFaults::failNextExecuteOf(QLatin1String(failing), 10, QStringLiteral("refused by the test"));
-        const TIvSaveResult r = iv().SaveJobCard();
+        const TIvSaveResult r = iv().SalesDocs().SaveJobCard();
         DbFaults::clear();
         EXPECT_FALSE(r.saved());
         EXPECT_EQ(jobRows(), 0);
         EXPECT_TRUE(shiftOf(inv).isNull());
         EXPECT_EQ(stockAt(p, Loc1), 20);
     }
-    const TIvSaveResult r = iv().SaveJobCard();
+    const TIvSaveResult r = iv().SalesDocs().SaveJobCard();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 18);
     EXPECT_EQ(shiftOf(inv).toInt(), r.key);
@@ -115,11 +118,11 @@ TEST_F(JobCardTest, AJobCardPostsItsMaterialsJobRowAndInvoiceLinkInOneTransactio
               1);
     // Cleared and saved again, the invoice is free for another job card; cancelled, the job is "U".
     h().Edit();
-    iv().ClearJobInvoice();
-    ASSERT_TRUE(iv().SaveJobCard().saved());
+    iv().SalesDocs().ClearJobInvoice();
+    ASSERT_TRUE(iv().SalesDocs().SaveJobCard().saved());
     EXPECT_TRUE(shiftOf(inv).isNull());
-    iv().CheckJobCardCancel();
-    ASSERT_TRUE(iv().CancelInvoice().saved());
+    iv().SalesDocs().CheckJobCardCancel();
+    ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE STATUS = 'U'")), 1);
     EXPECT_EQ(stockAt(p, Loc1), 20);
 }
@@ -128,11 +131,11 @@ TEST_F(JobCardTest, AJobCardPostsItsMaterialsJobRowAndInvoiceLinkInOneTransactio
 // the cancellation stays pending to be written by the next save.
 TEST_F(JobCardTest, ACancellationThatDoesNotGoThroughLeavesTheJobRowAsStored) {
     const int p = product();
-    iv().NewJobCard();
+    iv().SalesDocs().NewJobCard();
     addInvLine(p, 2, Pcs, 1);
-    ASSERT_TRUE(iv().SaveJobCard().saved());
+    ASSERT_TRUE(iv().SalesDocs().SaveJobCard().saved());
     DbFaults::failNextExecuteOf(QLatin1String("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
-    const TIvSaveResult refused = iv().CancelInvoice();
+    const TIvSaveResult refused = iv().SalesDocs().CancelInvoice();
     DbFaults::clear();
     EXPECT_FALSE(refused.saved());
     EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
@@ -141,7 +144,7 @@ TEST_F(JobCardTest, ACancellationThatDoesNotGoThroughLeavesTheJobRowAsStored) {
     EXPECT_EQ(job().ChangeCount(), 0);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE STATUS = 'O'")), 1);
     EXPECT_EQ(stockAt(p, Loc1), 18);
-    ASSERT_TRUE(iv().CancelInvoice().saved());
+    ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE STATUS = 'U'")), 1);
     EXPECT_EQ(stockAt(p, Loc1), 20);
 }
@@ -156,14 +159,14 @@ TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     exec(
         QStringLiteral("INSERT INTO I_QUOTEACC (QUOTEKEY, SLKEY, CHARGEKEY, DESCRIPTION) VALUES (501, 1, 1, "
                        "'{\\rtf1\\ansi Install}')"));
-    iv().NewJobCard();
-    iv().ApplyJobSalesOrder(12);
+    iv().SalesDocs().NewJobCard();
+    iv().SalesDocs().ApplyJobSalesOrder(12);
     EXPECT_EQ(f(h(), "REFNO").AsString(), QStringLiteral("12"));
     EXPECT_EQ(f(h(), "LPONO").AsString(), QString::number(invKey));
     EXPECT_DOUBLE_EQ(n(job(), "CONTRACTAMT"), 220);
-    EXPECT_EQ(f(iv().cdsInvAddlNarr, "REMARKS").AsString().trimmed(), QStringLiteral("Install"));
+    EXPECT_EQ(f(iv().SalesDocs().cdsInvAddlNarr, "REMARKS").AsString().trimmed(), QStringLiteral("Install"));
     addInvLine(product(), 1, Pcs, 1);
-    const TIvSaveResult r = iv().SaveJobCard();
+    const TIvSaveResult r = iv().SalesDocs().SaveJobCard();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(f(job(), "JOB_DESCRIPTION").AsString(), QStringLiteral("SO# 12 - CUSTOMER ONE"));
     EXPECT_EQ(num(QStringLiteral("SELECT JOBKEY FROM I_QUOTEMAS WHERE QUOTEKEY = 501")), r.key);
@@ -173,7 +176,7 @@ TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     // The report: order amount, costs, profit and its percentage; a closed job stays as it is.
     exec(QStringLiteral("UPDATE JOB_DEPT SET LABOUR_COST = 50, STATUS = 'C'"));
     const QList<TIvJobCardReportRow> rows =
-        iv().JobCardReport(QDate(2026, 1, 1), QDate(2026, 12, 31), kAllCustomers);
+        iv().SalesDocs().JobCardReport(QDate(2026, 1, 1), QDate(2026, 12, 31), kAllCustomers);
     ASSERT_EQ(rows.size(), 1);
     const TIvJobCardReportRow &row = rows.first();
     EXPECT_EQ(row.soNo, QStringLiteral("12"));
@@ -182,12 +185,14 @@ TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     EXPECT_DOUBLE_EQ(row.totalCost(), row.material + 50);
     ASSERT_TRUE(row.profitPercent().has_value());
     EXPECT_EQ(*row.profitPercent(), std::llround((220 - row.totalCost()) / 220 * 100));
-    EXPECT_TRUE(iv().JobCardReport(QDate(2026, 1, 1), QDate(2026, 12, 31), Supplier).isEmpty());
+    EXPECT_TRUE(iv().SalesDocs().JobCardReport(QDate(2026, 1, 1), QDate(2026, 12, 31), Supplier).isEmpty());
     TIvJobCardReportRow none;
     EXPECT_FALSE(none.profitPercent().has_value());
-    iv().OpenDocument(iv().famInv, r.key);
-    EXPECT_EQ(errorOf([&] { iv().CheckJobCardEdit(); }), QStringLiteral("Closed Job cannot be edited!"));
-    EXPECT_EQ(errorOf([&] { iv().CheckJobCardCancel(); }), QStringLiteral("Closed Job cannot be cancelled!"));
+    iv().OpenDocument(iv().SalesDocs().famInv, r.key);
+    EXPECT_EQ(errorOf([&] { iv().SalesDocs().CheckJobCardEdit(); }),
+              QStringLiteral("Closed Job cannot be edited!"));
+    EXPECT_EQ(errorOf([&] { iv().SalesDocs().CheckJobCardCancel(); }),
+              QStringLiteral("Closed Job cannot be cancelled!"));
 }
 
 // A cancelled job card lets its sales order go: the order is offered for a new job card again.
@@ -207,15 +212,15 @@ TEST_F(JobCardTest, ACancelledJobCardFreesItsSalesOrder) {
         return numbers;
     };
     ASSERT_EQ(offered(), QList<int>{13});
-    iv().NewJobCard();
-    iv().ApplyJobSalesOrder(13);
+    iv().SalesDocs().NewJobCard();
+    iv().SalesDocs().ApplyJobSalesOrder(13);
     addInvLine(product(), 1, Pcs, 1);
-    const TIvSaveResult r = iv().SaveJobCard();
+    const TIvSaveResult r = iv().SalesDocs().SaveJobCard();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT JOBKEY FROM I_QUOTEMAS WHERE QUOTEKEY = 502")), r.key);
     EXPECT_TRUE(offered().isEmpty());
-    iv().CheckJobCardCancel();
-    ASSERT_TRUE(iv().CancelInvoice().saved());
+    iv().SalesDocs().CheckJobCardCancel();
+    ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_QUOTEMAS WHERE QUOTEKEY = 502 AND JOBKEY IS NULL")),
               1);
     EXPECT_EQ(offered(), QList<int>{13});

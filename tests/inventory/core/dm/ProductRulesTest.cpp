@@ -3,6 +3,8 @@
 // delete, and the settings' own checks.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvStockDocs.h"
 #include "shell/core/DataHelpers.h"
 
@@ -279,8 +281,8 @@ TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
              {3, QStringLiteral("0.000")}, {0, QStringLiteral("0")}, {7, QString()}, {-1, QString()}}) {
         setting(QStringLiteral("QTYDECIMALS"), decimals);
         ReopenDataSet(iv().cdsInvSettings);
-        EXPECT_EQ(iv().cdsInvDet.FindField(QStringLiteral("QUANTITY"))
-                      ? f(iv().cdsInvDet, "QUANTITY").DisplayFormat()
+        EXPECT_EQ(iv().SalesDocs().cdsInvDet.FindField(QStringLiteral("QUANTITY"))
+                      ? f(iv().SalesDocs().cdsInvDet, "QUANTITY").DisplayFormat()
                       : QStringLiteral("?"),
                   format)
             << decimals;

@@ -4,6 +4,8 @@
 // an edited line, departments and jobs, and the lines a return takes from a delivery.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvOrderDocs.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
@@ -51,7 +53,7 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
     for (const auto &[fam, code] : std::vector<std::pair<TIvFamily *, int>>{{&iv().OrderDocs().famQuote, 30},
                                                                             {&iv().OrderDocs().famQuote, 31},
                                                                             {&iv().OrderDocs().famDo, 32},
-                                                                            {&iv().famInv, 1}})
+                                                                            {&iv().SalesDocs().famInv, 1}})
         for (const Case &c : cases) {
             SCOPED_TRACE(code * 100 + c.priceType * 10 + int(c.rate));
             iv().NewDocument(*fam, code);

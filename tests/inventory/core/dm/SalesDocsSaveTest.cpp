@@ -310,16 +310,16 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     EXPECT_EQ(f(iv().OrderDocs().cdsQuoteMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
 
     // An invoice of 2 of the 6 delivered.
-    iv().NewDocument(iv().famInv, 1);
+    iv().NewDocument(iv().SalesDocs().famInv, 1);
     lk().OpenDOSource(Customer, 0);
     ASSERT_TRUE(lk().cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), d.key));
     iv().MarkDownloadLines(lk().cdsDOForINVDet, "INVOICED", true);
     iv().DownloadDOsToInvoice(true, false);
-    iv().cdsInvDet.First();
-    iv().cdsInvDet.Edit();
-    f(iv().cdsInvDet, "QUANTITY").SetAsFloat(2);
-    iv().cdsInvDet.Post();
-    const TIvSaveResult invoice = iv().SaveInvoice();
+    iv().SalesDocs().cdsInvDet.First();
+    iv().SalesDocs().cdsInvDet.Edit();
+    f(iv().SalesDocs().cdsInvDet, "QUANTITY").SetAsFloat(2);
+    iv().SalesDocs().cdsInvDet.Post();
+    const TIvSaveResult invoice = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
 
     iv().OpenDocument(iv().OrderDocs().famDo, d.key);
@@ -361,8 +361,8 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
               (QStringList{QStringLiteral("Insert 0 0 DO"), QStringLiteral("Cancel 0 0 DORET")}));
 
     // With the invoice cancelled the delivery cancels, and its stock comes back.
-    iv().OpenDocument(iv().famInv, invoice.key);
-    ASSERT_TRUE(iv().CancelInvoice().saved());
+    iv().OpenDocument(iv().SalesDocs().famInv, invoice.key);
+    ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     iv().OpenDocument(iv().OrderDocs().famDo, d.key);
     ASSERT_TRUE(iv().OrderDocs().CancelDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 100);

@@ -174,14 +174,14 @@ TEST_F(SalesReturnTest, ACopyOfAnotherInvoiceTakesTheTickedLines) {
     src.Edit();
     f(src, "RETURNED").SetAsString(QStringLiteral("Y"));
     src.Post();
-    iv().InsertFromINVtoINV();
-    DataSet &lines = iv().cdsInvDet;
+    iv().SalesDocs().InsertFromINVtoINV();
+    DataSet &lines = iv().SalesDocs().cdsInvDet;
     ASSERT_EQ(lines.RecordCount(), 1);
     lines.First();
     EXPECT_EQ(f(lines, "PRODKEY").AsInteger(), b);
     EXPECT_DOUBLE_EQ(n(lines, "QUANTITY"), 3);
-    EXPECT_DOUBLE_EQ(n(iv().cdsInvMas, "AMOUNT"), 60);
-    iv().cdsInvMas.Cancel();
+    EXPECT_DOUBLE_EQ(n(iv().SalesDocs().cdsInvMas, "AMOUNT"), 60);
+    iv().SalesDocs().cdsInvMas.Cancel();
 }
 
 TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {

@@ -2,6 +2,8 @@
 // category lists of the lookup module.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvSalesDocs.h"
+
 #include "inventory/core/IvPosDocs.h"
 #include "shell/core/DataHelpers.h"
 
@@ -10,8 +12,8 @@ using namespace stock;
 namespace {
 class SerialsKitsPosTest : public IvModuleTest {
 protected:
-    DataSet &l() { return iv().cdsInvDet; }
-    DataSet &sn() { return iv().cdsInvDetSlNo; }
+    DataSet &l() { return iv().SalesDocs().cdsInvDet; }
+    DataSet &sn() { return iv().SalesDocs().cdsInvDetSlNo; }
     QString enterSerial(const QString &serial) {
         sn().Append();
         const QString e = errorOf([&] {
@@ -47,9 +49,9 @@ TEST_F(SerialsKitsPosTest, ASerialNumberIsSoldOnceUnlessItsInvoiceWasCancelled) 
     setStatus(1, sold, QStringLiteral("C"));
     EXPECT_EQ(enterSerial(QStringLiteral("SN-1")), QString());
     EXPECT_EQ(sn().RecordCount(), 2);
-    save(iv().famInv);
+    save(iv().SalesDocs().famInv);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDETSLNO WHERE INVKEY = :K"),
-                  {{QStringLiteral("K"), f(iv().cdsInvMas, "INVKEY").AsInteger()}}),
+                  {{QStringLiteral("K"), f(iv().SalesDocs().cdsInvMas, "INVKEY").AsInteger()}}),
               2);
 }
 
@@ -86,7 +88,7 @@ TEST_F(SerialsKitsPosTest, AKitSoldAddsItsComponentsOnce) {
         EXPECT_EQ(f(l(), "GROUP_KEY").AsInteger(), group);
         EXPECT_EQ(f(l(), "PRINT_ITEM").AsString(), print);
     }
-    EXPECT_EQ(n(iv().cdsInvMas, "AMOUNT"), 150);
+    EXPECT_EQ(n(iv().SalesDocs().cdsInvMas, "AMOUNT"), 150);
     l().First();
     l().Edit();
     f(l(), "QUANTITY").SetAsFloat(4);
@@ -97,7 +99,7 @@ TEST_F(SerialsKitsPosTest, AKitSoldAddsItsComponentsOnce) {
     addInvLine(kit, 1, Pcs, 50);
     iv().Downloading = false;
     EXPECT_EQ(l().RecordCount(), 4);
-    save(iv().famInv);
+    save(iv().SalesDocs().famInv);
 }
 
 TEST_F(SerialsKitsPosTest, ButtonsNumberFromTheLast) {
@@ -149,7 +151,7 @@ TEST_F(SerialsKitsPosTest, APointOfSaleEntryTakesGoodsBackAtTheTill) {
     f(pay, "PAYKEY").SetAsInteger(1);
     f(pay, "AMOUNT").SetAsFloat(18);
     pay.Post();
-    save(iv().famInv);
+    save(iv().SalesDocs().famInv);
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 8);
 }
 
