@@ -83,6 +83,7 @@ TE_AddDedForm::TE_AddDedForm(QWidget *parent) : TScreenForm(parent) {
     click(btnPrint, &TE_AddDedForm::btnPrintClick);
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     Data.Rows.ds.OnStateChange = [this](DataSource &) { SetButtons(); };
+    SetEnterGoesOn();
 }
 
 void TE_AddDedForm::FormShow() {

@@ -1,11 +1,19 @@
 #include "platform/ui/FocusChain.h"
 
 #include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/UiTags.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFormLayout>
 #include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -119,4 +127,35 @@ QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep s
         if (takesFocus(w, root, step))
             return fieldOf(w, root);
     }
+}
+
+bool EnterGoesOn(QWidget *root) {
+    QWidget *active = QApplication::focusWidget();
+    if (!active)
+        return false;
+    // grids (and their cell editors), rich text and memos keep their Enter
+    for (QWidget *w = active; w && w != root; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return false;
+    }
+    // a text editor with Tag 99 gets the key (the tag sits on the editor, the focus may be on its line)
+    for (QWidget *w = active; w && w != root; w = w->parentWidget()) {
+        if (dynamic_cast<DataEditor *>(w) || qobject_cast<QLineEdit *>(w)) {
+            if (tagOf(w) == 99)
+                return false;
+        }
+    }
+    // Enter on a command button presses it (Add a line, Save), as the keyboard user expects; a check
+    // box is a field like any other.
+    if (auto *button = qobject_cast<QAbstractButton *>(active); button && !button->isCheckable()) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    // The next writable field: a combo's own line or a read-only total is no stop. The editor writes
+    // its value as it loses the focus.
+    if (QWidget *next = NextFocusTarget(active, root, true, FocusStep::Enter))
+        next->setFocus(Qt::TabFocusReason);
+    return true;
 }

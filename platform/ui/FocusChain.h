@@ -15,6 +15,11 @@ enum class FocusStep { Tab, Enter };
 // Marks w as a stop for Tab only: Enter goes past it.
 void SetTabStopOnly(QWidget *w);
 
+// Enter pressed where the keyboard is, below root, as the entry screens take it: on a command button it
+// presses the button, on a field it goes on to the next writable field. Grids, memos and rich text, and
+// a text editor with Tag 99, keep their Enter: false, the key is theirs.
+bool EnterGoesOn(QWidget *root);
+
 // The control after (or, backwards, before) from within root; nullptr when there is none.
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step);
 

@@ -6,6 +6,7 @@
 
 #include "payroll/E_PayRun.h"
 #include "payroll/E_TimesheetDb.h"
+#include "payroll/ui/E_AddDedForm.h"
 #include "payroll/ui/E_EmployeeForm.h"
 #include "payroll/ui/E_MasterForms.h"
 #include "payroll/ui/E_PayrollProcess.h"
@@ -22,6 +23,7 @@
 #include "shell/SystemSettings.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/MainWindowEnv.h"
 
 #include <QCheckBox>
@@ -149,6 +151,47 @@ TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {
     EXPECT_EQ(form->edtTitle->text(), "Mr.");
     QTest::keyClick(form->btnUndo, Qt::Key_Space);
     EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+}
+
+// The month's overtime entered as the clerk types it: Add, the employee and the pay item picked from
+// their lists by a part of the name, Enter from field to field and at last on Save.
+TEST_F(PayrollScreens, AnAdditionEnteredWithTheKeyboard) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
+    ASSERT_NE(form, nullptr);
+    ScopedMessageAnswerer messages;
+    // Enter, and the window back when a list's rows close over it (the offscreen platform leaves it
+    // inactive).
+    const auto enter = [this] {
+        keyentry::press(Qt::Key_Return);
+        if (!QApplication::focusWidget()) {
+            main->activateWindow();
+            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
+        }
+    };
+    QTest::keyClick(form->btnAdd, Qt::Key_Space);
+    ASSERT_EQ(keyentry::focusedField(nullptr), "lcbEmployee");
+    QStringList stops;
+    for (const auto &[typed, field] :
+         {std::pair{"carol", "lcbPayment"}, std::pair{"overtime", "edtNarration"},
+          std::pair{"Ten hours", "edtAmount"}, std::pair{"25", "btnSave"}}) {
+        keyentry::typeText(QLatin1String(typed));
+        enter();  // the row that matches, or the field's value
+        if (keyentry::focusedField(nullptr) != QLatin1String(field))
+            enter();  // on to the next field
+        stops << keyentry::focusedField(nullptr);
+    }
+    EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(), "lcbPayment edtNarration edtAmount btnSave");
+    enter();  // Save
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    DbTransaction tr(company());
+    DbStatement st(tr,
+                   "select AC_CODE || '/' || PAYMENTID || '/' || NARRATION || '/' || cast(AMOUNT as "
+                   "numeric(18, 3)) from E_PAYTRANS where PAYMENTID = 6");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString().toStdString(), "1205B001/6/Ten hours/25.000");
+    EXPECT_FALSE(st.next());
 }
 
 TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {

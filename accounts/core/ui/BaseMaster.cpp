@@ -14,15 +14,12 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -224,34 +221,7 @@ void TBaseMasterForm::FormCloseQuery(bool &CanClose) {
 bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key) {
     if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter)
         return false;
-    QWidget *active = QApplication::focusWidget();
-    if (!active)
-        return false;
-    // grids (and their cell editors), rich text and memos keep their Enter
-    for (QWidget *w = active; w && w != this; w = w->parentWidget()) {
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w) ||
-            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-            return false;
-    }
-    // a text editor with Tag 99 gets the key (the tag sits on the editor, the focus may be on its line)
-    for (QWidget *w = active; w && w != this; w = w->parentWidget()) {
-        if (dynamic_cast<DataEditor *>(w) || qobject_cast<QLineEdit *>(w)) {
-            if (tagOf(w) == 99)
-                return false;
-        }
-    }
-    // Enter on a command button presses it (Add a line, Save), as the keyboard user expects; a check
-    // box is a field like any other.
-    if (auto *button = qobject_cast<QAbstractButton *>(active); button && !button->isCheckable()) {
-        if (button->isEnabled())
-            button->click();
-        return true;
-    }
-    // The next writable field: a combo's own line or a read-only total is no stop. The editor writes
-    // its value as it loses the focus.
-    if (QWidget *next = NextFocusTarget(active, this, true, FocusStep::Enter))
-        next->setFocus(Qt::TabFocusReason);
-    return true;
+    return EnterGoesOn(this);
 }
 
 void TBaseMasterForm::btnNewClick() {

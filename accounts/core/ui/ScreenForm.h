@@ -17,6 +17,7 @@ class TScreenForm : public QWidget {
     Q_OBJECT
 public:
     explicit TScreenForm(QWidget *parent = nullptr);
+    ~TScreenForm() override;
 
     int Tag() const;
     void SetTag(int tag);
@@ -26,11 +27,16 @@ public:
 
     virtual void FormShow() {}
     virtual void FormClose();  // the screen frees itself once closed
+    // Enter goes from field to field and presses the command it is on, as on the base entry screens
+    // (for an entry screen of this kind).
+    void SetEnterGoesOn();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool shown_ = false;
+    bool enterGoesOn_ = false;
 };
