@@ -72,7 +72,7 @@ struct TDispatchServices {
     // TdmAccounts.cdsRptTemplate's VCHRTMTYPE of the current row, and TdmFinRpt.AcVchReport.
     std::function<int()> CurrentTemplateType;
     std::function<Report *()> AccountsVoucherReport;
-    // SelectOpenPurchaseOrder of the inventory reports: the picked order, empty when none, and its POKEY.
+    // The open-order picker: the picked order's POKEY (0 when none) and a text of it (empty when none).
     std::function<QString(qint32 &poKey)> SelectOpenPurchaseOrder;
     // The main window's refresh line: a text ("" clears it) and a step of its progress (0 resets).
     std::function<void(const QString &)> ShowRefreshStatus;
@@ -117,6 +117,6 @@ void OpenSynchronise();
 void RefreshLookups();
 void RefreshLookupsFor(const QString &package);
 void GetTemplateReport(Report *&report);
-// The picked purchase order and its POKEY; empty and 0 when none was picked or the inventory reports are
-// not present.
+// The picked purchase order's POKEY and the picker's text of it; 0 and empty when none was picked, the
+// text empty too from the accounts invoice's own picker (used when the inventory reports are not present).
 void PickPurchaseOrderForInvoice(QString &result, qint32 &poKey);

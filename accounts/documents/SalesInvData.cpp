@@ -439,12 +439,10 @@ QString TSalesInvData::PurchaseOrderText(qint32 poKey) {
     return text;
 }
 
-void TSalesInvData::DownloadPurchaseOrder(const QString &picked, qint32 poKey) {
-    if (picked.isEmpty())
-        return;
-    // The order is read again by its key in this reader's own layout: the pickers write their texts apart
-    // (the inventory's open-order picker has no supplier name, so its amount and narration stand elsewhere).
-    const QString text = poKey > 0 ? PurchaseOrderText(poKey) : picked;
+void TSalesInvData::DownloadPurchaseOrder(qint32 poKey) {
+    // Read by its key in this reader's own layout: the pickers write their texts apart (the inventory's
+    // open-order picker has no supplier name, so its amount and narration stand elsewhere).
+    const QString text = poKey > 0 ? PurchaseOrderText(poKey) : QString();
     if (text.isEmpty())
         return;
     POKey = poKey;

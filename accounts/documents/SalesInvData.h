@@ -35,11 +35,11 @@ public:
     // The line's FC_AMOUNT and NARRATION from its descriptions (after the descriptions dialog).
     void TakeLineDetails();
 
-    // Fills the voucher from the purchase order picked: "no;date;supplier;name;tel;amount;ref;narration;
-    // desc;~account>total,account>total," (PurchaseOrderText), read again by poKey whichever picker gave
-    // the text; the picked text itself only without a key. Missing fields stay empty. The save marks the
-    // order of poKey transferred: order numbers repeat across financial years.
-    void DownloadPurchaseOrder(const QString &picked, qint32 poKey);
+    // Fills the voucher from the purchase order picked, read once by its key in the layout of
+    // "no;date;supplier;name;tel;amount;ref;narration;desc;~account>total,account>total,"
+    // (PurchaseOrderText), whichever picker chose it; nothing for no key or no such order. Missing fields
+    // stay empty. The save marks the order of poKey transferred: order numbers repeat across years.
+    void DownloadPurchaseOrder(qint32 poKey);
     // The picker's text for one purchase order (its POKEY); empty when there is no such order.
     static QString PurchaseOrderText(qint32 poKey);
     // Open orders not yet transferred, for the picker's search (POKEY first).

@@ -54,16 +54,16 @@ bool editionTakesOrders() {
            CurrentProgCode == QLatin1String("MOLVORP");
 }
 
-// The picker of open purchase orders: the search over the orders, the chosen one as the picker's text.
+// The picker of open purchase orders: the search over the orders gives the chosen one's key, which the
+// download reads the order by; no text of its own.
 QString pickOpenPurchaseOrder(qint32 &poKey) {
     QVariant key;
-    if (!TSearchExForm::GetCodeFromQuery(TSalesInvData::OpenPurchaseOrdersQuery(), QStringLiteral("POKEY"),
-                                         AcctDataConnection(), key, QStringLiteral("AC_NAME"),
-                                         QStringLiteral("PurchaseOrder"), QStringLiteral("PO")) ||
-        !key.isValid())
-        return {};
-    poKey = key.toInt();
-    return TSalesInvData::PurchaseOrderText(poKey);
+    if (TSearchExForm::GetCodeFromQuery(TSalesInvData::OpenPurchaseOrdersQuery(), QStringLiteral("POKEY"),
+                                        AcctDataConnection(), key, QStringLiteral("AC_NAME"),
+                                        QStringLiteral("PurchaseOrder"), QStringLiteral("PO")) &&
+        key.isValid())
+        poKey = key.toInt();
+    return {};
 }
 
 }  // namespace
@@ -408,10 +408,10 @@ void TSalesInvForm::cxdbbtnAcCodeHPropertiesButtonClick() {
 void TSalesInvForm::mnuDownloadPOClick() {
     if (!downloadOffered() || cdsTranHead.State() != DataSetState::Insert)
         return;
-    QString text;
+    QString text;  // the inventory picker's; the order is read by its key
     qint32 poKey = 0;
     PickPurchaseOrderForInvoice(text, poKey);
-    Inv.DownloadPurchaseOrder(text, poKey);
+    Inv.DownloadPurchaseOrder(poKey);
 }
 
 void TSalesInvForm::TaxInclusiveChanged() {
