@@ -34,6 +34,10 @@ const QString kUnpaidLeave = QStringLiteral(
 const QString kOwnSchedule = QStringLiteral(
     "select first 1 WORKTIME from E_EMPWORK where AC_CODE = :A and :D between FROMDATE and TODATE order by "
     "SLNO");
+// The employees whose day is already entered under another department (the key is the day and the
+// employee): they get no second row.
+const QString kEnteredElsewhere =
+    QStringLiteral("select AC_CODE from E_TIMESHEET where TS_DATE = :D and DEPTCODE is distinct from :DEPT");
 const QString kLeaveOn = QStringLiteral(
     "select first 1 LEAVE_ID from E_LEAVETRANS where AC_CODE = :A and :D between FROM_DATE and TO_DATE "
     "order by TRAN_ID");
@@ -261,13 +265,22 @@ void TE_TimesheetData::LoadDay(const QDate &date, const QString &deptCode) {
     EmployeesL.Reopen();
     Day.Reopen();
     DataSet &emp = EmployeesL.cds;
+    QSet<QString> elsewhere;
+    {
+        DbTransaction ts(TimesheetConnection(), {DbIsolation::ReadCommitted, true});
+        DbStatement st(ts, kEnteredElsewhere);
+        st.setParam(QStringLiteral("D"), date);
+        st.setParam(QStringLiteral("DEPT"), deptCode);
+        st.execute();
+        while (st.next()) elsewhere.insert(st.value(0).toString());
+    }
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     QSet<QString> listed;
     for (int r = 1; r <= emp.RecordCount(); ++r) {
         const auto value = [&](const char *name) { return emp.ValueAt(r, F(emp, name)); };
         const QString acCode = value("AC_CODE").toString();
         listed.insert(acCode);
-        if (cdsDay.Locate(QStringLiteral("AC_CODE"), acCode))
+        if (elsewhere.contains(acCode) || cdsDay.Locate(QStringLiteral("AC_CODE"), acCode))
             continue;
         Calculating = false;
         cdsDay.Append();

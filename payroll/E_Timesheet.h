@@ -61,7 +61,8 @@ public:
     void SetMonth(const TPayPeriod &month);
     // The month's days that have rows for the department, ascending.
     QList<QDate> DatesWithRows();
-    // Reads the day's rows, makes those of listed employees who have none, deletes those of employees no
+    // Reads the day's rows, makes those of listed employees who have none (but not of one whose day is
+    // entered under another department: one row per day and employee), deletes those of employees no
     // longer listed; the made and deleted rows stay pending until Save.
     void LoadDay(const QDate &date, const QString &deptCode);
     // Recomputes the current row from its times (while the calculation switch is on).

@@ -106,6 +106,39 @@ TEST_F(TimesheetTest, ADayIsMadeFromTheScheduleAndTheLeaveEntries) {
                                              "CAROL 0 08:00-17:00 08:00/08:00/-/- -"}));
 }
 
+// An employee moved to another department keeps the day entered under the old one: the new department's
+// day makes no second row of that day for him (the save went to the database's duplicate key, and held
+// every other row of the day with it), and his later days are the new department's.
+TEST_F(TimesheetTest, AnEmployeeMovedToAnotherDepartmentKeepsTheDayEnteredBefore) {
+    timesheetEmployee("1205A001", "ALICE", QDate(2025, 1, 1));
+    timesheetEmployee("1205A002", "BOB", QDate(2025, 1, 1));
+    exec("update E_EMPMAS set DEPTCODE = 'OPS' where AC_CODE = '1205A002'");
+    TE_TimesheetData data;
+    data.Open();
+    data.LoadDay(QDate(2026, 3, 2), QStringLiteral("ADM"));
+    data.Save();
+    exec("update E_EMPMAS set DEPTCODE = 'OPS' where AC_CODE = '1205A001'");
+
+    data.LoadDay(QDate(2026, 3, 2), QStringLiteral("OPS"));
+    EXPECT_EQ(day(data.cdsDay), QStringList{"BOB 0 08:00-17:00 08:00/08:00/-/- -"});
+    EXPECT_NO_THROW(data.Save());
+    const auto departmentOf = [](const char *acCode, const char *date) {
+        DbTransaction tr(TimesheetConnection());
+        DbStatement st(tr, "select DEPTCODE from E_TIMESHEET where AC_CODE = :A and TS_DATE = :D");
+        st.setParam("A", QLatin1String(acCode));
+        st.setParam("D", QDate::fromString(QLatin1String(date), Qt::ISODate));
+        st.execute();
+        return st.next() ? st.value(0).toString() : QString();
+    };
+    EXPECT_EQ(departmentOf("1205A001", "2026-03-02"), "ADM");
+    EXPECT_EQ(departmentOf("1205A002", "2026-03-02"), "OPS");
+
+    data.LoadDay(QDate(2026, 3, 3), QStringLiteral("OPS"));
+    EXPECT_EQ(data.cdsDay.RecordCount(), 2);
+    data.Save();
+    EXPECT_EQ(departmentOf("1205A001", "2026-03-03"), "OPS");
+}
+
 // The report by job: one row per listed segment, the day's overtime and leave counted once, on the row of
 // its first listed segment.
 TEST_F(TimesheetTest, TheReportListsEachJobSegmentAndCountsTheDayOnce) {
