@@ -14,6 +14,10 @@
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
 
+#include <QSet>
+
+#include <cmath>
+
 using namespace ivrules;
 
 namespace {
@@ -487,9 +491,34 @@ void TIvSalesDocs::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &sr
     }
 }
 
+// A return keeps one document discount, a percentage of all its lines: an invoice whose percentage is not
+// that of an invoice the return already holds lines of is refused, so no line takes another invoice's.
+void TIvSalesDocs::refuseOtherInvoiceDiscount(DataSet &invoice) {
+    const qint32 key = I(invoice, "INVKEY");
+    const double percent = N(invoice, "DISC_PER");
+    DataSet &lines = cdsSalRetDet;
+    QSet<qint32> drawn;
+    for (int r = 1; r <= lines.RecordCount(); ++r)
+        lines.ReadRecord(r, [&] {
+            if (!noKey(lines, "INVKEY") && I(lines, "INVKEY") != key)
+                drawn.insert(I(lines, "INVKEY"));
+        });
+    for (const qint32 other : drawn) {
+        const double held = ivsql::number(ivsql::value(
+            AcctDataConnection(), QStringLiteral("SELECT DISC_PER FROM I_INVMAS WHERE INVKEY = :K"),
+            {{QStringLiteral("K"), other}}));
+        if (std::abs(held - percent) > 1e-9)
+            throw InitError(
+                QStringLiteral("The discount of invoice %1 (%2 %) is not that of the invoice already "
+                               "in this return (%3 %): return its items on a return of their own.")
+                    .arg(S(invoice, "INVNO"), TI_DataModule::figure(percent), TI_DataModule::figure(held)));
+    }
+}
+
 void TIvSalesDocs::InsertFromINVtoSR() {
     TI_LkpDataModule &l = m_.lookups();
     DataSet &src = l.cdsINVForSRMas;
+    refuseOtherInvoiceDiscount(src);
     DataSet &h = cdsSalRetMas;
     TIvCopy copy;
     copy.target = &h;

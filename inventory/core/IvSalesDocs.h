@@ -111,7 +111,8 @@ public:
     void CalcSRTotal();
     // The ticked lines of the invoice chosen in the lookup module (cdsINVForSRMas) into the return: what
     // each line has not returned yet, with its share of the line's discount; the return takes the
-    // invoice's key and document discount percentage.
+    // invoice's key and document discount percentage. An invoice whose percentage is not that of an invoice
+    // the return already holds lines of is refused (InitError), nothing copied.
     void InsertFromINVtoSR();
     // The ticked lines of the invoice chosen in the lookup module (cdsInvForInvMas) into the invoice.
     void InsertFromINVtoINV();
@@ -244,6 +245,9 @@ private:
     // takes the source's party and narration, a chosen one keeps its own.
     void copyInvoiceHeader(DataSet &target, DataSet &narration, DataSet &source,
                            std::initializer_list<const char *> fields);
+    // Refuses an invoice (the copy's source row) whose document discount percentage is not that of an
+    // invoice the return already holds lines of.
+    void refuseOtherInvoiceDiscount(DataSet &invoice);
     // The sales return's hooks on the shared save and cancel (I_InvSalesDocsSave.cpp).
     void InitSalesDocSaves();
     bool checkSalesReturnSave();

@@ -160,6 +160,47 @@ TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged)
     h().Cancel();
 }
 
+TEST_F(SalesReturnTest, AReturnTakesTheInvoicesOfOneDocumentDiscount) {
+    // Two invoices at 10 % and one at 5 % of their amount.
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    opening(a, Loc1, 100, 1);
+    const auto invoice = [&](double qty, double percent) {
+        Doc sale{1, 0, QDate(2026, 1, 20), {Line{a, qty, 10}}};
+        sale.discPer = percent;
+        sale.discAmount = qty * 10 * percent / 100;
+        return post(sale);
+    };
+    const int first = invoice(10, 10), other = invoice(4, 5), same = invoice(5, 10);
+    const auto take = [&](int inv) {
+        pick(lk().cdsINVForSRMas, lk().cdsINVForSRDet, "INVKEY", inv, "RETURNED");
+        return errorOf([&] { iv().SalesDocs().InsertFromINVtoSR(); });
+    };
+
+    newReturn();
+    EXPECT_EQ(take(first), QString());
+    // The 5 % invoice would give its percentage to the first invoice's line: refused, nothing copied.
+    EXPECT_EQ(take(other),
+              QStringLiteral("The discount of invoice %1 (5 %) is not that of the invoice already "
+                             "in this return (10 %): return its items on a return of their own.")
+                  .arg(other));
+    EXPECT_EQ(l().RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 10);
+    EXPECT_EQ(take(same), QString());
+    ASSERT_EQ(l().RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 135);  // 150 less the 10 % both invoices gave
+    const TIvSaveResult saved = save(iv().SalesDocs().famSalRet);
+    EXPECT_EQ(num(QStringLiteral("SELECT ACCAMOUNT FROM I_SRMAS WHERE SRKEY = :K"),
+                  {{QStringLiteral("K"), saved.key}}),
+              135);
+
+    // On a return of its own the other invoice keeps its 5 %.
+    newReturn();
+    EXPECT_EQ(take(other), QString());
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 5);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 38);
+    h().Cancel();
+}
+
 TEST_F(SalesReturnTest, ACopyOfAnotherInvoiceTakesTheTickedLines) {
     const int a = addProduct(QStringLiteral("A"), 0, 1);
     const int b = addProduct(QStringLiteral("B"), 0, 1);
