@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -497,10 +498,9 @@ void TI_POSEntryForm::btnNewClick() {
         return;
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
+    DropTender();
     iv().SalesDocs().NewInvoiceDocument(kPosCode);
     editStart_.reset();
-    change_ = 0;
-    edtPaid->clear();
     RefreshDisplay();
     if (txtBarCode->isVisible() && txtBarCode->isEnabled())
         txtBarCode->setFocus();
@@ -519,12 +519,12 @@ void TI_POSEntryForm::btnEditClick() {
 }
 
 void TI_POSEntryForm::btnSaveClick() {
+    TenderAgainstNewBill();
     const TIvSaveResult r = iv().PosDocs().SavePOS(editStart_);
     if (!r.saved())
         return;
     editStart_.reset();
-    change_ = 0;
-    edtPaid->clear();
+    DropTender();
     RefreshDisplay();
     btnNew->setFocus();
 }
@@ -546,8 +546,7 @@ void TI_POSEntryForm::btnUndoClick() {
     if (h.Active() && h.IsEmpty())
         iv().SalesDocs().OpenInvMas(kPosCode, 0);
     editStart_.reset();
-    change_ = 0;
-    edtPaid->clear();
+    DropTender();
     RefreshDisplay();
 }
 
@@ -637,12 +636,42 @@ void TI_POSEntryForm::TakeTender() {
     edtPaid->setModified(false);
     bool ok = false;
     const double tendered = edtPaid->text().toDouble(&ok);
-    if (ok && head().Active() && head().IsEditing())
+    if (ok && head().Active() && head().IsEditing()) {
         change_ = iv().PosDocs().TenderPOS(tendered);
+        tendered_ = tendered;
+        billTendered_ = iv().PosDocs().PosBill();
+    }
+    RefreshDisplay();
+}
+
+void TI_POSEntryForm::DropTender() {
+    change_ = 0;
+    tendered_.reset();
+    edtPaid->clear();
+}
+
+bool TI_POSEntryForm::BillMovedSinceTender() {
+    DataSet &h = head();
+    return tendered_ && h.Active() && h.IsEditing() && iv().PosDocs().PosBill() != billTendered_;
+}
+
+void TI_POSEntryForm::TenderAgainstNewBill() {
+    if (!BillMovedSinceTender())
+        return;
+    change_ = iv().PosDocs().TenderPOS(*tendered_);
+    billTendered_ = iv().PosDocs().PosBill();
     RefreshDisplay();
 }
 
 void TI_POSEntryForm::RefreshDisplay() {
+    // Taken again once the change that moved the bill is through, not inside it.
+    if (!retendering_ && BillMovedSinceTender()) {
+        retendering_ = true;
+        QTimer::singleShot(0, this, [this] {
+            retendering_ = false;
+            RunHandler([this] { TenderAgainstNewBill(); });
+        });
+    }
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
     DataSet &l = iv().SalesDocs().cdsInvDet;

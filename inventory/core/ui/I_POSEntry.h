@@ -101,8 +101,13 @@ public:
     void ShowPOSPayTypes();
     void ShowCurrencyConverter();
     void ScanBarCode();
-    // The amount typed in the paid box tendered for the sale being entered.
+    // The amount typed in the paid box tendered for the sale being entered; dropped with the sale.
     void TakeTender();
+    void DropTender();
+    // A bill changed after the tender (a line scanned, a discount given) takes the tender again, so that
+    // PAID and CHANGE are of the bill in view.
+    void TenderAgainstNewBill();
+    bool BillMovedSinceTender();
     void RefreshDisplay();
 
 protected:
@@ -112,5 +117,8 @@ private:
     bool prepared_ = false;  // the show found the sales discount account
     bool closed_ = false;    // counted out of the invoice group
     double change_ = 0;
+    std::optional<double> tendered_;  // the amount tendered for the sale being entered
+    double billTendered_ = 0;         // the bill it was tendered against
+    bool retendering_ = false;
     std::optional<TIvEditStart> editStart_;
 };

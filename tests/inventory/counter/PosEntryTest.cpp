@@ -282,6 +282,49 @@ TEST_F(PosEntryTest, ATenderLeftByTabIsTakenAsByEnter) {
     EXPECT_EQ(count(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7")), 4.5);
 }
 
+// A bill that changes after the tender (one more item scanned, a discount given) takes the tender again:
+// PAID and CHANGE are of the bill in view, and the sale keeps what was paid of it.
+TEST_F(PosEntryTest, PaidAndChangeFollowTheBillAfterTheTender) {
+    ScopedMessageAnswerer answers;
+    open();
+    const auto tender = [this](const char *amount) {
+        form->edtPaid->setFocus();
+        QTest::keyClicks(form->edtPaid, QLatin1String(amount));
+        key(Qt::Key_Return);
+    };
+    const auto panel = [this] {
+        QApplication::processEvents();
+        return QStringList{form->lblTotal->text(), form->lblPaid->text(), form->lblChange->text()};
+    };
+    form->btnNew->click();
+    scan(QStringLiteral("TEA"));
+    tender("10");
+    EXPECT_EQ(panel(),
+              (QStringList{QStringLiteral("4.500"), QStringLiteral("4.500"), QStringLiteral("5.500")}));
+    scan(QStringLiteral("TEA"));
+    EXPECT_EQ(panel(),
+              (QStringList{QStringLiteral("9.000"), QStringLiteral("9.000"), QStringLiteral("1.000")}));
+    form->btnSave->setFocus();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7")), 9);
+
+    // A discount after the tender, then more items than the tender covers.
+    form->btnNew->click();
+    scan(QStringLiteral("2*TEA"));
+    tender("10");
+    form->edtDiscPer->setFocus();
+    QTest::keyClicks(form->edtDiscPer, QStringLiteral("50"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(panel(),
+              (QStringList{QStringLiteral("4.500"), QStringLiteral("4.500"), QStringLiteral("5.500")}));
+    scan(QStringLiteral("4*TEA"));
+    const QStringList grown = panel();
+    ASSERT_GT(grown.at(0).toDouble(), 10);
+    EXPECT_EQ(grown.mid(1), (QStringList{QStringLiteral("10.000"), QStringLiteral("0.000")}));
+    form->btnUndo->click();
+}
+
 // The firm sets up its own pay type on the pay type master: a description typed and the account it
 // debits picked. The till then takes it beside cash for one sale, and each pay type's account takes its
 // share.
