@@ -183,8 +183,9 @@ bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// Tab and Shift+Tab walk the screen's own fields and commands, not the main window's around it.
 bool TBaseMasterForm::focusNextPrevChild(bool next) {
-    if (QWidget *to = NextFocusTarget(QApplication::focusWidget(), window(), next, FocusStep::Tab)) {
+    if (QWidget *to = NextFocusTarget(QApplication::focusWidget(), this, next, FocusStep::Tab)) {
         to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }

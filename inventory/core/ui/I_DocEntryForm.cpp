@@ -524,8 +524,8 @@ bool TI_DocEntryForm::onGridKey(QKeyEvent *event) {
         });
         return true;
     }
-    // Leaving the code of a line that names no product opens the search.
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+    // Enter on the code of a line that names no product opens the search; Tab leaves the lines.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         field == QLatin1String("PRODCODE") && l.IsEditing() &&
         l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() <= 0 &&
         text(l, "PRODCODE").trimmed().isEmpty()) {

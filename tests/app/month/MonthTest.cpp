@@ -1641,3 +1641,38 @@ TEST_F(TradingMonth, TheKeyboardStaysInViewOnTheMastersAndThePayRun) {
         closeByKeys(run);
     }
 }
+
+// Tab from the date of a new document through its header, into the lines and out to Save, and Shift+Tab
+// back to the date: every stop is a control of the screen (not of the main window around it), and a new
+// line left empty lets the keyboard go.
+TEST_F(TradingMonth, TabWalksADocumentFromItsDateToSaveAndBack) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    for (const int formNo : {20208035 /* purchase order */, 20211040 /* stock transfer */}) {
+        auto *form = qobject_cast<TI_BaseTransForm *>(openFromRibbon(QStringLiteral("IV"), formNo));
+        ASSERT_TRUE(form) << formNo;
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->cxdbeVchDate);
+        const auto walk = [&](int key, Qt::KeyboardModifiers modifiers, QWidget *target) {
+            QStringList stops;
+            bool outside = false;
+            for (int i = 0; i < 40 && focused() != target; ++i) {
+                press(key, modifiers);
+                stops << fieldName();
+                outside = outside || !form->isAncestorOf(focused());
+            }
+            EXPECT_FALSE(outside) << formNo << ": " << stops.join(QStringLiteral(" > ")).toStdString();
+            EXPECT_EQ(focused(), target) << formNo << ": " << stops.join(QStringLiteral(" > ")).toStdString();
+            return stops;
+        };
+        const QStringList there = walk(Qt::Key_Tab, Qt::NoModifier, form->btnSave);
+        EXPECT_TRUE(there.contains(QStringLiteral("cxgrdProdEntry")) &&
+                    there.contains(QStringLiteral("cxbtnAdd")))
+            << there.join(QStringLiteral(" > ")).toStdString();
+        walk(Qt::Key_Backtab, Qt::ShiftModifier, form->cxdbeVchDate);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Backtab, form->btnUndo, Qt::ShiftModifier));
+        press(Qt::Key_Space);
+        closeByKeys(form);
+    }
+}
