@@ -267,7 +267,6 @@ void TUserForm::btnOkClick() {
         throw;  // the editor stays open on a refusal of the entry
     } catch (const std::exception &e) {
         MessageDlg(QStringLiteral("Error: %1").arg(exceptionText(e)), mtError, mbOK);
-        dm.CancelUser();
         reject();
         return;
     }
@@ -284,9 +283,14 @@ void TUserForm::btnOkClick() {
 }
 
 void TUserForm::btnCancelClick() {
-    dm.CancelUser();
-    edtPassword->setEchoMode(QLineEdit::Password);
     reject();
+}
+
+// Escape and the window's close go as Cancel does: the half-made entry is dropped, not left in the list.
+void TUserForm::reject() {
+    RunGuarded([this] { dm.CancelUser(); });
+    edtPassword->setEchoMode(QLineEdit::Password);
+    QDialog::reject();
 }
 
 // ==== group editor
@@ -383,8 +387,12 @@ void TGroupForm::btnOkClick() {
 }
 
 void TGroupForm::btnCancelClick() {
-    dm.CancelGroup();
     reject();
+}
+
+void TGroupForm::reject() {
+    RunGuarded([this] { dm.CancelGroup(); });
+    QDialog::reject();
 }
 
 // ==== grant editor
@@ -527,9 +535,15 @@ void TGrantForm::btnOkClick() {
 }
 
 void TGrantForm::btnCancelClick() {
-    dm.CancelGrants();
-    dm.cdsRights.SetFiltered(false);
     reject();
+}
+
+void TGrantForm::reject() {
+    RunGuarded([this] {
+        dm.CancelGrants();
+        dm.cdsRights.SetFiltered(false);
+    });
+    QDialog::reject();
 }
 
 void TGrantForm::btnLedgerFilterClick() {
@@ -581,14 +595,16 @@ TLedgerFilterForm::TLedgerFilterForm(TUMDataModule &module, QWidget *parent) : Q
         dm.ApplyLedgerFilter();
         accept();
     });
-    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] {
-        dm.CancelLedgerFilter();
-        reject();
-    });
+    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] { reject(); });
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
+}
+
+void TLedgerFilterForm::reject() {
+    RunGuarded([this] { dm.CancelLedgerFilter(); });
+    QDialog::reject();
 }
 
 // ==== manager window

@@ -52,6 +52,9 @@ public:
     QLabel *lblDept = nullptr;
     QPushButton *btnGenerate = nullptr, *btnClearSignature = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
 
+    // Escape and the window's close drop the entry as Cancel does.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +82,8 @@ public:
     QListWidget *lstUsers = nullptr;
     DataGrid *grdMembers = nullptr;
     QPushButton *btnAdd = nullptr, *btnRemove = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
+
+    void reject() override;
 };
 
 class TGrantForm : public QDialog {
@@ -102,6 +107,8 @@ public:
               *chkView = nullptr;
     QPushButton *btnGrantAll = nullptr, *btnLedgerFilter = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
 
+    void reject() override;
+
 private:
     int page_ = -1;
 };
@@ -115,6 +122,8 @@ public:
     DataGrid *grdAvailable = nullptr, *grdFiltered = nullptr;
     QPushButton *btnAdd = nullptr, *btnAddAll = nullptr, *btnRemove = nullptr, *btnRemoveAll = nullptr,
                 *btnOk = nullptr, *btnCancel = nullptr;
+
+    void reject() override;
 };
 
 class TUMForm : public QDialog {

@@ -324,6 +324,8 @@ void TUMDataModule::DeleteUser() {
 void TUMDataModule::NewGroup() {
     requireAdmin();
     cdsGroupMas.Append();
+    // A new group starts with no members and no grants, not with those of the group in view before.
+    OpenGroupDetails();
 }
 
 void TUMDataModule::EditGroup() {
@@ -415,7 +417,8 @@ void TUMDataModule::RemoveMember() {
     requireAdmin();
     if (!cdsGroupDet.Active() || cdsGroupDet.IsEmpty())
         return;
-    if (currentGroup() == kAdministrator) {
+    // The guards go by the group the member row is in.
+    if (text(cdsGroupDet, "GROUPID").trimmed() == kAdministrator) {
         if (cdsGroupDet.RecordCount() <= 1)
             throw InitError(QStringLiteral("Atleast one user is a must in this group."));
         if (text(cdsGroupDet, "USERID").toUpper() == kDba)

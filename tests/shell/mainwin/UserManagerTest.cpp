@@ -1,6 +1,7 @@
 // The user manager on a real company database, driven through its windows: users, groups, members and
 // grants written as the administrator enters them, and what a new user then sees after his sign-in.
 #include "tests/shell/mainwin/StandIn.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/MainWindowEnv.h"
 
 #include "platform/report/ui/ReportPreview.h"
@@ -204,6 +205,96 @@ TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
                 .toInt(),
             0)
             << table;
+}
+
+// A new group, typed in by keys, shows no members of the group in view before it; "<< Remove" there takes
+// nobody out of that group, not even from the administrators past their own guards.
+TEST_F(UserManager, ANewGroupStartsWithoutMembersAndRemoveThereTakesNobodyFromAnotherGroup) {
+    ASSERT_TRUE(signIn());
+    const QString administrators = QStringLiteral(
+        "SELECT LIST(TRIM(USERID), ' ') FROM (SELECT USERID FROM GROUPDET WHERE PKGCODE = "
+        "'AC' AND GROUPID = 'ADMINISTRATOR' ORDER BY USERID)");
+    const QString before = scalarOn(companyCode, administrators).toString();
+    ASSERT_TRUE(before.contains(QLatin1String("ADMIN")));
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("ADMINISTRATOR")));
+    ASSERT_GT(manager.dm->cdsGroupDet.RecordCount(), 0);
+    QStringList shown;
+    ScopedDialogAnswerer group(QStringLiteral("TGroupForm"), [&shown](QDialog &d) {
+        auto &f = static_cast<TGroupForm &>(d);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(keyentry::focusedField(nullptr), QStringLiteral("edtGroupID"));
+        keyentry::typeText(QStringLiteral("CASHIERS"));
+        keyentry::press(Qt::Key_Tab);
+        keyentry::typeText(QStringLiteral("Till cashiers"));
+        for (int recNo : f.grdMembers->model()->dataRecNos())
+            shown << f.grdMembers->cellText(recNo, QStringLiteral("USERID"));
+        QStringList stops;
+        for (int i = 0; i < 8 && QApplication::focusWidget() != f.btnRemove; ++i) {
+            keyentry::press(Qt::Key_Tab);
+            stops << keyentry::focusedField(nullptr);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), f.btnRemove) << stops.join(QLatin1Char(' ')).toStdString();
+        keyentry::press(Qt::Key_Space);
+        keyentry::press(Qt::Key_Escape);
+        return d.result();
+    });
+    manager.btnNewGroup->click();
+    ASSERT_EQ(group.count(), 1);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(scalarOn(companyCode, administrators).toString(), before);
+    // Escape dropped the new group as Cancel does.
+    EXPECT_FALSE(manager.dm->cdsGroupMas.IsEditing());
+    EXPECT_FALSE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CASHIERS")));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A user begun and left by Escape is no row of the list, and the next user saved does not take it along.
+TEST_F(UserManager, AUserLeftByEscapeIsNeitherShownNorSavedWithTheNext) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    const auto enterUser = [](const QString &id, bool save) {
+        return [id, save](QDialog &d) {
+            auto &f = static_cast<TUserForm &>(d);
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            EXPECT_EQ(QApplication::focusWidget(), f.edtUserID);
+            keyentry::typeText(id);
+            keyentry::press(Qt::Key_Tab);
+            keyentry::typeText(id + QStringLiteral(" name"));
+            keyentry::press(Qt::Key_Tab);
+            keyentry::typeText(QStringLiteral("pw 1"));
+            keyentry::press(Qt::Key_Tab);
+            keyentry::typeText(QStringLiteral("pw 1"));
+            if (save)
+                f.btnOk->click();
+            else
+                keyentry::press(Qt::Key_Escape);
+            return d.result();
+        };
+    };
+    {
+        ScopedDialogAnswerer left(QStringLiteral("TUserForm"), enterUser(QStringLiteral("temp"), false));
+        manager.btnNewUser->click();
+        ASSERT_EQ(left.count(), 1);
+    }
+    EXPECT_FALSE(manager.dm->cdsUsers.IsEditing());
+    EXPECT_FALSE(manager.dm->cdsUsers.Locate(QStringLiteral("USERID"), QStringLiteral("TEMP")));
+    {
+        ScopedDialogAnswerer saved(QStringLiteral("TUserForm"), enterUser(QStringLiteral("clerk"), true));
+        manager.btnNewUser->click();
+        ASSERT_EQ(saved.count(), 1);
+    }
+    EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT LIST(TRIM(USERID), ' ') FROM USERS WHERE USERID "
+                                                   "IN ('TEMP', 'CLERK')"))
+                  .toString(),
+              QStringLiteral("CLERK"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 // "Print": every grant of the packages with grants under the company's name and the title, "Yes" for all
