@@ -36,6 +36,16 @@ bool isInside(const QWidget *w, const QWidget *ancestor) {
     return false;
 }
 
+// After New or Edit the keyboard goes to the first field that takes typing, unless it is in a field
+// already: the button pressed is disabled by the entry it starts. The bar's last button comes before the
+// fields in the tab order.
+void focusFirstField(QWidget *clientArea, QWidget *lastButton) {
+    if (isInside(QApplication::focusWidget(), clientArea))
+        return;
+    if (QWidget *first = NextFocusTarget(lastButton, clientArea, true, FocusStep::Enter))
+        first->setFocus(Qt::TabFocusReason);
+}
+
 }  // namespace
 
 TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent) {
@@ -228,15 +238,19 @@ bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key) {
 void TBaseMasterForm::btnNewClick() {
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
-    if (DataSet *ds = dsEntry.GetDataSet())
+    if (DataSet *ds = dsEntry.GetDataSet()) {
         ds->Append();
+        focusFirstField(ClientArea, CloseBtn);
+    }
 }
 
 void TBaseMasterForm::btnEditClick() {
     if (!CanEdit)
         throw InitError(QStringLiteral("Edit access denied."));
-    if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active() && !ds->IsEmpty())
+    if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active() && !ds->IsEmpty()) {
         ds->Edit();
+        focusFirstField(ClientArea, CloseBtn);
+    }
 }
 
 void TBaseMasterForm::btnSaveClick() {

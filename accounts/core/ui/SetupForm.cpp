@@ -695,12 +695,18 @@ TEditCompanyForm::TEditCompanyForm(QWidget *parent) : TBaseMasterForm(parent) {
                                                             {"WEBSITE", "Web"}};
     for (const auto &[field, caption] : fields)
         textEdit(ClientArea, form, QLatin1String(caption), dsEntry, field);
-    findChild<DBTextEdit *>(QStringLiteral("edtCOMPANY_CODE"))->setReadOnly(true);
+    // The company's code and base currency are shown, never edited here: the read-only walk of Edit
+    // leaves them alone.
+    auto *code = findChild<DBTextEdit *>(QStringLiteral("edtCOMPANY_CODE"));
+    code->setReadOnly(true);
+    setTag(code, 5);
     auto *business = textEdit(ClientArea, form, QStringLiteral("Reg No."), dsEntry, "BUSINESS_NO");
     lblBusinessNo = qobject_cast<QLabel *>(form->labelForField(business));
     auto *vat = textEdit(ClientArea, form, QStringLiteral("VAT Reg No"), dsEntry, "VAT_REGNO");
     lblVatRegNo = qobject_cast<QLabel *>(form->labelForField(vat));
-    textEdit(ClientArea, form, QStringLiteral("Currency"), dsEntry, "BC_CODE")->setReadOnly(true);
+    auto *currency = textEdit(ClientArea, form, QStringLiteral("Currency"), dsEntry, "BC_CODE");
+    currency->setReadOnly(true);
+    setTag(currency, 5);
     checkBox(ClientArea, form, QStringLiteral("Branch Enabled"), dsEntry, "BRANCH_ENABLED");
     lcbBranch = lookup(ClientArea, form, QStringLiteral("Default Branch"), dsEntry, "BRANCH_CODE",
                        dmAccounts->fdqBranchL, "BRANCH_CODE", "BRANCH_NAME;BRANCH_CODE");

@@ -1,6 +1,7 @@
 // The accounts settings screen and the company details on a real company database: options saved and read
 // back by the session, the cloud secret kept encrypted, period locks and the extension of the last year,
 // the company's name carried into the company list.
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/MainWindowEnv.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -130,13 +131,24 @@ TEST_F(Settings, RenamingTheCompanyRenamesItInTheCompanyList) {
     QApplication::processEvents();
     EXPECT_EQ(TEditCompanyForm::BusinessNumberCaption(QStringLiteral("EUR")), QStringLiteral("Reg No."));
     EXPECT_EQ(TEditCompanyForm::BusinessNumberCaption(QStringLiteral("AUD")), QStringLiteral("ABN"));
-    details.btnEdit->click();
+    details.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&details));
+    // Edit by its key puts the keyboard on the name, the first field that takes typing, its text chosen.
+    QTest::keyClick(details.windowHandle(), Qt::Key_E, Qt::AltModifier);
+    QTest::qWait(250);
     auto *name = details.findChild<DBTextEdit *>(QStringLiteral("edtCOMPANY_NAME"));
     ASSERT_TRUE(name);
-    name->selectAll();
-    name->setFocus();
-    QTest::keyClicks(name, QStringLiteral("Renamed Trading"));
-    details.btnSave->click();
+    ASSERT_TRUE(name->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == name)
+        << keyentry::focusedField(nullptr).toStdString();
+    keyentry::typeText(QStringLiteral("Renamed Trading"));
+    // The code and the base currency stay shown only, in the entry as before it.
+    for (const char *shown : {"edtCOMPANY_CODE", "edtBC_CODE"}) {
+        auto *edit = details.findChild<DBTextEdit *>(QLatin1String(shown));
+        ASSERT_TRUE(edit) << shown;
+        EXPECT_TRUE(edit->isReadOnly()) << shown;
+    }
+    QTest::keyClick(details.windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(250);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT COMPANY_NAME FROM COMPANY")).toString(),
               QStringLiteral("Renamed Trading"));
