@@ -3,6 +3,7 @@
 #include "shell/WinUtils.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +33,39 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
     bbtnBack = new QPushButton(QStringLiteral("< Back"), this);
     bbtnNext = new QPushButton(QStringLiteral("Next >"), this);
     bbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    for (QPushButton *b : {bbtnBack, bbtnNext, bbtnCancel}) buttons->addWidget(b);
+    // Enter presses the button that has the keyboard, in a tab of the main window as in a dialog.
+    for (QPushButton *b : {bbtnBack, bbtnNext, bbtnCancel}) {
+        b->setAutoDefault(true);
+        buttons->addWidget(b);
+    }
     layout->addLayout(buttons);
     connect(bbtnNext, &QPushButton::clicked, this, [this]() { RunGuarded([this]() { bbtnNextClick(); }); });
     connect(bbtnBack, &QPushButton::clicked, this, [this]() { bbtnBackClick(); });
     connect(bbtnCancel, &QPushButton::clicked, this, [this]() { close(); });
     ResetWizard();
+}
+
+// The way forward comes right after the fields of the pages: Tab or Enter past the last field reaches
+// Next, not Back; Cancel and Back follow. The pages' fields are made after the buttons, so the order is
+// set once they all exist.
+void TWizardForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    QWidget *last = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w != bbtnBack && w != bbtnNext && w != bbtnCancel)
+            last = w;
+    if (last)
+        setTabOrder(last, bbtnNext);
+    setTabOrder(bbtnNext, bbtnCancel);
+    setTabOrder(bbtnCancel, bbtnBack);
+}
+
+// The wizard itself is no stop: the keyboard the main window gives a new screen goes on to the first
+// control of the page in view, Next on the welcome page.
+void TWizardForm::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    if (QApplication::focusWidget() == this)
+        focusNextChild();
 }
 
 void TWizardForm::setWelcomeText(const QString &text) {

@@ -46,6 +46,8 @@ protected:
     // Restarts the wizard on its welcome page with an empty log.
     void ResetWizard();
     void showPage(int step);
+    void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QStackedWidget *pages_ = nullptr;

@@ -9,6 +9,7 @@
 #include "shell/core/LocalSettings.h"
 #include "tests/support/session/SessionEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -197,6 +199,45 @@ TEST_F(MaintenanceScreensTest, YearEndOpensTheNextYear) {
     EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
     EXPECT_TRUE(form.LogLines().contains(QStringLiteral("Updating Settings enties.")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PERIODS FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 12);
+}
+
+// By Enter alone, the wizard as it stands in a tab of the main window: Enter presses the button that
+// has the keyboard, goes down the year's fields and on to Next, never back a page, and opens the year.
+TEST_F(MaintenanceScreensTest, YearEndByEnterGoesFromTheFieldsOnToNext) {
+    TYearEndForm form;
+    ASSERT_TRUE(form.LastFinYr);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.setFocus();  // as the main window gives a new screen the keyboard
+    ASSERT_EQ(QApplication::focusWidget(), form.bbtnNext);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(form.Step(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), form.edtEndMonth);
+    QStringList stops;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        stops << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), form.bbtnNext) << stops.join(QLatin1Char(' ')).toStdString();
+    ScopedMessageAnswerer messages;
+    for (int press = 0; press < 2; ++press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 1);
+}
+
+// The backup and the restore, given the keyboard as the main window gives a new screen, have it on Next.
+TEST_F(MaintenanceScreensTest, TheBackupAndTheRestoreOpenWithTheKeyboardOnNext) {
+    TBackupForm backup;
+    TRestoreForm restore;
+    for (TWizardForm *form : std::initializer_list<TWizardForm *>{&backup, &restore}) {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form)) << form->objectName().toStdString();
+        form->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), form->bbtnNext) << form->objectName().toStdString();
+        form->hide();
+    }
 }
 
 TEST_F(MaintenanceScreensTest, AccountsVerificationRebuildsTheBalances) {
