@@ -303,8 +303,7 @@ void TdmAccounts::UpdateTotals() {
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
     F(h, "TAX_AMOUNT").SetAsCurrency(t);
     F(h, "FC_AMOUNT").SetAsCurrency(n);
-    const double disc = F(h, "DISC_PERC").AsFloat() * C(h, "FC_AMOUNT").toDouble() / 100;
-    F(h, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(RoundN(disc, d), d));
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
     CalcHdrBaseCurrAmount();
 }
 

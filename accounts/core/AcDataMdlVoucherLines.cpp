@@ -305,8 +305,7 @@ void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
     const qint16 d =
         GetDecimal(cdsTranHdrTrans.Active() ? S(cdsTranHdrTrans, "CURRENCY_CODE") : FAC_BaseCurrency);
-    const double disc = Sender.AsFloat() * C(l, "FC_AMOUNT").toDouble() / 100;
-    F(l, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(RoundN(disc, d), d));
+    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(C(l, "FC_AMOUNT"), Sender.AsFloat(), d));
 }
 
 void TdmAccounts::cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender) {
@@ -424,7 +423,7 @@ bool TdmAccounts::headerAllocationFits(bool excludeCurrent) {
     bool flips = false;
     const Currency n = headerNetWith(excludeCurrent, flips);
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
-    const Currency disc = roundC(mulC(n, static_cast<long double>(F(h, "DISC_PERC").AsFloat()) / 100), d);
+    const Currency disc = percentOfC(n, F(h, "DISC_PERC").AsFloat(), d);
     // A voucher whose side would change leaves nothing on the side that was allocated against.
     const Currency left = flips ? Currency() : n - disc;
     return CheckNetBalance(left, S(h, "AC_CODE"), code, F(h, "TRAN_NO").AsInteger(), 1000 - code);

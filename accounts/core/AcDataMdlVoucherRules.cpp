@@ -343,8 +343,7 @@ void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
 void TdmAccounts::LineDiscountFromPercent(Field &Sender, DataSet &h) {
     DataSet &l = Sender.Owner();
     const qint16 d = GetDecimal(h.Active() ? S(h, "CURRENCY_CODE") : FAC_BaseCurrency);
-    F(l, "DISC_FC_AMOUNT")
-        .SetAsCurrency(roundedC(F(l, "DISC_PERC").AsFloat() * Sender.AsCurrency().toDouble() / 100, d));
+    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(Sender.AsCurrency(), F(l, "DISC_PERC").AsFloat(), d));
 }
 
 void TdmAccounts::CheckLineDepartment(DataSet &line) {

@@ -101,8 +101,7 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
             return;
         DataSet &ds = f.Owner();
         F(ds, "DISC_FC_AMOUNT")
-            .SetAsCurrency(
-                roundedC(C(ds, "FC_AMOUNT").toDouble() * f.AsFloat() / 100, voucherDecimals(cdsTranHead)));
+            .SetAsCurrency(percentOfC(C(ds, "FC_AMOUNT"), f.AsFloat(), voucherDecimals(cdsTranHead)));
     };
     declare(l, "DISC_FC_AMOUNT").OnValidate = [this](Field &f) {
         AccountsModule().ValidateLineDiscountAmount(f, discountFromAmount_);
@@ -235,7 +234,8 @@ void TSalesInvData::HeaderDiscountEntered(bool percent) {
     const double fc = C(h, "FC_AMOUNT").toDouble();
     if (fc != 0) {
         if (percent)
-            F(h, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(fc * F(h, "DISC_PERC").AsFloat() / 100, d));
+            F(h, "DISC_FC_AMOUNT")
+                .SetAsCurrency(percentOfC(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
         else
             F(h, "DISC_PERC").SetAsFloat(C(h, "DISC_FC_AMOUNT").toDouble() * 100 / fc);
     } else if (percent) {

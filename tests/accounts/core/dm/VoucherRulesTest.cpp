@@ -661,6 +661,24 @@ TEST_F(VoucherRulesTest, LineTaxAndNetAmount) {
     EXPECT_EQ(lf("TAX_AMOUNT").AsCurrency(), Currency());
 }
 
+TEST_F(VoucherRulesTest, DiscountsFromAPercentageRoundTheirHalfwayFiguresUp) {
+    addParty(QStringLiteral("12010001"));
+    newVoucher(1);
+    hf("AC_CODE").SetAsString(QStringLiteral("12010001"));
+    hf("CURRENCY_CODE").SetAsString(QStringLiteral("USD"));
+    hf("DISC_PERC").SetAsFloat(14.5);
+    addLine(QStringLiteral("41010001"), 1, QStringLiteral("C"));
+    EXPECT_EQ(hf("DISC_FC_AMOUNT").AsCurrency(), Currency::fromScaled(1500));  // 0.145
+    // The line's discount from its percentage, typed after the amount and kept when the amount changes.
+    l().Edit();
+    lf("DISC_PERC").SetAsFloat(14.5);
+    EXPECT_EQ(lf("DISC_FC_AMOUNT").AsCurrency(), Currency::fromScaled(1500));
+    lf("DISC_PERC").SetAsFloat(10);
+    lf("FC_AMOUNT").SetAsFloat(1.45);
+    EXPECT_EQ(lf("DISC_FC_AMOUNT").AsCurrency(), Currency::fromScaled(1500));  // 0.145
+    l().Cancel();
+}
+
 TEST_F(VoucherRulesTest, DeletingAnInvoiceLineDeletesItsDescriptions) {
     dm->InvDetails = true;
     newVoucher(4);

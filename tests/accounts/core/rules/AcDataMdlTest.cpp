@@ -158,6 +158,27 @@ TEST(AcDataMdlMemory, CurrencyRoundsHalfAwayFromZeroOnItsOwnDigits) {
     EXPECT_THROW(acrules::roundC(Currency::fromDouble(2e11), 2), ERangeError);
 }
 
+TEST(AcDataMdlMemory, APercentageOfAnAmountIsRoundedOnce) {
+    struct Case {
+        const char *amount;
+        double percent;
+        int decimals;
+        const char *expected;
+    };
+    // 0.145 and 0.115 were 0.14 and 0.11 through doubles; 1.15 is not exact as a double.
+    for (const Case &c :
+         {Case{"1", 14.5, 2, "0.15"}, Case{"1.45", 10, 2, "0.15"}, Case{"10", 1.15, 2, "0.12"},
+          Case{"-1", 14.5, 2, "-0.15"}, Case{"1", 14.4999, 2, "0.14"}, Case{"1", 50, 0, "1"},
+          Case{"100", 12.345, 3, "12.345"}, Case{"3", 33.333333, 4, "1"},
+          Case{"100000000000", 100, 2, "100000000000"}}) {
+        Currency amount, expected;
+        ASSERT_TRUE(Currency::tryParse(QLatin1String(c.amount), amount));
+        ASSERT_TRUE(Currency::tryParse(QLatin1String(c.expected), expected));
+        EXPECT_EQ(acrules::percentOfC(amount, c.percent, c.decimals), expected)
+            << c.percent << "% of " << c.amount << " to " << c.decimals;
+    }
+}
+
 TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions) {
     EXPECT_TRUE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'USD'")));
     EXPECT_EQ(dm->cdsLookup.FieldByName(QStringLiteral("DECIMALS")).AsInteger(), 2);
