@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -257,8 +258,12 @@ public:
                             e->setCursorPosition(p);
                         }
                     });
-                if (editorOf(*c, f) == ColumnEditor::Calc)
+                if (editorOf(*c, f) == ColumnEditor::Calc) {
                     e->setAlignment(Qt::AlignRight);
+                    // the characters of a sum DBCalcEdit::evaluate works out, and no others
+                    static const QRegularExpression sumChars(QStringLiteral("[0-9.,+\\-*/() ]*"));
+                    e->setValidator(new QRegularExpressionValidator(sumChars, e));
+                }
                 editor = e;
                 break;
             }
@@ -353,7 +358,8 @@ public:
                 int i = cb->findText(cb->currentText(), Qt::MatchExactly);
                 if (i < 0)
                     i = cb->findText(cb->currentText(), Qt::MatchContains);
-                v = i >= 0 ? cb->itemData(i) : QVariant();
+                // a text that names no entry keeps the value, as the bound look-up box does
+                v = i >= 0 ? cb->itemData(i) : editor->property("gridStartValue");
                 if (cb->currentText().isEmpty())
                     v = QVariant();
             } else {

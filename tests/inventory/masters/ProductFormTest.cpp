@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "tests/support/KeyEntry.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -219,4 +220,71 @@ TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
     form->edtDesc->setFocus();
     keyentry::press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form->chkUpperCase);
+}
+
+// The storage locations typed into their grid: a location name that matches no location leaves the
+// line's location as it was, the opening stock cell takes a number and no letters, and Escape closes a
+// cell's editor leaving the cell as it was.
+TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
+    auto *form = open<TI_ProductForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->btnNew->click();
+    type(form->edtCode1, QStringLiteral("loc-"));
+    type(form->edtDesc, QStringLiteral("located"));
+    form->pcDetails->setCurrentWidget(form->tsLocation);
+    QApplication::processEvents();
+    DataGrid *g = form->grdLocation;
+    DataSet &locs = iv().cdsProdLoc;
+    ASSERT_GE(g->model()->rowCount(), 2);
+    const int locCol = g->model()->columnOfField(QStringLiteral("LOCKEY"));
+    const int openCol = g->model()->columnOfField(QStringLiteral("LPKGOSTOCK"));
+    keyentry::ModalMessageBoxes boxes;
+    const auto cellOn = [&](int row, int col) {
+        g->view()->setFocus();
+        g->view()->setCurrentIndex(g->model()->index(row, col));
+        QApplication::processEvents();
+    };
+    const auto cell = [&](int row, int col) { return g->model()->index(row, col).data(Qt::EditRole); };
+    const auto cellEditor = [&]() -> QWidget * {  // the open cell editor that has the keyboard
+        QWidget *w = QApplication::focusWidget();
+        return w && w != g->view() && g->view()->isAncestorOf(w) ? w : nullptr;
+    };
+
+    cellOn(0, locCol);
+    const int loc = f(locs, "LOCKEY").AsInteger();
+    ASSERT_GT(loc, 0);
+    keyentry::typeText(QStringLiteral("Nowhere"));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(cell(0, locCol).toInt(), loc);
+
+    cellOn(0, openCol);
+    keyentry::typeText(QStringLiteral("Shop12"));
+    auto *editor = qobject_cast<QLineEdit *>(cellEditor());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("12"));
+    keyentry::typeText(QStringLiteral("+3"));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(cell(0, openCol).toDouble(), 15);
+
+    cellOn(0, openCol);
+    keyentry::typeText(QStringLiteral("40"));
+    ASSERT_TRUE(cellEditor());
+    keyentry::press(Qt::Key_Escape);
+    EXPECT_FALSE(cellEditor());
+    EXPECT_EQ(keyentry::focusedField(g), QStringLiteral("grid:LPKGOSTOCK"));
+    EXPECT_EQ(cell(0, openCol).toDouble(), 15);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+
+    // A sum left unfinished is refused and keeps its editor; Escape then leaves the cell as it was.
+    cellOn(1, openCol);
+    const QVariant before = cell(1, openCol);
+    keyentry::typeText(QStringLiteral("5+"));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(boxes.shown.size(), 1);
+    ASSERT_TRUE(cellEditor());
+    keyentry::press(Qt::Key_Escape);
+    EXPECT_FALSE(cellEditor());
+    EXPECT_EQ(cell(1, openCol), before);
+    EXPECT_EQ(g->view()->currentIndex().row(), 1);
 }
