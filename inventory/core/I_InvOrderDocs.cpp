@@ -209,6 +209,83 @@ void TIvOrderDocs::orderHeaderRules(TIvFamily &f, bool quotation, bool &recMoved
              [this, &f, amountOnly](Field &a) { m_.salesDocDiscount(f, a, false, amountOnly); });
 }
 
+// The line rules the quotation and the delivery order share: calculated fields and lookups, the totals
+// and a new kit line's components after a change, the unit, price and discount rules, the charges. The
+// product, location and quantity rules are each document's own. A delivery order's lines differ in a
+// few steps: no stock column, discounts tested on the amount, a department clearing the job, a unit
+// clearing the quantity under ZQTY, a price's cleared percent going through the percent's rule, and a
+// product not found passed over in silence after a post.
+void TIvOrderDocs::orderLineRules(TIvFamily &f, bool delivery, const FieldRule &product,
+                                  const FieldRule &location, const FieldRule &quantity) {
+    DataSet &l = f.lines();
+    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    if (!delivery)
+        internalField(l, "stock", FieldType::Float);
+    m_.addLineLookups(l, TI_DataModule::CostCentre::None);
+    l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
+    l.AfterPost = [this, &f, delivery](DataSet &ds) { orderLineChanged(f, ds, true, delivery); };
+    l.AfterDelete = [this, &f, delivery](DataSet &ds) { orderLineChanged(f, ds, false, delivery); };
+    validate(l, "PRODKEY", product);
+    validate(l, "UNITKEY", [this, &f, delivery](Field &u) { orderLineUnit(f, u, delivery); });
+    validate(l, "LOCKEY", location);
+    validate(l, "QUANTITY", quantity);
+    validate(l, "PRICE", [this, &f, delivery](Field &p) { orderLinePrice(f, p, delivery); });
+    validate(l, "DISC_PER", [this, &f, delivery](Field &d) {
+        m_.lineDiscountEntered(f, d, true, delivery, kNegativeDiscount, kProductLimit, false);
+    });
+    validate(l, "DISC_AMOUNT", [this, &f, delivery](Field &d) {
+        m_.lineDiscountEntered(f, d, false, delivery, kNegativeDiscountAmount, kProductLimit, false);
+    });
+    if (delivery) {
+        validate(l, "DEPTCODE", clearJobOfDepartment);
+        validate(l, "JOB_NO", [this](Field &j) { m_.locateJob(j.Owner(), true); });
+    }
+    m_.bindCharges(f, delivery);
+}
+
+// After a line is posted (a new kit line expands into its components) or deleted.
+void TIvOrderDocs::orderLineChanged(TIvFamily &f, DataSet &ds, bool posted, bool delivery) {
+    const bool added = posted && pendingInsert(ds);
+    m_.calcFamilyTotals(f);
+    if (!added || m_.Downloading || m_.IsKit)
+        return;
+    if (!m_.locateProduct(I(ds, "PRODKEY"))) {
+        if (!delivery)
+            Tell(kProductNotFound, mtError);
+        return;
+    }
+    if (I(m_.productsL(), "ASSEMBLED") == 2)
+        m_.expandKit(f, I(ds, "PRODKEY"));
+}
+
+void TIvOrderDocs::orderLineUnit(TIvFamily &f, Field &u, bool delivery) {
+    DataSet &ds = u.Owner();
+    Detach quiet(ds, {"PRICE"});
+    const double price = m_.salesLinePrice(f, I(ds, "PRODKEY"), u.AsInteger());
+    double factor = 1;
+    if (!m_.locateUnit(u.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
+    if (price > 0)
+        put(ds, "PRICE", price);
+    if (delivery && N(ds, "QUANTITY") != 0 && m_.SettingInt("ZQTY") == 1)
+        put(ds, "QUANTITY", 0.0);
+}
+
+void TIvOrderDocs::orderLinePrice(TIvFamily &f, Field &p, bool delivery) {
+    DataSet &ds = p.Owner();
+    std::optional<Detach> noPercent;
+    if (!delivery)
+        noPercent.emplace(ds, std::initializer_list<const char *>{"DISC_PER"});
+    put(f.master(), "DISC_AMOUNT", 0.0);
+    if (p.AsCurrency() < Currency())
+        throw InitError(kNegativePrice);
+    put(ds, "DISC_PER", 0.0);
+    if (!m_.IsKit && p.AsCurrency() == Currency() && m_.SettingInt("ZPRICE") == 0)
+        throw InitError(kZeroPrice);
+}
+
 // ---- quotation and sales order ----------------------------------------------------------------------------
 
 void TIvOrderDocs::InitQuoteRules() {
@@ -223,10 +300,10 @@ void TIvOrderDocs::InitQuoteRules() {
     };
 
     DataSet &l = cdsQuoteDet;
-    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
-    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    internalField(l, "stock", FieldType::Float);
-    m_.addLineLookups(l, TI_DataModule::CostCentre::None);
+    orderLineRules(
+        f, false, [this](Field &p) { cdsQuoteDetPRODKEYValidate(p); },
+        [this](Field &loc) { m_.requireLocation(loc.Owner(), loc.AsInteger()); },
+        [this](Field &q) { cdsQuoteDetQUANTITYValidate(q); });
     l.BeforeInsert = [this, &f](DataSet &ds) {
         Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
         m_.nextLineNumber(f, nullptr);
@@ -238,7 +315,6 @@ void TIvOrderDocs::InitQuoteRules() {
         F(ds, "SALESORDER").SetAsString(QStringLiteral("N"));
         for (const char *n : {"PRICE", "DISC_AMOUNT", "DISC_PER", "ISSUEDQUANTITY"}) F(ds, n).SetAsFloat(0);
     };
-    l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
     const DataSet::Event guard = [this](DataSet &ds) {
         if (N(ds, "ISSUEDQUANTITY") > 0)
             m_.ValidateOnQuoteCancel(I(ds, "QUOTEKEY"), I(ds, "SLKEY"));
@@ -250,35 +326,6 @@ void TIvOrderDocs::InitQuoteRules() {
         Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
         m_.requireProductAndUnit(ds, true);
     };
-    l.AfterPost = [this](DataSet &ds) { cdsQuoteDetAfterChange(ds, true); };
-    l.AfterDelete = [this](DataSet &ds) { cdsQuoteDetAfterChange(ds, false); };
-    validate(l, "PRODKEY", [this](Field &p) { cdsQuoteDetPRODKEYValidate(p); });
-    validate(l, "UNITKEY", [this](Field &u) { cdsQuoteDetUNITKEYValidate(u); });
-    validate(l, "LOCKEY", [this](Field &loc) { m_.requireLocation(loc.Owner(), loc.AsInteger()); });
-    validate(l, "QUANTITY", [this](Field &q) { cdsQuoteDetQUANTITYValidate(q); });
-    validate(l, "PRICE", [this](Field &p) { cdsQuoteDetPRICEValidate(p); });
-    validate(l, "DISC_PER", [this, &f](Field &d) {
-        m_.lineDiscountEntered(f, d, true, false, kNegativeDiscount, kProductLimit, false);
-    });
-    validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
-        m_.lineDiscountEntered(f, d, false, false, kNegativeDiscountAmount, kProductLimit, false);
-    });
-    m_.bindCharges(f, false);
-}
-
-// After a line is posted (a new kit line expands into its components) or deleted.
-void TIvOrderDocs::cdsQuoteDetAfterChange(DataSet &ds, bool posted) {
-    TIvFamily &f = famQuote;
-    const bool added = posted && pendingInsert(ds);
-    CalcQuoteTotal();
-    if (!added || m_.Downloading || m_.IsKit)
-        return;
-    if (!m_.locateProduct(I(ds, "PRODKEY"))) {
-        Tell(kProductNotFound, mtError);
-        return;
-    }
-    if (I(m_.productsL(), "ASSEMBLED") == 2)
-        m_.expandKit(f, I(ds, "PRODKEY"));
 }
 
 void TIvOrderDocs::cdsQuoteDetPRODKEYValidate(Field &p) {
@@ -298,19 +345,6 @@ void TIvOrderDocs::cdsQuoteDetPRODKEYValidate(Field &p) {
     put(ds, "TAX_CODE", IsTaxEnabled ? m_.GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
 }
 
-void TIvOrderDocs::cdsQuoteDetUNITKEYValidate(Field &u) {
-    TIvFamily &f = famQuote;
-    DataSet &ds = u.Owner();
-    Detach quiet(ds, {"PRICE"});
-    const double price = m_.salesLinePrice(f, I(ds, "PRODKEY"), u.AsInteger());
-    double factor = 1;
-    if (!m_.locateUnit(u.AsInteger(), factor))
-        throw InitError(kUnitNotFound);
-    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
-    if (price > 0)
-        put(ds, "PRICE", price);
-}
-
 void TIvOrderDocs::cdsQuoteDetQUANTITYValidate(Field &q) {
     DataSet &ds = q.Owner();
     Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
@@ -322,17 +356,6 @@ void TIvOrderDocs::cdsQuoteDetQUANTITYValidate(Field &q) {
     if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
     put(ds, "LQUANTITY", q.AsFloat() * factor);
-}
-
-void TIvOrderDocs::cdsQuoteDetPRICEValidate(Field &p) {
-    DataSet &ds = p.Owner();
-    Detach noPercent(ds, {"DISC_PER"});
-    put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
-    if (p.AsCurrency() < Currency())
-        throw InitError(kNegativePrice);
-    put(ds, "DISC_PER", 0.0);
-    if (!m_.IsKit && p.AsCurrency() == Currency() && m_.SettingInt("ZPRICE") == 0)
-        throw InitError(kZeroPrice);
 }
 
 // ---- delivery order ---------------------------------------------------------------------------------------
@@ -348,12 +371,12 @@ void TIvOrderDocs::InitDoRules() {
     };
 
     DataSet &l = cdsDoDet;
-    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
-    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    m_.addLineLookups(l, TI_DataModule::CostCentre::None);
+    orderLineRules(
+        f, true, [this](Field &p) { cdsDoDetPRODKEYValidate(p); },
+        [this](Field &loc) { cdsDoDetLOCKEYValidate(loc); },
+        [this](Field &q) { cdsDoDetQUANTITYValidate(q); });
     l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) { cdsDoDetNewRecord(ds); };
-    l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
     l.BeforeEdit = [this](DataSet &ds) {
         m_.ValidateOnDOCancel(I(ds, "DOKEY"), I(ds, "SLKEY"));
         ensureEditing(cdsDoMas);
@@ -364,29 +387,6 @@ void TIvOrderDocs::InitDoRules() {
         ensureEditing(cdsDoMas);
     };
     l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", m_.baseQuantityOf(ds)); };
-    const auto after = [this, &f](DataSet &ds, bool posted) {
-        const bool added = posted && pendingInsert(ds);
-        CalcDOTotal();
-        if (added && !m_.Downloading && !m_.IsKit && m_.locateProduct(I(ds, "PRODKEY")) &&
-            I(m_.productsL(), "ASSEMBLED") == 2)
-            m_.expandKit(f, I(ds, "PRODKEY"));
-    };
-    l.AfterPost = [after](DataSet &ds) { after(ds, true); };
-    l.AfterDelete = [after](DataSet &ds) { after(ds, false); };
-    validate(l, "PRODKEY", [this](Field &p) { cdsDoDetPRODKEYValidate(p); });
-    validate(l, "UNITKEY", [this](Field &u) { cdsDoDetUNITKEYValidate(u); });
-    validate(l, "LOCKEY", [this](Field &loc) { cdsDoDetLOCKEYValidate(loc); });
-    validate(l, "QUANTITY", [this](Field &q) { cdsDoDetQUANTITYValidate(q); });
-    validate(l, "PRICE", [this](Field &p) { cdsDoDetPRICEValidate(p); });
-    validate(l, "DISC_PER", [this, &f](Field &d) {
-        m_.lineDiscountEntered(f, d, true, true, kNegativeDiscount, kProductLimit, false);
-    });
-    validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
-        m_.lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, kProductLimit, false);
-    });
-    validate(l, "DEPTCODE", clearJobOfDepartment);
-    validate(l, "JOB_NO", [this](Field &j) { m_.locateJob(j.Owner(), true); });
-    m_.bindCharges(f, true);
 }
 
 void TIvOrderDocs::cdsDoDetNewRecord(DataSet &ds) {
@@ -421,21 +421,6 @@ void TIvOrderDocs::cdsDoDetPRODKEYValidate(Field &p) {
     put(ds, "TAX_CODE", IsTaxEnabled ? m_.GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
 }
 
-void TIvOrderDocs::cdsDoDetUNITKEYValidate(Field &u) {
-    TIvFamily &f = famDo;
-    DataSet &ds = u.Owner();
-    Detach quiet(ds, {"PRICE"});
-    const double price = m_.salesLinePrice(f, I(ds, "PRODKEY"), u.AsInteger());
-    double factor = 1;
-    if (!m_.locateUnit(u.AsInteger(), factor))
-        throw InitError(kUnitNotFound);
-    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
-    if (price > 0)
-        put(ds, "PRICE", price);
-    if (N(ds, "QUANTITY") != 0 && m_.SettingInt("ZQTY") == 1)
-        put(ds, "QUANTITY", 0.0);
-}
-
 void TIvOrderDocs::cdsDoDetLOCKEYValidate(Field &loc) {
     DataSet &ds = loc.Owner();
     if (!pendingInsert(ds) && loc.AsInteger() != loc.OldValue().toInt())
@@ -445,16 +430,6 @@ void TIvOrderDocs::cdsDoDetLOCKEYValidate(Field &loc) {
     m_.requireLocation(ds, loc.AsInteger());
     if (N(ds, "QUANTITY") != 0)
         cdsDoDetQUANTITYValidate(F(ds, "QUANTITY"));
-}
-
-void TIvOrderDocs::cdsDoDetPRICEValidate(Field &p) {
-    DataSet &ds = p.Owner();
-    put(cdsDoMas, "DISC_AMOUNT", 0.0);
-    if (p.AsCurrency() < Currency())
-        throw InitError(kNegativePrice);
-    put(ds, "DISC_PER", 0.0);
-    if (!m_.IsKit && p.AsCurrency() == Currency() && m_.SettingInt("ZPRICE") == 0)
-        throw InitError(kZeroPrice);
 }
 
 void TIvOrderDocs::cdsDoDetQUANTITYValidate(Field &q) {

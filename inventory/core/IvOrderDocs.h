@@ -8,6 +8,7 @@
 // SQLConnAcctData. Main thread only.
 
 #include "IvFamilies.h"
+#include "IvFieldRules.h"
 #include "shell/core/DataChain.h"
 
 #include <QString>
@@ -81,18 +82,20 @@ private:
     // The rules of each family and their named handlers (I_InvOrderDocs.cpp).
     // The header rules the quotation (quotation) and the delivery order share; recMoved is set on scroll.
     void orderHeaderRules(TIvFamily &f, bool quotation, bool &recMoved);
+    // The line rules they share (delivery: the delivery order's), with each one's product, location and
+    // quantity rules; the handlers of the shared ones take the family.
+    void orderLineRules(TIvFamily &f, bool delivery, const ivrules::FieldRule &product,
+                        const ivrules::FieldRule &location, const ivrules::FieldRule &quantity);
+    void orderLineChanged(TIvFamily &f, DataSet &ds, bool posted, bool delivery);  // after post, delete
+    void orderLineUnit(TIvFamily &f, Field &u, bool delivery);
+    void orderLinePrice(TIvFamily &f, Field &p, bool delivery);
     void InitQuoteRules();
-    void cdsQuoteDetAfterChange(DataSet &ds, bool posted);  // after post and after delete
     void cdsQuoteDetPRODKEYValidate(Field &);
-    void cdsQuoteDetUNITKEYValidate(Field &);
     void cdsQuoteDetQUANTITYValidate(Field &);
-    void cdsQuoteDetPRICEValidate(Field &);
     void InitDoRules();
     void cdsDoDetNewRecord(DataSet &);
     void cdsDoDetPRODKEYValidate(Field &);
-    void cdsDoDetUNITKEYValidate(Field &);
     void cdsDoDetLOCKEYValidate(Field &);
-    void cdsDoDetPRICEValidate(Field &);
     void cdsDoDetQUANTITYValidate(Field &);
     void InitDORetRules();
     // The hooks of these families on the shared save and cancel (I_InvOrderSave.cpp).
