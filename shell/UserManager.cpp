@@ -449,6 +449,8 @@ TGrantForm::TGrantForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     }
     grdRights->columnsChanged();
     grdRights->setEditable(true);
+    // Every right of a page is in view beside the screen's name, without a sideways scroll.
+    grdRights->setColumnAutoWidth(true);
     layout->addWidget(grdRights, 1);
     auto *all = new QHBoxLayout;
     chkNew = new QCheckBox(this);
@@ -474,6 +476,7 @@ TGrantForm::TGrantForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(pages, &QTabWidget::currentChanged, this,
             [this](int page) { RunGuarded([&] { SetPage(page); }); });
+    resize(680, 460);
 }
 
 void TGrantForm::SetPage(int page) {

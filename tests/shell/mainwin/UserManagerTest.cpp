@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -205,6 +207,35 @@ TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
                 .toInt(),
             0)
             << table;
+}
+
+// The grants of every page show all their columns in the window as it opens, with no sideways scroll.
+TEST_F(UserManager, TheGrantsOfEveryPageAreInViewWithoutScrolling) {
+    ASSERT_TRUE(signIn());
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    QStringList scrolled;
+    ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [&scrolled](QDialog &d) {
+        auto &f = static_cast<TGrantForm &>(d);
+        d.show();
+        QApplication::processEvents();
+        for (int page = 0; page < f.pages->count(); ++page) {
+            if (!f.pages->isTabVisible(page))
+                continue;
+            f.pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            if (f.grdRights->view()->horizontalScrollBar()->maximum() > 0)
+                scrolled << f.pages->tabText(page);
+        }
+        f.btnCancel->click();
+        return d.result();
+    });
+    manager.btnGroupPermission->click();
+    ASSERT_EQ(grants.count(), 1);
+    EXPECT_TRUE(scrolled.isEmpty()) << scrolled.join(QLatin1Char(' ')).toStdString();
 }
 
 // A new group, typed in by keys, shows no members of the group in view before it; "<< Remove" there takes
