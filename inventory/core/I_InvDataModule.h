@@ -584,17 +584,21 @@ public:
     void expandKit(TIvFamily &f, qint32 kitProduct);
     void defaultLocation(DataSet &line, qint32 prodKey);
     void rememberLineBeforeEdit(DataSet &line);
+    // --- the sales price, the copies and the product lookup's memory (I_InvSalesDocs.cpp, I_InvCopy.cpp) ---
+    double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
+    void runCopy(const TIvCopy &copy);
+    bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
+    // The product locateProduct found last and its ASSEMBLED.
+    qint32 lastLookedUpAssembled_ = -1;
+    qint32 lastLookedUpProduct_ = -1;
 
 private:
     // --- sales prices and line amounts, assemblies ---
-    double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     double lineAmount(TIvFamily &f, DataSet &line);
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
 
     // --- copies and saves ---
-    void runCopy(const TIvCopy &copy);
-    bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
     // Whether a line of the lines holds the source document's key.
     bool holdsDocument(DataSet &lines, const char *keyField, qint32 key);
     // The delivery orders whose charges went into the invoice of the key (the one being entered).
@@ -617,10 +621,7 @@ private:
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     std::unique_ptr<TIvSalesDocs> salesDocs_;
-    friend class TIvSalesDocs;      // builds on the copies and the working values of the line rules
     bool productDeleting_ = false;  // the product's details go with it: their own guards stand down
-    qint32 lastLookedUpAssembled_ = -1;
-    qint32 lastLookedUpProduct_ = -1;
 
     QString FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;
     qint32 FPrevCCKey = -1;

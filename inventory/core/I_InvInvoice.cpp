@@ -425,8 +425,8 @@ void TIvSalesDocs::cdsInvMasSALESMAN_CODEValidate(Field &f) {
         ReopenDataSet(salesmen);
     if (!salesmen.Active() || !salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
         return;
-    m_.FPrevDeptCode = S(salesmen, "DEPTCODE");
-    m_.salesmanDept_ = {&famInv, m_.FPrevDeptCode};
+    m_.SetPrevDeptCode(S(salesmen, "DEPTCODE"));
+    m_.salesmanDept_ = {&famInv, m_.PrevDeptCode()};
     DataSet &h = f.Owner();
     if (salesmanNumbers && pendingInsert(h))
         F(h, "REFNO")
@@ -554,9 +554,9 @@ void TIvSalesDocs::cdsInvDetNewRecord(DataSet &ds) {
     put(ds, "PRICE", 0.0);
     put(ds, "LOCKEY", m_.PrevInvLocKey);
     m_.OldLocKey = m_.OldProdKey = -1;
-    put(ds, "DEPTCODE", m_.FPrevDeptCode);
-    put(ds, "JOB_NO", m_.FPrevJobNo);
-    put(ds, "CCKEY", m_.FPrevCCKey);
+    put(ds, "DEPTCODE", m_.PrevDeptCode());
+    put(ds, "JOB_NO", m_.PrevJobNo());
+    put(ds, "CCKEY", m_.PrevCCKey());
     F(ds, "TAX_CODE").SetAsString(QString());
     F(ds, "PRINT_ITEM").SetAsString(QStringLiteral("Y"));
     F(ds, "GROUP_KEY").SetAsInteger(0);
@@ -591,9 +591,9 @@ void TIvSalesDocs::cdsInvDetBeforePost(DataSet &ds) {
     double factor = 1;
     m_.locateUnit(I(ds, "UNITKEY"), factor);
     F(ds, "TOTALQTY").SetAsFloat(ivmath::baseQuantity(q, factor));
-    m_.FPrevDeptCode = S(ds, "DEPTCODE");
-    m_.FPrevJobNo = S(ds, "JOB_NO");
-    m_.FPrevCCKey = isNull(ds, "CCKEY") ? -1 : I(ds, "CCKEY");
+    m_.SetPrevDeptCode(S(ds, "DEPTCODE"));
+    m_.SetPrevJobNo(S(ds, "JOB_NO"));
+    m_.SetPrevCCKey(isNull(ds, "CCKEY") ? -1 : I(ds, "CCKEY"));
     if (isNull(ds, "DISC_AMOUNT"))
         putQuiet(ds, "DISC_AMOUNT", 0.0);
     invLinePostedNew_ = ds.State() == DataSetState::Insert;
@@ -647,7 +647,7 @@ void TIvSalesDocs::cdsInvDetPRODKEYValidate(Field &f) {
     const double rate = m_.rateOf(famInv);
     setMoney(F(ds, "PRICE"), ivmath::at4(issuesAtCost(code) ? ivmath::priceOfBase(N(ds, "COST"), factor, rate)
                                                             : ivmath::priceOfBase(price, factor, rate)));
-    if (!m_.FPosTrans && !m_.ActiveProduct(prod))
+    if (!m_.PosTrans() && !m_.ActiveProduct(prod))
         throw InitError(kInactive);
     const double stock = RoundN(m_.GetProdLocStock(prod, I(ds, "LOCKEY")), 3);
     F(ds, "stock").SetAsFloat(stock);
@@ -744,7 +744,7 @@ void TIvSalesDocs::invoiceQuantityRule(Field &f) {
     const double held = (prod == m_.OldProdKey && loc == m_.OldLocKey) ? m_.VOldPkgStock : 0.0;
     const double wanted = ivmath::baseQuantity(q, factor) - held;
 
-    if (!m_.FPosTrans && noKey(ds, "DOKEY")) {
+    if (!m_.PosTrans() && noKey(ds, "DOKEY")) {
         double available = RoundN(m_.GetProdLocStock(prod, loc), 3);
         const double total = RoundN(m_.GetProdStock(prod), 3);
         if (m_.SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y")) {
@@ -802,7 +802,7 @@ void TIvSalesDocs::invoiceQuantityRule(Field &f) {
 }
 
 void TIvSalesDocs::cdsInvDetPRICEValidate(Field &f) {
-    if (m_.Downloading || m_.IsKit || m_.FPosTrans)
+    if (m_.Downloading || m_.IsKit || m_.PosTrans())
         return;
     DataSet &ds = f.Owner();
     put(cdsInvMas, "DISC_AMOUNT", 0.0);
