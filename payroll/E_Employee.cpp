@@ -355,11 +355,13 @@ void TE_EmployeeData::SetPhoto(const QByteArray &bytes) {
     cdsPhoto.Post();
 }
 
-double TE_EmployeeData::PayTotal() {
-    double total = 0;
+Currency TE_EmployeeData::PayTotal() {
+    Currency total;
     if (!cdsPay.Active())
         return total;
     const Field &amount = F(cdsPay, "AMOUNT");
-    for (int i = 1; i <= cdsPay.RecordCount(); ++i) total += cdsPay.ValueAt(i, amount).toDouble();
+    // AMOUNT is a DOUBLE PRECISION column: each value is taken at four decimals before it is added.
+    for (int i = 1; i <= cdsPay.RecordCount(); ++i)
+        total += Currency::fromDouble(cdsPay.ValueAt(i, amount).toDouble());
     return total;
 }

@@ -6,6 +6,7 @@
 // and work schedule (E_EMPWORK); the save writes all of them and the account row in one transaction.
 // Main thread only; dmAccounts must exist.
 
+#include "platform/data/Currency.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataChain.h"
 
@@ -77,7 +78,7 @@ public:
     void SetPhoto(const QByteArray &bytes);
 
     // The sum of the pay items' amounts (the pay grid's footer).
-    double PayTotal();
+    Currency PayTotal();
 
 private:
     void initRules();

@@ -74,14 +74,15 @@ TEST_F(EmployeeTest, TheAccountRowGoesWithTheEmployee) {
     f("EMAIL").SetAsString("Alice@Example.Invalid");
     data->AddPayItem();
     data->cdsPay.FieldByName("PAYMENTID").SetAsInteger(2);
-    data->cdsPay.FieldByName("AMOUNT").SetAsFloat(400);
+    data->cdsPay.FieldByName("AMOUNT").SetAsFloat(400.1);
     data->cdsPay.Post();
     data->AddPayItem();
     data->cdsPay.FieldByName("PAYMENTID").SetAsInteger(4);
-    data->cdsPay.FieldByName("AMOUNT").SetAsFloat(-50);
+    data->cdsPay.FieldByName("AMOUNT").SetAsFloat(-49.9);
     data->cdsPay.Post();
-    // A deduction entered as a negative amount lowers the total; choosing an item charges its account.
-    EXPECT_DOUBLE_EQ(data->PayTotal(), 350);
+    // A deduction entered as a negative amount lowers the total (350.2, not the doubles' 350.20000000000005);
+    // choosing an item charges its account.
+    EXPECT_EQ(data->PayTotal(), Currency::fromScaled(3502000));
     EXPECT_EQ(data->cdsPay.FieldByName("SALARY_AC_CODE").AsString(), "52030001");
     data->AddDocument();
     data->cdsDocs.FieldByName("DOC_CODE").SetAsString("PP");
