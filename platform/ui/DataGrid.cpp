@@ -1902,7 +1902,7 @@ bool DataGrid::handleKey(QKeyEvent *event) {
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
         emit tabOut(forward);
-        if (QWidget *w = NextFocusTarget(this, window(), forward, FocusStep::Tab))
+        if (QWidget *w = NextFocusTarget(this, FocusRootOf(this), forward, FocusStep::Tab))
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }

@@ -22,6 +22,7 @@
 namespace {
 
 const char *const kTabStopOnly = "molvoTabStopOnly";
+const char *const kFocusRoot = "molvoFocusRoot";
 
 bool within(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
@@ -116,7 +117,7 @@ void SetTabStopOnly(QWidget *w) {
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step) {
     if (!from || !root)
         return nullptr;
-    QWidget *field = fieldOf(from, root);
+    QWidget *field = from == root ? nullptr : fieldOf(from, root);
     QWidget *w = from;
     for (;;) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
@@ -157,5 +158,27 @@ bool EnterGoesOn(QWidget *root) {
     // its value as it loses the focus.
     if (QWidget *next = NextFocusTarget(active, root, true, FocusStep::Enter))
         next->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void SetFocusRoot(QWidget *w) {
+    w->setProperty(kFocusRoot, true);
+}
+
+QWidget *FocusRootOf(QWidget *w) {
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (p->property(kFocusRoot).toBool())
+            return p;
+    return w ? w->window() : nullptr;
+}
+
+bool TabWithin(QWidget *root, bool forward) {
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !within(from, root))
+        from = root;
+    QWidget *to = NextFocusTarget(from, root, forward, FocusStep::Tab);
+    if (!to)
+        return false;
+    to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

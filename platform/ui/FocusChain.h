@@ -20,8 +20,18 @@ void SetTabStopOnly(QWidget *w);
 // a text editor with Tag 99, keep their Enter: false, the key is theirs.
 bool EnterGoesOn(QWidget *root);
 
-// The control after (or, backwards, before) from within root; nullptr when there is none.
+// The control after (or, backwards, before) from within root; nullptr when there is none. From root
+// itself, its first (last) control.
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step);
+
+// Marks w as a screen of its own: Tab and Shift+Tab from a control inside it (a grid's lines included)
+// stay among its controls instead of going on to the window around it.
+void SetFocusRoot(QWidget *w);
+// The nearest such screen of w (w itself included), else w's window.
+QWidget *FocusRootOf(QWidget *w);
+// Tab (forward) or Shift+Tab within root from the control that has the focus; false when there is no
+// stop to go to.
+bool TabWithin(QWidget *root, bool forward);
 
 // The controls below root that take the focus themselves (a combo passes it to its line), in the reading
 // order of root's layouts: the items of a box layout in turn, the rows of a form layout top to bottom

@@ -49,6 +49,7 @@ void focusFirstField(QWidget *clientArea, QWidget *lastButton) {
 }  // namespace
 
 TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent) {
+    SetFocusRoot(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -195,11 +196,7 @@ bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event) {
 
 // Tab and Shift+Tab walk the screen's own fields and commands, not the main window's around it.
 bool TBaseMasterForm::focusNextPrevChild(bool next) {
-    if (QWidget *to = NextFocusTarget(QApplication::focusWidget(), this, next, FocusStep::Tab)) {
-        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    return QWidget::focusNextPrevChild(next);
+    return TabWithin(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 // ---- handlers -------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/report/Report.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
@@ -86,6 +87,7 @@ QVariant chooseCategoryFromTree(QWidget *parent) {
 std::function<QVariant(QWidget *parent)> ChooseInventoryCategory = chooseCategoryFromTree;
 
 TI_BaseRptDlgForm::TI_BaseRptDlgForm(QWidget *parent) : QWidget(parent) {
+    SetFocusRoot(this);
     setObjectName(QStringLiteral("I_BaseRptDlgForm"));
     setWindowTitle(QStringLiteral("I_BaseRptDlgForm"));
     resize(484, 247);
@@ -252,6 +254,11 @@ void TI_BaseRptDlgForm::showEvent(QShowEvent *event) {
         RunHandler([this] { FormCreate(); });
         RunHandler([this] { FormShow(); });
     }
+}
+
+// Tab and Shift+Tab walk the dialog's own criteria and buttons, not the main window's around it.
+bool TI_BaseRptDlgForm::focusNextPrevChild(bool next) {
+    return TabWithin(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void TI_BaseRptDlgForm::closeEvent(QCloseEvent *event) {

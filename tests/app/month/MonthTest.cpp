@@ -1644,35 +1644,48 @@ TEST_F(TradingMonth, TheKeyboardStaysInViewOnTheMastersAndThePayRun) {
 
 // Tab from the date of a new document through its header, into the lines and out to Save, and Shift+Tab
 // back to the date: every stop is a control of the screen (not of the main window around it), and a new
-// line left empty lets the keyboard go.
+// line left empty lets the keyboard go. A report's criteria are walked the same way.
 TEST_F(TradingMonth, TabWalksADocumentFromItsDateToSaveAndBack) {
     ASSERT_NO_FATAL_FAILURE(firstStart());
-    for (const int formNo : {20208035 /* purchase order */, 20211040 /* stock transfer */}) {
-        auto *form = qobject_cast<TI_BaseTransForm *>(openFromRibbon(QStringLiteral("IV"), formNo));
-        ASSERT_TRUE(form) << formNo;
+    const auto walk = [](QWidget *screen, int key, Qt::KeyboardModifiers modifiers, const QString &target) {
+        QStringList stops;
+        bool outside = false;
+        for (int i = 0; i < 40 && fieldName() != target; ++i) {
+            press(key, modifiers);
+            stops << fieldName();
+            outside = outside || !screen->isAncestorOf(focused());
+        }
+        EXPECT_FALSE(outside) << stops.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_EQ(fieldName(), target) << stops.join(QStringLiteral(" > ")).toStdString();
+        return stops;
+    };
+    const struct {
+        int formNo;
+        const char *date;
+    } documents[] = {{20208035, "cxdbeVchDate"},   // purchase order
+                     {20211040, "cxdbeVchDate"},   // stock transfer
+                     {20213042, "cxdbeAsmDate"}};  // assembly
+    for (const auto &doc : documents) {
+        SCOPED_TRACE(doc.formNo);
+        QWidget *form = openFromRibbon(QStringLiteral("IV"), doc.formNo);
+        ASSERT_TRUE(form);
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(focused(), form->cxdbeVchDate);
-        const auto walk = [&](int key, Qt::KeyboardModifiers modifiers, QWidget *target) {
-            QStringList stops;
-            bool outside = false;
-            for (int i = 0; i < 40 && focused() != target; ++i) {
-                press(key, modifiers);
-                stops << fieldName();
-                outside = outside || !form->isAncestorOf(focused());
-            }
-            EXPECT_FALSE(outside) << formNo << ": " << stops.join(QStringLiteral(" > ")).toStdString();
-            EXPECT_EQ(focused(), target) << formNo << ": " << stops.join(QStringLiteral(" > ")).toStdString();
-            return stops;
-        };
-        const QStringList there = walk(Qt::Key_Tab, Qt::NoModifier, form->btnSave);
+        ASSERT_EQ(fieldName(), QLatin1String(doc.date));
+        const QStringList there = walk(form, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("btnSave"));
         EXPECT_TRUE(there.contains(QStringLiteral("cxgrdProdEntry")) &&
                     there.contains(QStringLiteral("cxbtnAdd")))
             << there.join(QStringLiteral(" > ")).toStdString();
-        walk(Qt::Key_Backtab, Qt::ShiftModifier, form->cxdbeVchDate);
+        walk(form, Qt::Key_Backtab, Qt::ShiftModifier, QLatin1String(doc.date));
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Backtab, form->btnUndo, Qt::ShiftModifier));
+        walk(form, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("btnUndo"));
         press(Qt::Key_Space);
         closeByKeys(form);
     }
+    // The stock value report as it opens: Tab goes through its criteria to Run and round again.
+    QWidget *report = openFromRibbon(QStringLiteral("IV"), 303);
+    ASSERT_TRUE(report);
+    walk(report, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("cxdeAsOn"));
+    walk(report, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("cxbtnExecute"));
+    walk(report, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("cxCbRound"));
 }
