@@ -536,6 +536,12 @@ public:
     // list.
     DataSet &lineProductHead(Field &p, const QString &noChange, bool withCost,
                              std::initializer_list<const char *> quiet = {});
+    // The product rule of a returned line: the head (a stored line's product kept, the cost withCost),
+    // the product active, the location its first of the transfer list.
+    void returnLineProduct(Field &p, bool withCost);
+    // The head of a line's quantity rule: false while the line has no product; refuses a negative
+    // quantity and a line without product or unit.
+    bool lineQuantityHead(Field &q);
     // SlKey from the last line (1 for the first), its location into locMemory when given, the master into
     // edit.
     void nextLineNumber(TIvFamily &f, qint32 *locMemory);
@@ -558,6 +564,9 @@ public:
     void lineCalc(TIvFamily &f, DataSet &line);
     void setDecimalFormat(TIvFamily &f, const QString &currency);
     void requireProductAndUnit(DataSet &line, bool withLocation);
+    // A new header's tax: TAX_INCLUSIVE "Y" when tax is on and prices include it, else "N"; TAX_AMOUNT 0
+    // (withAmount).
+    static void newHeaderTax(DataSet &header, bool withAmount);
     // QUANTITY x the factor of the line's unit.
     double baseQuantityOf(DataSet &line);
     // --- the checks the families' save hooks share (I_InvSave.cpp) ---

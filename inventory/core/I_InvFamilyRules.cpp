@@ -342,6 +342,33 @@ DataSet &TI_DataModule::lineProductHead(Field &p, const QString &noChange, bool 
     return prod;
 }
 
+void TI_DataModule::returnLineProduct(Field &p, bool withCost) {
+    lineProductHead(p, QStringLiteral("Can't change product code."), withCost);
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    DataSet &pl = lookups().cdsProdLocTransL;
+    if (pl.Locate(QStringLiteral("PRODKEY"), p.AsInteger()))
+        put(p.Owner(), "LOCKEY", F(pl, "LOCKEY").Value());
+}
+
+void TI_DataModule::newHeaderTax(DataSet &header, bool withAmount) {
+    F(header, "TAX_INCLUSIVE")
+        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                        : QStringLiteral("N"));
+    if (withAmount)
+        F(header, "TAX_AMOUNT").SetAsCurrency(Currency());
+}
+
+bool TI_DataModule::lineQuantityHead(Field &q) {
+    DataSet &ds = q.Owner();
+    if (isNull(ds, "PRODKEY"))
+        return false;
+    if (q.AsFloat() < 0)
+        throw InitError(kNegativeQty);
+    requireProductAndUnit(ds, false);
+    return true;
+}
+
 qint32 TI_DataModule::UnitFamilyOf(DataSet &line) {
     if (const Field *p = line.FindField(QStringLiteral("PRODKEY")); p && !p->IsNull() && p->AsInteger() > 0 &&
                                                                     locateProduct(p->AsInteger()) &&

@@ -534,15 +534,7 @@ void TIvOrderDocs::InitDORetRules() {
             putQuiet(ds, "QUANTITY", 0.0);
     };
     l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", m_.baseQuantityOf(ds)); };
-    validate(l, "PRODKEY", [this](Field &p) {
-        DataSet &ds = p.Owner();
-        m_.lineProductHead(p, kNoProductChange, false);
-        if (!m_.ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        DataSet &pl = m_.lookups().cdsProdLocTransL;
-        if (pl.Locate(QStringLiteral("PRODKEY"), p.AsInteger()))
-            put(ds, "LOCKEY", F(pl, "LOCKEY").Value());
-    });
+    validate(l, "PRODKEY", [this](Field &p) { m_.returnLineProduct(p, false); });
     validate(l, "LOCKEY", [](Field &loc) {
         if (!noKey(loc.Owner(), "DOKEY"))
             throw InitError(QStringLiteral("Cannot change Location! Downloaded from Delivery Order."));
@@ -553,12 +545,7 @@ void TIvOrderDocs::InitDORetRules() {
     });
     validate(l, "QUANTITY", [this](Field &q) {
         DataSet &ds = q.Owner();
-        if (isNull(ds, "PRODKEY"))
-            return;
-        if (q.AsFloat() < 0)
-            throw InitError(kNegativeQty);
-        m_.requireProductAndUnit(ds, false);
-        if (noKey(ds, "DOKEY"))
+        if (!m_.lineQuantityHead(q) || noKey(ds, "DOKEY"))
             return;
         const double allowed = OpenOfDoLine(I(ds, "DOKEY"), I(ds, "DOSLKEY"), I(ds, "PRODKEY"),
                                             I(cdsDORetMas, "DORETKEY"), I(ds, "UNITKEY"));

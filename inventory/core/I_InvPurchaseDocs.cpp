@@ -464,10 +464,7 @@ void TIvPurchaseDocs::InitPoRules() {
 void TIvPurchaseDocs::cdsPoMasNewRecord(DataSet &ds) {
     for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"}) F(ds, n).SetAsString(QStringLiteral("N"));
     F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
-    F(ds, "TAX_INCLUSIVE")
-        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                        : QStringLiteral("N"));
-    F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
+    TI_DataModule::newHeaderTax(ds, true);
     if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
         t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
     // Each value is cut to its ship-to field.
@@ -539,10 +536,7 @@ void TIvPurchaseDocs::InitGRVRules() {
     h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     h.OnNewRecord = [](DataSet &ds) {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-        F(ds, "TAX_INCLUSIVE")
-            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                            : QStringLiteral("N"));
-        F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
+        TI_DataModule::newHeaderTax(ds, true);
     };
     h.OnCalcFields = [this, &f](DataSet &ds) {
         const double net =
@@ -639,11 +633,8 @@ void TIvPurchaseDocs::cdsGRVDetQUANTITYValidate(Field &q) {
     put(cdsGRVMas, "DISC_PER", 0.0);
     put(ds, "DISC_AMOUNT", 0.0);
     put(ds, "DISC_PER", 0.0);
-    if (isNull(ds, "PRODKEY"))
+    if (!m_.lineQuantityHead(q))
         return;
-    if (q.AsFloat() < 0)
-        throw InitError(kNegativeQty);
-    m_.requireProductAndUnit(ds, false);
     put(ds, "LQUANTITY", m_.baseQuantityOf(ds));
     refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", I(cdsGRVMas, "GRVKEY"),
                        QStringLiteral("Only %1 quantity can be received"));
@@ -698,15 +689,7 @@ void TIvPurchaseDocs::InitGRVRetRules() {
     };
     l.AfterPost = total;
     l.AfterDelete = total;
-    validate(l, "PRODKEY", [this](Field &p) {
-        DataSet &ds = p.Owner();
-        m_.lineProductHead(p, kNoProductChange, true);
-        if (!m_.ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        DataSet &pl = m_.lookups().cdsProdLocTransL;
-        if (pl.Locate(QStringLiteral("PRODKEY"), p.AsInteger()))
-            put(ds, "LOCKEY", F(pl, "LOCKEY").Value());
-    });
+    validate(l, "PRODKEY", [this](Field &p) { m_.returnLineProduct(p, true); });
     validate(l, "LOCKEY", [](Field &loc) {
         DataSet &ds = loc.Owner();
         if (!pendingInsert(ds))
@@ -723,11 +706,8 @@ void TIvPurchaseDocs::InitGRVRetRules() {
     });
     validate(l, "QUANTITY", [this](Field &q) {
         DataSet &ds = q.Owner();
-        if (isNull(ds, "PRODKEY"))
+        if (!m_.lineQuantityHead(q))
             return;
-        if (q.AsFloat() < 0)
-            throw InitError(kNegativeQty);
-        m_.requireProductAndUnit(ds, false);
         refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", I(cdsGRVRetMas, "GRVRETKEY"),
                            QStringLiteral("Only %1 quantity can be returned"));
     });
@@ -842,12 +822,9 @@ void TIvPurchaseDocs::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
         h.AddCalcField(QLatin1String(n), FieldType::Float);
     h.OnNewRecord = [isPch](DataSet &ds) {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-        F(ds, "TAX_INCLUSIVE")
-            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                            : QStringLiteral("N"));
+        TI_DataModule::newHeaderTax(ds, isPch);
         if (!isPch)
             return;
-        F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
         F(ds, "TRAN_TYPE").SetAsInteger(0);
         for (const char *n : {"DISC_PER", "DISC_AMOUNT", "ACCAMOUNT", "AMOUNT", "TOTCHARGEBC"})
             putQuiet(ds, n, 0.0);

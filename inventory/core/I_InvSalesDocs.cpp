@@ -30,10 +30,7 @@ void clearJobOfDepartment(Field &dept) {
 void TI_DataModule::salesDocNewHeader(DataSet &h) {
     for (const char *n : {"VERIFIED"}) F(h, n).SetAsString(QStringLiteral("N"));
     F(h, "STATUS").SetAsString(QStringLiteral("O"));
-    F(h, "TAX_INCLUSIVE")
-        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                        : QStringLiteral("N"));
-    F(h, "TAX_AMOUNT").SetAsCurrency(Currency());
+    newHeaderTax(h, true);
     F(h, "TRAN_TYPE")
         .SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ||
                               SettingText("SERVICE_AS_DEFAULT") == QLatin1String("Y")
