@@ -400,8 +400,12 @@ TReminderService::TReminderService(QObject *parent) : QObject(parent) {
     timer_.setInterval(60 * 1000);
     connect(&timer_, &QTimer::timeout, this, [this] {
         RunGuarded([this] {
-            if (!dmAccounts)
+            // the minute check belongs to a session: none open (the program closing, or a new window not
+            // yet signed in), it stops until the next session's Refresh
+            if (!dmAccounts || !MainForm || !MainForm->SessionOpen()) {
+                timer_.stop();
                 return;
+            }
             // reminders other users sent meanwhile come with the events read afresh; an event being
             // edited in the calendar is left alone until it is posted
             DataSet &events = CalendarData().cdsScheduler;
