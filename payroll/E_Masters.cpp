@@ -6,6 +6,8 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 
+#include <utility>
+
 namespace {
 
 const QString kPositions = QStringLiteral("select * from E_POSITIONS");
@@ -343,9 +345,11 @@ bool TE_MastersData::SettingsEditing() const {
     return fdqSettings.IsEditing();
 }
 
-void TE_MastersData::SaveSettings() {
+bool TE_MastersData::SaveSettings() {
     // The settings row, the holidays and the working days are one change: they commit together.
     WriteTogether({&fdqSettings, &cdsHolidays, &cdsWorkDays});
+    const bool timesheets = F(fdqSettings, "TIMESHEET_ENABLED").AsInteger() == 1;
+    return std::exchange(TimesheetEnabled, timesheets) != timesheets;
 }
 
 void TE_MastersData::UndoSettings() {

@@ -69,7 +69,9 @@ public:
     // between the year's dates and the pay-item list.
     void OpenSettings(const QDate &yearStart, const QDate &yearEnd);
     void EditSettings();
-    void SaveSettings();
+    // Writes the settings; true when the session's TimesheetEnabled changed with them (the timesheet
+    // screens are then to be shown or hidden).
+    bool SaveSettings();
     void UndoSettings();
     bool SettingsEditing() const;
     void CloseSettings();

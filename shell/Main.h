@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -106,6 +107,8 @@ public:
     void PopulateSPMenus();
     void PopulateREMenus();
     void PopulateEMenus();
+    // The payroll groups emptied and built again (after a payroll setting shows or hides screens).
+    void RebuildPayrollMenus();
     void PopulateSideMenu();
     void ClearMenus();
     void SetToolsMenuRights();
@@ -226,6 +229,7 @@ private:
                         const std::function<bool(int formNo)> &accept,
                         const std::function<void(int, const QString &)> &seen);
     void ShowPackage(RibbonPage *page, QAction *button, int visibleCount);
+    void ClearGroups(std::initializer_list<RibbonGroup *> groups);
     QAction *NewMenuItem(const QString &caption, int tag, const QVariant &iconId, QObject *owner);
     void PackagePopup(RibbonPage *page);
     void RestoreGeometry();

@@ -555,14 +555,26 @@ void TMainForm::PopulateSideMenu() {
     dxNavBar1->setUpdatesEnabled(true);
 }
 
-void TMainForm::ClearMenus() {
-    for (RibbonGroup *g : {ACMasterSubItem, ACTransSubItem, ACReportsSubItem, IVMasterSubItem, IVTransSubItem,
-                           IVReportsSubItem, SPMasterSubItem, SPTransSubItem, SPReportsSubItem,
-                           REMasterSubItem, RETransSubItem, REReportsSubItem}) {
+void TMainForm::ClearGroups(std::initializer_list<RibbonGroup *> groups) {
+    for (RibbonGroup *g : groups) {
         const QList<QAction *> items = g->items();
         g->clearItems();
         for (QAction *a : items) a->deleteLater();
     }
+    menuItems_.removeAll(nullptr);
+}
+
+void TMainForm::RebuildPayrollMenus() {
+    if (!InstalledPackages.contains(QStringLiteral("PY")))
+        return;
+    ClearGroups({EMasterSubItem, ETransSubItem, EReportsSubItem, EOthersSubItem});
+    PopulateEMenus();
+}
+
+void TMainForm::ClearMenus() {
+    ClearGroups({ACMasterSubItem, ACTransSubItem, ACReportsSubItem, IVMasterSubItem, IVTransSubItem,
+                 IVReportsSubItem, SPMasterSubItem, SPTransSubItem, SPReportsSubItem, REMasterSubItem,
+                 RETransSubItem, REReportsSubItem});
     const QList<QAction *> side = dxNavBar1->items();
     dxNavBar1->clear();
     for (QAction *a : side) a->deleteLater();

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
+#include "shell/Main.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
@@ -450,8 +451,10 @@ void TE_SettingsForm::btnSaveClick() {
     for (QObject *o : findChildren<QObject *>())
         if (auto *e = dynamic_cast<DataEditor *>(o); e && e->dataSource() == &dsSettings)
             e->commit();
-    Data.SaveSettings();
+    const bool screensChanged = Data.SaveSettings();
     UpdateState();
+    if (screensChanged && MainForm)
+        MainForm->RebuildPayrollMenus();
 }
 
 void TE_SettingsForm::btnUndoClick() {

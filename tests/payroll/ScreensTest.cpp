@@ -383,10 +383,39 @@ TEST_F(PayrollScreens, PayrollSettingsFromThePreferences) {
     QTest::keyClick(settings->btnEdit, Qt::Key_Space);
     EXPECT_TRUE(settings->btnSave->isEnabled());
     EXPECT_FALSE(settings->chkTimesheet->readOnlyState());
-    settings->chkTimesheet->click();
+    // The Payroll tab's timesheet entries, visible ones only.
+    const auto timesheetItems = [this] {
+        QList<QAction *> found;
+        for (QAction *a : main->ETransSubItem->items())
+            if (a->isVisible() && a->text().contains(QStringLiteral("Timesheet")))
+                found << a;
+        return found;
+    };
+    const auto toggleAndSave = [settings] {
+        QTest::keyClick(settings->btnEdit, Qt::Key_Space);
+        settings->chkTimesheet->setFocus();
+        QTest::keyClick(settings->chkTimesheet, Qt::Key_Space);
+        QTest::keyClick(settings->btnSave, Qt::Key_Space);
+        settle();
+    };
+    EXPECT_TRUE(timesheetItems().isEmpty());
+    settings->chkTimesheet->setFocus();
+    QTest::keyClick(settings->chkTimesheet, Qt::Key_Space);
     QTest::keyClick(settings->btnSave, Qt::Key_Space);
     settle();
     EXPECT_FALSE(settings->btnSave->isEnabled());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+    // The timesheet screens are on the Payroll tab and in the ribbon's search at once, without a new
+    // sign-in; turned off again, they go, and come back when turned on.
+    QList<QAction *> items = timesheetItems();
+    ASSERT_EQ(items.size(), 2);  // Timesheet, Post Timesheet
+    EXPECT_TRUE(main->dxRibbon->findItems(QStringLiteral("timesh")).contains(items.first()));
+    EXPECT_EQ(main->ActiveScreen(), settings);
+    toggleAndSave();
+    EXPECT_FALSE(TimesheetEnabled);
+    EXPECT_TRUE(timesheetItems().isEmpty());
+    toggleAndSave();
+    EXPECT_EQ(timesheetItems().size(), 2);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
     DbTransaction tr(company());
     DbStatement st(tr, "select TIMESHEET_ENABLED from E_SETTINGS");
