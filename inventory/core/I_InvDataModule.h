@@ -442,9 +442,6 @@ public:
     // discount plus charges) and then the active delivery orders (amount less discount) that hold one.
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
     void OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey);
-    // The Find list of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
-    // the ship-to's address), of the open year by number.
-    static QString InvoiceFindSql(qint32 tranCode);
     // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
     // it.
     DataSet &JobCostCentres(const QString &jobNo);
@@ -455,12 +452,6 @@ public:
     // The product's locations with their stock (the product list's location detail); null when the product
     // is not in the list.
     DataSet *ProductLocations(qint32 prodKey);
-    // The invoices and cash memos a sales return may be made against: this and earlier years.
-    static QString InvoiceForReturnSearchSql(qint32 finYrCode);
-    // The sales return takes the invoice chosen for it and, when it names one, the invoice's customer.
-    void TakeInvoiceForReturn(qint32 invKey, const QString &acCode);
-    // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
-    std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
     // The jobs of a department, bound (openOnly: the open ones); without a department every open job with
     // its own.
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);

@@ -1,7 +1,6 @@
 // What the document screens ask of the module while a document is entered, for every family: the product of
 // a typed code, the products chosen in a search put into lines, one tax code copied down the lines, and the
-// lines handed to and taken from the spreadsheet; the documents drawn from an order, the sales return's
-// invoice and the job pickers.
+// lines handed to and taken from the spreadsheet; the documents drawn from an order and the job pickers.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
@@ -219,32 +218,6 @@ void TI_DataModule::OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey) {
     fillDrawnDocuments(target, {invoices, deliveries}, quoteKey);
 }
 
-namespace {
-
-// The Find list of the invoices of a code in the year: bill-to and ship-to names, references, salesman,
-// amount and the address of the narration row.
-const char *kInvoiceFindSql =
-    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS "
-    "LPO_No, "
-    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS "
-    "Contact_Person, "
-    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS "
-    "PaymentTerms, "
-    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = "
-    "M.INVKEY "
-    "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
-    "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
-
-}  // namespace
-
-QString TI_DataModule::InvoiceFindSql(qint32 tranCode) {
-    const QString branch = BranchEnabled ? QStringLiteral(", M.BRANCH_CODE") : QString();
-    return QString::fromLatin1(kInvoiceFindSql)
-        .arg(branch)
-        .arg(tranCode)
-        .arg(dmAccounts->AC_ActiveFinYrCode());
-}
-
 DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {
     if (JobCentreL.cds.Active())
         JobCentreL.cds.Close();
@@ -258,34 +231,8 @@ DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
     return &lookups().cdsProdLocTransL;
 }
 
-// ---- the sales return's invoice and the job pickers
+// ---- the job pickers
 // -----------------------------------------------------------------------------
-
-QString TI_DataModule::InvoiceForReturnSearchSql(qint32 finYrCode) {
-    return QStringLiteral(
-               "select iM.invno,im.ac_code,acmaster.ac_name, im.lpono,im.refno,im.salesman_code, im.amount, "
-               "im.invkey from i_invmas im inner join acmaster on im.ac_code=acmaster.ac_code Where "
-               "im.tran_code in (1,21) and im.Fin_Yr_Code<=%1")
-        .arg(finYrCode);
-}
-
-void TI_DataModule::TakeInvoiceForReturn(qint32 invKey, const QString &acCode) {
-    DataSet &h = SalesDocs().cdsSalRetMas;
-    ensureEditing(h);
-    F(h, "INVKEY").SetAsInteger(invKey);
-    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
-        F(h, "AC_CODE").SetAsString(acCode);
-}
-
-std::optional<std::pair<qint32, qint32>> TI_DataModule::InvoiceNumberAndYear(qint32 invKey) {
-    const QList<QVariantList> found = ivsql::rows(
-        AcctDataConnection(),
-        QStringLiteral("SELECT INVNO, FIN_YR_CODE FROM I_INVMAS WHERE TRAN_CODE = 1 AND INVKEY = :K"),
-        {{QStringLiteral("K"), invKey}});
-    if (found.isEmpty())
-        return std::nullopt;
-    return std::pair{found.first().value(0).toInt(), found.first().value(1).toInt()};
-}
 
 TSearchQuery TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
     if (deptCode.trimmed().isEmpty())

@@ -1,6 +1,7 @@
 // The sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card; the rules
 // also know the cash-cum-delivery note and the touch point-of-sale sale): defaults, the party, prices,
-// the stock check of a line, line and document discounts, charges and the totals, and the guards.
+// the stock check of a line, line and document discounts, charges and the totals, the guards, and the
+// Find list.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvPosDocs.h"
@@ -950,4 +951,30 @@ void TIvSalesDocs::cdsInvAccAfterPost(DataSet &ds) {
     ensureEditing(cdsInvMas);
     setMoney(F(cdsInvMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
     CalcInvTotal();
+}
+
+namespace {
+
+// The Find list of the invoices of a code in the year: bill-to and ship-to names, references, salesman,
+// amount and the address of the narration row.
+const char *kInvoiceFindSql =
+    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS "
+    "LPO_No, "
+    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS "
+    "Contact_Person, "
+    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS "
+    "PaymentTerms, "
+    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = "
+    "M.INVKEY "
+    "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
+    "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
+
+}  // namespace
+
+QString TIvSalesDocs::InvoiceFindSql(qint32 tranCode) {
+    const QString branch = BranchEnabled ? QStringLiteral(", M.BRANCH_CODE") : QString();
+    return QString::fromLatin1(kInvoiceFindSql)
+        .arg(branch)
+        .arg(tranCode)
+        .arg(dmAccounts->AC_ActiveFinYrCode());
 }

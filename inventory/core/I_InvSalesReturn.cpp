@@ -1,4 +1,5 @@
-// The sales return family, and the copies of an invoice into a return or into a new invoice. A return's
+// The sales return family, the invoice a return is made against, and the copies of an invoice into a
+// return or into a new invoice. A return's
 // lines follow the invoice's arithmetic with amounts kept to the currency's decimals; a line taken from
 // an invoice line may return at most what that line still holds, counted in base units over every return.
 #include "I_InvDataModule.h"
@@ -577,4 +578,30 @@ void TIvSalesDocs::InsertFromINVtoINV() {
         copyFields(s, t, {"PRICE", "TAX_CODE"});
     };
     m_.runCopy(copy);
+}
+
+QString TIvSalesDocs::InvoiceForReturnSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select iM.invno,im.ac_code,acmaster.ac_name, im.lpono,im.refno,im.salesman_code, im.amount, "
+               "im.invkey from i_invmas im inner join acmaster on im.ac_code=acmaster.ac_code Where "
+               "im.tran_code in (1,21) and im.Fin_Yr_Code<=%1")
+        .arg(finYrCode);
+}
+
+void TIvSalesDocs::TakeInvoiceForReturn(qint32 invKey, const QString &acCode) {
+    DataSet &h = cdsSalRetMas;
+    ensureEditing(h);
+    F(h, "INVKEY").SetAsInteger(invKey);
+    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
+        F(h, "AC_CODE").SetAsString(acCode);
+}
+
+std::optional<std::pair<qint32, qint32>> TIvSalesDocs::InvoiceNumberAndYear(qint32 invKey) {
+    const QList<QVariantList> found = ivsql::rows(
+        AcctDataConnection(),
+        QStringLiteral("SELECT INVNO, FIN_YR_CODE FROM I_INVMAS WHERE TRAN_CODE = 1 AND INVKEY = :K"),
+        {{QStringLiteral("K"), invKey}});
+    if (found.isEmpty())
+        return std::nullopt;
+    return std::pair{found.first().value(0).toInt(), found.first().value(1).toInt()};
 }

@@ -42,6 +42,9 @@ public:
     void CalcInvTotal();
     bool GenerateInvNoFromBranch();
     QString GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey);
+    // The Find list of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
+    // the ship-to's address), of the open year by number.
+    static QString InvoiceFindSql(qint32 tranCode);
 
     // ==== Saving the sales invoice family (I_InvInvoiceSave.cpp) ==========================================
     // False (after the warning "Insufficient stock for " + the line's description) when a new line of a
@@ -118,6 +121,12 @@ public:
     void InsertFromINVtoINV();
     bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty);
     bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey);
+    // The invoices and cash memos a sales return may be made against: this and earlier years.
+    static QString InvoiceForReturnSearchSql(qint32 finYrCode);
+    // The sales return takes the invoice chosen for it and, when it names one, the invoice's customer.
+    void TakeInvoiceForReturn(qint32 invKey, const QString &acCode);
+    // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
+    std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
 
     // ==== Saving sales returns (I_InvSalesDocsSave.cpp) ===================================================
     // A new sales return (11) with its kind's defaults; its save (SaveFamily) with its hooks: the pending

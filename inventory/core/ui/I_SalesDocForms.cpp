@@ -557,7 +557,7 @@ QString TI_QuoteForm::FindSql() {
 void TI_QuoteForm::showInvoiceLabel() {
     DataSet &h = Header();
     const qint32 inv = h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("INVKEY")).AsInteger() : 0;
-    const auto found = inv >= 1 ? iv().InvoiceNumberAndYear(inv) : std::nullopt;
+    const auto found = inv >= 1 ? iv().SalesDocs().InvoiceNumberAndYear(inv) : std::nullopt;
     lblInvNo->setText(inv >= 1 ? QStringLiteral("Invoice # ") + QString::number(found ? found->first : 0)
                                : QString());
     dsEntryStateChange();
@@ -596,7 +596,7 @@ void TI_QuoteForm::btnGenerateInvoiceClick() {
         iv().GenerateInvoiceFromSO(h.FieldByName(QStringLiteral("QUOTEKEY")).AsInteger());
         return;
     }
-    const auto found = iv().InvoiceNumberAndYear(inv);
+    const auto found = iv().SalesDocs().InvoiceNumberAndYear(inv);
     if (!found)
         return;
     const auto [number, year] = *found;
@@ -691,13 +691,13 @@ void TI_SalesReturnForm::btnSearchInvClick() {
         return;
     QVariant invKey, acCode, unused3, unused4;
     if (!TSearchExForm::GetCodeFromQuery(
-            TI_DataModule::InvoiceForReturnSearchSql(dmAccounts->AC_ActiveFinYrCode()),
+            TIvSalesDocs::InvoiceForReturnSearchSql(dmAccounts->AC_ActiveFinYrCode()),
             QStringLiteral("invkey"), QStringLiteral("ac_code"), QString(), QString(), AcctDataConnection(),
             invKey, acCode, unused3, unused4, QStringLiteral("invno"), QStringLiteral("SalesReturn"),
             QStringLiteral("9")) ||
         !invKey.isValid() || invKey.toInt() <= 0)
         return;
-    iv().TakeInvoiceForReturn(invKey.toInt(), acCode.toString().trimmed());
+    iv().SalesDocs().TakeInvoiceForReturn(invKey.toInt(), acCode.toString().trimmed());
 }
 
 void TI_SalesReturnForm::DownloadInvoice() {

@@ -541,7 +541,7 @@ TIvSaveResult TI_SalesInvoiceForm::CancelDocument() {
 }
 
 QString TI_SalesInvoiceForm::FindSql() {
-    return TI_DataModule::InvoiceFindSql(InvTranCode);
+    return TIvSalesDocs::InvoiceFindSql(InvTranCode);
 }
 
 QString TI_SalesInvoiceForm::ReminderText() {
