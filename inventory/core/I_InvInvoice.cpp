@@ -271,9 +271,7 @@ void TIvSalesDocs::cdsInvMasNewRecord(DataSet &ds) {
          {"AMOUNT", "CHARGEAMOUNT", "DISC_PER", "DISC_AMOUNT", "TAX_AMOUNT", "RECEIVED_AMOUNT"})
         F(ds, n).SetAsFloat(0);
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-    F(ds, "TAX_INCLUSIVE")
-        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                        : QStringLiteral("N"));
+    TI_DataModule::newHeaderTax(ds, false);
     F(ds, "CREDIT").SetAsString(QStringLiteral("Y"));
     for (const char *n : {"LPONO", "REFNO", "PAYTERMS", "NARRATION", "SHIPPINGMETHOD", "SHIPPINGTERMS"})
         F(ds, n).SetAsString(QString());

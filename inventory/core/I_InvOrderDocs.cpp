@@ -176,13 +176,6 @@ QString TIvOrderDocs::DeliveryOrderFindSql(qint32 tranCode) {
     return IvDocumentFindSql(I_DataModule->OrderDocs().famDo, tranCode, columns, true);
 }
 
-void TIvOrderDocs::CalcQuoteTotal() {
-    m_.calcFamilyTotals(famQuote);
-}
-void TIvOrderDocs::CalcDOTotal() {
-    m_.calcFamilyTotals(famDo);
-}
-
 // The header rules the quotation and the delivery order share: the module's party header, the sales
 // party (a quotation's takes the terms, a delivery order's checks the credit), currency and discount
 // (a delivery order's tested on the amount alone), the totals, the calculated fields.

@@ -100,10 +100,7 @@ void TIvSalesDocs::cdsSalRetMasNewRecord(DataSet &ds) {
     m_.salesmanDept_ = {};
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     put(ds, "DISC_PER", 0.0);
-    F(ds, "TAX_INCLUSIVE")
-        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                        : QStringLiteral("N"));
-    F(ds, "TAX_AMOUNT").SetAsCurrency(Currency());
+    TI_DataModule::newHeaderTax(ds, true);
     F(ds, "REFNO").SetAsString(QString());
     F(ds, "NARRATION").SetAsString(QString());
 }
@@ -246,9 +243,7 @@ void TIvSalesDocs::cdsSalRetDetNewRecord(DataSet &ds) {
     m_.OldPkgStock = 0;
     put(ds, "DEPTCODE", m_.PrevDeptCode());
     if (cdsSalRetMas.Active())
-        F(cdsSalRetMas, "TAX_INCLUSIVE")
-            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                            : QStringLiteral("N"));
+        TI_DataModule::newHeaderTax(cdsSalRetMas, false);
 }
 
 void TIvSalesDocs::cdsSalRetDetPRODKEYValidate(Field &f) {

@@ -41,8 +41,6 @@ public:
     // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
     bool GenerateQuoteNoFromBranch();
     bool GenerateDONoFromBranch();
-    void CalcQuoteTotal();
-    void CalcDOTotal();
     // What remains of a delivery-order line for the return being entered (other active returns and active
     // invoices taken off, in base units), in the unit given.
     double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
