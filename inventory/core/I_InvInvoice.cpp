@@ -23,11 +23,6 @@ using Payable = ivmath::TotalsRules::Payable;
 
 namespace {
 
-const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
-const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not allowed.");
-const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
-const QString kPartyLimit = QStringLiteral("Discount Limit for this Party is exceeded.");
-
 // Stock issues and job cards take their price from the cost and refuse non-stock products.
 bool issuesAtCost(int code) {
     return code == 20 || code == 24;
@@ -494,7 +489,7 @@ void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
             acc.Post();
     }
     if (f.AsFloat() < 0)
-        throw InitError(kNegativeDiscountHeader);
+        throw InitError(kNegativeDiscount);
     const double base = M(h, "AMOUNT") + M(h, "CHARGEAMOUNT");
     if (base == 0) {
         if (percentEntered)

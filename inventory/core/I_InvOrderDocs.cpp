@@ -20,11 +20,8 @@ using ivmath::Keep;
 using Payable = ivmath::TotalsRules::Payable;
 
 namespace {
-const QString kNegativeDiscount = QStringLiteral("Negative discount is not allowed.");
-const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not allowed.");
-const QString kProductLimit = QStringLiteral("Discount Limit for this Product exceeded.");
+const QString kOrderProductLimit = QStringLiteral("Discount Limit for this Product exceeded.");
 const QString kZeroPrice = QStringLiteral("Zero Price is not allowed.");
-const QString kNoProductChange = QStringLiteral("Can't change product code.");
 
 // The ship-to's contact, addresses and telephones as the Find lists show them.
 const char *kShipToColumns =
@@ -225,10 +222,10 @@ void TIvOrderDocs::orderLineRules(TIvFamily &f, bool delivery, const FieldRule &
     validate(l, "QUANTITY", quantity);
     validate(l, "PRICE", [this, &f, delivery](Field &p) { orderLinePrice(f, p, delivery); });
     validate(l, "DISC_PER", [this, &f, delivery](Field &d) {
-        m_.lineDiscountEntered(f, d, true, delivery, kNegativeDiscount, kProductLimit, false);
+        m_.lineDiscountEntered(f, d, true, delivery, kNegativeDiscount, kOrderProductLimit, false);
     });
     validate(l, "DISC_AMOUNT", [this, &f, delivery](Field &d) {
-        m_.lineDiscountEntered(f, d, false, delivery, kNegativeDiscountAmount, kProductLimit, false);
+        m_.lineDiscountEntered(f, d, false, delivery, kNegativeDiscountAmount, kOrderProductLimit, false);
     });
     if (delivery) {
         validate(l, "DEPTCODE", clearJobOfDepartment);

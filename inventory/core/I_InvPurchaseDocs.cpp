@@ -17,10 +17,7 @@
 using namespace ivrules;
 
 namespace {
-const QString kNegativeDiscount = QStringLiteral("Negative discount is not allowed.");
-const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not allowed.");
 const QString kNegativeAmount = QStringLiteral("Negative amount is not allowed.");
-const QString kNoProductChange = QStringLiteral("Can't change product code.");
 const QString kNoLocationChange = QStringLiteral("Can't change Location.");
 // The company row a new purchase order ships to.
 const QString kCompanyShipTo = QStringLiteral(

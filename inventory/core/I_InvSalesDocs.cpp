@@ -14,8 +14,6 @@
 using namespace ivrules;
 
 namespace {
-const QString kNegativeDiscount = QStringLiteral("Negative discount is not allowed.");
-const QString kPartyLimit = QStringLiteral("Discount Limit for this Party is exceeded.");
 const QString kPartyLimitAmount = QStringLiteral("Discount Limit for this Party is exeeded.");
 
 // A new department of a delivery line or charge clears the job of the old one.

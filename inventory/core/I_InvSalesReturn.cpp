@@ -21,12 +21,6 @@
 
 using namespace ivrules;
 
-namespace {
-const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
-const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not allowed.");
-const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
-}  // namespace
-
 void TIvSalesDocs::InitSalesReturnRules() {
     DataSet &h = cdsSalRetMas;
     for (const char *n : {"netamount", "totalamount", "subtotal"})
@@ -183,7 +177,7 @@ void TIvSalesDocs::cdsSalRetMasDISC_PERValidate(Field &f) {
     if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
     if (f.AsFloat() < 0)
-        throw InitError(kNegativeDiscountHeader);
+        throw InitError(kNegativeDiscount);
     const double amount = M(h, "AMOUNT");
     if (amount == 0) {
         putQuiet(h, "DISC_AMOUNT", 0.0);
@@ -202,7 +196,7 @@ void TIvSalesDocs::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
     if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
     if (f.AsCurrency() < Currency())
-        throw InitError(kNegativeDiscountHeader);
+        throw InitError(kNegativeDiscount);
     const double amount = M(h, "AMOUNT");
     if (amount == 0)
         return;

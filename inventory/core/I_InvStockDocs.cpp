@@ -15,7 +15,6 @@
 using namespace ivrules;
 
 namespace {
-const QString kNoProductChange = QStringLiteral("Can't change product code.");
 const QString kGeneratedAdjustment =
     QStringLiteral("Cannot edit this transaction! \n\rthis is automatically created thru assembly module");
 
