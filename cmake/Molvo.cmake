@@ -81,7 +81,7 @@ function(molvo_test target)
     message(FATAL_ERROR "${target}: unit means no database and no window; label it db and/or gui instead")
   endif()
   add_executable(${target} ${MT_SOURCES})
-  target_link_libraries(${target} PRIVATE ${MT_LIBS} test_main_${MT_MAIN} GTest::gtest)
+  target_link_libraries(${target} PRIVATE ${MT_LIBS} test_main_${MT_MAIN} test_engine_lock_folder GTest::gtest)
   target_compile_options(${target} PRIVATE ${MOLVO_WARNINGS})
   target_link_libraries(${target} PRIVATE Qt6::Core)
   target_precompile_headers(${target} REUSE_FROM molvo_pch_test)
@@ -128,7 +128,7 @@ function(molvo_bench name)
   add_executable(bench_${name} ${MB_SOURCES})
   set_target_properties(bench_${name} PROPERTIES OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_link_libraries(bench_${name} PRIVATE ${MB_LIBS})
+  target_link_libraries(bench_${name} PRIVATE ${MB_LIBS} test_engine_lock_folder)
 endfunction()
 
 # Qt's test library defines each test's source and build folders as absolute paths; no test here reads

@@ -334,6 +334,22 @@ TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError) {
     EXPECT_FALSE(conn.isOpen());
 }
 
+// The embedded engine of a test keeps its locks in the run's own folder, not the machine-wide one another
+// program may hold; the programs a test starts inherit the folder with the rest of its environment.
+TEST(DbConnectionTest, TheEmbeddedEngineLocksInTheRunsOwnFolder) {
+    ScratchDb db;
+    const QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+    ASSERT_FALSE(lock.isEmpty());
+    EXPECT_NE(QFileInfo(lock).canonicalFilePath(),
+              QFileInfo(QStringLiteral("/tmp/firebird")).canonicalFilePath());
+    const QString runTmp = qEnvironmentVariable("MOLVO_TEST_TMP");
+    if (!runTmp.isEmpty()) {
+        EXPECT_TRUE(QFileInfo(lock).canonicalFilePath().startsWith(QFileInfo(runTmp).canonicalFilePath()))
+            << lock.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(lock + QStringLiteral("/fb_init")));
+}
+
 }  // namespace
 
 namespace {
