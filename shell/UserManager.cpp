@@ -514,7 +514,7 @@ void TGrantForm::GrantShow() {
 
 void TGrantForm::btnGrantAllClick() {
     if (MessageDlg(
-            QStringLiteral("Apply proccess will clear all your previous settings. Are you sure to apply?"),
+            QStringLiteral("Apply process will clear all your previous settings. Are you sure to apply?"),
             mtConfirmation, mbYesNo) != mrYes)
         return;
     TGrantAll grant;

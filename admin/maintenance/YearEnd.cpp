@@ -143,7 +143,7 @@ void SaveYearEnd(DbConnection &db, int activeYear, const NewFinYear &input,
                 d = AddMonthsClamped(1, d);
             }
         }
-        say(QStringLiteral("Updating Settings enties."));
+        say(QStringLiteral("Updating Settings entries."));
         say(QString(52, QLatin1Char('*')));
         say(QStringLiteral("Updating Transaction No."));
         for (const QString &sql : {kCarryCounters, kZeroCounters}) {

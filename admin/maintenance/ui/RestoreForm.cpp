@@ -205,13 +205,7 @@ void ShowRestoreForm(int mode) {
         CloseDatabasesHandler();
     if (MainForm)
         MainForm->setProperty("Tag", mode);
-    QDialog dialog(MainForm);
-    dialog.setWindowTitle(QStringLiteral("Data Restore"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *form = new TRestoreForm(&dialog);
-    layout->addWidget(form);
-    form->setWindowFlags(Qt::Widget);
-    QObject::connect(form, &QObject::destroyed, &dialog, &QDialog::accept);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    dialog.exec();
+    auto form = std::make_unique<TRestoreForm>();
+    form->setWindowTitle(QStringLiteral("Data Restore"));
+    ExecWizardModal(std::move(form), MainForm);
 }

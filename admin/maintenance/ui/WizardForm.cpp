@@ -3,6 +3,8 @@
 #include "shell/WinUtils.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +68,12 @@ void TWizardForm::focusInEvent(QFocusEvent *event) {
     QWidget::focusInEvent(event);
     if (QApplication::focusWidget() == this)
         focusNextChild();
+}
+
+void TWizardForm::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 void TWizardForm::setWelcomeText(const QString &text) {
@@ -154,4 +162,34 @@ void TWizardForm::bbtnBackClick() {
             showPage(1);
             break;
     }
+}
+
+namespace {
+
+// The modal window of a wizard: Escape and closing the window are the wizard's Cancel.
+class WizardWindow : public QDialog {
+public:
+    WizardWindow(TWizardForm *wizard, QWidget *parent) : QDialog(parent), wizard_(wizard) {}
+    void reject() override {
+        if (wizard_->bbtnCancel->isEnabled())
+            wizard_->bbtnCancel->click();
+    }
+
+private:
+    TWizardForm *wizard_;
+};
+
+}  // namespace
+
+void ExecWizardModal(std::unique_ptr<TWizardForm> wizard, QWidget *parent, const QSize &size) {
+    TWizardForm *form = wizard.get();
+    WizardWindow window(form, parent);
+    window.setWindowTitle(form->windowTitle());
+    auto *layout = new QVBoxLayout(&window);
+    form->setWindowFlags(Qt::Widget);
+    layout->addWidget(wizard.release());  // the window's child from here on
+    QObject::connect(form, &TWizardForm::closed, &window, &QDialog::accept);
+    if (size.isValid())
+        window.resize(size);
+    window.exec();
 }

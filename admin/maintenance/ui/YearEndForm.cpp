@@ -10,7 +10,6 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
-#include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -95,7 +94,7 @@ void TYearEndForm::RunWork() {
     {
         WaitCursor wait;
         try {
-            AddLogLine(QStringLiteral("Creating new finacial year..") + CurrentCompCode + QLatin1Char(' ') +
+            AddLogLine(QStringLiteral("Creating new financial year..") + CurrentCompCode + QLatin1Char(' ') +
                        QString::number(NewYear.code));
             yearend::SaveYearEnd(DirectConnection(), CurrentFinYrCode, NewYear,
                                  [this](const QString &line) { AddLogLine(line); });
@@ -126,14 +125,7 @@ void OpenYearEnd(int tag) {
     SetFormRights(505, QStringLiteral("AC"));
     if (!CanView)
         return;
-    QDialog dialog(MainForm);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *form = new TYearEndForm(&dialog);
+    auto form = std::make_unique<TYearEndForm>();
     form->setProperty("Tag", tag);
-    dialog.setWindowTitle(form->windowTitle());
-    layout->addWidget(form);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &QObject::destroyed, &dialog, &QDialog::accept);
-    dialog.resize(560, 420);
-    dialog.exec();
+    ExecWizardModal(std::move(form), MainForm, QSize(560, 420));
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(MaintenanceScreensTest, YearEndOpensTheNextYear) {
     EXPECT_TRUE(form.LogLines().contains(QStringLiteral("New Financial Year..Jan - 2027 - Dec - 2027")));
     form.bbtnNext->click();
     EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
-    EXPECT_TRUE(form.LogLines().contains(QStringLiteral("Updating Settings enties.")));
+    EXPECT_TRUE(form.LogLines().contains(QStringLiteral("Updating Settings entries.")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PERIODS FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 12);
 }
 
@@ -224,6 +225,44 @@ TEST_F(MaintenanceScreensTest, YearEndByEnterGoesFromTheFieldsOnToNext) {
     for (int press = 0; press < 2; ++press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 1);
+}
+
+// Escape in the year-end wizard, opened as the Tools entry opens it, on each of its pages: the wizard
+// closes as Cancel closes it, nothing is written, and the program goes on (its window was freed while
+// the window's own Escape was being handled: SIGSEGV). Escape while the year is being written does
+// nothing.
+TEST_F(MaintenanceScreensTest, EscapeClosesTheYearEndWizardAsCancelDoes) {
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        int reached = -1;
+        QTimer::singleShot(0, [&] {
+            auto *form = QApplication::activeModalWidget()
+                             ? QApplication::activeModalWidget()->findChild<TYearEndForm *>()
+                             : nullptr;
+            ASSERT_TRUE(form);
+            for (int i = 0; i < page; ++i) form->bbtnNext->click();
+            reached = form->Step();
+            QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+            QTest::keyClick(keys, Qt::Key_Escape);
+        });
+        OpenYearEnd(125);
+        EXPECT_EQ(reached, page);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR")).toInt(), 1);
+    }
+    // Escape while Cancel is disabled (the work running) leaves the wizard open; Cancel closes it.
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = QApplication::activeModalWidget()->findChild<TYearEndForm *>();
+        form->bbtnCancel->setEnabled(false);
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        stayed = QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible();
+        form->bbtnCancel->setEnabled(true);
+        form->bbtnCancel->click();
+    });
+    OpenYearEnd(125);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The backup and the restore, given the keyboard as the main window gives a new screen, have it on Next.
