@@ -137,6 +137,14 @@ const QList<Change> &changes() {
         // A purchase whose lines carry no value debits its charges to their own accounts and credits its
         // discount to the purchase discount account, so its voucher balances.
         {"10110", "IV", {"PROC_UPDATE_PURCHASE"}, {}},
+        // The joins of the write paths follow the keys whatever the size of the tables when a session first
+        // runs them (a plan chosen on a young company scanned the headers for every open item written).
+        {"10120", "AC", {"PROC_UNALLOC_OPEN"}, {}},
+        {"10120",
+         "IV",
+         {"PROC_IV_DOHANDOVER", "PROC_UPDATESTOCK", "PROC_IV_RESERVED", "PROC_IV_ONORDER",
+          "PROC_UPDATE_CONSCOST"},
+         {}},
     };
     return list;
 }

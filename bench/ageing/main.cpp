@@ -14,6 +14,7 @@
 #include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
 #include "reports/finance/rules/StatementData.h"
+#include "tests/support/TableReads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -72,9 +74,16 @@ QString loadBlock(int from, int to, int parties, int items) {
         .arg(items);
 }
 
-void buildCompany(const QString &path, int parties, int items) {
+// Builds the company in one session from empty tables, as a new company fills: the documents in ten
+// windows, the reads per document of the first and the last compared (false when they grew) and the
+// load's own time per document printed.
+bool buildCompany(const QString &path, int parties, int items) {
     DbConnection made;
+    ReadGrowth growth;
+    QElapsedTimer load;
+    std::vector<double> windowSeconds;
     makeScriptDatabase(made, path, [&](DbConnection &db) {
+        load.start();
         db.executeImmediate(
             QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
@@ -96,8 +105,15 @@ void buildCompany(const QString &path, int parties, int items) {
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
         // Four invoices to one receipt: the documents come in fives.
         const int docs = int(qint64(items));
-        for (int from = 0; from < docs; from += 50000)
-            db.executeImmediate(loadBlock(from, std::min(docs, from + 50000), parties, docs));
+        const int window = std::clamp(docs / 10, 1, 50000);
+        growth.mark(db, 0);
+        for (int from = 0; from < docs; from += window) {
+            QElapsedTimer t;
+            t.start();
+            db.executeImmediate(loadBlock(from, std::min(docs, from + window), parties, docs));
+            windowSeconds.push_back(double(t.nsecsElapsed()) / 1e9 / (std::min(docs, from + window) - from));
+            growth.mark(db, std::min(docs, from + window));
+        }
         // The stored open balances as the allocation trigger leaves them.
         db.executeImmediate(QStringLiteral(
             "MERGE INTO UNALLOC U USING (SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUM(APPL_AMOUNT) A FROM "
@@ -113,7 +129,12 @@ void buildCompany(const QString &path, int parties, int items) {
             "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
         for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
+        std::printf("load: %d documents in %.1f s, %.1f us per document (first window %.1f, last %.1f)\n",
+                    items, double(load.nsecsElapsed()) / 1e9, double(load.nsecsElapsed()) / 1e3 / items,
+                    windowSeconds.front() * 1e6, windowSeconds.back() * 1e6);
     });
+    std::printf("  %s\n", qPrintable(growth.describe()));
+    return !growth.grown();
 }
 
 struct Row {
@@ -207,9 +228,15 @@ int main(int argc, char **argv) {
     made.start();
     if (!(reuse && QFile::exists(path))) {
         QFile::remove(path);
-        buildCompany(path, parties, items);
+        const bool flat = buildCompany(path, parties, items);
         std::printf("company: %d parties, %d documents, made in %.1f s\n", parties, items,
                     double(made.elapsed()) / 1000);
+        if (!flat) {
+            std::printf("FAILED: the load reads more per document as the company grows\n");
+            if (keep.isEmpty())
+                QDir(dir).removeRecursively();
+            return 1;
+        }
     }
     DbConnectParams params;
     params.database = path;

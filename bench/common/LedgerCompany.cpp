@@ -3,12 +3,14 @@
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
+#include "tests/support/TableReads.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 double threadCpu() {
     timespec ts{};
@@ -145,9 +147,16 @@ void buildCompany(const QString &path, int lines) {
     for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
         db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
     const int vouchers = int(qint64(lines) * 4 / 7);
-    const int chunk = 50000;
-    for (int from = 0; from < vouchers; from += chunk)
+    const int chunk = std::clamp(vouchers / 10, 1, 50000);
+    ReadGrowth growth;
+    growth.mark(db, 0);
+    for (int from = 0; from < vouchers; from += chunk) {
         db.executeImmediate(voucherBlock(from, std::min(vouchers, from + chunk), vouchers));
+        growth.mark(db, std::min(vouchers, from + chunk));
+    }
+    std::printf("  load of %d vouchers, %s\n", vouchers, qPrintable(growth.describe()));
+    if (growth.grown())
+        throw std::runtime_error("the load reads more per voucher as the company grows");
     // What the triggers keep: the balances through the schema's own procedure, one call per account and
     // year, and an open item for every entry on a bill-allocated account.
     db.executeImmediate(

@@ -26,5 +26,6 @@ void printPair(const char *what, const Timing &p, const Timing &b);
 
 // The EXECUTE BLOCK that posts vouchers from..to-1 of a year of `vouchers`.
 QString voucherBlock(int from, int to, int vouchers);
-// A company database of `lines` voucher lines, made and then reopened as the program opens it.
+// A company database of `lines` voucher lines, made and then reopened as the program opens it; raises
+// std::runtime_error when the load reads more per voucher as the company grows.
 void buildCompany(const QString &path, int lines);
