@@ -1099,9 +1099,46 @@ void DataGrid::refresh() {
             view_->setSpan(r, 0, 1, model_->columnCount());
     syncing_ = moving;
     syncCurrentFromDataSet();
+    keepCurrentShown();
     updateFooter();
     updateBands();
     updateFilterBar();
+}
+
+// A find text or a header filter that hides the row the dataset stands on moves it to the first row
+// shown, so that the row highlighted is the one the dataset is on (Enter in a search takes it). A dataset
+// being edited stays where it is.
+void DataGrid::keepCurrentShown() {
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active() || syncing_ || ds->State() != DataSetState::Browse ||
+        !(filterActive() || (findFiltering_ && !findText_.isEmpty())) || model_->rowOfRecNo(ds->RecNo()) >= 0)
+        return;
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (model_->recNoAt(r) > 0) {
+            view_->setCurrentIndex(model_->index(r, cursorColumn()));
+            return;
+        }
+}
+
+int DataGrid::currentRecNo() const {
+    const QModelIndex cur = view_->currentIndex();
+    const int recNo = cur.isValid() ? model_->recNoAt(cur.row()) : 0;
+    return recNo > 0 ? recNo : 0;
+}
+
+// The column the cursor takes on a row: its own, else the one kept through a rebuild, else the first shown.
+int DataGrid::cursorColumn() const {
+    int col = view_->currentIndex().column();
+    if (col < 0 && keptColumn_ >= 0 && keptColumn_ < model_->columnCount() &&
+        !view_->isColumnHidden(keptColumn_))
+        col = keptColumn_;
+    if (col < 0) {
+        QHeaderView *h = view_->horizontalHeader();
+        for (int v = 0; v < h->count() && col < 0; ++v)
+            if (!view_->isColumnHidden(h->logicalIndex(v)))
+                col = h->logicalIndex(v);
+    }
+    return std::max(col, 0);
 }
 
 void DataGrid::onDataEvent(DataEvent event, Field *field) {
@@ -1163,22 +1200,10 @@ void DataGrid::syncCurrentFromDataSet() {
     if (!ds || !ds->Active() || syncing_)
         return;
     const int row = model_->rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo());
-    if (row < 0)
-        return;
-    int col = view_->currentIndex().column();
-    if (col < 0 && keptColumn_ >= 0 && keptColumn_ < model_->columnCount() &&
-        !view_->isColumnHidden(keptColumn_))
-        col = keptColumn_;
-    if (col < 0) {
-        QHeaderView *h = view_->horizontalHeader();
-        for (int v = 0; v < h->count() && col < 0; ++v)
-            if (!view_->isColumnHidden(h->logicalIndex(v)))
-                col = h->logicalIndex(v);
-    }
-    if (view_->currentIndex().row() == row)
+    if (row < 0 || view_->currentIndex().row() == row)
         return;
     syncing_ = true;
-    view_->setCurrentIndex(model_->index(row, std::max(col, 0)));
+    view_->setCurrentIndex(model_->index(row, cursorColumn()));
     syncing_ = false;
 }
 

@@ -161,6 +161,8 @@ public:
     void setEnterMovesToNextCell(bool on) { enterMoves_ = on; }
     void setDeleteConfirmation(bool on) { deleteConfirmation_ = on; }
     void focusFirstCellOfCurrentRow();
+    // The dataset row of the highlighted line; 0 when no row is highlighted (none shown).
+    int currentRecNo() const;
     void editCurrentCell();
     // The open cell editor is closed without writing its text (the row is being filled another way).
     void closeCellEditor();
@@ -260,6 +262,8 @@ private:
     void onDataEvent(DataEvent event, Field *field);
     void syncCurrentFromDataSet();
     void syncDataSetFromCurrent();
+    void keepCurrentShown();
+    int cursorColumn() const;
     void refresh();
     void updateFooter();
     void updateBands();

@@ -278,6 +278,16 @@ void TSearchExForm::cxPgSearchChange() {
 }
 
 void TSearchExForm::cxbtnOKClick() {
+    // What is typed in the find box is searched first; then the row highlighted is the one taken, and
+    // with no row shown (nothing ticked either) there is nothing to take.
+    DataGrid *grid = ActiveGrid();
+    grid->setFindText(grid->findEdit()->text());
+    DataSet *result = ActiveResult();
+    const int row = grid->currentRecNo();
+    if (row <= 0 && grid->checkedRecNos().isEmpty())
+        return;
+    if (row > 0 && result && result->RecNo() != row)
+        result->SetRecNo(row);
     if (maxTicked_ > 0 && cxgrdSearch->checkedRecNos().size() > maxTicked_) {
         MessageDlg(QStringLiteral("Select at most %1 rows at a time.").arg(maxTicked_), mtWarning, mbOK);
         return;

@@ -118,8 +118,8 @@ QList<int> TSearchMultiForm::PickedKeys(const QString &keyFieldName) const {
     for (int recNo : cxgrdSearch->selectedRecNos())
         if (recNo > 0)  // a group row has no key
             keys << ds->ValueAt(recNo, key).toInt();
-    if (keys.isEmpty() && cxgrdSearch->selectedRecNos().isEmpty() && !ds->IsEmpty())
-        keys << key.AsInteger();
+    if (keys.isEmpty() && cxgrdSearch->selectedRecNos().isEmpty() && cxgrdSearch->currentRecNo() > 0)
+        keys << ds->ValueAt(cxgrdSearch->currentRecNo(), key).toInt();  // the row highlighted
     return keys;
 }
 
@@ -142,6 +142,10 @@ void TSearchMultiForm::cbUseExtendedSyntaxClick() {
 }
 
 void TSearchMultiForm::cxbtnOKClick() {
+    // What is typed in the find box is searched first; with no row shown or picked nothing is taken.
+    cxgrdSearch->setFindText(cxgrdSearch->findEdit()->text());
+    if (PickedCount() == 0 && cxgrdSearch->currentRecNo() <= 0)
+        return;
     if (PickedCount() > MaxPicked) {
         MessageDlg(QStringLiteral("Select at most %1 rows at a time.").arg(MaxPicked), mtWarning, mbOK);
         return;

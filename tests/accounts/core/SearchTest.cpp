@@ -12,10 +12,13 @@
 #include "shell/core/LocalSettings.h"
 #include "tests/support/CompanyDb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -504,4 +507,86 @@ TEST_F(SearchTest, TransactionDetailsCloseKeepsAndCancelDropsThePendingRow) {
     EXPECT_EQ(rows.ds.RecordCount(), 0);
     form.cxbtnDel->click();  // nothing left: nothing happens
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Enter in the find box takes the row the grid shows highlighted, as the user typed it: the rows the text
+// leaves, the first match where the box only moves, nothing while no row is shown. The dialog runs modally
+// as the program runs it, the keys typed into it.
+TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
+    struct Case {
+        const char *name;
+        bool filtered;
+        QStringList typing;  // each entry typed, then Enter; "\b" first: the text erased before
+        const char *chosen;  // null: the dialog stays open after every Enter (then Escape)
+    } cases[] = {
+        {"the rows filtered to one", true, {"Sou"}, "S"},
+        {"the box only moves to the first match", false, {"Wes"}, "W"},
+        {"no row shown: Enter takes nothing, the text corrected then does", true, {"Nowhere", "\bNor"}, "N"},
+        {"no row shown at all", true, {"zz"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        bool typed = false;
+        std::function<void()> type = [&] {
+            auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || QApplication::focusWidget() != d->cxgrdSearch->findEdit()) {
+                QTimer::singleShot(10, type);
+                return;
+            }
+            typed = true;
+            if (!c.filtered)
+                d->cbFiltered->click();
+            for (const QString &text : c.typing) {
+                if (text.startsWith(QLatin1Char('\b'))) {
+                    for (int i = d->cxgrdSearch->findEdit()->text().size(); i > 0; --i)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+                }
+                QTest::keyClicks(QApplication::focusWidget(),
+                                 text.startsWith(QLatin1Char('\b')) ? text.mid(1) : text);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                if (!d->isVisible())
+                    return;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        };
+        QTimer::singleShot(0, type);
+        QVariant code;
+        const bool ok = TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                        QStringLiteral("AREA_NAME"),
+                                                        QStringLiteral("TestScr"), QStringLiteral("9"));
+        EXPECT_TRUE(typed) << c.name;
+        EXPECT_EQ(ok, c.chosen != nullptr) << c.name;
+        EXPECT_EQ(code.toString(), QString::fromLatin1(c.chosen)) << c.name;
+    }
+}
+
+// The multi-select search takes the row its find text leaves highlighted, as the dialog above does.
+TEST_F(SearchTest, EnterInTheMultiSelectFindBoxTakesTheRowShown) {
+    CreateSearchMulti(nullptr, db,
+                      QStringLiteral("SELECT CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, AREA_NAME "
+                                     "FROM AREA ORDER BY AREA_NAME"),
+                      QStringLiteral("AREA_NAME"), QStringLiteral("PRODKEY"), true, false);
+    ASSERT_NE(SearchMultiForm, nullptr);
+    bool typed = false;
+    std::function<void()> type = [&] {
+        if (QApplication::activeModalWidget() != SearchMultiForm ||
+            QApplication::focusWidget() != SearchMultiForm->cxgrdSearch->findEdit()) {
+            QTimer::singleShot(10, type);
+            return;
+        }
+        typed = true;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // nothing shown: nothing taken
+        if (!SearchMultiForm->isVisible())
+            return;
+        for (int i = 0; i < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Wes"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    QTimer::singleShot(0, type);
+    QVector<int> keys(51, -1);
+    ASSERT_TRUE(ShowSearchMulti(nullptr, QStringLiteral("PRODKEY"), keys));
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(keys[0], 1);
+    EXPECT_EQ(keys[1], int('W'));
+    FreeSearchMulti();
 }
