@@ -15,6 +15,8 @@ const QString LoanCancelledMessage = QStringLiteral("This Loan is Cancelled");
 const QString InstalmentBeforeJoinMessage =
     QStringLiteral("Installment date cannot be less than Joining date");
 const QString InstalmentClosedMessage = QStringLiteral("Cannot create Installment in a Closed Period");
+const QString LoanRepaidCancelMessage =
+    QStringLiteral("Cannot cancel this Loan: an Installment of it was deducted in a closed Payroll already");
 
 namespace {
 
@@ -51,7 +53,7 @@ const QString kLoanList = QStringLiteral(
     "and d.TRAN_NO = h.TRAN_NO and exists (select 1 from PERIODS p join E_PAYHDR ph on ph.FIN_YR_CODE = "
     "p.FIN_YR_CODE and ph.PERIOD = p.PERIOD where ph.ISCLOSED = 1 and cast(p.START_DATE as date) = "
     "d.INST_DATE)) PAID from E_LOANHDR h left join E_EMPMAS e on e.AC_CODE = h.EMP_AC_CODE "
-    "where h.VOUCHER_DATE <= :D order by h.EMP_AC_CODE, h.VOUCHER_DATE");
+    "where h.ISACTIVE = 1 and h.VOUCHER_DATE <= :D order by h.EMP_AC_CODE, h.VOUCHER_DATE");
 
 QDate firstOfMonth(const QDate &d) {
     return QDate(d.year(), d.month(), 1);
@@ -336,6 +338,10 @@ void TE_LoanData::writeLoan(DbTransaction &tr, bool isNew) {
     const QString kind = isNew ? QStringLiteral("Insert")
                                : (F(cdsLoans, "ISACTIVE").AsInteger() == 0 ? QStringLiteral("Cancel")
                                                                            : QStringLiteral("Edit"));
+    // Checked again where it counts: a month closed since the screen's check refuses the cancel.
+    if (!isNew && F(cdsLoans, "ISACTIVE").AsInteger() == 0 &&
+        PaidInstalments(tr, LoanTranCode, tranNo) > Currency())
+        throw InitError(LoanRepaidCancelMessage);
     const QDateTime at(date, QTime(0, 0));
     const QDateTime prevAt = isNew ? at : QDateTime(prevDate_, QTime(0, 0));
     if (!UpdateTransLog(tr, LoanTranCode, tranNo, voucherNo, kind, at, prevAt, employee,
@@ -410,7 +416,15 @@ bool TE_LoanData::saveLoan() {
     const qint32 tranNo = F(cdsLoans, "TRAN_NO").AsInteger();
     const Currency loanAmount = MoneyOf(F(cdsLoans, "LOAN_AMOUNT").Value());
     const Currency opBalance = MoneyOf(F(cdsLoans, "OP_BALANCE").Value());
-    if (loanAmount == opBalance) {
+    const bool cancelled = F(cdsLoans, "ISACTIVE").AsInteger() == 0;
+    const auto writeRows = [&](DbTransaction &tr) { writeLoan(tr, isNew); };
+    if (cancelled && openActivePayout(year)) {
+        // What the loan did goes with it: its payout voucher (also one an earlier change of the amounts
+        // left behind) is cancelled in the loan's transaction.
+        AccountsModule().CancelVoucher(Voucher.cdsHead, Voucher.cdsLines);
+        if (!Voucher.Save(QStringLiteral("Employee Loans"), writeRows, {}, false).saved())
+            return false;
+    } else if (!cancelled && loanAmount == opBalance) {
         // Paid out by its voucher: employee debited, the paying account credited.
         if (!Voucher.OpenForEdit(year, F(cdsLoans, "LOANJV_VOUCHER_NO").AsInteger()))
             Voucher.StartNew(year, QString());
@@ -425,7 +439,7 @@ bool TE_LoanData::saveLoan() {
             {{employee, QString(), narration, QStringLiteral("D"), opBalance},
              {F(cdsLoans, "CR_AC_CODE").AsString(), QString(), narration, QStringLiteral("C"), opBalance}});
         const TVoucherSaveResult saved = Voucher.Save(
-            QStringLiteral("Employee Loans"), [&](DbTransaction &tr) { writeLoan(tr, isNew); },
+            QStringLiteral("Employee Loans"), writeRows,
             [&](DbTransaction &tr, qint32 voucherNo) {
                 DbStatement st(tr, kRecordVoucher);
                 st.setParam(QStringLiteral("V"), voucherNo);
@@ -440,7 +454,7 @@ bool TE_LoanData::saveLoan() {
     } else {
         SaveAttempts attempts(AcctDataConnection(), {&cdsLoans, &cdsInstalments});
         attempts.run([&](DbTransaction &tr) {
-            writeLoan(tr, isNew);
+            writeRows(tr);
             tr.commit();
         });
     }
@@ -454,13 +468,43 @@ bool TE_LoanData::saveLoan() {
     return true;
 }
 
+bool TE_LoanData::openActivePayout(qint32 year) {
+    if (Voucher.OpenForEdit(year, F(cdsLoans, "LOANJV_VOUCHER_NO").AsInteger()) &&
+        F(Voucher.cdsHead, "TRAN_STATUS").AsString() != QLatin1String("C"))
+        return true;
+    Voucher.Close();
+    return false;
+}
+
+void TE_LoanData::CheckCancel() {
+    if (!cdsLoans.Active() || cdsLoans.IsEmpty())
+        return;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    if (PaidInstalments(tr, LoanTranCode, F(cdsLoans, "TRAN_NO").AsInteger()) > Currency())
+        throw InitError(LoanRepaidCancelMessage);
+}
+
 bool TE_LoanData::CancelLoan() {
     if (!editing_ || isNew_)
         return false;
+    CheckCancel();
     if (!cdsLoans.IsEditing())
         cdsLoans.Edit();
     F(cdsLoans, "ISACTIVE").SetAsInteger(0);
-    return Save();
+    // Not cancelled: the loan stays as the user left it, active.
+    const auto keepActive = [this] {
+        if (cdsLoans.IsEditing())
+            F(cdsLoans, "ISACTIVE").SetAsInteger(1);
+    };
+    try {
+        if (Save())
+            return true;
+    } catch (...) {
+        keepActive();
+        throw;
+    }
+    keepActive();
+    return false;
 }
 
 QList<TLoanListEmployee> LoanListEmployees() {

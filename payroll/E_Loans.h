@@ -2,10 +2,10 @@
 // Employee loans without their widgets (TE_LoanForm's and TE_LoanListForm's rules). A loan (E_LOANHDR,
 // code 37) carries a monthly instalment schedule (E_LOANDET); while its amount equals its opening
 // balance it is paid out by a system journal voucher (code 19) that debits the employee and credits the
-// paying account. The pay run deducts each instalment due in its month; an instalment is paid once its
-// month is closed. A save is one transaction: the loan's number claimed inside it, its log row, the
-// header, the schedule and the payout voucher all commit or all roll back. Main thread only; dmAccounts
-// must exist.
+// paying account. The pay run deducts each instalment due in its month of an active loan; an instalment
+// is paid once its month is closed. A cancel takes the payout back until an instalment is paid. A save is one
+// transaction: the loan's number claimed inside it, its log row, the header, the schedule and the payout
+// voucher all commit or all roll back. Main thread only; dmAccounts must exist.
 
 #include "E_Common.h"
 #include "E_PayrollVoucher.h"
@@ -18,6 +18,7 @@
 extern const QString LoanCancelledMessage;         // "This Loan is Cancelled"
 extern const QString InstalmentBeforeJoinMessage;  // "Installment date cannot be less than Joining date"
 extern const QString InstalmentClosedMessage;      // "Cannot create Installment in a Closed Period"
+extern const QString LoanRepaidCancelMessage;  // "Cannot cancel this Loan: an Installment ... closed Payroll"
 
 struct TLoanInstalment {
     QDate date;  // the first day of a month
@@ -67,7 +68,12 @@ public:
     void Recalculate();
     // Checks, recalculates and saves; false when the save sequence refused or failed (it told the user).
     bool Save();
-    // Marks the loan cancelled and saves it.
+    // Refuses (InitError) the cancel of a loan of which an instalment was deducted in a closed month: its
+    // deductions stand against its payout on the employee's account.
+    void CheckCancel();
+    // Marks the loan cancelled and saves it: its payout voucher is cancelled in the same transaction, so
+    // the employee's account and the paying account are as before the loan; its instalments are no longer
+    // deducted. Refused as CheckCancel refuses, checked again inside the save.
     bool CancelLoan();
 
     // Paid and balance of the current loan.
@@ -83,6 +89,7 @@ private:
     QList<TLoanInstalment> readSchedule();
     void writeLoan(DbTransaction &tr, bool isNew);
     bool saveLoan();
+    bool openActivePayout(qint32 year);  // the loan's payout voucher, when it stands active
     bool editing_ = false;
     bool isNew_ = false;
     QDate prevDate_;
@@ -90,8 +97,8 @@ private:
     Currency prevBalance_;
 };
 
-// The Loan List's rows as of a date: every loan dated on or before it, with its paid instalments
-// whatever their date, filtered by kind and employee (empty: all).
+// The Loan List's rows as of a date: every active loan dated on or before it, with its paid instalments
+// whatever their date, filtered by kind and employee (empty: all). A cancelled loan is owed by nobody.
 enum class TLoanListKind { All, Outstanding, Completed };
 struct TLoanListRow {
     qint32 voucherNo = 0;

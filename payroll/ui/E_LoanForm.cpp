@@ -169,8 +169,8 @@ TE_LoanForm::TE_LoanForm(QWidget *parent) : TBaseMasterForm(parent) {
 
 void TE_LoanForm::FormCreate() {
     dsEntry.SetDataSet(&Data.cdsLoans);
-    Data.Open();
     TBaseMasterForm::FormCreate();
+    Data.Open();  // on the last loan, after the base form's first row
     ShowStatus();
 }
 
@@ -217,6 +217,7 @@ void TE_LoanForm::btnUndoClick() {
 void TE_LoanForm::btnDeleteClick() {
     if (!Data.Editing())
         return;
+    Data.CheckCancel();
     if (MessageDlg(QStringLiteral("Are you sure you want to cancel this Loan"), mtInformation, mbYesNo) !=
         mrYes)
         return;

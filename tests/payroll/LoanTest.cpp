@@ -3,7 +3,6 @@
 #include "PayrollFixture.h"
 
 #include "payroll/E_Loans.h"
-#include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
@@ -79,16 +78,7 @@ protected:
         l.FieldByName("INSTALLMENTS").SetAsInteger(installments);
         l.FieldByName("CR_AC_CODE").SetAsString("12030003");
     }
-    void payMonth(int period) {
-        TE_PayRunData run;
-        run.LoadPeriods();
-        for (const TPayPeriod &p : run.Periods)
-            if (p.finYrCode == 1 && p.period == period)
-                run.SetMonth(p);
-        ASSERT_TRUE(run.Generate());
-        run.PreparePosting();
-        ASSERT_TRUE(run.Post(run.Month.end));
-    }
+    void payMonth(int period) { payrollseed::payMonth(period); }
     std::unique_ptr<TE_LoanData> loans;
 };
 
@@ -188,7 +178,7 @@ TEST_F(LoanTest, Refusals) {
     loans->cdsLoans.FieldByName("START_MONTH").SetAsInteger(4);
     ASSERT_TRUE(loans->Save());
 
-    // A cancelled loan is never edited again; its voucher stays as it was.
+    // A cancelled loan is never edited again.
     loans->Edit();
     ASSERT_TRUE(loans->CancelLoan());
     EXPECT_EQ(count("select count(*) from E_LOANHDR where ISACTIVE = 0"), 1);
@@ -203,7 +193,7 @@ TEST_F(LoanTest, Refusals) {
 
 // February locked in the monthly reconciliation of the bank the loans are paid from. A loan paid out in it
 // is refused and nothing is written, one in March is paid. A loan paid out before the lock takes a new
-// schedule and its cancel, which leave its payout as it was, but not a date or a paying account that would
+// schedule, which leaves its payout as it was, but not a date, a paying account or a cancel that would
 // take the bank's entry out of February.
 TEST_F(LoanTest, APayoutInALockedBankMonth) {
     ScopedMessageAnswerer messages;
@@ -248,12 +238,75 @@ TEST_F(LoanTest, APayoutInALockedBankMonth) {
             loans->Undo();
     }
     loans->Edit();
-    EXPECT_TRUE(loans->CancelLoan());
+    try {
+        loans->CancelLoan();
+        ADD_FAILURE() << "cancelled";
+    } catch (const MolvoError &e) {
+        EXPECT_EQ(e.message(), locked);
+    }
+    EXPECT_EQ(loans->cdsLoans.FieldByName("ISACTIVE").AsInteger(), 1);
+    loans->Undo();
+    EXPECT_EQ(count("select count(*) from E_LOANHDR where ISACTIVE = 1"), 2);
     EXPECT_EQ(voucherLines(19, payout), (QStringList{"1205A002 - D 300", "12030003 - C 300"}));
+    EXPECT_EQ(scalar("select VOUCHER_DATE || TRAN_STATUS from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N",
+                     {{"N", payout}})
+                  .toString()
+                  .right(1),
+              "A");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// A loan cancelled before any of its instalments was taken leaves the books as they were: its payout
+// voucher is cancelled with it, the pay runs take none of its instalments and the loan list no longer
+// shows it. Once a month has taken an instalment of a loan, the loan is not cancelled: its deduction stands
+// against the payout on the employee's account.
+TEST_F(LoanTest, ACancelTakesThePayoutBackOrIsRefusedOnceAnInstalmentIsTaken) {
+    ScopedMessageAnswerer messages;
+    enterLoan(300, QDate(2026, 2, 10), 3, 3);
+    ASSERT_TRUE(loans->Save()) << messages.texts().join('|').toStdString();
+    enterLoan(200, QDate(2026, 2, 12), 4, 2);
+    ASSERT_TRUE(loans->Save()) << messages.texts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(payMonth(3));
+    // Bob owes 200 of the first loan and 200 of the second.
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 400);
+
+    loans->Open();
+    ASSERT_TRUE(loans->cdsLoans.Locate("VOUCHER_NO", 2));
+    loans->Edit();
+    ASSERT_TRUE(loans->CancelLoan()) << messages.texts().join('|').toStdString();
+    const qint64 second = tranNoOf(2);
     EXPECT_EQ(
-        scalar("select VOUCHER_DATE from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N", {{"N", payout}})
-            .toDate(),
-        QDate(2026, 2, 10));
+        scalar("select TRAN_STATUS from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N", {{"N", second}})
+            .toString(),
+        "C");
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 200);
+    EXPECT_DOUBLE_EQ(balance("12030003"), -300 - 1900);
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 37 and TRAN_TYPE = 'Cancel'"), 1);
+    QStringList listed;
+    for (const TLoanListRow &r : LoanListRows(QDate(2026, 12, 31), TLoanListKind::All))
+        listed << QString::number(r.voucherNo);
+    EXPECT_EQ(listed, QStringList{"1"});
+
+    // April takes the first loan's instalment only.
+    ASSERT_NO_FATAL_FAILURE(payMonth(4));
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 100);
+
+    // The first loan has given two instalments: its cancel is refused.
+    ASSERT_TRUE(loans->cdsLoans.Locate("VOUCHER_NO", 1));
+    loans->Edit();
+    const auto refusal = [&] {
+        try {
+            loans->CancelLoan();
+        } catch (const InitError &e) {
+            return e.message();
+        }
+        return QStringLiteral("cancelled");
+    };
+    EXPECT_EQ(refusal(), LoanRepaidCancelMessage);
+    EXPECT_EQ(loans->cdsLoans.FieldByName("ISACTIVE").AsInteger(), 1);
+    loans->Undo();
+    EXPECT_EQ(count("select count(*) from E_LOANHDR where ISACTIVE = 1"), 1);
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 100);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }
 

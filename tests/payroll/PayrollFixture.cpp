@@ -1,5 +1,6 @@
 #include "PayrollFixture.h"
 
+#include "payroll/E_PayRun.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
@@ -133,6 +134,17 @@ void fiveEmployees(DbConnection &db) {
     addMonthPay(db, QStringLiteral("1205B001"), 3, 150, QStringLiteral("Absent 2 days"));
     addMonthPay(db, QStringLiteral("1205B002"), 5, 200, QStringLiteral("Sales target"));
     addLoan(db, QStringLiteral("1205A002"), 300, QDate(2026, 2, 10), {100, 100, 100}, QDate(2026, 3, 1));
+}
+
+void payMonth(int period) {
+    TE_PayRunData run;
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.finYrCode == 1 && p.period == period)
+            run.SetMonth(p);
+    ASSERT_TRUE(run.Generate());
+    run.PreparePosting();
+    ASSERT_TRUE(run.Post(run.Month.end));
 }
 
 }  // namespace payrollseed

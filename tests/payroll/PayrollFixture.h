@@ -26,6 +26,9 @@ void addMonthPay(DbConnection &db, const QString &code, int paymentId, double am
 void addLoan(DbConnection &db, const QString &code, double amount, const QDate &date,
              const QList<double> &instalments, const QDate &firstInstalment);
 void fiveEmployees(DbConnection &db);
+// The month (period of year 1) generated and posted on its last day through the pay-run rules, on the
+// signed-in session; use with ASSERT_NO_FATAL_FAILURE.
+void payMonth(int period);
 }  // namespace payrollseed
 
 class PayrollTest : public SignedInTest {

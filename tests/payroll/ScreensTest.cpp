@@ -4,10 +4,12 @@
 // master and the pay-run screen are saved there as PNG files.
 #include "PayrollFixture.h"
 
+#include "payroll/E_Loans.h"
 #include "payroll/E_PayRun.h"
 #include "payroll/E_TimesheetDb.h"
 #include "payroll/ui/E_AddDedForm.h"
 #include "payroll/ui/E_EmployeeForm.h"
+#include "payroll/ui/E_LoanForm.h"
 #include "payroll/ui/E_MasterForms.h"
 #include "payroll/ui/E_PayrollProcess.h"
 #include "payroll/ui/E_ReportForms.h"
@@ -26,6 +28,7 @@
 #include "tests/support/KeyEntry.h"
 #include "tests/support/session/MainWindowEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +37,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -511,4 +516,82 @@ TEST_F(PayrollScreens, TheWorkSchedulePageFollowsTheTimesheetBox) {
     EXPECT_FALSE(form->pgEmployee->isTabVisible(page));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
     TimesheetEnabled = false;
+}
+
+// Two loans of Bob paid out from the bank, the first one's March instalment deducted by the March payroll.
+// On the loan screen the second is cancelled by key: its payout voucher goes with it, so Bob owes only
+// what is left of the first. The first, its instalment taken, is refused with the reason and stays.
+TEST_F(PayrollScreens, ALoanCancelledOnTheLoanScreen) {
+    DbConnection &db = company();
+    payrollseed::addEmployee(db, "1205A002", "BOB", "ADM", QDate(2025, 9, 15));
+    payrollseed::addFixedPay(db, "1205A002", 1, 2000);
+    ScopedMessageAnswerer messages;
+    {
+        TE_LoanData loans;
+        loans.Open();
+        for (const auto &[amount, date, start] :
+             {std::tuple{300, QDate(2026, 2, 10), 3}, std::tuple{200, QDate(2026, 2, 12), 4}}) {
+            loans.New();
+            DataSet &l = loans.cdsLoans;
+            l.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
+            l.FieldByName("VOUCHER_DATE").SetAsDate(date);
+            l.FieldByName("LOAN_AMOUNT").SetAsFloat(amount);
+            l.FieldByName("START_MONTH").SetAsInteger(start);
+            l.FieldByName("START_YEAR").SetAsInteger(2026);
+            l.FieldByName("INSTALLMENTS").SetAsInteger(amount / 100);
+            l.FieldByName("CR_AC_CODE").SetAsString("12030003");
+            ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+        }
+        loans.Close();
+    }
+    ASSERT_NO_FATAL_FAILURE(payrollseed::payMonth(3));
+    const auto number = [&](const char *sql) {
+        DbTransaction tr(db);
+        DbStatement st(tr, QLatin1String(sql));
+        st.execute();
+        return st.next() ? st.value(0).toDouble() : -1;
+    };
+    // Bob's account: 300 + 200 paid out, 2000 earned, 1900 paid (the instalment of 100 kept back).
+    const char *bob =
+        "select sum(iif(d.DR_CR = 'D', d.AMOUNT, -d.AMOUNT)) from TRANDET d join TRANHEAD h on "
+        "h.TRAN_CODE = d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO where h.TRAN_STATUS = 'A' and d.AC_CODE = "
+        "'1205A002'";
+    ASSERT_DOUBLE_EQ(number(bob), 400);
+    messages.clear();
+
+    auto *form = open<TE_LoanForm>(20200203, "Loan");
+    ASSERT_NE(form, nullptr);
+    // "&Cancel" shares its letter with "&Close": Alt+C goes from one to the other, Space presses it.
+    const auto pressCancel = [&] {
+        for (int i = 0; i < 3 && QApplication::focusWidget() != form->btnDelete; ++i)
+            keyentry::press(Qt::Key_C, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), form->btnDelete);
+        keyentry::press(Qt::Key_Space);
+        settle();
+    };
+    ASSERT_EQ(form->Data.cdsLoans.FieldByName("LOAN_AMOUNT").AsFloat(), 200);  // on the last loan
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    messages.addAnswers({mrYes});
+    ASSERT_NO_FATAL_FAILURE(pressCancel());
+    EXPECT_EQ(messages.texts(), QStringList{"Are you sure you want to cancel this Loan"});
+    EXPECT_EQ(form->lblStatus->text(), "Cancelled");
+    EXPECT_FALSE(form->Data.Editing());
+    EXPECT_DOUBLE_EQ(number(bob), 200);
+    EXPECT_DOUBLE_EQ(number("select count(*) from TRANHEAD h join E_LOANHDR l on l.LOANJV_VOUCHER_NO = "
+                            "h.VOUCHER_NO and h.TRAN_CODE = 19 where l.LOAN_AMOUNT = 200 and "
+                            "h.TRAN_STATUS = 'C' and l.ISACTIVE = 0"),
+                     1);
+
+    // The first loan, one row up: its March instalment was taken, so it cannot be cancelled.
+    messages.clear();
+    form->cxgrdLoans->view()->setFocus();
+    keyentry::press(Qt::Key_Up);
+    ASSERT_EQ(form->Data.cdsLoans.FieldByName("LOAN_AMOUNT").AsFloat(), 300);
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(pressCancel());
+    EXPECT_EQ(messages.texts(), QStringList{LoanRepaidCancelMessage});
+    EXPECT_EQ(form->lblStatus->text(), "Active");
+    QTest::keyClick(form->btnUndo, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(number(bob), 200);
+    EXPECT_DOUBLE_EQ(number("select count(*) from E_LOANHDR where ISACTIVE = 1"), 1);
 }
