@@ -145,6 +145,16 @@ const QList<Change> &changes() {
          {"PROC_IV_DOHANDOVER", "PROC_UPDATESTOCK", "PROC_IV_RESERVED", "PROC_IV_ONORDER",
           "PROC_UPDATE_CONSCOST"},
          {}},
+        // A post-dated cheque whose receipt or payment is cancelled or deleted waits again; the cheques
+        // marked posted to such a voucher wait again once.
+        {"10130",
+         "AC",
+         {"PDDET_IDX1", "TRIG_TRANHEAD_PDC"},
+         {"UPDATE PDDET D SET POSTED = 'N', POSTED_TR_CODE = NULL, POSTED_TR_NO = NULL WHERE D.POSTED = 'Y' "
+          "AND D.POSTED_TR_NO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM TRANHEAD H WHERE H.TRAN_CODE = "
+          "D.POSTED_TR_CODE AND H.TRAN_NO = D.POSTED_TR_NO)",
+          "UPDATE PDDET D SET POSTED = 'N' WHERE D.POSTED = 'Y' AND EXISTS (SELECT 1 FROM TRANHEAD H WHERE "
+          "H.TRAN_CODE = D.POSTED_TR_CODE AND H.TRAN_NO = D.POSTED_TR_NO AND H.TRAN_STATUS = 'C')"}},
     };
     return list;
 }

@@ -49,7 +49,8 @@ const QString kPostedList = QStringLiteral(
     "D.FC_AMOUNT, D.AC_CODE, M.AC_NAME "
     "from PDDET D join TRANHEAD T on T.TRAN_CODE = D.POSTED_TR_CODE and T.TRAN_NO = D.POSTED_TR_NO "
     "left join TRANCTRL C on C.TRAN_CODE = T.TRAN_CODE left join ACMASTER M on M.AC_CODE = D.AC_CODE "
-    "where D.TRAN_CODE = :PDC_CODE and T.FIN_YR_CODE = :FIN_YR_CODE order by T.VOUCHER_NO, D.SERIAL_NO");
+    "where D.TRAN_CODE = :PDC_CODE and D.POSTED = 'Y' and T.FIN_YR_CODE = :FIN_YR_CODE "
+    "order by T.VOUCHER_NO, D.SERIAL_NO");
 const QString kBanks = QStringLiteral(
     "select M.AC_CODE, M.AC_NAME from ACMASTER M join ACLEVEL3 G on G.L3_CODE = M.PARENT_CODE "
     "where G.SUBGROUP_TYPE = 'B' order by M.AC_NAME");

@@ -8,7 +8,8 @@
 // marked posted in the same transaction, and only while it is still waiting, so a cheque is never
 // posted twice nor marked without its voucher. A ticked kind-2 voucher is released: it becomes an
 // ordinary voucher dated on the posting date. Each cheque is its own transaction; a refused one is
-// rolled back and the run goes on with the next. Main thread only; dmAccounts must exist.
+// rolled back and the run goes on with the next. A cheque whose receipt or payment is cancelled or deleted
+// waits again (the database's rule, whatever screen cancels it). Main thread only; dmAccounts must exist.
 
 #include "shell/core/DataChain.h"
 

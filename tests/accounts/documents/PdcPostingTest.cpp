@@ -2,13 +2,18 @@
 // is marked posted in the same transaction; post-dated receipts are released; cancelled vouchers stay out.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/PdcPosting.h"
+#include "accounts/documents/ui/Receipt.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QPushButton>
 
 namespace {
 
@@ -323,4 +328,69 @@ TEST_F(PdcPostingTest, AReleaseIsRefusedWhereEitherBankMonthIsLocked) {
     ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("779"));
     select("779", "12030003");
     EXPECT_EQ(posting.PostSelected().released, 1) << messages.texts().join('|').toStdString();
+}
+
+// A posted cheque counts where its receipt counts. The receipt cancelled on the receipt screen puts the
+// cheque back among the waiting ones: due again, in the waiting cheques, out of the posted list and out of
+// the ledger, and it posts again into a new receipt. That receipt cancelled and made active again takes
+// the cheque back; edited, it keeps it; deleted, it lets the cheque wait again.
+TEST_F(PdcPostingTest, AChequeWhoseReceiptIsCancelledWaitsAgain) {
+    ScopedMessageAnswerer messages;
+    dueCheques(QDate(2026, 3, 12));
+    select("000101", "12030001");
+    ASSERT_EQ(posting.PostSelected().voucherNos.size(), 1) << messages.texts().join('|').toStdString();
+    const qint64 first = cheque(1, "POSTED_TR_NO").toLongLong();
+    const auto waiting = [&] {
+        posting.OpenPostedPD();
+        return QStringLiteral("%1 due=%2 pdc=%3 posted=%4 bank=%5 party=%6")
+            .arg(cheque(1, "POSTED"))
+            .arg(dueCheques(QDate(2026, 3, 31)).contains("000101"))
+            .arg(scalar(QStringLiteral("select count(*) from VI_PDC where CHEQUE_NO = '000101'")).toInt())
+            .arg(posting.cdsPostedPD.RecordCount())
+            .arg(ledger("12030001"))
+            .arg(ledger("12010001"));
+    };
+    ASSERT_EQ(waiting().toStdString(), "Y due=0 pdc=0 posted=1 bank=500 party=-500");
+
+    // The receipt screen opens on the last receipt, the cheque's; Cancel and Yes.
+    CanDelete = CanPrint = true;
+    CurrentPkgCode = QStringLiteral("AC");
+    CashBankTranCode = 3;
+    OpenCashBankForms = 1;
+    ActiveMenuCaption = QStringLiteral("Receipt");
+    {
+        TReceiptForm form;
+        form.show();
+        QApplication::processEvents();
+        ASSERT_EQ(dm->cdsTranHdrTrans.FieldByName(QStringLiteral("TRAN_NO")).AsLargeInt(), first);
+        messages.clear();
+        messages.addAnswers({mrYes});
+        form.btnDelete->click();
+        QApplication::processEvents();
+        EXPECT_EQ(messages.texts(), QStringList{"Are you sure to cancel this transaction ?"});
+        EXPECT_FALSE(form.CancelledImage->isHidden());
+        form.close();
+    }
+    OpenCashBankForms = 0;
+    EXPECT_EQ(waiting().toStdString(), "N due=1 pdc=1 posted=0 bank=0 party=0");
+
+    // Posted again, into a new receipt.
+    dueCheques(QDate(2026, 3, 20));
+    select("000101", "12030001");
+    ASSERT_EQ(posting.PostSelected().voucherNos.size(), 1) << messages.texts().join('|').toStdString();
+    const qint64 second = cheque(1, "POSTED_TR_NO").toLongLong();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(waiting().toStdString(), "Y due=0 pdc=0 posted=1 bank=500 party=-500");
+
+    const auto receipt = [&](const QString &sql) { exec(sql.arg(second)); };
+    receipt(QStringLiteral("update TRANHEAD set TRAN_STATUS = 'C' where TRAN_CODE = 3 and TRAN_NO = %1"));
+    EXPECT_EQ(waiting().toStdString(), "N due=1 pdc=1 posted=0 bank=0 party=0");
+    receipt(QStringLiteral("update TRANHEAD set TRAN_STATUS = 'A' where TRAN_CODE = 3 and TRAN_NO = %1"));
+    EXPECT_EQ(waiting().toStdString(), "Y due=0 pdc=0 posted=1 bank=500 party=-500");
+    receipt(QStringLiteral(
+        "update TRANHEAD set NARRATION = 'Alpha, March' where TRAN_CODE = 3 and TRAN_NO = %1"));
+    EXPECT_EQ(waiting().toStdString(), "Y due=0 pdc=0 posted=1 bank=500 party=-500");
+    receipt(QStringLiteral("delete from TRANHEAD where TRAN_CODE = 3 and TRAN_NO = %1"));
+    EXPECT_EQ(waiting().toStdString(), "N due=1 pdc=1 posted=0 bank=0 party=0");
+    EXPECT_EQ(cheque(1, "coalesce(POSTED_TR_NO, 0)"), "0");
 }

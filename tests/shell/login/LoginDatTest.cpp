@@ -347,3 +347,41 @@ TEST_F(LoginDatTest, TheUpgradeBringsTheTableOfSaveAttempts) {
                                   .arg(QString(32, QLatin1Char('a')))),
                  DbError);
 }
+
+// A company of the version before may hold cheques marked posted to a receipt since cancelled or deleted:
+// the upgrade lets them wait again (forgetting a voucher that is gone), leaves those of an active receipt
+// posted, and brings the rule that keeps them so.
+TEST_F(LoginDatTest, TheUpgradeLetsTheChequesOfCancelledReceiptsWait) {
+    makeCompany(QStringLiteral("PD"), QStringLiteral("Cheques Co"));
+    openCompany(QStringLiteral("PD"));
+    const QString code = QStringLiteral("PD");
+    for (const auto &[no, status] : {std::pair{501, "A"}, std::pair{502, "C"}})
+        execOn(code, QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, "
+                                    "VOUCHER_DATE, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS) VALUES "
+                                    "(3, %1, 1, %1, '2026-03-10', '12030003', 0, 0, 'D', '%2')")
+                         .arg(no)
+                         .arg(QLatin1String(status)));
+    execOn(code,
+           QStringLiteral("INSERT INTO PDHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
+                          "AC_CODE, TRAN_STATUS) VALUES (8, 900, 1, 1, '2026-01-05', '12030003', 'A')"));
+    // posted to the active receipt, to the cancelled one, to one deleted
+    for (const auto &[serial, voucher] : {std::pair{1, 501}, std::pair{2, 502}, std::pair{3, 503}})
+        execOn(code, QStringLiteral("INSERT INTO PDDET (TRAN_CODE, TRAN_NO, SERIAL_NO, CHEQUE_NO, AC_CODE, "
+                                    "AMOUNT, FC_AMOUNT, DR_CR, POSTED, POSTED_TR_CODE, POSTED_TR_NO) VALUES "
+                                    "(8, 900, %1, '%1', '12010001', 100, 100, 'C', 'Y', 3, %2)")
+                         .arg(serial)
+                         .arg(voucher));
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("DROP TRIGGER TRIG_TRANHEAD_PDC"));
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    const QString cheques = QStringLiteral(
+        "SELECT LIST(SERIAL_NO || POSTED || COALESCE(POSTED_TR_NO, 0), ' ') FROM (SELECT * FROM PDDET "
+        "ORDER BY SERIAL_NO)");
+    runUpgradesTwice(rows, QStringLiteral("10120"), QStringLiteral("10130"), [&] {
+        EXPECT_EQ(scalarOn(code, cheques).toString(), QStringLiteral("1Y501 2N502 3N0"));
+    });
+    execOn(code, QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_NO = 501"));
+    EXPECT_EQ(scalarOn(code, cheques).toString(), QStringLiteral("1N501 2N502 3N0"));
+}
