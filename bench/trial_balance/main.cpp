@@ -14,9 +14,10 @@
 //   - trial balance of the year: BuildTrialBalance against one plain statement summing each account's
 //     debits and credits (lines, header sides and header discounts), with the chart and the carried
 //     balances read beside it; the two compared account by account;
-//   - the same postings written as a journal file and totalled by `ledger -f <file> balance` (the Debian
-//     package ledger; skipped with a note when it is missing), its per-account totals compared with the
-//     program's closing balances;
+//   - the same postings written as a journal file and totalled by `ledger -f <file> balance` and by
+//     `hledger -f <file> balance` (the Debian packages, which scripts/bench installs; skipped with a note
+//     when one is missing), each a whole process, their per-account totals compared with the program's
+//     closing balances;
 //   - the ledger of one customer for the year: BuildLedgerPortrait against the plain query of the same
 //     rows (sorted by the server) and its opening;
 //   - the balance list of the receivables as on the year end: PROC_BALANCELIST as the statement screen
@@ -322,12 +323,14 @@ void writeJournal(DbConnection &db, const DefaultAccounts &defaults, const QStri
     }
 }
 
-// `ledger -f file balance`: the accounts and their totals, and the wall time of the run.
-bool runLedger(const QString &file, int lines, std::map<QString, double> &totals, double &seconds) {
+// `<tool> -f file balance` (ledger, hledger): the accounts and their totals, and the wall time of the
+// whole process.
+bool runLedger(const QString &tool, const QString &file, int lines, std::map<QString, double> &totals,
+               double &seconds) {
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("ledger"), {QStringLiteral("-f"), file, QStringLiteral("balance")});
+    p.start(tool, {QStringLiteral("-f"), file, QStringLiteral("balance")});
     const int waitMs = std::max(600000, lines / 5);  // ten minutes, or 2,000 s at ten million lines
     if (!p.waitForFinished(waitMs) || p.exitCode() != 0) {
         p.kill();
@@ -342,6 +345,35 @@ bool runLedger(const QString &file, int lines, std::map<QString, double> &totals
             totals[parts[1].mid(1)] = QString(parts[0]).remove(QLatin1Char(',')).toDouble();
     }
     return true;
+}
+
+// This program run again as a whole process that opens the company and builds the year's trial balance
+// (--trial-balance-of <database>): the seconds of the best of `rounds` runs.
+double wholeProcessTrialBalance(const QString &path, int rounds) {
+    double best = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--trial-balance-of"), path});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            return -1;
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+int printTrialBalanceOf(const QString &path) {
+    DbConnectParams params;
+    params.database = path;
+    DbConnection db;
+    db.open(params);
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    const TrialBalanceResult tb =
+        BuildTrialBalance(tr, {1, kStart, kEnd}, {.fromDate = kStart, .toDate = kEnd, .suppressZero = false});
+    std::printf("%lld accounts, debit total %.3f\n", static_cast<long long>(tb.rows.size()),
+                tb.totalCurDebit.toDouble());
+    return 0;
 }
 
 struct SizeResult {
@@ -418,31 +450,46 @@ SizeResult runSize(int lines, const RunOptions &o) {
     // The plain-text accounting tool on the same postings.
     if (!reuse || !QFile::exists(journal))
         writeJournal(db, defaults, journal);
-    if (lines > o.ledgerUpTo) {
-        std::printf("  ledger: not run above %d lines (--ledger-up-to)\n", o.ledgerUpTo);
-    } else if (QStandardPaths::findExecutable(QStringLiteral("ledger")).isEmpty()) {
-        std::printf("  ledger: not installed (apt-get install ledger); comparison skipped\n");
-    } else {
+    db.close();  // the engine runs in one process at a time on a file
+    const double whole = wholeProcessTrialBalance(path, std::min(rounds, 2));
+    db.open(params);
+    std::printf("  %-28s program as a whole process (start, open the company, build, exit) %7.3f s\n",
+                "trial balance", whole);
+    for (const QString &tool : {QStringLiteral("ledger"), QStringLiteral("hledger")}) {
+        const QByteArray name = tool.toUtf8();
+        if (lines > o.ledgerUpTo) {
+            std::printf("  %s: not run above %d lines (--ledger-up-to)\n", name.constData(), o.ledgerUpTo);
+            continue;
+        }
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            std::printf("  %s: not installed (scripts/bench installs it); comparison skipped\n",
+                        name.constData());
+            continue;
+        }
         std::map<QString, double> totals;
         double seconds = 1e9;
         bool ok = true;
-        for (int r = 0; r < std::min(rounds, 2) && ok; ++r) ok = runLedger(journal, lines, totals, seconds);
+        for (int r = 0; r < std::min(rounds, 2) && ok; ++r)
+            ok = runLedger(tool, journal, lines, totals, seconds);
         if (!ok) {
-            std::printf("  ledger: the run failed\n");
-        } else {
-            int differ = 0;
-            std::map<QString, double> all = closing;
-            for (const auto &[ac, v] : totals) all.try_emplace(ac, 0.0);
-            for (const auto &[ac, v] : all) {
-                const auto it = totals.find(ac);
-                const double theirs = it == totals.end() ? 0 : it->second;
-                if (std::abs(closing[ac] - theirs) > 0.0005)
-                    ++differ;
-            }
-            std::printf("  %-28s program %7.3f s  ledger -f <file> balance %7.3f s  ratio %.2f\n",
-                        "trial balance vs ledger", res.tbProgram.wall, seconds, res.tbProgram.wall / seconds);
-            std::printf("    %zu accounts with a balance; %d differ between the two\n", all.size(), differ);
+            std::printf("  %s: the run failed\n", name.constData());
+            continue;
         }
+        int differ = 0;
+        std::map<QString, double> all = closing;
+        for (const auto &[ac, v] : totals) all.try_emplace(ac, 0.0);
+        for (const auto &[ac, v] : all) {
+            const auto it = totals.find(ac);
+            const double theirs = it == totals.end() ? 0 : it->second;
+            if (std::abs(closing[ac] - theirs) > 0.0005)
+                ++differ;
+        }
+        const QByteArray what = "trial balance vs " + name;
+        std::printf(
+            "  %-28s program %7.3f s  %s -f <file> balance %7.3f s  ratio %.2f (whole processes %.2f)\n",
+            what.constData(), res.tbProgram.wall, name.constData(), seconds, res.tbProgram.wall / seconds,
+            whole / seconds);
+        std::printf("    %zu accounts with a balance; %d differ between the two\n", all.size(), differ);
     }
     if (!keep)
         QFile::remove(journal);
@@ -504,6 +551,8 @@ SizeResult runSize(int lines, const RunOptions &o) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && app.arguments()[1] == QLatin1String("--trial-balance-of"))
+        return printTrialBalanceOf(app.arguments()[2]);
     QList<int> sizes{100000, 1000000};
     RunOptions o;
     QString keepDir;

@@ -47,6 +47,17 @@ const QDateTime voucherDate(int voucher) {
     return QDateTime(QDate(2026, 1, 1).addDays(voucher % 365), QTime(0, 0));
 }
 
+// Write calls of this process so far: the embedded engine writes one page a call.
+qint64 writeCalls() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 struct Program {
     DataChain head{
         QStringLiteral("Head"),
@@ -58,6 +69,7 @@ struct Program {
         UpdateMode::WhereKeyOnly};
     TVoucherEditStart start;
     double entry = 0;
+    qint64 pages = 0;
 
     Program() {
         lines.cds.SetMasterSource(&head.ds);
@@ -119,10 +131,13 @@ struct Program {
         r.logEntry = [this, &h](bool isNew) {
             return JournalLogEntry(h, isNew, start, QStringLiteral("AMOUNT"));
         };
+        std::fflush(stdout);
+        const qint64 written = writeCalls();
         QElapsedTimer timer;
         timer.start();
         const TVoucherSaveResult saved = SaveVoucher(r);
         const double s = timer.nsecsElapsed() / 1e9;
+        pages += writeCalls() - written;
         if (!saved.saved())
             throw std::runtime_error(("save refused: " + saved.message).toStdString());
         return s;
@@ -132,6 +147,7 @@ struct Program {
 struct Baseline {
     DbConnection &db;
     DbStatement head, line;
+    qint64 pages = 0;
     explicit Baseline(DbConnection &c)
         : db(c),
           head(c,
@@ -150,6 +166,8 @@ struct Baseline {
                   ":SIDE, 0, 0, 'N')")) {}
 
     double save(int voucher) {
+        std::fflush(stdout);
+        const qint64 written = writeCalls();
         QElapsedTimer timer;
         timer.start();
         DbTransaction tr(db);
@@ -166,7 +184,9 @@ struct Baseline {
             line.execute(tr);
         }
         tr.commit();
-        return timer.nsecsElapsed() / 1e9;
+        const double s = timer.nsecsElapsed() / 1e9;
+        pages += writeCalls() - written;
+        return s;
     }
 };
 
@@ -187,6 +207,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    const int vouchers = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : Vouchers;
     const QString path = benchDatabasePath("voucher_save");
     int rc = 1;
     try {
@@ -213,13 +234,16 @@ int main(int argc, char **argv) {
         }
         program.entry = 0;
         double programTime = 0, baseTime = 0;
-        for (int i = 0; i < Vouchers; ++i) {
+        program.pages = baseline.pages = 0;
+        const auto programSave = [&] { programTime += program.save(p++); };
+        const auto baseSave = [&] { baseTime += baseline.save(b++); };
+        for (int i = 0; i < vouchers; ++i) {
             if (i % 2) {
-                baseTime += baseline.save(b++);
-                programTime += program.save(p++);
+                baseSave();
+                programSave();
             } else {
-                programTime += program.save(p++);
-                baseTime += baseline.save(b++);
+                programSave();
+                baseSave();
             }
         }
 
@@ -229,13 +253,14 @@ int main(int argc, char **argv) {
             count(db, QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_CODE = 7"));
         const qint64 numbers = count(db, QStringLiteral("SELECT MAX(VR_NO) FROM TRANNO WHERE TRAN_CODE = 5"));
         const qint64 logRows = count(db, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 5"));
-        const int total = Vouchers + WarmUp;
+        const int total = vouchers + WarmUp;
         std::printf(
             "vouchers: %d of %d lines each, one transaction each, forced writes on (after a warm-up of %d)\n",
-            Vouchers, Lines, WarmUp);
-        std::printf("program (save sequence): %.3f s  %.0f vouchers/s\n", programTime,
-                    Vouchers / programTime);
-        std::printf("baseline (bare inserts): %.3f s  %.0f vouchers/s\n", baseTime, Vouchers / baseTime);
+            vouchers, Lines, WarmUp);
+        std::printf("program (save sequence): %.3f s  %.0f vouchers/s  %.1f pages written per save\n",
+                    programTime, vouchers / programTime, double(program.pages) / vouchers);
+        std::printf("baseline (bare inserts): %.3f s  %.0f vouchers/s  %.1f pages written per save\n",
+                    baseTime, vouchers / baseTime, double(baseline.pages) / vouchers);
         std::printf("typing the program's lines into the datasets (not timed above): %.3f s\n",
                     program.entry);
         std::printf("written: %lld program lines, %lld baseline lines, last number %lld, %lld log rows\n",
