@@ -1,16 +1,17 @@
 // Vouchers a second when eight workstations save at once against one alone, in the same run, on a
 // Firebird server of the benchmark's own on loopback.
 //
-// Workload: the company database made from the carried scripts (forced writes off: the figure is the
-// program's and the server's work, not the disk's); each workstation is a client process that saves
-// journals (four lines), receipts (on the one cash account) and payments (on the one bank account) in
-// turn through the voucher save sequence, as fast as it can.
+// Workload: the company database made from the carried scripts, with forced writes on once the scripts
+// ran, as the new-company wizard leaves them, so every commit waits for the disk as a bookkeeper's does
+// (--no-forced-writes: off, the figure of the program's and the server's work alone); each workstation is a
+// client process that saves journals (four lines), receipts (on the one cash account) and payments (on the
+// one bank account) in turn through the voucher save sequence, as fast as it can.
 //   baseline: one workstation saving N vouchers
 //   program:  eight workstations saving N vouchers each, at the same time, on the same database
 // The books are checked afterwards (numbers without gap or repeat, every voucher balanced, every balance
 // equal to its lines). Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
 //
-//   concurrent_save [vouchers per workstation, default 1000]
+//   concurrent_save [vouchers per workstation, default 1000] [--no-forced-writes]
 
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
@@ -50,7 +51,12 @@ void report(const char *what, const SaveRun &run, double server) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int each = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 1000;
+    const QStringList args = app.arguments();
+    const bool forcedWrites = !args.contains(QStringLiteral("--no-forced-writes"));
+    int each = 1000;
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i].toInt() > 0)
+            each = args[i].toInt();
     int rc = 1;
     try {
         LoopbackServer server;
@@ -64,6 +70,9 @@ int main(int argc, char **argv) {
             db.create(local);
             DbScriptRunner runner(db);
             for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
+            db.close();
+            local.forcedWrites = forcedWrites ? 1 : 0;
+            db.open(local);  // the wizard switches them on once the scripts ran
         }
         const DbConnectParams company = server.params(QStringLiteral("company.fdb"));
         const QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
@@ -81,8 +90,8 @@ int main(int argc, char **argv) {
 
         std::printf(
             "vouchers: %d per workstation, a journal, a receipt and a payment in turn "
-            "(after a warm-up of %d); %d processors\n",
-            each, warm.saved(), int(sysconf(_SC_NPROCESSORS_ONLN)));
+            "(after a warm-up of %d); %d processors; forced writes %s\n",
+            each, warm.saved(), int(sysconf(_SC_NPROCESSORS_ONLN)), forcedWrites ? "on" : "off");
         report("one workstation:   ", one, oneServer);
         report("eight workstations:", eight, eightServer);
         for (const QString &f : faults) std::printf("books: %s\n", qPrintable(f));

@@ -1,11 +1,12 @@
-// The stock value report (code wise, all products) against a bare query of the same stock sums.
+// The stock value report (code wise, all products) against a bare statement of the same stock and cost.
 //
 // Workload: a company database from the carried scripts; 20 categories, 20,000 products and 1,000,000
 // stock-ledger movements (50 a product, dated over one year, fixed seed), loaded with the ledger's stock
 // trigger switched off (the report does not read the running stock it keeps). Then, alternately three times
 // each, in the same run: the report's statement (StockValueCodeWiseSql with its order: stock to the end of
 // the as-on date and the as-at average cost per product) fetched to the last row with the value of each row
-// computed, and the bare query SUM(QUANTITY) ... GROUP BY PRODKEY of the same rows fetched to the last row.
+// computed, and a bare statement of the same figures (each product's stock and its average cost as at the
+// day, the same rows read through the ledger's indexes) fetched to the last row, the values compared.
 // Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best wall times>". The
 // database runs without forced writes and with a 32,768-page cache. An optional argument sets the number
 // of products (50 movements each).
@@ -23,6 +24,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -162,30 +164,52 @@ int main(int argc, char **argv) {
         {QStringLiteral("ASONDATE"), QDateTime(asOn, QTime(0, 0))},
         {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
     const QString reportSql = StockValueCodeWiseSql() + QStringLiteral(" ORDER BY e.catdesc, a.prodcode1");
+    // The report's rows as a DBA would read them in one statement: each product with its units, category
+    // and manufacturer, its stock to the end of the day and its average cost as at the day (the latest
+    // ledger row before the day's 02:00 stamp, else the latest of the day, else the product's cost), through
+    // the ledger's product-and-date indexes, in the report's order.
     const QString bareSql = QStringLiteral(
-        "SELECT t.PRODKEY, SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY "
-        "t.PRODKEY");
+        "SELECT a.PRODKEY, COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
+        "AND t.VOUCHER_DATE < :ASONLIMIT), 0), COALESCE(NULLIF(COALESCE("
+        "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
+        ":COSTLIMIT ORDER BY t.PRODKEY DESC, t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC), "
+        "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
+        ":ASONLIMIT ORDER BY t.PRODKEY DESC, t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC)), 0), "
+        "a.LPKGCOST, 0), a.PRODCODE1, a.PRODDESC, b.UNITDESC, c.UNITDESC, c.LMFACTOR, e.CATDESC, f.MANUFDESC "
+        "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = "
+        "a.PUNITKEY LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = "
+        "a.MANUFKEY ORDER BY e.CATDESC, a.PRODCODE1");
     Timing report, bare;
     std::pair<int, double> r{}, b{};
+    double reportValue = 0, bareValue = 0;
     for (int round = 0; round < 3; ++round) {
         r = fetchAll(
             db, reportSql, reportParams,
-            [](DbStatement &st) {
-                // STOCK x AVGCOST, the value of the row; the stock column is the sum compared.
-                (void)(st.value(QStringLiteral("STOCK")).toDouble() *
-                       st.value(QStringLiteral("AVGCOST")).toDouble());
+            [&](DbStatement &st) {
+                // STOCK x AVGCOST, the value of the row; the stock and the value are compared.
+                reportValue += st.value(QStringLiteral("STOCK")).toDouble() *
+                               st.value(QStringLiteral("AVGCOST")).toDouble();
                 return st.value(QStringLiteral("STOCK")).toDouble();
             },
             report);
         b = fetchAll(
-            db, bareSql, {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))}},
-            [](DbStatement &st) { return st.value(1).toDouble(); }, bare);
+            db, bareSql,
+            {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))},
+             {QStringLiteral("COSTLIMIT"), QDateTime(asOn, QTime(2, 0))}},
+            [&](DbStatement &st) {
+                bareValue += st.value(1).toDouble() * st.value(2).toDouble();
+                return st.value(1).toDouble();
+            },
+            bare);
     }
     std::printf("report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second,
                 report.wallMs, report.cpuMs);
     std::printf("bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second,
                 bare.wallMs, bare.cpuMs);
+    const bool sameValue = std::abs(reportValue - bareValue) <= 0.005 * 6;  // the sums of the three rounds
+    std::printf("value: report %.2f, bare %.2f (three rounds each)%s\n", reportValue / 3, bareValue / 3,
+                sameValue ? "" : " DIFFER");
     db.dropDatabase();
     std::printf("ratio: %.2f\n", report.wallMs / bare.wallMs);
-    return r.second == b.second ? 0 : 1;
+    return r.second == b.second && sameValue ? 0 : 1;
 }
