@@ -1,13 +1,18 @@
-// dataset_open: a 100,000-row, 10-column query opened into a client dataset against a bare fetch of
-// the same rows (DbStatement loop storing every value) in the same run; a filter expression over
-// those rows against a hand-written loop testing the same condition; Locate and index switches.
+// dataset_open: a 100,000-row, 10-column query opened into a client dataset against a raw fetch of the
+// same rows through the client library's own interface (each row's message kept as the engine sends it)
+// and against the access layer's fetch (a DbStatement loop storing every value), in the same run; a filter
+// expression over those rows against a hand-written loop testing the same condition; Locate and index
+// switches.
 // Workload: embedded database in the temporary folder, table BIG (integer key, integers, texts, a
 // CHAR, a double, a NUMERIC, a date, a timestamp), rows made by the server. Each figure is the best
-// of several runs. Ends with "ratio: <dataset open / bare fetch>".
+// of several runs. Ends with "ratio: <dataset open / raw fetch>"; fails when the open is over twice the
+// access layer's fetch or the filter over three times the loop.
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
+
+#include <firebird/Interface.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -91,12 +97,45 @@ int main() {
         }
         tr.commit();
     };
+    // Raw fetch: the rows through the client library's interface on the same attachment, each row's
+    // message copied as it comes.
+    std::vector<std::vector<unsigned char>> rawRows;
+    auto rawFetch = [&] {
+        rawRows.clear();
+        Firebird::IMaster *master = Firebird::fb_get_master_interface();
+        Firebird::CheckStatusWrapper st(master->getStatus());
+        const auto check = [&st] {
+            if (st.getState() & Firebird::IStatus::STATE_ERRORS)
+                throw std::runtime_error("the raw fetch failed");
+        };
+        Firebird::IAttachment *att = conn.attachment();
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                     isc_tpb_rec_version};
+        Firebird::ITransaction *tra = att->startTransaction(&st, sizeof tpb, tpb);
+        check();
+        const QByteArray sql = kSelect.toUtf8();
+        Firebird::IStatement *stmt = att->prepare(&st, tra, 0, sql.constData(), 3, 0);
+        check();
+        Firebird::IMessageMetadata *meta = stmt->getOutputMetadata(&st);
+        std::vector<unsigned char> row(meta->getMessageLength(&st));
+        Firebird::IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+        check();
+        while (rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) rawRows.push_back(row);
+        check();
+        rs->close(&st);
+        meta->release();
+        stmt->free(&st);
+        tra->commit(&st);
+        check();
+        st.dispose();
+    };
     SqlQuery query(conn, kSelect);
     Provider provider(&query, UpdateMode::WhereKeyOnly);
     DataSet ds(QStringLiteral("cdsBig"));
     ds.SetProvider(&provider);
-    double bare = 1e300, open = 1e300;
+    double raw = 1e300, bare = 1e300, open = 1e300;
     for (int run = 0; run < 5; ++run) {
+        raw = std::min(raw, bestOf(1, rawFetch));
         bare = std::min(bare, bestOf(1, bareFetch));
         open = std::min(
             open, bestOf(1, [&] {
@@ -104,8 +143,9 @@ int main() {
                 ds.Open();
             }));
     }
-    if (ds.RecordCount() != kRows || int(bareRows.size()) != kRows) {
-        std::fprintf(stderr, "row counts differ: dataset %d, bare %zu\n", ds.RecordCount(), bareRows.size());
+    if (ds.RecordCount() != kRows || int(bareRows.size()) != kRows || int(rawRows.size()) != kRows) {
+        std::fprintf(stderr, "row counts differ: dataset %d, bare %zu, raw %zu\n", ds.RecordCount(),
+                     bareRows.size(), rawRows.size());
         return 1;
     }
 
@@ -184,8 +224,10 @@ int main() {
     const double openRatio = open / bare;
     const double filterRatio = filter / hand;
     std::printf("rows: %d, columns: %d\n", kRows, ds.FieldCount());
-    std::printf("bare fetch:            %8.1f ms\n", bare);
-    std::printf("dataset open:          %8.1f ms   (ratio %.2f, limit 2)\n", open, openRatio);
+    std::printf("raw fetch (client API): %7.1f ms\n", raw);
+    std::printf("access layer fetch:    %8.1f ms\n", bare);
+    std::printf("dataset open:          %8.1f ms   (%.2f the raw fetch; %.2f the layer's, limit 2)\n", open,
+                open / raw, openRatio);
     std::printf("filter \"%s\": %8.2f ms, %d rows\n", qPrintable(expr), filter, filtered);
     std::printf("hand-written loop:     %8.2f ms   (filter ratio %.2f, limit 3)\n", hand, filterRatio);
     std::printf("locate text, last row: %8.2f ms\n", locateText);
@@ -199,6 +241,6 @@ int main() {
     const bool ok = found && openRatio <= 2.0 && filterRatio <= 3.0;
     if (!ok)
         std::printf("FAILED: a figure is over its limit\n");
-    std::printf("ratio: %.2f\n", openRatio);
+    std::printf("ratio: %.2f\n", open / raw);
     return ok ? 0 : 1;
 }
