@@ -155,6 +155,16 @@ const QList<Change> &changes() {
           "D.POSTED_TR_CODE AND H.TRAN_NO = D.POSTED_TR_NO)",
           "UPDATE PDDET D SET POSTED = 'N' WHERE D.POSTED = 'Y' AND EXISTS (SELECT 1 FROM TRANHEAD H WHERE "
           "H.TRAN_CODE = D.POSTED_TR_CODE AND H.TRAN_NO = D.POSTED_TR_NO AND H.TRAN_STATUS = 'C')"}},
+        // An allocating line's exchange difference is part of its settlement: its open item counts it and
+        // the entry of its journal on the account is no open item of its own; those items are counted
+        // again once.
+        {"10140",
+         "AC",
+         {"PROC_UNALLOC_OPEN", "TRIG_EXCH_DIFF_OPENITEMS"},
+         {"UPDATE UNALLOC U SET TRAN_DATE = TRAN_DATE WHERE EXISTS (SELECT 1 FROM EXCH_DIFF E WHERE "
+          "E.TRAN_CODE = U.TRAN_CODE AND E.TRAN_NO = U.TRAN_NO AND E.SERIAL_NO = U.SERIAL_NO) OR "
+          "(U.TRAN_CODE = 19 AND EXISTS (SELECT 1 FROM TRANHEAD H WHERE H.TRAN_CODE = 19 AND H.TRAN_NO = "
+          "U.TRAN_NO AND H.MODULECODE = 'J' AND H.OP_TRAN_CODE IS NOT NULL))"}},
     };
     return list;
 }

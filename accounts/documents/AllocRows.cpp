@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SaveRetry.h"
 #include "shell/core/SessionState.h"
 
 using namespace acrules;
@@ -130,10 +131,25 @@ bool TAllocRows::Load(Currency *othersBase) {
     return Load(tr);
 }
 
-void TAllocRows::SaveModified(const std::function<QDateTime(DataSet &row)> &dateOf) {
-    DbTransaction tr(AcctDataConnection());
+void TAllocRows::SaveSettlement(const QString &voucherText, const QDateTime &journalDate,
+                                const std::function<QDateTime(DataSet &row)> &dateOf) {
+    SaveAttempts(AcctDataConnection(), {}).run([&](DbTransaction &tr) {
+        SaveSettlement(tr, voucherText, journalDate, dateOf);
+        tr.commit();
+    });
+}
+
+void TAllocRows::SaveSettlement(DbTransaction &tr, const QString &voucherText, const QDateTime &journalDate,
+                                const std::function<QDateTime(DataSet &row)> &dateOf) {
+    if (!cdsUnalloc.Active())
+        return;
+    SaveExchangeDifference(tr, line.tranCode, line.tranNo, line.serialNo, voucherText, journalDate,
+                           line.acCode, ExchangeDifference(), line.excludeSide);
     SaveModified(tr, dateOf);
-    tr.commit();
+}
+
+Currency TAllocRows::ExchangeDifference() {
+    return roundC(SumApplied() - mulC(SumAppliedFc(), line.currRate), baseDecimals);
 }
 
 bool TAllocRows::SaveWithVoucher(DataSet &h, DataSet &d, const QString &voucherText,
@@ -145,7 +161,6 @@ bool TAllocRows::SaveWithVoucher(DataSet &h, DataSet &d, const QString &voucherT
     if (!dmAccounts->GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year."));
     // A transaction already open on the connection: the save sequence refuses with its message.
-    const Currency sa = SumApplied();
     const Currency sf = SumAppliedFc();
     // Codes whose line amount follows the applied total when it was left short.
     if (inCodes(F(h, "TRAN_CODE").AsInteger(), {3, 4, 5, 7, 12, 16, 17, 19})) {
@@ -157,18 +172,11 @@ bool TAllocRows::SaveWithVoucher(DataSet &h, DataSet &d, const QString &voucherT
     }
     if (d.IsEditing())
         d.Post();
-    const Currency exchange = roundC(sa - mulC(sf, line.currRate), baseDecimals);
-    const AllocLine allocating = line;
-    return save([&, allocating](DbTransaction &tr) {
-        // The number of a new voucher is claimed by the save: the text carries the claimed one.
-        QString text = voucherText;
-        const QString abbrev = voucherText.section(QLatin1Char(' '), 0, 0);
-        if (!abbrev.isEmpty() && h.FindField(QStringLiteral("VOUCHER_NO")))
-            text = abbrev + QLatin1Char(' ') + S(h, "VOUCHER_NO");
+    const QString abbrev = voucherText.section(QLatin1Char(' '), 0, 0);
+    return save([&, abbrev](DbTransaction &tr, qint32 voucherNo) {
         const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
-        SaveExchangeDifference(tr, allocating.tranCode, allocating.tranNo, allocating.serialNo, text, date,
-                               allocating.acCode, exchange, allocating.excludeSide);
-        SaveModified(tr, [date](DataSet &) { return date; });
+        SaveSettlement(tr, abbrev + QLatin1Char(' ') + QString::number(voucherNo), date,
+                       [date](DataSet &) { return date; });
     });
 }
 
@@ -191,6 +199,11 @@ Currency TAllocRows::ToLineCurrency(Currency baseAmount) const {
     if (line.currCode == baseCurrency)
         return baseAmount;
     return roundC(divC(baseAmount, line.currRate), line.noOfDecimals);
+}
+
+double TAllocRows::billRate(DataSet &ds) const {
+    const double rate = F(ds, "CONV_RATE").AsFloat();
+    return rate > 0 ? rate : line.currRate;
 }
 
 qint16 TAllocRows::decimalsOf(const QString &currency) const {
@@ -247,8 +260,12 @@ bool TAllocRows::Load(DbTransaction &tr) {
             const QVariantList key{st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt()};
             if (ds.Locate(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"), key)) {
                 ds.Edit();
+                // An item in the line's currency was applied its own amount; another's, the base amount
+                // at the line's rate.
                 F(ds, "APPLIED_FC_AMOUNT")
-                    .SetAsCurrency(roundC(divC(applied, line.currRate), line.noOfDecimals));
+                    .SetAsCurrency(currencyOf(ds) == RowCurrency::Line
+                                       ? money(st.value(17))
+                                       : roundC(divC(applied, line.currRate), line.noOfDecimals));
             } else {
                 ds.Append();
                 fillItem(st);
@@ -275,7 +292,7 @@ bool TAllocRows::Load(DbTransaction &tr) {
             case RowCurrency::Line:
                 F(ds, "OLD_BAL_FC_AMOUNT").SetAsCurrency(C(ds, "BAL_FC_AMOUNT") + appliedFc);
                 if (noRate)
-                    rate.SetAsFloat(line.currRate);
+                    rate.SetAsFloat(billRate(ds));
                 break;
             case RowCurrency::Base:
                 F(ds, "OLD_BAL_FC_AMOUNT").SetAsCurrency(C(ds, "OLD_BAL_AMOUNT"));
@@ -373,14 +390,18 @@ void TAllocRows::APPLIED_FC_AMOUNTValidate(Field &Sender) {
                 throw EMvException(MoreThanBalanceMessage);
         }
     }
-    const Currency applied = roundC(mulC(appliedFc, line.currRate), bd);
-    Currency balFc;
+    Currency applied, balFc;
     if (sameCurrency) {
         balFc = variant_ == Variant::OneParty ? oldBalFc - appliedFc
                                               : roundC(oldBalFc, bd) - roundC(appliedFc, bd);
         if (balFc < Currency())
             throw EMvException(MoreThanBalanceMessage);
+        // Settled in base at the item's own rate, the whole of what is open of it when it is settled in
+        // full: what that differs from the line's share is the line's exchange difference.
+        applied = balFc == Currency() && appliedFc != Currency() ? oldBal
+                                                                 : roundC(mulC(appliedFc, billRate(ds)), bd);
     } else {
+        applied = roundC(mulC(appliedFc, line.currRate), bd);
         balFc = roundC(oldBalFc - divC(applied, F(ds, "CURRENT_RATE").AsFloat()), rowDecimals);
         if (balFc < Currency()) {
             // A residue of rounding settles the item; anything more is more than its balance.
@@ -452,16 +473,6 @@ void TAllocRows::AllocateRow() {
     AmtToApply = Currency();
     if (C(ds, "APPLIED_FC_AMOUNT") != Currency()) {
         ClearRow();
-        return;
-    }
-    const double rowRate = F(ds, "CONV_RATE").AsFloat();
-    if (variant_ == Variant::Dialog && line.currCode != baseCurrency && rowRate != line.currRate) {
-        Tell(QStringLiteral("Cannot allocate to a transaction with different exchange rate!\n\nTo allocate "
-                            "this voucher change the currency of this transaction to ") +
-                 baseCurrency + QStringLiteral(" (Base currency)") + QStringLiteral("\n") +
-                 QStringLiteral("or change to ") + S(ds, "CURRENCY_CODE") +
-                 QStringLiteral(" with exchange rate = ") + F(ds, "CONV_RATE").AsString(),
-             mtInformation);
         return;
     }
     const Currency balFc = C(ds, "BAL_FC_AMOUNT");

@@ -22,9 +22,11 @@ extern const QString MoreThanBalanceMessage;
 extern const QString SameVoucherMessage;     // "Cannot allocate to the same voucher!"
 extern const QString InvalidBalanceMessage;  // "Invalid balance amount! check your entries"
 
-// A voucher's save sequence that runs `inside` after the voucher's rows were applied and before the
-// commit, and returns true when it committed; every failure rolls the whole save back.
-using VoucherAllocationSave = std::function<bool(const std::function<void(DbTransaction &)> &inside)>;
+// A voucher's save sequence that runs `inside` with the voucher's number after its rows were applied and
+// the number claimed, before the commit, and returns true when it committed; every failure rolls the
+// whole save back.
+using VoucherAllocationSave =
+    std::function<bool(const std::function<void(DbTransaction &, qint32 voucherNo)> &inside)>;
 
 // The allocating line as the rows are loaded for it.
 struct AllocLine {
@@ -41,7 +43,7 @@ struct AllocLine {
 class TAllocRows {
 public:
     // Dialog: the dialog's rules. OneParty: the one-party receipt screen's differences (unrounded limit
-    // for items in the voucher's currency, no rate refusal, the free amount kept by allocation alone).
+    // for items in the voucher's currency, the free amount kept by allocation alone).
     enum class Variant { Dialog, OneParty };
     explicit TAllocRows(Variant variant = Variant::Dialog);
     ~TAllocRows();
@@ -85,16 +87,25 @@ public:
     bool HasNegativeBalance();
     Currency SumApplied();
     Currency SumAppliedFc();
+    // What the settled items' base amounts exceed the line's share by (the applied amount at the line's
+    // rate), in base: the line's exchange difference, negative where the line's share is the greater.
+    Currency ExchangeDifference();
     // SaveBillAllocation of every row whose applied amount changed since loading; the date of a row comes
     // from dateOf (the allocating voucher's date, or the row's own voucher date).
     void SaveModified(DbTransaction &tr, const std::function<QDateTime(DataSet &row)> &dateOf);
-    // The same in a transaction of its own on the accounts connection, committed.
-    void SaveModified(const std::function<QDateTime(DataSet &row)> &dateOf);
+    // The line's settlement: its exchange difference with its journal (dated journalDate, its narration
+    // naming voucherText, "<abbrev> <number>") and then SaveModified, in the caller's transaction.
+    void SaveSettlement(DbTransaction &tr, const QString &voucherText, const QDateTime &journalDate,
+                        const std::function<QDateTime(DataSet &row)> &dateOf);
+    // The same in a save of its own on the accounts connection (run again after a race lost to another
+    // workstation), committed.
+    void SaveSettlement(const QString &voucherText, const QDateTime &journalDate,
+                        const std::function<QDateTime(DataSet &row)> &dateOf);
     // The allocation saved with the voucher shown in header and line: the voucher's checks, the line's
-    // amount raised to the applied total where its code takes it, then `save` with the line's exchange
-    // difference journal and the changed rows, dated with the voucher, written inside its transaction.
-    // voucherText: the voucher as the caller names it ("<abbrev> <number>"); a new voucher's number is
-    // the one the save claims. Returns what `save` returns.
+    // amount raised to the applied total where its code takes it, then `save` with the line's settlement,
+    // dated with the voucher, written inside its transaction. voucherText: the voucher as the caller
+    // names it ("<abbrev> <number>"); a new voucher's number is the one the save claims. Returns what
+    // `save` returns.
     bool SaveWithVoucher(DataSet &header, DataSet &lineRow, const QString &voucherText,
                          const VoucherAllocationSave &save);
     // The applied-amount rule as it runs when APPLIED_FC_AMOUNT is set (attached as OnValidate).
@@ -104,6 +115,7 @@ private:
     enum class RowCurrency { Line, Base, Other };
     RowCurrency currencyOf(DataSet &ds) const;
     qint16 decimalsOf(const QString &currency) const;
+    double billRate(DataSet &ds) const;  // the item's own rate (the line's where it has none)
     void setProgramValue(Currency value);
     void cdsUnallocBeforePost(DataSet &ds);
     void cdsUnallocAfterPost(DataSet &ds);

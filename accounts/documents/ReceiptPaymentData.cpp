@@ -155,9 +155,7 @@ bool TReceiptPaymentData::LoadOpenItems() {
     line.excludeSerial = 0;
     line.acCode = S(d, "AC_CODE");
     line.excludeSide = TrnCode == 3 ? QStringLiteral("C") : QStringLiteral("D");
-    line.currCode = S(h, "CURRENCY_CODE").isEmpty() ? Rows.baseCurrency : S(h, "CURRENCY_CODE");
-    line.currRate = F(h, "CONV_RATE").AsFloat() > 0 ? F(h, "CONV_RATE").AsFloat() : 1.0;
-    line.noOfDecimals = dm.GetDecimal(line.currCode);
+    followLineCurrency(S(h, "CURRENCY_CODE"), F(h, "CONV_RATE").AsFloat());
     Currency others;
     const bool any = Rows.Load(&others);
     OthersFcAmount = Rows.ToLineCurrency(others);
@@ -261,9 +259,13 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
         e.prevItemTotal = e.prevNetAmount = oldC(h, "AMOUNT");
         return e;
     };
-    request.afterApply = [this, &h](DbTransaction &tr) {
+    const QString abbrev = cdsTranCtrl.Active() && cdsTranCtrl.Locate(QStringLiteral("TRAN_CODE"), TrnCode)
+                               ? S(cdsTranCtrl, "TRAN_ABBREV").trimmed()
+                               : QString();
+    request.afterNumber = [this, &h, abbrev](DbTransaction &tr, qint32 voucherNo) {
         const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
-        Rows.SaveModified(tr, [date](DataSet &) { return date; });
+        Rows.SaveSettlement(tr, abbrev + QLatin1Char(' ') + QString::number(voucherNo), date,
+                            [date](DataSet &) { return date; });
     };
     const TVoucherSaveResult result = SaveVoucher(request);
     if (result.saved())
@@ -405,17 +407,26 @@ void TReceiptPaymentData::cdsTranHeadCURRENCY_CODEValidate(Field &Sender) {
     }
     F(h, "DISC_PERC").SetAsFloat(0);
     F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
+    followLineCurrency(currency, F(h, "CONV_RATE").AsFloat());
     if (OnCurrencyChanged)
         OnCurrencyChanged(currency == dmAccounts->AC_BaseCurrency());
 }
 
-void TReceiptPaymentData::cdsTranHeadCONV_RATEValidate(Field &) {
+void TReceiptPaymentData::cdsTranHeadCONV_RATEValidate(Field &Sender) {
     if (suspendCurrency_)
         return;
     if (Allocated())
         throw EMvException(
             QStringLiteral("Cannot change currency rate as this Voucher is already allocated! "
                            "\nPlease unallocate before changing currency."));
+    followLineCurrency(S(Sender.Owner(), "CURRENCY_CODE"), Sender.AsFloat());
+}
+
+void TReceiptPaymentData::followLineCurrency(const QString &currency, double rate) {
+    AllocLine &line = Rows.line;
+    line.currCode = currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : currency;
+    line.currRate = rate > 0 ? rate : 1.0;
+    line.noOfDecimals = dmAccounts->GetDecimal(line.currCode);
 }
 
 void TReceiptPaymentData::cdsTranDetAC_CODEValidate(Field &Sender) {

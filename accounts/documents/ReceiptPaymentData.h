@@ -93,6 +93,8 @@ private:
     void BindRules();
     void OpenByNumber(const QString &numberExpression, const QVariant &number);
     void RowsTotalsChanged();
+    // The open items' line takes the voucher's currency and rate (the settlement's exchange difference).
+    void followLineCurrency(const QString &currency, double rate);
     bool suspendCurrency_ = false;
     bool inTotals_ = false;
 };

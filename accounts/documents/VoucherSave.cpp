@@ -82,8 +82,9 @@ void SettlePendingLine(DataSet &lines) {
         lines.Post();
 }
 
-TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
-                                       const std::function<void(DbTransaction &)> &afterApply) {
+TVoucherSaveResult SaveAccountsVoucher(
+    const QString &remarks, const std::function<void(DbTransaction &)> &afterApply,
+    const std::function<void(DbTransaction &, qint32 voucherNo)> &afterNumber) {
     TdmAccounts &dm = *dmAccounts;
     DataSet &h = dm.cdsTranHdrTrans;
     TVoucherSaveRequest request;
@@ -92,6 +93,7 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
     request.entryLines = &dm.cdsTranDetTrans;
     request.remarks = remarks;
     request.afterApply = afterApply;
+    request.afterNumber = afterNumber;
     request.logEntry = [&h](bool isNew) {
         TVoucherLogEntry e;
         e.voucherDate = h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
@@ -121,10 +123,10 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
     return SaveVoucher(request);
 }
 
-std::function<bool(const std::function<void(DbTransaction &)> &inside)> ShownVoucherAllocationSave(
-    const QString &remarks, const std::function<void(qint32 voucherNo)> &saved) {
-    return [remarks, saved](const std::function<void(DbTransaction &)> &inside) {
-        const TVoucherSaveResult result = SaveAccountsVoucher(remarks, inside);
+std::function<bool(const std::function<void(DbTransaction &, qint32 voucherNo)> &inside)>
+ShownVoucherAllocationSave(const QString &remarks, const std::function<void(qint32 voucherNo)> &saved) {
+    return [remarks, saved](const std::function<void(DbTransaction &, qint32 voucherNo)> &inside) {
+        const TVoucherSaveResult result = SaveAccountsVoucher(remarks, {}, inside);
         if (result.saved() && saved)
             saved(result.voucherNo);
         return result.saved();

@@ -94,16 +94,17 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
 void SettlePendingLine(DataSet &lines);
 
 // The voucher shown in the accounts data module's voucher datasets (cdsTranHdrTrans, its lines and
-// narration) through SaveVoucher, with afterApply inside its transaction. Its log row: "Insert" with the
-// date twice, the account and AMOUNT; "Edit" with AMOUNT against the amount at edit start; "Cancel" with
-// AMOUNT and FC_AMOUNT against those at edit start (LogPrev... of AcDataMdl.h).
-TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
-                                       const std::function<void(DbTransaction &)> &afterApply = {});
+// narration) through SaveVoucher, with afterApply and afterNumber inside its transaction. Its log row:
+// "Insert" with the date twice, the account and AMOUNT; "Edit" with AMOUNT against the amount at edit
+// start; "Cancel" with AMOUNT and FC_AMOUNT against those at edit start (LogPrev... of AcDataMdl.h).
+TVoucherSaveResult SaveAccountsVoucher(
+    const QString &remarks, const std::function<void(DbTransaction &)> &afterApply = {},
+    const std::function<void(DbTransaction &, qint32 voucherNo)> &afterNumber = {});
 
 // The allocation dialog's save of that voucher: SaveAccountsVoucher with the dialog's writes inside its
-// transaction; true when it committed, after `saved` has had the voucher's number.
-std::function<bool(const std::function<void(DbTransaction &)> &inside)> ShownVoucherAllocationSave(
-    const QString &remarks, const std::function<void(qint32 voucherNo)> &saved);
+// transaction once the voucher has its number; true when it committed, after `saved` has had the number.
+std::function<bool(const std::function<void(DbTransaction &, qint32 voucherNo)> &inside)>
+ShownVoucherAllocationSave(const QString &remarks, const std::function<void(qint32 voucherNo)> &saved);
 
 // The same transaction and retries for rows without a voucher number (bank reconciliation months and
 // statement sheets): beforeApply (a number claimed for them), the datasets applied in order (closed ones

@@ -176,11 +176,13 @@ void TAllocForm::BuildControls() {
     cxgrdAlloc->setDataSource(&dsUnalloc);
     cxgrdAlloc->setEditable(true);
     connect(cxgrdAlloc, &DataGrid::buttonClicked, this, [this](const QString &) { cxgrdAllocButtonClick(); });
-    // Any key typed in the button cell allocates or clears the row.
+    // A character typed in the button cell (Space) allocates or clears the row; Enter and Tab move on, so
+    // the amount typed before them stays.
     cxgrdAlloc->onKeyDown = [this](QKeyEvent *e) {
         const QModelIndex at = cxgrdAlloc->view()->currentIndex();
         const GridColumn *c = cxgrdAlloc->model()->columnAt(at.column());
-        if (c && c->fieldName == QLatin1String("data_modified") && !e->text().isEmpty()) {
+        if (c && c->fieldName == QLatin1String("data_modified") && !e->text().isEmpty() &&
+            e->text().at(0).isPrint()) {
             cxgrdAllocButtonClick();
             return true;
         }
@@ -326,7 +328,7 @@ void TAllocForm::SaveAllocationsOnly(bool ownDates) {
     QDateTime date = voucherdate;
     if (!ownDates && AHdrDataSet && AHdrDataSet->Active())
         date = AHdrDataSet->FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
-    Rows.SaveModified([&](DataSet &row) {
+    Rows.SaveSettlement(Voucherno, date, [&](DataSet &row) {
         return ownDates ? row.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime() : date;
     });
     AllocResult = true;

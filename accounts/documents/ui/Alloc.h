@@ -1,11 +1,11 @@
 #pragma once
 // TAllocForm ("Billwise Allocation"): the modal dialog that settles one voucher line on an open-item
 // account against the open items of the account's other side, bill by bill, and ShowBillAllocation that
-// opens it. The rows and their arithmetic are TAllocRows. Apply saves by mode: statement and line mode
-// write the allocations in a transaction of their own on SQLConnAcctData; voucher mode hands the save to
-// the caller's voucher save sequence, which writes the voucher and then, inside the same transaction,
-// the exchange difference and the allocations. The dialog closes after Apply in every case; the result
-// says whether a save committed. Main thread only.
+// opens it. The rows and their arithmetic are TAllocRows. Apply saves the line's settlement (its exchange
+// difference with its journal, and the allocations) by mode: statement and line mode in a save of its own
+// on SQLConnAcctData; voucher mode hands it to the caller's voucher save sequence, which writes the
+// voucher and then the settlement inside the same transaction. The dialog closes after Apply in every case;
+// the result says whether a save committed. Main thread only.
 
 #include "accounts/documents/AllocRows.h"
 

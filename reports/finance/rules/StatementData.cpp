@@ -86,7 +86,8 @@ const char *const kStatementSql =
     "CAST(NULL AS VARCHAR(15)), CAST(NULL AS VARCHAR(10)), CAST(NULL AS DATE), CAST(NULL AS VARCHAR(10)), "
     "H.FIN_YR_CODE, CAST(H.DUE_DATE AS DATE), U.BAL_AMOUNT, U.BAL_FC_AMOUNT, H.TERMSKEY, H.SALESMAN_CODE, "
     "H.TRAN_TYPE, A.LINE_1, F.CHEQUE_NO, CAST(F.CHEQUE_DATE AS DATE), F.BANK, "
-    "CAST(IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE) AS INTEGER) "
+    "CAST(IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE) AS INTEGER), H.MODULECODE, H.OP_TRAN_CODE, "
+    "H.OP_TRAN_NO, H.OP_SERIAL_NO "
     "FROM TRANHEAD H "
     "LEFT JOIN UNALLOC U ON U.TRAN_CODE = H.TRAN_CODE AND U.TRAN_NO = H.TRAN_NO "
     "AND U.SERIAL_NO = IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE) "
@@ -102,7 +103,8 @@ const char *const kStatementSql =
     "D.DISC_FC_AMOUNT, COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), D.DEPTCODE, D.JOB_NO, D.CHEQUE_NO, "
     "CAST(D.CHEQUE_DATE AS DATE), D.BANK, H.FIN_YR_CODE, CAST(H.DUE_DATE AS DATE), U.BAL_AMOUNT, "
     "U.BAL_FC_AMOUNT, H.TERMSKEY, H.SALESMAN_CODE, H.TRAN_TYPE, A.LINE_1, F.CHEQUE_NO, "
-    "CAST(F.CHEQUE_DATE AS DATE), F.BANK, CAST(D.SERIAL_NO AS INTEGER) "
+    "CAST(F.CHEQUE_DATE AS DATE), F.BANK, CAST(D.SERIAL_NO AS INTEGER), H.MODULECODE, H.OP_TRAN_CODE, "
+    "H.OP_TRAN_NO, H.OP_SERIAL_NO "
     "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
     "LEFT JOIN UNALLOC U ON U.TRAN_CODE = D.TRAN_CODE AND U.TRAN_NO = D.TRAN_NO AND U.SERIAL_NO = "
     "D.SERIAL_NO "
@@ -119,13 +121,14 @@ const char *const kStatementPdcSql =
     "CURRENCY_CODE, CONV_RATE, FC_AMOUNT, DR_CR, DISC_FC_AMOUNT, NARRATION, DEPTCODE, JOB_NO, CHEQUE_NO, "
     "CHEQUE_DATE, BANK, FIN_YR_CODE, DUE_DATE, BAL_AMOUNT, BAL_FC_AMOUNT, CAST(NULL AS INTEGER), "
     "CAST(NULL AS VARCHAR(3)), TRAN_TYPE, CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(10)), "
-    "CAST(NULL AS DATE), CAST(NULL AS VARCHAR(10)), CAST(UNALLOCSLNO AS INTEGER) "
+    "CAST(NULL AS DATE), CAST(NULL AS VARCHAR(10)), CAST(UNALLOCSLNO AS INTEGER), CAST(NULL AS VARCHAR(1)), "
+    "CAST(NULL AS SMALLINT), CAST(NULL AS INTEGER), CAST(NULL AS SMALLINT) "
     "FROM VI_PDC WHERE AC_CODE = :AC_CODE AND VOUCHER_DATE >= :FROM_D AND VOUCHER_DATE <= :TO_D";
 
 // Allocations against the account's open items whose two vouchers are dated up to the statement's day.
 const char *const kStatementAllocSql =
     "SELECT B.TRAN_CODE, B.TRAN_NO, B.SERIAL_NO, B.ALLOC_TRAN_CODE, B.ALLOC_TRAN_NO, B.ALLOC_SERIAL_NO, "
-    "B.APPL_AMOUNT FROM UNALLOC U "
+    "B.APPL_AMOUNT, B.APPL_FC_AMOUNT FROM UNALLOC U "
     "JOIN BILLALLO B ON B.TRAN_CODE = U.TRAN_CODE AND B.TRAN_NO = U.TRAN_NO AND B.SERIAL_NO = U.SERIAL_NO "
     "JOIN TRANHEAD T1 ON T1.TRAN_CODE = B.TRAN_CODE AND T1.TRAN_NO = B.TRAN_NO "
     "JOIN TRANHEAD T2 ON T2.TRAN_CODE = B.ALLOC_TRAN_CODE AND T2.TRAN_NO = B.ALLOC_TRAN_NO "
@@ -212,6 +215,11 @@ StatementRow readRow(const DbStatement &st, const QString &acCode, const QString
         r.BANK = text(st, 29);
     }
     r.UNALLOCSLNO = st.value(30).toLongLong();
+    // The exchange-difference journal of an allocating line names the line.
+    if (r.TRAN_CODE == 19 && text(st, 31) == QLatin1String("J") && !st.isNull(32)) {
+        r.exchangeOf = {st.value(32).toInt(), st.value(33).toLongLong(), st.value(34).toLongLong()};
+        r.exchangeDifference = true;
+    }
     r.TRAN_ABBREV = l.abbrev.value(r.TRAN_CODE);
     takeOpeningReference(r);
     return r;
@@ -454,7 +462,9 @@ void readParty(DbStatement &party, const QString &code, StatementParty &p) {
 }
 
 // The allocations between the rows: both sides must be on this statement; an allocation against a row
-// outside it stays open.
+// outside it stays open. Each row takes off the base amount and its own currency's: the allocating line
+// its applied amount, the item settled the same where the two share a currency, else the base amount at
+// its own rate.
 void applyAllocations(DbStatement &allocs, const QString &code, const QDateTime &toTs,
                       QList<StatementRow> &rows) {
     QHash<QString, int> byKey;
@@ -465,15 +475,40 @@ void applyAllocations(DbStatement &allocs, const QString &code, const QDateTime 
     allocs.setParam(QStringLiteral("TO_TS"), toTs);
     allocs.execute();
     while (allocs.next()) {
-        const auto bill = byKey.constFind(
-            itemKey(allocs.value(0).toInt(), allocs.value(1).toLongLong(), allocs.value(2).toLongLong()));
         const auto by = byKey.constFind(
+            itemKey(allocs.value(0).toInt(), allocs.value(1).toLongLong(), allocs.value(2).toLongLong()));
+        const auto item = byKey.constFind(
             itemKey(allocs.value(3).toInt(), allocs.value(4).toLongLong(), allocs.value(5).toLongLong()));
-        if (bill == byKey.cend() || by == byKey.cend())
+        if (by == byKey.cend() || item == byKey.cend())
             continue;
         const Currency appl = Currency::fromDouble(allocs.value(6).toDouble());
-        rows[*bill].alloc_amount += appl;
-        rows[*by].alloc_amount += appl;
+        const Currency applFc = Currency::fromDouble(allocs.value(7).toDouble());
+        StatementRow &allocating = rows[*by], &settled = rows[*item];
+        allocating.alloc_amount += appl;
+        allocating.alloc_fc += applFc;
+        settled.alloc_amount += appl;
+        settled.alloc_fc +=
+            settled.CURRENCY_CODE == allocating.CURRENCY_CODE
+                ? applFc
+                : Currency::fromDouble(settled.CONV_RATE > 0 ? appl.toDouble() / settled.CONV_RATE
+                                                             : appl.toDouble());
+    }
+    // An allocating line's exchange difference is part of its settlement: what the items it settled
+    // exceed its share by is taken back onto it, and its journal's entry on the account is settled with
+    // it. The journal's entry stands on the line's side for a positive difference.
+    for (StatementRow &journal : rows) {
+        if (!journal.exchangeDifference)
+            continue;
+        const auto line =
+            byKey.constFind(itemKey(std::get<0>(journal.exchangeOf), std::get<1>(journal.exchangeOf),
+                                    std::get<2>(journal.exchangeOf)));
+        if (line == byKey.cend())
+            continue;
+        StatementRow &l = rows[*line];
+        const Currency amount = journal.netamount();
+        l.alloc_amount -= journal.DR_CR == l.DR_CR ? amount : -amount;
+        journal.alloc_amount += amount;
+        journal.alloc_fc += Currency::fromDouble(journal.netfcamount());
     }
 }
 
@@ -659,11 +694,16 @@ QString itemsSql(bool byDueDate) {
                "IIF(U.DR_CR = 'D', 1, -1) * COALESCE((SELECT SUM(B.APPL_AMOUNT) FROM BILLALLO B "
                "JOIN TRANHEAD AH ON AH.TRAN_CODE = B.ALLOC_TRAN_CODE AND AH.TRAN_NO = B.ALLOC_TRAN_NO "
                "WHERE B.TRAN_CODE = U.TRAN_CODE AND B.TRAN_NO = U.TRAN_NO AND B.SERIAL_NO = U.SERIAL_NO "
-               "AND AH.TRAN_STATUS IS DISTINCT FROM 'C' AND %3 < :UPTO), 0) AS APPL_AMOUNT2 "
+               "AND AH.TRAN_STATUS IS DISTINCT FROM 'C' AND %3 < :UPTO), 0) AS APPL_AMOUNT2, "
+               "IIF(U.DR_CR = 'D', 1, -1) * COALESCE((SELECT E.AMOUNT FROM EXCH_DIFF E "
+               "WHERE E.TRAN_CODE = U.TRAN_CODE AND E.TRAN_NO = U.TRAN_NO AND E.SERIAL_NO = U.SERIAL_NO), 0) "
+               "AS EXCH_AMOUNT "
                "FROM TMPCUST T JOIN UNALLOC U ON U.AC_CODE = T.AC_CODE "
                "JOIN TRANHEAD H ON H.TRAN_CODE = U.TRAN_CODE AND H.TRAN_NO = U.TRAN_NO "
-               "WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND %1 < :UPTO), "
-               "J AS (SELECT I.*, ROUND(FULL_AMOUNT + APPL_AMOUNT - APPL_AMOUNT2, 4) AS BAL FROM I) ")
+               "WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND %1 < :UPTO "
+               "AND (H.TRAN_CODE <> 19 OR H.MODULECODE IS DISTINCT FROM 'J' OR H.OP_TRAN_CODE IS NULL)), "
+               "J AS (SELECT I.*, ROUND(FULL_AMOUNT + APPL_AMOUNT - APPL_AMOUNT2 + EXCH_AMOUNT, 4) AS BAL "
+               "FROM I) ")
         .arg(h, x, a);
 }
 

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <tuple>
 #include <utility>
 
 // ---- account list
@@ -110,7 +111,11 @@ struct StatementRow {
     double CONV_RATE = 1, AMOUNT = 0, FC_AMOUNT = 0, DISC_AMOUNT = 0, DISC_FC_AMOUNT = 0;
     double BAL_AMOUNT = 0, BAL_FC_AMOUNT = 0;
     bool broughtForward = false;  // the "Opening Balance B/F" row
+    // The entry of an allocating line's exchange-difference journal, and that line (code, number, serial).
+    bool exchangeDifference = false;
+    std::tuple<int, qint64, qint64> exchangeOf{};
     Currency alloc_amount, baldebit, balcredit, balance;
+    Currency alloc_fc;  // what allocations within the statement took off the row, in its own currency
     QString baldr_cr;
     double mbillamount = 0, mappliedamount = 0, mbalanceamount = 0, mbaldebit = 0, mbalcredit = 0,
            mbalance = 0;

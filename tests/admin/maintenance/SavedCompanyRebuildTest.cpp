@@ -182,15 +182,16 @@ protected:
                 .SetAsCurrency(Currency::fromDouble(a.appliedFc));
             rows.cdsUnalloc.Post();
         }
-        const bool saved = rows.SaveWithVoucher(h, l, receipt ? QStringLiteral("RV") : QStringLiteral("PV"),
-                                                [&](const std::function<void(DbTransaction &)> &inside) {
-                                                    TVoucherSaveRequest r;
-                                                    r.header = &h;
-                                                    r.details = {&l};
-                                                    r.remarks = QStringLiteral("Receipt");
-                                                    r.afterApply = inside;
-                                                    return SaveVoucher(r).saved();
-                                                });
+        const bool saved =
+            rows.SaveWithVoucher(h, l, receipt ? QStringLiteral("RV") : QStringLiteral("PV"),
+                                 [&](const std::function<void(DbTransaction &, qint32)> &inside) {
+                                     TVoucherSaveRequest r;
+                                     r.header = &h;
+                                     r.details = {&l};
+                                     r.remarks = QStringLiteral("Receipt");
+                                     r.afterNumber = inside;
+                                     return SaveVoucher(r).saved();
+                                 });
         EXPECT_TRUE(saved) << shown.join(QLatin1Char('|')).toStdString();
         return tranNo;
     }
@@ -313,7 +314,8 @@ TEST_F(SavedCompanyRebuildTest, EveryRebuildGivesBackWhatTheSavesKept) {
         back.Load();
         ASSERT_TRUE(back.cdsUnalloc.Locate(QStringLiteral("TRAN_CODE;TRAN_NO"), QVariantList{1, vU2}));
         back.ClearRow();
-        back.SaveModified([](DataSet &) { return QDateTime(QDate(2026, 3, 9), QTime(0, 0)); });
+        const QDateTime date(QDate(2026, 3, 9), QTime(0, 0));
+        back.SaveSettlement(QStringLiteral("RV 5"), date, [date](DataSet &) { return date; });
     }
     EXPECT_DOUBLE_EQ(balance(1, vU2, 999), 185);
     EXPECT_DOUBLE_EQ(balance(1, vU2, 999, "BAL_FC_AMOUNT"), 50);
