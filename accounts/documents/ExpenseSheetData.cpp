@@ -408,6 +408,7 @@ bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
         m.CheckChangedBankEntries(ATran_Code, ATran_No, F(h, "VOUCHER_DATE").AsDate(), ledgerEntries());
     TVoucherSaveRequest request;
     request.header = &h;
+    request.lines = &l;
     request.remarks = MenuCaption;
     request.logEntry = [&h](bool added) {
         TVoucherLogEntry e;

@@ -138,6 +138,7 @@ bool THeldVoucherData::Save() {
     TVoucherSaveRequest request;
     request.header = &Header();
     request.details = details();
+    request.lines = &Lines();
     request.remarks = MenuCaption;
     request.logEntry = logEntry();
     request.recordSync = false;

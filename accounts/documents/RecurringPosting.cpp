@@ -254,6 +254,7 @@ TRecurringPostResult TRecurringPosting::PostTicked() {
         TVoucherSaveRequest request;
         request.header = &m.cdsTranHdrTrans;
         request.details = {&m.cdsTranDetTrans, &m.cdsAddlNarrTrans};
+        request.lines = &m.cdsTranDetTrans;
         request.recordSync = false;
         request.afterApply = [&](DbTransaction &tr) {
             DbStatement st(tr, kCountPosting);

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/ExceptionText.h"
+#include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataChain.h"
@@ -18,7 +19,20 @@ const QString SaveInProgressMessage = QStringLiteral(
     "The voucher was not saved: another transaction is still open on this connection.\r"
     "Save again when it has finished.");
 
+const QString VoucherWithoutLinesMessage =
+    QStringLiteral("A voucher without lines cannot be saved.\rEnter its lines first.");
+
 namespace {
+
+// A voucher moves nothing without a line: refused unless it is being cancelled.
+void refuseWithoutLines(const TVoucherSaveRequest &request) {
+    DataSet *lines = request.lines ? request.lines : request.entryLines;
+    const Field *status = request.header->FindField(QStringLiteral("TRAN_STATUS"));
+    if (!lines || (status && status->AsString() == QLatin1String("C")))
+        return;
+    if (!lines->Active() || (lines->IsEmpty() && lines->State() != DataSetState::Insert))
+        throw EMvException(VoucherWithoutLinesMessage);
+}
 
 // Puts a posted header back into edit without its edit rules: the values they keep at edit start must
 // stay those of the user's edit, not of the failed save.
@@ -135,6 +149,7 @@ ShownVoucherAllocationSave(const QString &remarks, const std::function<void(qint
 
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     DataSet &header = *request.header;
+    refuseWithoutLines(request);
     TVoucherSaveResult result;
     DbConnection &connection = AcctDataConnection();
     const bool isNew =

@@ -9,7 +9,8 @@
 // commit the voucher is recorded for branch synchronisation. A refusal or failure rolls back, shows its
 // message and leaves every dataset as it was before the save, so the user can correct the entry and
 // save again. A save that finds a transaction already open on the connection is refused with a message
-// and writes nothing. The screen's own checks (account, date, balance, the pending line) come before;
+// and writes nothing; so is a voucher that is not being cancelled and holds no line (VoucherWithoutLines,
+// raised). The screen's own checks (account, date, balance, the pending line) come before;
 // reopening the saved voucher comes after. Main thread only.
 
 #include "platform/data/Currency.h"
@@ -25,6 +26,8 @@ class DbConnection;
 class DbTransaction;
 
 extern const QString SaveInProgressMessage;
+// "A voucher without lines cannot be saved.\rEnter its lines first." (EMvException of the save).
+extern const QString VoucherWithoutLinesMessage;
 
 // One row of the transaction log as UpdateTransLog takes it.
 struct TVoucherLogEntry {
@@ -55,6 +58,10 @@ struct TVoucherSaveRequest {
     // The voucher's entry lines (TRANDET): an edit that changes a bank's entries must find both the stored
     // month and the new one open (TdmAccounts::CheckEditedVoucherBankMonths).
     DataSet *entryLines = nullptr;
+    // The voucher's lines, whatever their table (the entry lines when unset): a voucher that is not
+    // cancelled (TRAN_STATUS "C") needs one, else nothing is written and VoucherWithoutLinesMessage is
+    // raised. Unset with no entry lines: not checked (a voucher of its header alone).
+    DataSet *lines = nullptr;
     QString remarks;  // the transaction log's remarks (the menu caption)
     // The log row, taken from the header before it is posted (the voucher number is added when the row
     // is written). Called once per attempt. Unset: no row is written.

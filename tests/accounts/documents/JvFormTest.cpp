@@ -655,6 +655,57 @@ TEST_F(JvFormTest, AJournalIsTypedWithTheKeyboardAlone) {
         2);
 }
 
+// A journal without lines is refused by keys as by clicks: Alt+N then Alt+S, an empty line left
+// pending, and a saved journal whose lines are all deleted. Nothing is written, the entry stays open.
+// A stored journal without lines (saved before the rule) can still be cancelled.
+TEST_F(JvFormTest, AJournalWithoutLinesIsRefusedAndOneStoredSoIsCancelled) {
+    using namespace keyentry;
+    QApplication::setActiveWindow(form);
+    form->activateWindow();
+    QApplication::processEvents();
+    ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(), QStringList{VoucherWithoutLinesMessage});
+    EXPECT_EQ(h().State(), DataSetState::Insert);
+    messages.clear();
+    form->cxbtnAdd->click();  // a line begun, no account typed
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(), QStringList{VoucherWithoutLinesMessage});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select coalesce(max(VR_NO), 0) from TRANNO where TRAN_CODE = 5")), 0);
+    form->btnUndo->click();
+
+    // a saved journal whose two lines are deleted keeps them
+    messages.clear();
+    typeJournal({{"11010001", 25, "D"}, {"12020001", 25, "C"}});
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    form->btnEdit->click();
+    for (int i = 0; i < 2; ++i) form->cxbtnDel->click();  // "Delete this Record?" Yes
+    ASSERT_EQ(l().RecordCount(), 0);
+    messages.clear();
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(), QStringList{VoucherWithoutLinesMessage});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")), 2);
+    form->btnUndo->click();
+
+    // a stored journal of no lines is cancelled
+    exec(QStringLiteral(
+        "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, DR_CR, "
+        "AMOUNT, FC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, MODULECODE) VALUES (5, 9000, 1, 7, "
+        "'2026-03-05', '0', 'D', 0, 0, 'BHD', 1, 'A', 'A')"));
+    openForm();
+    ASSERT_EQ(hv("VOUCHER_NO").toInt(), 7);
+    messages.clear();
+    messages.addAnswers({mrYes, mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(hv("TRAN_STATUS").toString(), "C") << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_NO = 9000")).toString(),
+              "C");
+}
+
 TEST_F(JvFormTest, DocumentsAreThoseOfTheFirstLine) {
     ScopedMessageAnswerer messages;
     typeJournal({{"11010001", 40, "D"}, {"12020001", 40, "C"}});
