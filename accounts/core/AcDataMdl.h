@@ -771,8 +771,14 @@ public:
     // voucher leaves the ledger (a cancel). A voucher not stored yet is not checked.
     void CheckChangedBankEntries(qint32 tranCode, qint64 tranNo, const QDate &date,
                                  const QList<TVoucherEntry> &entries);
-    // A line's account: it must exist, its bank statement of the voucher's month be open and its party
-    // not restricted; an account other than accountAtEdit may not replace an allocated line's.
+    // The account rule of every voucher family's lines (and a held voucher's header account): the code
+    // must be one of the accounts ("A/c Code does not exist.") and its party not restricted ("Cannot make
+    // transactions for this account.").
+    void CheckEntryAccount(const QString &account);
+    // A line about to be posted without an account: "Account Code not Selected!".
+    static void RequireLineAccount(DataSet &line);
+    // A ledger voucher line's account: CheckEntryAccount, and its bank statement of the voucher's month
+    // open; an account other than accountAtEdit may not replace an allocated line's.
     void ValidateLineAccount(Field &Sender, DataSet &header, const QString &accountAtEdit);
     // A line's FC_AMOUNT: not negative ("Cannot accept negative amount"), no discount on a zero amount,
     // and (outside invoice codes) not below what is allocated against the line.

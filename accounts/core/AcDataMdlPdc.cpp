@@ -122,10 +122,7 @@ void TdmAccounts::cdsPdHdrTransVOUCHER_DATEValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsPdHdrTransAC_CODEValidate(Field &Sender) {
-    if (!locateAccount(Sender.AsString()))
-        throw EMvException(QStringLiteral("A/c Code does not exist."));
-    if (partyFound(Sender.AsString()) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+    CheckEntryAccount(Sender.AsString());
 }
 
 void TdmAccounts::cdsPdHdrTransCURRENCY_CODEValidate(Field &Sender) {
@@ -174,6 +171,7 @@ void TdmAccounts::cdsPdDetTransBeforeEdit(DataSet &ds) {
 }
 
 void TdmAccounts::cdsPdDetTransBeforePost(DataSet &ds) {
+    RequireLineAccount(ds);
     Field &chequeDate = F(ds, "CHEQUE_DATE");
     if (!chequeDate.IsNull() && chequeDate.AsDateTime().date() > QDate(1899, 12, 30))
         F(ds, "EFFECT_DATE").SetValue(chequeDate.Value());
@@ -203,10 +201,7 @@ void TdmAccounts::cdsPdDetTransBeforeDelete(DataSet &ds) {
 }
 
 void TdmAccounts::cdsPdDetTransAC_CODEValidate(Field &Sender) {
-    if (!locateAccount(Sender.AsString()))
-        throw EMvException(QStringLiteral("A/c Code does not exist."));
-    if (partyFound(Sender.AsString()) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+    CheckEntryAccount(Sender.AsString());
 }
 
 void TdmAccounts::cdsPdDetTransFC_AMOUNTValidate(Field &Sender) {

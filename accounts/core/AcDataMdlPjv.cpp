@@ -91,6 +91,9 @@ void TdmAccounts::InitPjvRules() {
     l.AfterDelete = [this](DataSet &ds) { cdsPJDetTransAfterPost(ds); };
     l.OnCalcFields = [this](DataSet &ds) { cdsPJDetTransCalcFields(ds); };
     declare(l, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsPJDetTransFC_AMOUNTValidate(f); };
+    // A template's lines take the accounts a voucher's lines take: its posting writes them as they are.
+    declare(l, "AC_CODE").OnValidate = [this](Field &f) { CheckEntryAccount(f.AsString()); };
+    l.BeforePost = [](DataSet &ds) { RequireLineAccount(ds); };
     l.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
     l.AddLookupField(QStringLiteral("contact_person"), FieldType::String, 50, &cdsPartyMasL,

@@ -159,8 +159,7 @@ void TdmAccounts::cdsTranDetTransBeforePost(DataSet &ds) {
     Field &account = F(ds, "AC_CODE");
     if (!account.IsNull() && h.Active() && account.AsString() == S(h, "AC_CODE"))
         throw EMvException(QStringLiteral("You cannot select same account in header and detail!"));
-    if (account.IsNull())
-        throw EMvException(QStringLiteral("Account Code not Selected!"));
+    RequireLineAccount(ds);
     const bool foreign = h.Active() && isForeignVoucher(h);
     setLineBaseAmounts(ds, foreign, foreign ? F(h, "CONV_RATE").AsFloat() : 1.0, FAC_BaseCurrencyDecimals);
     if (CurrentProgCode == QLatin1String("MOLVOS") || CurrentProgCode == QLatin1String("MOLVOSP")) {

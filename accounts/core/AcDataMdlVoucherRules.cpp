@@ -306,6 +306,18 @@ void TdmAccounts::CheckChangedBankEntries(qint32 tranCode, qint64 tranNo, const 
     }
 }
 
+void TdmAccounts::CheckEntryAccount(const QString &account) {
+    if (!locateAccount(account))
+        throw EMvException(QStringLiteral("A/c Code does not exist."));
+    if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+}
+
+void TdmAccounts::RequireLineAccount(DataSet &line) {
+    if (S(line, "AC_CODE").trimmed().isEmpty())
+        throw EMvException(QStringLiteral("Account Code not Selected!"));
+}
+
 void TdmAccounts::ValidateLineAccount(Field &Sender, DataSet &h, const QString &accountAtEdit) {
     DataSet &l = Sender.Owner();
     const QString account = Sender.AsString();
@@ -313,8 +325,7 @@ void TdmAccounts::ValidateLineAccount(Field &Sender, DataSet &h, const QString &
         throw EMvException(QStringLiteral("A/c Code does not exist."));
     if (h.Active())
         checkBankMonthOpen(account, F(h, "VOUCHER_DATE").AsDate());
-    if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+    CheckEntryAccount(account);
     if (account != accountAtEdit &&
         CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
                         F(l, "SERIAL_NO").AsInteger()))

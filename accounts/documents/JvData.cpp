@@ -458,8 +458,7 @@ void TJvData::cdsTranDetAfterEdit(DataSet &ds) {
 void TJvData::cdsTranDetBeforePost(DataSet &ds) {
     TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
-    if (emptyText(F(ds, "AC_CODE")))
-        throw EMvException(QStringLiteral("Account Code not Selected!"));
+    TdmAccounts::RequireLineAccount(ds);
     if (const QDateTime cheque = F(ds, "CHEQUE_DATE").AsDateTime(); cheque.isValid())
         F(ds, "EFFECT_DATE").SetAsDateTime(cheque);
     const bool foreign = h.Active() && S(h, "CURRENCY_CODE") != m.AC_BaseCurrency();

@@ -438,11 +438,7 @@ void TReceiptPaymentData::cdsTranDetAC_CODEValidate(Field &Sender) {
         throw EMvException(QStringLiteral("A/c Code does not exist."));
     if (account == S(cdsTranHead, "AC_CODE"))
         throw EMvException(QStringLiteral("Cannot select the same account selected in the header."));
-    QString quotedCode = account;
-    quotedCode.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (dm.Found(QStringLiteral("PARTYMAS"), QStringLiteral("AC_CODE = '%1'").arg(quotedCode)) &&
-        S(dm.cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+    dm.CheckEntryAccount(account);
     if (Allocated())
         throw EMvException(
             QStringLiteral("This Voucher is already allocated! Before changing the party you should "
