@@ -82,10 +82,21 @@ void DataEditor::commit() {
     pending_ = false;
 }
 
+namespace {
+// A field nobody writes: worked out from others (calculated, looked up, summed) or read-only.
+bool untypable(const Field &f) {
+    return f.ReadOnly() || f.IsCalculated() || f.Kind() == FieldKind::Aggregate;
+}
+}  // namespace
+
 void DataEditor::reload() {
     pending_ = false;
     loading_ = true;
-    showValue(field());
+    Field *f = field();
+    // An editor of a field that takes no typing shows it as a read-only box does.
+    if (f && f->IsCalculated() && !readOnlyState())
+        setReadOnlyState(true);
+    showValue(f);
     loading_ = false;
 }
 
@@ -98,7 +109,7 @@ bool DataEditor::userChanging() {
     if (!dataSource() && fieldName_.isEmpty())
         return true;
     Field *f = field();
-    if (!f || f->ReadOnly())
+    if (!f || untypable(*f))
         return false;
     DataSet &ds = f->Owner();
     if (!ds.IsEditing()) {

@@ -10,8 +10,8 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
-#include "platform/ui/UiTags.h"
 #include "shell/ReportDelivery.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
@@ -20,6 +20,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -262,30 +263,46 @@ TPJvForm::TPJvForm(QWidget *parent) : THeldVoucherForm(Data, parent) {
     ShowFormRow(cxdbtxtAcNameH, false);
     ShowFormRow(cxDBDept, false);
 
-    auto *hd3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
-    cxdblkpTranType = new DBLookupCombo(cxgrpHD3);
+    // The posting's fields under the narration, two to a row, keyed after it; the next posting date is
+    // worked out from the last one and only shown.
+    auto *hd2 = qobject_cast<QFormLayout *>(cxgrpHD2->layout());
+    const auto pair = [this, hd2](const QString &caption, QWidget *first, const QString &second,
+                                  QWidget *last) {
+        auto *row = new QWidget(cxgrpHD2);
+        auto *l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(first, 1);
+        l->addWidget(new QLabel(second, row));
+        l->addWidget(last, 1);
+        hd2->addRow(caption, row);
+    };
+    cxdblkpTranType = new DBLookupCombo;
     cxdblkpTranType->setObjectName(QStringLiteral("cxdblkpTranType"));
     cxdblkpTranType->setDataSource(&dsEntry);
     cxdblkpTranType->setDataField(QStringLiteral("TRAN_TYPE_ID"));
     cxdblkpTranType->setListSource(&Data.TranKinds.cds, QStringLiteral("TRAN_CODE"),
                                    QStringLiteral("TRAN_NAME_AC"));
-    hd3->addRow(QStringLiteral("Transaction Type"), cxdblkpTranType);
-    cxdbtxtRemaining = new DBCalcEdit(cxgrpHD3);
+    cxdbtxtRemaining = new DBCalcEdit;
     cxdbtxtRemaining->setObjectName(QStringLiteral("cxdbtxtRemaining"));
     cxdbtxtRemaining->setDataSource(&dsEntry);
     cxdbtxtRemaining->setDataField(QStringLiteral("REMAINING"));
-    hd3->addRow(QStringLiteral("No of Posting"), cxdbtxtRemaining);
-    cxdbeLastPosted = new DBDateEdit(cxgrpHD3);
+    pair(QStringLiteral("Transaction Type"), cxdblkpTranType, QStringLiteral("No of Posting"),
+         cxdbtxtRemaining);
+    cxdbeLastPosted = new DBDateEdit;
     cxdbeLastPosted->setObjectName(QStringLiteral("cxdbeLastPosted"));
     cxdbeLastPosted->setDataSource(&dsEntry);
     cxdbeLastPosted->setDataField(QStringLiteral("LASTPOSTEDON"));
-    hd3->addRow(QStringLiteral("Last Post date"), cxdbeLastPosted);
-    cxdbeNextPosting = new DBDateEdit(cxgrpHD3);
+    cxdbeNextPosting = new DBDateEdit;
     cxdbeNextPosting->setObjectName(QStringLiteral("cxdbeNextPosting"));
     cxdbeNextPosting->setDataSource(&dsEntry);
     cxdbeNextPosting->setDataField(QStringLiteral("nextpostingdate"));
-    setTag(cxdbeNextPosting, -1);
-    hd3->addRow(QStringLiteral("Next Posting date"), cxdbeNextPosting);
+    cxdbeNextPosting->setReadOnlyState(true);
+    cxdbeNextPosting->setCalendarPopup(false);
+    cxdbeNextPosting->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    cxdbeNextPosting->setFocusPolicy(Qt::NoFocus);
+    pair(QStringLiteral("Last Post date"), cxdbeLastPosted, QStringLiteral("Next Posting date"),
+         cxdbeNextPosting);
+    ChainFocusAfter(cxdbtxtNarr1, {cxdblkpTranType, cxdbtxtRemaining, cxdbeLastPosted});
 
     cxdbtxtSubTotal->setDataField(QStringLiteral("PJvDrTotal"));
     cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("PJvCrTotal"));

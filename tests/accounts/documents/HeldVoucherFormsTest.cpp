@@ -4,6 +4,7 @@
 #include "VoucherScreenTest.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/VoucherSave.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/PJpost.h"
 #include "platform/data/Field.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/UiErrors.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -92,6 +95,63 @@ TEST_F(HeldVoucherFormsTest, ATemplateIsRefusedUntilItBalancesThenSavedAndPosted
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("select REMAINING from PJHEAD")).toInt(), 11);
     posting->grab().save(QStringLiteral("/tmp/pjpost.png"));
+}
+
+// A template's line takes the accounts a journal's line takes. A narration typed over the account cell
+// (the keys that put "Rent Dec" into both lines) is refused there and the account stays; an account
+// code that does not exist is refused the same way; a template of no lines is not saved. The "Next
+// Posting date" is worked out from the last posting: keys typed into it change nothing and the save goes
+// through (it took the typing, raised "Field 'nextpostingdate' cannot be modified" and then every save
+// failed with it).
+TEST_F(HeldVoucherFormsTest, ATemplateTakesOnlyAccountsThatExistAndItsNextPostingDateIsShownOnly) {
+    using namespace keyentry;
+    RecurringTranCode = 6;
+    auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    DataSet &h = form->Data.Header();
+    DataSet &l = form->Data.Lines();
+    DataGrid *g = form->cxgrdAcEntry;
+    ModalMessageBoxes messages;
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h.State(), DataSetState::Insert);
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.shown, QStringList{VoucherWithoutLinesMessage});
+    messages.shown.clear();
+
+    h.FieldByName(QStringLiteral("REMAINING")).SetAsInteger(12);
+    h.FieldByName(QStringLiteral("LASTPOSTEDON")).SetAsDate(QDate(2026, 2, 28));
+    line(*form, "52010001", 900, "D");
+    for (const char *typed : {"Rent Dec", "99999999"}) {
+        SCOPED_TRACE(typed);
+        g->view()->setFocus();
+        g->view()->setCurrentIndex(
+            g->model()->index(0, g->model()->columnOfField(QStringLiteral("AC_CODE"))));
+        typeText(QLatin1String(typed));
+        press(Qt::Key_Return);
+        EXPECT_EQ(messages.shown, QStringList{QStringLiteral("A/c Code does not exist.")});
+        messages.shown.clear();
+        if (QWidget *f = QApplication::focusWidget(); f && f != g->view() && g->view()->isAncestorOf(f))
+            press(Qt::Key_Escape);  // out of the cell editor that kept the refused text
+        EXPECT_EQ(l.FieldByName(QStringLiteral("AC_CODE")).AsString(), QLatin1String("52010001"));
+    }
+    line(*form, "12020001", 900, "C");
+    l.Post();
+
+    EXPECT_TRUE(form->cxdbeNextPosting->isReadOnly());
+    EXPECT_EQ(form->cxdbeNextPosting->date(), QDate(2026, 3, 28));
+    form->cxdbeNextPosting->setFocus();
+    QTest::keyClicks(form->cxdbeNextPosting, QStringLiteral("15042026"));
+    QTest::keyClick(form->cxdbeNextPosting, Qt::Key_Return);
+    EXPECT_EQ(form->cxdbeNextPosting->date(), QDate(2026, 3, 28));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
+    EXPECT_FALSE(h.IsEditing());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJDET where AC_CODE in ('52010001', '12020001')"))
+                  .toInt(),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJDET")).toInt(), 2);
 }
 
 TEST_F(HeldVoucherFormsTest, ACancelledChequeVoucherIsClosedToEdits) {

@@ -122,3 +122,45 @@ TEST(EditorEntry, ALookupOffersTheRowsOfAListOpenedAfterIt) {
     list.Post();
     EXPECT_EQ(pick(QStringLiteral("ali")), "1205A001");
 }
+
+// An editor bound to a field worked out from the others (a calculated date, a looked-up name) shows it
+// as a read-only box does: keys typed into it change nothing, and the record being entered still posts
+// (the typing was taken, then every post failed with "Field '...' cannot be modified").
+TEST(EditorEntry, AnEditorOfACalculatedFieldTakesNoTyping) {
+    struct Case {
+        const char *editor;
+        std::function<QWidget *(QWidget *)> make;
+        QString keys;
+    };
+    const Case cases[] = {
+        {"date", [](QWidget *p) { return new DBDateEdit(p); }, QStringLiteral("15042026")},
+        {"text", [](QWidget *p) { return new DBTextEdit(p); }, QStringLiteral("Rent")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        DataSet ds(QStringLiteral("template"));
+        ds.AddField(MakeFieldDef(QStringLiteral("LASTPOSTEDON"), FieldType::Date));
+        ds.AddCalcField(QStringLiteral("NEXTPOSTING"), FieldType::Date);
+        ds.OnCalcFields = [](DataSet &d) {
+            const QDate last = d.FieldByName(QStringLiteral("LASTPOSTEDON")).AsDate();
+            d.FieldByName(QStringLiteral("NEXTPOSTING"))
+                .SetValue(last.isValid() ? QVariant(last.addMonths(1)) : QVariant());
+        };
+        ds.CreateDataSet();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("LASTPOSTEDON")).SetAsDate(QDate(2026, 2, 28));
+        DataSource source;
+        source.SetDataSet(&ds);
+        EntryWindow w(c.make, source, QStringLiteral("NEXTPOSTING"));
+        auto *bound = dynamic_cast<DataEditor *>(w.editor);
+        EXPECT_TRUE(bound->readOnlyState());
+        w.editor->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(w.editor, c.keys);
+        QTest::keyClick(w.editor, Qt::Key_Return);
+        w.next->setFocus();
+        QApplication::processEvents();
+        EXPECT_NO_THROW(ds.Post());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("NEXTPOSTING")).AsDate(), QDate(2026, 3, 28));
+    }
+}
