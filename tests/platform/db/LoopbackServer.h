@@ -57,11 +57,11 @@ public:
         QDir(root_).removeRecursively();
     }
 
-    // The server on its port, accepting connections.
+    // The server on its port, accepting connections. The port and the loopback address come from its
+    // firebird.conf: the server's own -p option would bind every address whatever RemoteBindAddress says.
     void start() {
         server_.start(QStringLiteral("/usr/sbin/firebird"),
-                      {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-e"), root_,
-                       QStringLiteral("-el"), root_ + QStringLiteral("/lock")});
+                      {QStringLiteral("-e"), root_, QStringLiteral("-el"), root_ + QStringLiteral("/lock")});
         server_.waitForStarted(10000);
         for (int i = 0; i < 200 && !accepting(); ++i) QThread::msleep(50);
     }
@@ -88,6 +88,7 @@ public:
         return p;
     }
     QString root() const { return root_; }
+    int port() const { return port_; }
     qint64 pid() const { return server_.processId(); }
 
 private:

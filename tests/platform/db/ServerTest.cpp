@@ -4,6 +4,36 @@
 
 namespace {
 
+// The local addresses the kernel has listening on a TCP port, as "address:port" in hex from /proc/net.
+QStringList listeners(int port) {
+    QStringList found;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const QStringList col = line.simplified().split(QLatin1Char(' '));
+            // col[1] local address, col[3] state (0A is LISTEN)
+            if (col.size() > 3 && col[3] == QLatin1String("0A") &&
+                col[1].section(QLatin1Char(':'), 1).toInt(nullptr, 16) == port)
+                found << col[1];
+        }
+    }
+    return found;
+}
+
+TEST(ServerTest, ListensOnLoopbackOnly) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    const QString loopback = QStringLiteral("0100007F:%1").arg(server.port(), 4, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(listeners(server.port()), QStringList{loopback});
+    server.stop();
+    server.start();
+    ASSERT_TRUE(server.running());
+    EXPECT_EQ(listeners(server.port()), QStringList{loopback});
+}
+
 TEST(ServerTest, RemoteDatabaseCredentialsBackupAndRestore) {
     LoopbackServer server;
     ASSERT_TRUE(server.running());
