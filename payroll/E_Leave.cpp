@@ -12,9 +12,8 @@ namespace {
 
 const QString kLeaves = QStringLiteral("select * from E_LEAVETRANS order by TRAN_ID");
 const QString kEmployeesL = QStringLiteral(
-    "select e.AC_CODE, e.EMPNAME, e.ID, d.DEPTNAME from E_EMPMAS e left join DEPT d on d.DEPTCODE = "
-    "e.DEPTCODE "
-    "where e.ISACTIVE = 1 order by e.EMPNAME");
+    "select e.AC_CODE, e.EMPNAME, e.ID, d.DEPTNAME, e.HAS_TIMESHEET from E_EMPMAS e "
+    "left join DEPT d on d.DEPTCODE = e.DEPTCODE where e.ISACTIVE = 1 order by e.EMPNAME");
 const QString kLeaveKindsL =
     QStringLiteral("select LEAVE_ID, LEAVE_NAME from E_LEAVEMAS order by LEAVE_NAME");
 const QString kAttendance = QStringLiteral(
@@ -84,6 +83,23 @@ void TE_LeaveData::Save() {
     if (fdqLeaves.IsEditing())
         fdqLeaves.Post();
     WriteTogether({&fdqLeaves});
+}
+
+QString TE_LeaveData::PayRunNote() {
+    const QString viaTimesheet = QStringLiteral(
+        "A leave reaches the pay run through the timesheet: the timesheet days it covers take its kind when "
+        "they are loaded before they are saved, and Post Timesheet turns them into the leave deduction.");
+    const QString code = fdqLeaves.Active() ? F(fdqLeaves, "AC_CODE").AsString() : QString();
+    if (code.isEmpty())
+        return viaTimesheet;
+    const QVariant keeps =
+        EmployeesL.cds.Lookup(QStringLiteral("AC_CODE"), code, QStringLiteral("HAS_TIMESHEET"));
+    if (keeps.isValid() && keeps.toInt() != 1)
+        return QStringLiteral(
+                   "%1 keeps no timesheet: this leave is recorded, but no pay run deducts it. "
+                   "Enter a deduction for it on Additions / Deductions.")
+            .arg(F(fdqLeaves, "EMPNAME").AsString().trimmed());
+    return viaTimesheet;
 }
 
 TE_PayrollReportData::TE_PayrollReportData()

@@ -22,6 +22,9 @@ public:
     void Close();
     // Checks the entry being edited and writes it at once.
     void Save();
+    // How the current entry reaches the pay run: only through the timesheet, so an employee who keeps
+    // none has it recorded and nothing more.
+    QString PayRunNote();
 };
 
 // The payroll's report data: the attendance of a month from the log-in and log-out rows of the transaction

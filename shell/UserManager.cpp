@@ -22,6 +22,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -340,6 +341,17 @@ TGroupForm::TGroupForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
+}
+
+// Enter in the group's own fields moves on to the next, as everywhere; it clicks no button.
+void TGroupForm::keyPressEvent(QKeyEvent *event) {
+    const QWidget *focus = focusWidget();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (focus == edtGroupID || focus == edtGroupName || focus == chkUserwiseFilter)) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TGroupForm::FillUsers() {

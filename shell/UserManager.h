@@ -84,6 +84,9 @@ public:
     QPushButton *btnAdd = nullptr, *btnRemove = nullptr, *btnOk = nullptr, *btnCancel = nullptr;
 
     void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TGrantForm : public QDialog {

@@ -341,6 +341,9 @@ public:
     // The currency and its dated rates (cdsCurrency, cdsCurrencyDet) in one transaction: a rate is never
     // saved without its factor.
     TRowSaveResult SaveCurrency();
+    // The rate line being typed before a save: one appended and left untouched (Enter off the last cell)
+    // is dropped, any other is posted through its checks.
+    void SettlePendingRate();
     // Invoice numbers run per salesman (inventory settings).
     bool SalesmanWiseInvoiceNumbers();
     // Makes each customer's salesman the one of its last active invoice, in one transaction: the old
@@ -362,6 +365,14 @@ public:
     TRowSaveResult SaveOpeningEntries(DataSet &entries, DataSet &list, const QString &account);
     // The balances typed on the changed rows of the list (OP_AMOUNT of the active year), in one transaction.
     void SaveListBalances(DataSet &list);
+    // The openings of the active year, debit and credit sides summed over every account.
+    struct TOpeningTotals {
+        Currency debit, credit;
+    };
+    TOpeningTotals OpeningTotals();
+    // What the user is told while the openings of the active year do not balance (empty when they do):
+    // both sides and their difference, in the amount format.
+    QString OpeningImbalanceNote();
     // The opening entry made for a balance already in OP_AMOUNT (the entry's trigger adds it once more, so
     // the same transaction takes that addition back), with its log row.
     TRowSaveResult PostOpeningFromBalance(DataSet &entry, const QString &account, Currency signedAmount,
@@ -710,6 +721,7 @@ public:
     // Refuses a date of a bank account in a month locked by reconciliation or in a closed statement sheet.
     void checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message = QString());
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).
+    // A future date warns only when the user gives it: not the stamp of a new voucher, nor a date kept.
     void ValidateVoucherDate(Field &date, const TVoucherDateRule &rule);
 
     // ==== Voucher header and line rules every voucher dataset attaches (AcDataMdlVoucherRules.cpp) ====
@@ -802,6 +814,7 @@ private:
     qint16 FAC_ActiveNoPeriods = 0, FAC_ActiveStMonth = 0, FAC_ActiveStYear = 0, FAC_ActiveEnMonth = 0,
            FAC_ActiveEnYear = 0, FAC_BaseCurrencyDecimals = 0, FAC_ActiveTranCode = 0;
     QDateTime FAC_TrStDate, FAC_TrEnDate;
+    bool FStampingNewVoucher = false;  // stampNewVoucher is setting the new header's date
 
     // ==== helpers of the accounting rules ====
     void InitAccountingRules();

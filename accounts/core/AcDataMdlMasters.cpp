@@ -376,6 +376,9 @@ const QString kOpeningCount =
     QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC as varchar(8))");
 const QString kUpdateOpeningBalance =
     QStringLiteral("update ACBALANCE set OP_AMOUNT = :OP where AC_CODE = :AC and FIN_YR_CODE = :Y");
+const QString kOpeningSides = QStringLiteral(
+    "select sum(iif(OP_AMOUNT > 0, cast(OP_AMOUNT as numeric(18, 4)), 0)), sum(iif(OP_AMOUNT < 0, "
+    "cast(-OP_AMOUNT as numeric(18, 4)), 0)) from ACBALANCE where FIN_YR_CODE = :Y");
 const QString kInsertOpeningBalance = QStringLiteral(
     "insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) values (:Y, :AC, :OP, 0)");
 // The opening entry made from a balance already in OP_AMOUNT must not count it a second time.
@@ -905,6 +908,16 @@ void TdmAccounts::cdsCurrencyDetBeforePost(DataSet &ds) {
             QStringLiteral("Dated rates can be kept only for currency codes of up to three characters."));
     if (ds.FieldByName(QStringLiteral("NDATE")).IsNull())
         throw EMvException(QStringLiteral("Enter the date of the rate."));
+    if (!(ds.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat() > 0))
+        throw EMvException(QStringLiteral("Enter the rate of the date (above 0)."));
+}
+
+void TdmAccounts::SettlePendingRate() {
+    DataSet &ds = cdsCurrencyDet;
+    if (ds.State() == DataSetState::Insert && !ds.Modified())
+        ds.Cancel();
+    else if (ds.IsEditing())
+        ds.Post();
 }
 
 // The currency's factor follows its latest dated rate; without dated rates it stays.
@@ -1083,6 +1096,34 @@ void TdmAccounts::SaveListBalances(DataSet &list) {
     DbTransaction tr(AcctDataConnection());
     writeListBalances(tr, list, AC_ActiveFinYrCode());
     tr.commit();
+}
+
+TdmAccounts::TOpeningTotals TdmAccounts::OpeningTotals() {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, kOpeningSides);
+    st.setParam(QStringLiteral("Y"), AC_ActiveFinYrCode());
+    st.execute();
+    TOpeningTotals totals;
+    if (st.next()) {
+        totals.debit = Currency::fromDouble(st.value(0).toDouble());
+        totals.credit = Currency::fromDouble(st.value(1).toDouble());
+    }
+    return totals;
+}
+
+QString TdmAccounts::OpeningImbalanceNote() {
+    const TOpeningTotals t = OpeningTotals();
+    if (t.debit == t.credit)
+        return QString();
+    QString format;
+    GetAmountFormat(true, format);
+    const auto text = [&format](Currency c) { return FormatFloat(format, c.toDouble()); };
+    const Currency difference = t.debit - t.credit;
+    return QStringLiteral(
+               "The opening balances do not balance: debits %1, credits %2, difference %3 %4. "
+               "The trial balance will not agree until both sides are equal.")
+        .arg(text(t.debit), text(t.credit), text(difference > Currency() ? difference : -difference),
+             difference > Currency() ? QStringLiteral("Dr") : QStringLiteral("Cr"));
 }
 
 TRowSaveResult TdmAccounts::PostOpeningFromBalance(DataSet &entry, const QString &account,

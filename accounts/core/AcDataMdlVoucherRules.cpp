@@ -11,6 +11,8 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 
+#include <QScopeGuard>
+
 using namespace acrules;
 
 namespace {
@@ -48,7 +50,11 @@ void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule)
         throw EMvException(PeriodClosedMessage);
     if (!GetPeriod(d))
         throw EMvException(OutsideYearMessage);
-    if (!rule.futureDateWarning.isEmpty() && d > WorkingDate)
+    // Only a date the user gives warns: not the one a new voucher is stamped with, nor that date taken
+    // again as it stands (Enter over it).
+    const QVariant prior = date.PriorValue();
+    const bool given = !FStampingNewVoucher && (prior.isNull() || prior.toDateTime().date() != d);
+    if (!rule.futureDateWarning.isEmpty() && d > WorkingDate && given)
         Tell(rule.futureDateWarning, mtWarning);
     if (rule.headerAccountMustExist || rule.checkBankStatement) {
         const QString account = S(h, "AC_CODE");
@@ -81,6 +87,8 @@ void TdmAccounts::stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &vou
     F(ds, "TRAN_NO").SetAsInteger(tranNo);
     F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
     F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
+    FStampingNewVoucher = true;
+    const auto typedAgain = qScopeGuard([this] { FStampingNewVoucher = false; });
     F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(voucherDate, QTime(0, 0)));
 }
 

@@ -15,18 +15,20 @@ using namespace dsutil;
 
 namespace {
 
-// Kind 1: waiting cheque lines of the code; kind 2: post-dated receipts and payments, bank line first.
+// Kind 1: waiting cheque lines of the code, the bank their header names when it is a bank account (the
+// cheques account is no bank to post into); kind 2: post-dated receipts and payments, bank line first.
 const QString kDueList = QStringLiteral(
     "select cast(H.VOUCHER_DATE as date) as VOUCHER_DATE, H.VOUCHER_NO, D.TRAN_CODE, D.TRAN_NO, "
     "D.SERIAL_NO, C.TRAN_ABBREV, C.TRAN_NAME_AC, H.DOC_CR_REF, H.NARRATION as HNARRATION, "
     "cast(H.REF_DOC_DATE as date) as REF_DOC_DATE, H.REF_DOC_NO, H.CONV_RATE, H.CURRENCY_CODE as CURR, "
-    "H.AC_CODE as HDRBANKCODE, B.AC_NAME as HDRBANKNAME, M.AC_NAME as PARTY, D.AC_CODE, D.AMOUNT, "
+    "iif(G.SUBGROUP_TYPE = 'B', H.AC_CODE, null) as HDRBANKCODE, "
+    "iif(G.SUBGROUP_TYPE = 'B', B.AC_NAME, null) as HDRBANKNAME, M.AC_NAME as PARTY, D.AC_CODE, D.AMOUNT, "
     "D.FC_AMOUNT, D.CHEQUE_NO, cast(D.CHEQUE_DATE as date) as CHEQUE_DATE, D.BANK, D.DEPTCODE, "
     "cast(D.EFFECT_DATE as date) as EFFECT_DATE, cast('1' as varchar(1)) as PDCTYPE, "
     "cast('N' as varchar(1)) as SELECTITEM "
     "from PDDET D join PDHEAD H on H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = D.TRAN_NO "
     "left join TRANCTRL C on C.TRAN_CODE = H.TRAN_CODE left join ACMASTER B on B.AC_CODE = H.AC_CODE "
-    "left join ACMASTER M on M.AC_CODE = D.AC_CODE "
+    "left join ACLEVEL3 G on G.L3_CODE = B.PARENT_CODE left join ACMASTER M on M.AC_CODE = D.AC_CODE "
     "where D.POSTED = 'N' and H.TRAN_CODE = :PDC_CODE and H.TRAN_STATUS is distinct from 'C' "
     "and cast(D.CHEQUE_DATE as date) <= :POST_DATE and H.FIN_YR_CODE <= :FIN_YR_CODE "
     "union all "
@@ -258,6 +260,16 @@ TPdcPostResult TPdcPosting::PostSelected(const std::function<bool()> &confirm) {
         result.nothingSelected = true;
         Tell(QStringLiteral("No records selected!"), mtInformation);
         return result;
+    }
+    for (const Bookmark &mark : ticked) {
+        d.GotoBookmark(mark);
+        if (S(d, "HDRBANKCODE").trimmed().isEmpty()) {
+            result.bankMissing = true;
+            Tell(QStringLiteral("Choose the bank for cheque %1 of %2 %3 in the Bank column.")
+                     .arg(S(d, "CHEQUE_NO").trimmed(), S(d, "TRAN_ABBREV").trimmed(), S(d, "VOUCHER_NO")),
+                 mtInformation);
+            return result;
+        }
     }
     TdmAccounts &m = AccountsModule();
     if (!m.GetPeriod(PostingDate)) {

@@ -25,6 +25,7 @@ struct TPdcPostResult {
     int failed = 0;            // rows whose posting or release was refused
     bool nothingSelected = false;
     bool dateRefused = false;  // the posting date lies outside the active year: nothing done
+    bool bankMissing = false;  // a ticked row names no bank account: nothing done
 };
 
 class TPdcPosting {

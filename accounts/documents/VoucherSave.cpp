@@ -160,6 +160,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
 
     BusyScope busy;
     qint32 voucherNo = header.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
+    const qint32 shownNo = voucherNo;  // the number the new voucher showed while it was typed
     std::optional<TVoucherLogEntry> log;
     TRowSave save;
     save.datasets = QList<DataSet *>{&header} + request.details;
@@ -225,8 +226,14 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         voucherNo = qint32(rows.number);
     result.voucherNo = voucherNo;
     result.outcome = TVoucherSaveResult::Outcome::Saved;
-    if (isNew)
+    if (isNew) {
         showNumber(header, result.voucherNo);
+        if (shownNo > 0 && result.voucherNo != shownNo)
+            Tell(QStringLiteral("Saved as No. %1: No. %2 was taken by another entry meanwhile.")
+                     .arg(result.voucherNo)
+                     .arg(shownNo),
+                 mtInformation);
+    }
     if (request.recordSync && SyncEnabled && dmAccounts) {
         // The voucher stays saved when the log cannot be written; the user is told.
         try {

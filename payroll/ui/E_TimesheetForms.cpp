@@ -380,6 +380,11 @@ TE_LeaveTransForm::TE_LeaveTransForm(QWidget *parent) : TCodeListForm(parent) {
     EditLayout->addRow(QStringLiteral("From"), edtFrom);
     EditLayout->addRow(QStringLiteral("To"), edtTo);
     edtNarration = AddText("edtNarration", QStringLiteral("Narration"), "NARRATION");
+    lblPayRun = new QLabel(EditPanel);
+    lblPayRun->setObjectName(QStringLiteral("lblPayRun"));
+    lblPayRun->setWordWrap(true);
+    EditLayout->addRow(lblPayRun);
+    dsEntry.OnDataChange = [this](DataSource &, Field *) { lblPayRun->setText(Data.PayRunNote()); };
     btnPrint = PayrollButton(Panel1, "btnPrint", QStringLiteral("Print"));
     setTag(btnPrint, 5);
     if (auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout()))
@@ -405,9 +410,11 @@ void TE_LeaveTransForm::FormCreate() {
         cxGrid->addColumn(QLatin1String(field), QString::fromUtf8(caption)).readOnly = true;
     cxGrid->columnsChanged();
     TCodeListForm::FormCreate();
+    lblPayRun->setText(Data.PayRunNote());
 }
 
 void TE_LeaveTransForm::FormClose() {
+    dsEntry.OnDataChange = nullptr;
     Data.Close();
     TCodeListForm::FormClose();
 }

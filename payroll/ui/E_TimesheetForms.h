@@ -67,6 +67,7 @@ public:
     DBDateEdit *edtFrom, *edtTo;
     DBTextEdit *edtNarration;
     QPushButton *btnPrint;
+    QLabel *lblPayRun;  // how the leave reaches the pay run, for the employee chosen
     void FormCreate() override;
     void FormClose() override;
     void btnNewClick() override;

@@ -34,6 +34,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -468,6 +469,40 @@ TEST_F(PayrollScreens, TimesheetRowsInTheColourOfTheirStatus) {
     form->close();
     settle();
     CloseTimesheetConnection();
+}
+
+// Leave reaches the pay run only through the timesheet: the leave screen says so beside the entry, and
+// for an employee who keeps no timesheet, that the leave is recorded and deducted nowhere.
+TEST_F(PayrollScreens, TheLeaveScreenSaysHowALeaveReachesThePayRun) {
+    payrollseed::fiveEmployees(company());
+    execute({"update E_EMPMAS set HAS_TIMESHEET = 1 where AC_CODE = '1205A001'"});
+    auto *form = open<TE_LeaveTransForm>(20200206, "Leave Entry");
+    ASSERT_NE(form, nullptr);
+    ScopedMessageAnswerer messages;
+    // The window back when a list's rows close over it (the offscreen platform leaves it inactive).
+    const auto back = [this] {
+        if (!QApplication::focusWidget()) {
+            main->activateWindow();
+            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
+        }
+    };
+    for (const auto &[typed, said] :
+         {std::pair{"alice", "A leave reaches the pay run through the timesheet"},
+          std::pair{"bob", "BOB keeps no timesheet: this leave is recorded, but no pay run deducts it."}}) {
+        QTest::keyClick(form->btnNew, Qt::Key_Space);
+        back();
+        ASSERT_EQ(keyentry::focusedField(nullptr), "lcbEmployee");
+        keyentry::typeText(QLatin1String(typed));
+        keyentry::press(Qt::Key_Return);
+        back();
+        EXPECT_EQ(form->Data.fdqLeaves.FieldByName(QStringLiteral("EMPNAME")).AsString(),
+                  QString::fromLatin1(typed).toUpper());
+        EXPECT_TRUE(form->lblPayRun->isVisible());
+        EXPECT_TRUE(form->lblPayRun->text().startsWith(QLatin1String(said)))
+            << typed << ": " << form->lblPayRun->text().toStdString();
+        QTest::keyClick(form->btnUndo, Qt::Key_Space);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 // The attendance of a month and the documents expiring by a date, printed from their screens.

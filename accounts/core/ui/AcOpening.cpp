@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -106,7 +107,7 @@ void TAcOpeningForm::buildLayout() {
     layout->addWidget(cxPageControl, 1);
     tsList = new QWidget(cxPageControl);
     tsList->setObjectName(QStringLiteral("tsList"));
-    auto *ll = new QHBoxLayout(tsList);
+    auto *ll = new QVBoxLayout(tsList);
     auto *split = new QSplitter(tsList);
     auto *left = new QWidget(split);
     auto *leftLayout = new QVBoxLayout(left);
@@ -135,6 +136,12 @@ void TAcOpeningForm::buildLayout() {
     split->addWidget(grdList);
     split->setStretchFactor(1, 3);
     ll->addWidget(split);
+    lblImbalance = new QLabel(tsList);
+    lblImbalance->setObjectName(QStringLiteral("lblImbalance"));
+    lblImbalance->setWordWrap(true);
+    lblImbalance->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblImbalance->hide();
+    ll->addWidget(lblImbalance);
     tsOpening = new QWidget(cxPageControl);
     tsOpening->setObjectName(QStringLiteral("tsOpening"));
     auto *ol = new QVBoxLayout(tsOpening);
@@ -254,6 +261,9 @@ void TAcOpeningForm::LoadAccountList() {
     cdsAcList.SetFiltered(filtered);
     if (!keep.isEmpty())
         cdsAcList.Locate(QStringLiteral("AC_CODE"), keep);
+    const QString note = dmAccounts->OpeningImbalanceNote();
+    lblImbalance->setText(note);
+    lblImbalance->setVisible(!note.isEmpty());
 }
 
 qint32 TAcOpeningForm::HighestOpeningNo() {

@@ -17,6 +17,7 @@
 
 class DataGrid;
 class DataTreeList;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -47,6 +48,7 @@ public:
     QWidget *tsList, *tsOpening;
     DataTreeList *tlGroups;
     DataGrid *grdList, *grdOpening;
+    QLabel *lblImbalance;  // both sides and their difference while the openings do not balance
 
     // ---- handlers
     void FormShow() override;

@@ -136,9 +136,7 @@ void TCurrencyForm::btnDeleteRateClick() {
 void TCurrencyForm::btnSaveClick() {
     CommitEditors();
     DataSet &c = dmAccounts->cdsCurrency;
-    DataSet &det = dmAccounts->cdsCurrencyDet;
-    if (det.IsEditing())
-        det.Post();
+    dmAccounts->SettlePendingRate();
     if (c.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString().trimmed().isEmpty())
         throw InitError(QStringLiteral("Currency Code cannot be empty."));
     if (!(c.FieldByName(QStringLiteral("DECIMALS")).AsInteger() > 0))

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 TPDpostForm::TPDpostForm(QWidget *parent) : TScreenForm(parent) {
@@ -139,6 +140,12 @@ void TPDpostForm::cxbtnPostClick() {
     });
     if (r.dateRefused)
         cxdtPostDate->setFocus();
+    if (r.bankMissing) {  // on the row that names none, in its Bank cell
+        DataGridModel *model = cxgrdDue->model();
+        cxgrdDue->view()->setCurrentIndex(model->index(model->rowOfRecNo(Posting.cdsPDPosting.RecNo()),
+                                                       model->columnOfField(QStringLiteral("HDRBANKCODE"))));
+        cxgrdDue->view()->setFocus();
+    }
 }
 
 void TPDpostForm::btnPrintClick() {

@@ -17,6 +17,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 #include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/KeyEntry.h"
@@ -768,6 +769,50 @@ TEST_F(JvFormTest, DateEnterBalanceSideAndTotalsAfterTheSave) {
     ASSERT_EQ(hv("VOUCHER_NO").toInt(), number);
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 1500);
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
+}
+
+// Before the year has begun a new journal takes the year's first day: no warning of a future date that
+// nobody typed takes the keys from the date, on New or on Enter over it; a date typed after the working
+// date still warns.
+TEST_F(JvFormTest, NewInAYearNotYetBegunTakesItsFirstDayWithoutAWarning) {
+    WorkingDate = QDate(2025, 12, 20);
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(hv("VOUCHER_DATE").toDate(), QDate(2026, 1, 1));
+    ASSERT_EQ(keyentry::focusedField(form->cxgrdAcEntry), QStringLiteral("cxdbeVchDate"));
+    keyentry::press(Qt::Key_Return);  // the date taken as it is
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_NE(keyentry::focusedField(form->cxgrdAcEntry), QStringLiteral("cxdbeVchDate"));
+    form->cxdbeVchDate->setFocus();
+    keyentry::typeText(QStringLiteral("05012026"));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(hv("VOUCHER_DATE").toDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Check date, you entered a future date !")});
+    form->btnUndo->click();
+}
+
+// A journal whose number another workstation took while it was typed is saved under the next one, and
+// the user is told which.
+TEST_F(JvFormTest, ASaveRenumberedByAnotherEntrySaysSo) {
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    ASSERT_EQ(hv("VOUCHER_NO").toInt(), 1);
+    {
+        DbTransaction tr(db());
+        ASSERT_EQ(ClaimNextVoucherNo(tr, 1, 5, 0, NumberingCaller::Accounts), 1);
+        tr.commit();
+    }
+    typeLine("11010001", 40, "D");
+    typeLine("12020001", 40, "C");
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    ASSERT_EQ(h().State(), DataSetState::Browse) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 2);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Saved as No. 2: No. 1 was taken by another entry meanwhile.")});
 }
 
 // A closed statement sheet holds for a bank in the base currency, which has no currency code in the chart:

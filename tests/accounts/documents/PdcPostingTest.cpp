@@ -2,18 +2,23 @@
 // is marked posted in the same transaction; post-dated receipts are released; cancelled vouchers stay out.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/PdcPosting.h"
+#include "accounts/documents/ui/PDPost.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -191,6 +196,41 @@ TEST_F(PdcPostingTest, ADueChequeBecomesAReceiptInTheChosenBankAndIsMarkedWithIt
     ASSERT_TRUE(l.Locate(QStringLiteral("SERIAL_NO"), 2));
     l.Edit();
     l.Cancel();
+}
+
+// Cheques kept on an account that is no bank (the cheques account): the posting screen offers no bank
+// for them, and Post, with the cheque ticked, names it and leaves the keyboard on its Bank
+// cell; nothing is posted into the cheques account.
+TEST_F(PdcPostingTest, AChequeKeptOnNoBankAsksForItsBankOnThePostingScreen) {
+    exec(QStringLiteral("update PDHEAD set AC_CODE = '12010001' where TRAN_NO = 2001"));
+    auto *form = new TPDpostForm;
+    form->SetHint(QStringLiteral("PDR"));
+    form->resize(1100, 600);
+    form->show();
+    QApplication::setActiveWindow(form);
+    QApplication::processEvents();
+    ScopedMessageAnswerer messages;
+    DataGrid *grid = form->cxgrdDue;
+    DataGridModel *model = grid->model();
+    ASSERT_TRUE(form->Posting.cdsPDPosting.Locate(QStringLiteral("CHEQUE_NO"), QStringLiteral("000101")));
+    const int row = model->rowOfRecNo(form->Posting.cdsPDPosting.RecNo());
+    EXPECT_EQ(
+        model->data(model->index(row, model->columnOfField(QStringLiteral("HDRBANKCODE"))), Qt::DisplayRole)
+            .toString(),
+        QString());
+    const QRect tick =
+        grid->view()->visualRect(model->index(row, model->columnOfField(QStringLiteral("SELECTITEM"))));
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},
+                      QPoint(tick.left() + 10, tick.center().y()));
+    ASSERT_EQ(form->Posting.cdsPDPosting.FieldByName(QStringLiteral("SELECTITEM")).AsString(), "Y");
+    QTest::keyClick(form->cxbtnPost, Qt::Key_Space);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Choose the bank for cheque 000101 of PDR 1 in the Bank column.")});
+    EXPECT_EQ(keyentry::focusedField(grid), QStringLiteral("grid:HDRBANKCODE"));
+    EXPECT_EQ(cheque(1, "POSTED"), "N");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 0);
+    form->close();
+    QApplication::processEvents();
 }
 
 TEST_F(PdcPostingTest, AChequeIsMarkedOnlyWithItsVoucherAndTheRunGoesOn) {

@@ -217,9 +217,9 @@ TEST_F(VoucherSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntryToSaveAgain) {
 }
 
 // Another workstation claims the next number and commits while this save is under way: the save waits
-// for it and takes the number after, with no message; a workstation that holds the counter past every
-// attempt gets the message, and nothing of the voucher is written until it lets go.
-TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTheEndIsReported) {
+// for it and takes the number after, telling the user the number it took; a workstation that holds the
+// counter past every attempt gets the refusal, and nothing of the voucher is written until it lets go.
+TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndToldAndACounterHeldToTheEndIsRefused) {
     exec(QStringLiteral("insert into TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) values (1, 5, 0, 0)"));
     // Another workstation claims the next number and holds its counter until `release` returns.
     const auto holdCounter = [path = companyParams(companyCode)](std::promise<void> &claimed,
@@ -249,7 +249,9 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
     other.join();
     EXPECT_TRUE(waited) << "the save never waited for the held counter";
     ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
-    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Saved as No. 2: No. 1 was taken by another entry meanwhile.")});
+    messages.clear();
     EXPECT_EQ(saved.voucherNo, 2);
     EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select VOUCHER_NO from TRANSLOG where TRAN_CODE = 5 and TRAN_TYPE = "
@@ -275,7 +277,9 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
         const TVoucherSaveResult waited = SaveVoucher(request());
         other.join();
         ASSERT_TRUE(waited.saved()) << messages.texts().join('|').toStdString();
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Saved as No. 4: No. 3 was taken by another entry meanwhile.")});
+        messages.clear();
         EXPECT_EQ(waited.voucherNo, 4);  // 3 went to the workstation that held the counter
         ASSERT_FALSE(notices.texts().isEmpty());
         EXPECT_TRUE(notices.texts().first().startsWith(QStringLiteral("Another workstation is saving")));

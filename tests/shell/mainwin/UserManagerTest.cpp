@@ -283,6 +283,30 @@ TEST_F(UserManager, ANewGroupStartsWithoutMembersAndRemoveThereTakesNobodyFromAn
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
+// Enter in the group's fields moves on to the next one, as Tab does; it clicks no button on the way.
+TEST_F(UserManager, EnterMovesOnThroughTheGroupsFields) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    QStringList stops;
+    ScopedDialogAnswerer group(QStringLiteral("TGroupForm"), [&stops](QDialog &d) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        for (const char *typed : {"CASHIERS", "Till cashiers", ""}) {
+            keyentry::typeText(QLatin1String(typed));
+            keyentry::press(Qt::Key_Return);
+            stops << keyentry::focusedField(nullptr);
+        }
+        keyentry::press(Qt::Key_Escape);
+        return d.result();
+    });
+    manager.btnNewGroup->click();
+    ASSERT_EQ(group.count(), 1);
+    EXPECT_EQ(stops.join(QLatin1Char(' ')), QStringLiteral("edtGroupName chkUserwiseFilter lstUsers"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
 // A user begun and left by Escape is no row of the list, and the next user saved does not take it along.
 TEST_F(UserManager, AUserLeftByEscapeIsNeitherShownNorSavedWithTheNext) {
     ASSERT_TRUE(signIn());

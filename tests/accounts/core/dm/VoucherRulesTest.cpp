@@ -72,9 +72,9 @@ TEST_F(VoucherRulesTest, NewHeaderDefaults) {
         EXPECT_EQ(hf("TAX_INCLUSIVE").AsString(), QStringLiteral("N"));
         EXPECT_EQ(hf("USER_ID").AsString(), CurrentUserID);
         EXPECT_EQ(hf("VERIFIED").AsString(), QStringLiteral("N"));
-        // A date after the working date is accepted with a warning.
-        EXPECT_EQ(messages.texts().contains(QStringLiteral("Check Date, You entered a future date !")),
-                  c.date > c.working)
+        // The date the program gives a new voucher, after the working date or not, warns of nothing:
+        // a warning is for a date the user gives.
+        EXPECT_FALSE(messages.texts().contains(QStringLiteral("Check Date, You entered a future date !")))
             << label;
         h().Cancel();
     }

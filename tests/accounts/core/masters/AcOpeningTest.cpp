@@ -9,9 +9,11 @@
 #include "shell/core/GlobalVars.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -143,6 +145,48 @@ TEST_F(AcOpeningTest, OrdinaryAccountsTakeOneFigureAndPartiesAreEditedBillByBill
     EXPECT_DOUBLE_EQ(op(QStringLiteral("12020001")), -40.0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANSLOG")).toInt(),
               0);  // list balances are not logged
+}
+
+// Figures typed on the list, one account after another as the keys go: while the two sides differ the
+// list says so with both totals and the difference (the fixture's customer bill is a debit of 10); when
+// they agree it says nothing.
+TEST_F(AcOpeningTest, TheListSaysWhileTheOpeningsDoNotBalance) {
+    ScopedMessageAnswerer messages;
+    QLabel *note = form->lblImbalance;
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QLatin1String("debits 10.000, credits 0.000, difference 10.000 Dr")))
+        << note->text().toStdString();
+    DataSet &list = form->cdsAcList;
+    const auto typeOn = [&](const char *account, const char *column, const char *figure) {
+        ASSERT_TRUE(list.Locate(QStringLiteral("AC_CODE"), QLatin1String(account)));
+        const int row = form->grdList->model()->rowOfRecNo(list.RecNo());
+        const int col = form->grdList->model()->columnOfField(QLatin1String(column));
+        form->grdList->view()->setFocus();
+        form->grdList->view()->setCurrentIndex(form->grdList->model()->index(row, col));
+        keyentry::typeText(QLatin1String(figure));
+        keyentry::press(Qt::Key_Return);
+    };
+    struct Step {
+        const char *account, *column, *figure, *shown;  // shown: empty when the sides agree
+    };
+    for (const Step &step :
+         {Step{"12030003", "DEBIT", "1000", "debits 1,010.000, credits 0.000, difference 1,010.000 Dr"},
+          Step{"12020001", "CREDIT", "1500", "debits 1,010.000, credits 1,500.000, difference 490.000 Cr"},
+          Step{"12020001", "CREDIT", "1010", ""}}) {
+        QTest::keyClick(form->btnEdit, Qt::Key_Space);
+        ASSERT_TRUE(form->IsEditing());
+        typeOn(step.account, step.column, step.figure);
+        QTest::keyClick(form->btnSave, Qt::Key_Space);
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_FALSE(form->IsEditing());
+        if (*step.shown) {
+            EXPECT_TRUE(note->isVisible()) << step.figure;
+            EXPECT_TRUE(note->text().contains(QLatin1String(step.shown))) << note->text().toStdString();
+        } else {
+            EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        }
+    }
+    EXPECT_DOUBLE_EQ(op(QStringLiteral("12020001")), -1010.0);
 }
 
 TEST_F(AcOpeningTest, FixOpeningMakesAnEntryOfAPartysListBalanceWithoutCountingItTwice) {

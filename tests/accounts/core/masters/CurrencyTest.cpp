@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
 #include "tests/accounts/core/masters/Printers.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/session/SessionEnv.h"
 
@@ -88,6 +89,49 @@ TEST_F(CurrencyTest, TwoDatedRatesAreSavedAndTheLookupTakesTheLatest) {
     // the rest of the program sees the new rate at once
     EXPECT_DOUBLE_EQ(dmAccounts->GetCurrencyRate(QStringLiteral("USD")), 0.3771);
     EXPECT_FALSE(form->btnSave->isEnabled());
+}
+
+// A rate typed as the keys go: Add starts on today's line, Enter off its last cell opens an empty line
+// that Save leaves out; a line given a date and no rate is refused by name, not by the engine.
+TEST_F(CurrencyTest, RatesTypedWithTheKeysAndAnEmptyLineLeftBehind) {
+    ASSERT_TRUE(dmAccounts->cdsCurrency.Locate(QStringLiteral("CURRENCY_CODE"), QStringLiteral("USD")));
+    DataSet &det = dmAccounts->cdsCurrencyDet;
+    const auto stored = [this] {
+        return scalar(QStringLiteral("select count(*) from CURRDET where CURRENCY_CODE = 'USD'")).toInt();
+    };
+    const int before = stored();
+    struct Case {
+        const char *date, *rate;
+        const char *said;  // empty: saved
+        int stored;        // rates stored after the save, more than before
+    };
+    for (const Case &k :
+         {Case{"", "0.38", "", 1}, Case{"15032026", "", "Enter the rate of the date (above 0).", 1}}) {
+        ScopedMessageAnswerer messages;
+        QTest::keyClick(form->btnAddRate, Qt::Key_Space);
+        ASSERT_EQ(keyentry::focusedField(form->cxgrdRates), QStringLiteral("grid:NDATE"));
+        keyentry::typeText(QLatin1String(k.date));
+        keyentry::press(Qt::Key_Return);
+        ASSERT_EQ(keyentry::focusedField(form->cxgrdRates), QStringLiteral("grid:CONV_FACTOR"));
+        keyentry::typeText(QLatin1String(k.rate));
+        keyentry::press(Qt::Key_Return);
+        if (!*k.said) {
+            EXPECT_EQ(det.State(), DataSetState::Insert);  // the next line, empty
+        }
+        QTest::keyClick(form->btnSave, Qt::Key_Space);
+        if (*k.said) {
+            EXPECT_TRUE(messages.texts().contains(QLatin1String(k.said)))
+                << messages.texts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(stored(), before + k.stored) << k.date << k.rate;
+        if (*k.said)
+            QTest::keyClick(form->btnUndo, Qt::Key_Space);
+    }
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select CONV_FACTOR from CURRENCY where CURRENCY_CODE = 'USD'")).toDouble(),
+        0.38);
 }
 
 TEST_F(CurrencyTest, SaveChecksStopTheSaveWithTheirMessage) {
