@@ -15,14 +15,17 @@ using namespace dsutil;
 
 namespace {
 
-// Kind 1: waiting cheque lines of the code, the bank their header names when it is a bank account (the
-// cheques account is no bank to post into); kind 2: post-dated receipts and payments, bank line first.
+// The cheques-on-hand account holds the cheques until they are posted: it is no bank to post them into.
+#define NOT_CHEQUES(account) account " is distinct from (select first 1 PDC_ACCODE from DEFA_AC)"
+// Kind 1: waiting cheque lines of the code, with the bank account their header names; kind 2: post-dated
+// receipts and payments with their bank line. Neither offers the cheques account as the bank.
 const QString kDueList = QStringLiteral(
     "select cast(H.VOUCHER_DATE as date) as VOUCHER_DATE, H.VOUCHER_NO, D.TRAN_CODE, D.TRAN_NO, "
     "D.SERIAL_NO, C.TRAN_ABBREV, C.TRAN_NAME_AC, H.DOC_CR_REF, H.NARRATION as HNARRATION, "
     "cast(H.REF_DOC_DATE as date) as REF_DOC_DATE, H.REF_DOC_NO, H.CONV_RATE, H.CURRENCY_CODE as CURR, "
-    "iif(G.SUBGROUP_TYPE = 'B', H.AC_CODE, null) as HDRBANKCODE, "
-    "iif(G.SUBGROUP_TYPE = 'B', B.AC_NAME, null) as HDRBANKNAME, M.AC_NAME as PARTY, D.AC_CODE, D.AMOUNT, "
+    "iif(G.SUBGROUP_TYPE = 'B' and " NOT_CHEQUES("H.AC_CODE") ", H.AC_CODE, null) as HDRBANKCODE, "
+    "iif(G.SUBGROUP_TYPE = 'B' and " NOT_CHEQUES("H.AC_CODE") ", B.AC_NAME, null) as HDRBANKNAME, "
+    "M.AC_NAME as PARTY, D.AC_CODE, D.AMOUNT, "
     "D.FC_AMOUNT, D.CHEQUE_NO, cast(D.CHEQUE_DATE as date) as CHEQUE_DATE, D.BANK, D.DEPTCODE, "
     "cast(D.EFFECT_DATE as date) as EFFECT_DATE, cast('1' as varchar(1)) as PDCTYPE, "
     "cast('N' as varchar(1)) as SELECTITEM "
@@ -36,9 +39,9 @@ const QString kDueList = QStringLiteral(
     "C.TRAN_NAME_AC, L.DOC_CR_REF, L.NARRATION, L.REF_DOC_DATE, L.REF_DOC_NO, L.CONV_RATE, "
     "L.CURRENCY_CODE, "
     "(select first 1 K.AC_CODE from VI_LEDGER K where K.TRAN_CODE = L.TRAN_CODE and K.TRAN_NO = L.TRAN_NO "
-    "and K.BILL_ALLOCATION = 'N'), "
+    "and K.BILL_ALLOCATION = 'N' and " NOT_CHEQUES("K.AC_CODE") "), "
     "(select first 1 K.AC_NAME from VI_LEDGER K where K.TRAN_CODE = L.TRAN_CODE and K.TRAN_NO = L.TRAN_NO "
-    "and K.BILL_ALLOCATION = 'N'), "
+    "and K.BILL_ALLOCATION = 'N' and " NOT_CHEQUES("K.AC_CODE") "), "
     "L.AC_NAME, L.AC_CODE, L.AMOUNT, L.FC_AMOUNT, L.CHEQUE_NO, L.CHEQUE_DATE, L.BANK, L.DEPTCODE, "
     "L.DUE_DATE, cast('2' as varchar(1)), cast('N' as varchar(1)) "
     "from VI_LEDGER L left join TRANCTRL C on C.TRAN_CODE = L.TRAN_CODE "
@@ -55,7 +58,8 @@ const QString kPostedList = QStringLiteral(
     "order by T.VOUCHER_NO, D.SERIAL_NO");
 const QString kBanks = QStringLiteral(
     "select M.AC_CODE, M.AC_NAME from ACMASTER M join ACLEVEL3 G on G.L3_CODE = M.PARENT_CODE "
-    "where G.SUBGROUP_TYPE = 'B' order by M.AC_NAME");
+    "where G.SUBGROUP_TYPE = 'B' and " NOT_CHEQUES("M.AC_CODE") " order by M.AC_NAME");
+#undef NOT_CHEQUES
 const QString kEmptyVoucher =
     QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = -1");
 // The cheque is marked only while it waits on an active voucher: a cheque posted or cancelled meanwhile

@@ -198,11 +198,11 @@ TEST_F(PdcPostingTest, ADueChequeBecomesAReceiptInTheChosenBankAndIsMarkedWithIt
     l.Cancel();
 }
 
-// Cheques kept on an account that is no bank (the cheques account): the posting screen offers no bank
-// for them, and Post, with the cheque ticked, names it and leaves the keyboard on its Bank
+// Cheques kept on the cheques-on-hand account: the posting screen offers no bank for them (nor that
+// account among the banks), and Post, with the cheque ticked, names it and leaves the keyboard on its Bank
 // cell; nothing is posted into the cheques account.
 TEST_F(PdcPostingTest, AChequeKeptOnNoBankAsksForItsBankOnThePostingScreen) {
-    exec(QStringLiteral("update PDHEAD set AC_CODE = '12010001' where TRAN_NO = 2001"));
+    exec(QStringLiteral("update PDHEAD set AC_CODE = '12030002' where TRAN_NO = 2001"));  // cheques on hand
     auto *form = new TPDpostForm;
     form->SetHint(QStringLiteral("PDR"));
     form->resize(1100, 600);
@@ -227,6 +227,8 @@ TEST_F(PdcPostingTest, AChequeKeptOnNoBankAsksForItsBankOnThePostingScreen) {
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("Choose the bank for cheque 000101 of PDR 1 in the Bank column.")});
     EXPECT_EQ(keyentry::focusedField(grid), QStringLiteral("grid:HDRBANKCODE"));
+    EXPECT_FALSE(form->Posting.cdsBank.Locate(QStringLiteral("AC_CODE"), QStringLiteral("12030002")));
+    EXPECT_TRUE(form->Posting.cdsBank.Locate(QStringLiteral("AC_CODE"), QStringLiteral("12030003")));
     EXPECT_EQ(cheque(1, "POSTED"), "N");
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 0);
     form->close();
