@@ -366,30 +366,15 @@ Currency TdmAccounts::SumOfField(Field &AField) {
 }
 
 void TdmAccounts::GetCrDrTotal(Field &IField1, Field &IField2, Currency &DrTot, Currency &CrTot) {
-    DataSet &ds = IField1.Owner();
     DrTot = Currency();
     CrTot = Currency();
-    if (ds.IsEmpty())
-        return;
-    ds.DisableControls();
-    const Bookmark mark = ds.GetBookmark();
-    try {
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            const QString side = IField2.AsString();
-            if (side == QLatin1String("D"))
-                DrTot = DrTot + IField1.AsCurrency();
-            else if (side == QLatin1String("C"))
-                CrTot = CrTot + IField1.AsCurrency();
-        }
-    } catch (...) {
-        if (ds.BookmarkValid(mark))
-            ds.GotoBookmark(mark);
-        ds.EnableControls();
-        throw;
-    }
-    if (ds.BookmarkValid(mark))
-        ds.GotoBookmark(mark);
-    ds.EnableControls();
+    dsutil::readRowsAsTyped(IField1.Owner(), [&] {
+        const QString side = IField2.AsString();
+        if (side == QLatin1String("D"))
+            DrTot = DrTot + IField1.AsCurrency();
+        else if (side == QLatin1String("C"))
+            CrTot = CrTot + IField1.AsCurrency();
+    });
 }
 
 void TdmAccounts::SetTranDetSNo(DataSet &ADataSet) {

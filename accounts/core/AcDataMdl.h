@@ -12,6 +12,7 @@
 // reopened by every method that uses them.
 
 #include "platform/data/Currency.h"
+#include "platform/data/LinesAsTyped.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/RowSave.h"
@@ -754,9 +755,6 @@ public:
     Currency NetOfLines(DataSet &header, DataSet &lines,
                         const std::function<std::optional<Currency>(DataSet &line)> &amountOf,
                         int flipDecimals);
-    // The header's totals (the call totals) follow a line's amount, side, tax and discount as each is
-    // written into the line of lines, before the line is posted, while header and line are being edited.
-    void FollowLineTotals(DataSource &lines, DataSet &header, std::function<void()> totals);
     // The base amount of a header's document-currency amount fc: times its rate in a foreign currency,
     // rounded to the base decimals (RoundN) when rounded, else kept at the product's four decimals.
     Currency HeaderBaseAmount(DataSet &header, Currency fc, bool rounded);
@@ -847,6 +845,12 @@ private:
     void newRepeatingLine(DataSet &ds);
     bool lineCalcBusy_ = false;
     bool lineDiscPercSuspended_ = false;
+    // The headers' totals of the vouchers, cheques and templates follow their lines as they are typed.
+    dsutil::FollowLines voucherTotals_, chequeTotals_, templateTotals_;
+    // The voucher's totals from its lines, with a journal's debit and credit totals.
+    void voucherLineTotals();
+    // The template's totals from its lines, with its debit and credit totals.
+    void templateLineTotals();
 };
 
 extern TdmAccounts *dmAccounts;

@@ -54,11 +54,8 @@ void TdmAccounts::InitPdcRules() {
     l.BeforeDelete = [this](DataSet &ds) { cdsPdDetTransBeforeDelete(ds); };
     declare(l, "AC_CODE").OnValidate = [this](Field &f) { cdsPdDetTransAC_CODEValidate(f); };
     declare(l, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsPdDetTransFC_AMOUNTValidate(f); };
-    FollowLineTotals(PdDetTrans.ds, cdsPdHdrTrans, [this] { UpdatePDTotals(); });
-    l.AfterCancel = [this](DataSet &) {
-        if (cdsPdHdrTrans.Active() && cdsPdHdrTrans.IsEditing())
-            UpdatePDTotals();
-    };
+    chequeTotals_.Follow(PdDetTrans.ds, cdsPdHdrTrans, [this] { UpdatePDTotals(); },
+                         {QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR")});
     l.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
     l.SetIndexFieldNames(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"));

@@ -100,6 +100,8 @@ void TdmAccounts::InitPjvRules() {
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("CONTACT_PERSON"));
     declareCurrencyCalc(l, "current_balance");
     l.SetIndexFieldNames(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"));
+    templateTotals_.Follow(PJDetTrans.ds, cdsPJHdrTrans, [this] { templateLineTotals(); },
+                           {QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR")});
 
     for (DataSet::Event *e :
          {&cdsPJAddlNarrTrans.BeforeInsert, &cdsPJAddlNarrTrans.BeforeEdit, &cdsPJAddlNarrTrans.BeforeDelete})
@@ -207,13 +209,17 @@ void TdmAccounts::cdsPJDetTransBeforeDelete(DataSet &) {
         ensureEditing(cdsPJHdrTrans);
 }
 
-void TdmAccounts::cdsPJDetTransAfterPost(DataSet &ds) {
+void TdmAccounts::cdsPJDetTransAfterPost(DataSet &) {
+    templateLineTotals();
+}
+
+void TdmAccounts::templateLineTotals() {
     DataSet &h = cdsPJHdrTrans;
     if (!h.Active())
         return;
     UpdatePJTotals();
     Currency dr, cr;
-    GetCrDrTotal(F(ds, "FC_AMOUNT"), F(ds, "DR_CR"), dr, cr);
+    GetCrDrTotal(F(cdsPJDetTrans, "FC_AMOUNT"), F(cdsPJDetTrans, "DR_CR"), dr, cr);
     ensureEditing(h);
     F(h, "PJvDrTotal").SetAsCurrency(dr);
     F(h, "PJvCrTotal").SetAsCurrency(cr);

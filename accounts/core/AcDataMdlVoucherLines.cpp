@@ -62,7 +62,9 @@ void TdmAccounts::InitVoucherLineRules() {
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
     l.AddLookupField(QStringLiteral("CCCODE"), FieldType::String, 10, &cdsCCentreL, QStringLiteral("CCKEY"),
                      QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
-    FollowLineTotals(TranDetTrans.ds, cdsTranHdrTrans, [this] { UpdateTotals(); });
+    voucherTotals_.Follow(TranDetTrans.ds, cdsTranHdrTrans, [this] { voucherLineTotals(); },
+                          {QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR"), QStringLiteral("TAX_CODE"),
+                           QStringLiteral("DISC_PERC"), QStringLiteral("DISC_FC_AMOUNT")});
     l.AddIndex(QStringLiteral("TranDetSerial"), QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"), ixUnique);
     l.SetIndexName(QStringLiteral("TranDetSerial"));
 
@@ -171,15 +173,19 @@ void TdmAccounts::cdsTranDetTransBeforePost(DataSet &ds) {
     CheckLineDepartment(ds);
 }
 
-void TdmAccounts::cdsTranDetTransAfterPost(DataSet &ds) {
+void TdmAccounts::cdsTranDetTransAfterPost(DataSet &) {
     TranDetEditFlag = false;
+    voucherLineTotals();
+}
+
+void TdmAccounts::voucherLineTotals() {
     DataSet &h = cdsTranHdrTrans;
     if (!h.Active())
         return;
     UpdateTotals();
     if (isJournalCode(F(h, "TRAN_CODE").AsInteger())) {
         Currency dr, cr;
-        GetCrDrTotal(F(ds, "FC_AMOUNT"), F(ds, "DR_CR"), dr, cr);
+        GetCrDrTotal(F(cdsTranDetTrans, "FC_AMOUNT"), F(cdsTranDetTrans, "DR_CR"), dr, cr);
         ensureEditing(h);
         F(h, "JVDRTOTAL").SetAsCurrency(dr);
         F(h, "JVCRTOTAL").SetAsCurrency(cr);
@@ -188,8 +194,6 @@ void TdmAccounts::cdsTranDetTransAfterPost(DataSet &ds) {
 
 void TdmAccounts::cdsTranDetTransAfterCancel(DataSet &) {
     TranDetEditFlag = false;
-    if (cdsTranHdrTrans.Active() && cdsTranHdrTrans.IsEditing())
-        UpdateTotals();  // the line given up leaves the totals it showed
 }
 
 void TdmAccounts::cdsTranDetTransBeforeDelete(DataSet &ds) {

@@ -168,9 +168,7 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
             else
                 n -= *v;
         };
-        for (int r = 1; r <= lines.RecordCount(); ++r) lines.ReadRecord(r, add);
-        if (lines.State() == DataSetState::Insert)
-            add();
+        readRowsAsTyped(lines, add);
     }
     ensureEditing(header);
     if (n < Currency()) {
@@ -184,18 +182,6 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
 Currency TdmAccounts::HeaderBaseAmount(DataSet &h, Currency fc, bool rounded) {
     const Currency base = isForeignVoucher(h) ? mulC(fc, F(h, "CONV_RATE").AsFloat()) : fc;
     return rounded ? roundC(base, FAC_BaseCurrencyDecimals) : base;
-}
-
-void TdmAccounts::FollowLineTotals(DataSource &lines, DataSet &header, std::function<void()> totals) {
-    lines.OnDataChange = [&header, totals = std::move(totals)](DataSource &source, Field *field) {
-        static const QStringList amounts{QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR"),
-                                         QStringLiteral("TAX_CODE"), QStringLiteral("DISC_PERC"),
-                                         QStringLiteral("DISC_FC_AMOUNT")};
-        DataSet *l = source.GetDataSet();
-        if (field && l && l->IsEditing() && header.IsEditing() &&
-            amounts.contains(field->FieldName(), Qt::CaseInsensitive))
-            totals();
-    };
 }
 
 void TdmAccounts::SetVoucherBaseAmounts(DataSet &h) {

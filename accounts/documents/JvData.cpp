@@ -144,6 +144,14 @@ TJvData::TJvData()
     l.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &AccountsModule().cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
 
+    lineTotals_.Follow(TranDet.ds, h,
+                       [this] {
+                           RecalcJvTotals();
+                           RecalcJvSideTotals();
+                       },
+                       {QStringLiteral("FC_AMOUNT"), QStringLiteral("DR_CR"), QStringLiteral("TAX_CODE"),
+                        QStringLiteral("DISC_PERC"), QStringLiteral("DISC_FC_AMOUNT")});
+
     DataSet &n = cdsAddlNarr;
     n.SetMasterSource(&TranHead.ds);
     n.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
@@ -281,6 +289,9 @@ void TJvData::cdsTranHeadBeforeInsert(DataSet &) {
 }
 
 void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
+    // First: every field written below works the calculated fields out again, which would give the new
+    // row the totals of the voucher shown before it.
+    storedTotals_ = false;
     TdmAccounts &m = AccountsModule();
     m.stampNewVoucher(ds, ATranCode, m.newVoucherDate());
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
@@ -305,7 +316,6 @@ void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
     F(ds, "TAX_INCLUSIVE").SetAsString(IsTaxEnabled ? QStringLiteral("Y") : QStringLiteral("N"));
     F(ds, "JVDRTOTAL").SetAsCurrency(Currency());
     F(ds, "JVCRTOTAL").SetAsCurrency(Currency());
-    storedTotals_ = false;
     EditStart = {QString(), F(ds, "VOUCHER_DATE").AsDateTime(), 0, 0};
     rateAtEditStart_ = 1;
 }

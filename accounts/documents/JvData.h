@@ -9,6 +9,7 @@
 #include "VoucherSave.h"
 
 #include "platform/data/Currency.h"
+#include "platform/data/LinesAsTyped.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -132,4 +133,5 @@ private:
     void journalDebitTotals(Currency &base, Currency &foreign);
     double rateAtEditStart_ = 1;
     QString lineAccountAtEdit_;
+    dsutil::FollowLines lineTotals_;  // the header's totals follow the line being typed
 };

@@ -358,21 +358,17 @@ void TSalesInvData::RecalcJvTotals() {
         return;
     const QString side = S(h, "DR_CR");
     Currency total, tax;
-    if (l.Active()) {
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        for (l.First(); !l.Eof(); l.Next()) {
-            if (F(l, "TRAN_TYPE_ID").AsInteger() == kGenerated)
-                continue;
-            if (S(l, "DR_CR") == side) {
-                total -= C(l, "NET_AMOUNT");
-                tax -= C(l, "TAX_AMOUNT");
-            } else {
-                total += C(l, "NET_AMOUNT");
-                tax += C(l, "TAX_AMOUNT");
-            }
+    readRowsAsTyped(l, [&] {
+        if (F(l, "TRAN_TYPE_ID").AsInteger() == kGenerated)
+            return;
+        if (S(l, "DR_CR") == side) {
+            total -= C(l, "NET_AMOUNT");
+            tax -= C(l, "TAX_AMOUNT");
+        } else {
+            total += C(l, "NET_AMOUNT");
+            tax += C(l, "TAX_AMOUNT");
         }
-    }
+    });
     ensureEditing(h);
     const qint16 d = voucherDecimals(h);
     if (total < Currency()) {

@@ -64,6 +64,7 @@ TI_DataModule::TI_DataModule(QObject *parent)
     orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
     purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
     stockDocs_ = std::make_unique<TIvStockDocs>(*this);
+    followTotals();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -76,6 +77,34 @@ TI_DataModule::TI_DataModule(QObject *parent)
 TI_DataModule::~TI_DataModule() {
     if (I_DataModule == this)
         I_DataModule = nullptr;
+}
+
+void TI_DataModule::followTotals() {
+    // The line fields a document's money moves with; a line copied in bulk (a download, a kit's
+    // components) is totalled by its family after each post instead.
+    const QStringList money{QStringLiteral("PRODKEY"),   QStringLiteral("UNITKEY"),   QStringLiteral("QUANTITY"),
+                            QStringLiteral("PRICE"),     QStringLiteral("DISC_PER"),  QStringLiteral("DISC_AMOUNT"),
+                            QStringLiteral("TAX_CODE"),  QStringLiteral("AMOUNT"),    QStringLiteral("COST"),
+                            QStringLiteral("CHARGEKEY"), QStringLiteral("PAIDTOSUP"), QStringLiteral("CONV_RATE")};
+    const auto follow = [&](DataChain *chain, TIvFamily &f, const std::function<void()> &totals) {
+        if (!chain || !totals)
+            return;
+        totalsFollowers_.emplace_back().Follow(chain->ds, f.master(),
+                                               [this, totals] {
+                                                   if (!Downloading && !IsKit)
+                                                       totals();
+                                               },
+                                               money);
+    };
+    TIvSalesDocs &s = SalesDocs();
+    TIvOrderDocs &o = OrderDocs();
+    TIvPurchaseDocs &p = PurchaseDocs();
+    TIvStockDocs &t = StockDocs();
+    for (TIvFamily *f : {&s.famInv, &s.famSalRet, &o.famQuote, &o.famDo, &o.famDORet, &p.famPo, &p.famGRV,
+                         &p.famGRVRet, &p.famPch, &p.famPR, &p.famCost, &t.famTr, &t.famAdj, &t.famAsm}) {
+        follow(f->det, *f, f->lineTotals);
+        follow(f->acc, *f, f->chargeTotals);
+    }
 }
 
 void TI_DataModule::DataModuleCreate() {

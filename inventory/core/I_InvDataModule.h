@@ -12,6 +12,7 @@
 
 #include "IvCounter.h"
 #include "IvFamilies.h"
+#include "platform/data/LinesAsTyped.h"
 #include "IvLineMath.h"
 #include "IvScan.h"
 #include "accounts/core/SearchQuery.h"
@@ -26,6 +27,7 @@
 #include <QVector>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -621,6 +623,9 @@ private:
     std::unique_ptr<TIvStockDocs> stockDocs_;
     std::unique_ptr<TIvPurchaseDocs> purchaseDocs_;
     std::unique_ptr<TIvSalesDocs> salesDocs_;
+    // Each family's header totals follow its lines and charge lines as they are typed (followTotals).
+    std::list<dsutil::FollowLines> totalsFollowers_;
+    void followTotals();
     bool productDeleting_ = false;  // the product's details go with it: their own guards stand down
 
     QString FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;

@@ -190,11 +190,10 @@ void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
             return;
         Field &amount = F(ds, amountField);
         Field *tax = ds.FindField(QStringLiteral("TAX_CODE"));
-        for (int r = 1; r <= ds.RecordCount(); ++r)
-            ds.ReadRecord(r, [&] {
-                into.push_back({amount.AsCurrency().toDouble(),
-                                tax ? dmAccounts->GetTaxPerc(tax->AsString()) : 0.0, true});
-            });
+        readRowsAsTyped(ds, [&] {
+            into.push_back(
+                {amount.AsCurrency().toDouble(), tax ? dmAccounts->GetTaxPerc(tax->AsString()) : 0.0, true});
+        });
     };
     gather(f.lines(), "netamount", lines);
     if (f.hasCharges())

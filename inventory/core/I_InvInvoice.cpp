@@ -183,6 +183,9 @@ void TIvSalesDocs::InitInvoiceRules() {
     validate(l, "JOB_NO", [this](Field &f) { cdsInvDetJOB_NOValidate(f); });
     validate(l, "CCKEY", [this](Field &f) { cdsInvDetCCKEYValidate(f); });
 
+    famInv.lineTotals = [this] { invoiceLineTotals(); };
+    famInv.chargeTotals = [this] { cdsInvAccAfterPost(cdsInvAcc); };
+
     DataSet &c = cdsInvAcc;
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
     c.BeforeInsert = [this](DataSet &ds) { cdsInvAccBeforeInsert(ds); };
@@ -607,10 +610,15 @@ void TIvSalesDocs::cdsInvDetBeforeDelete(DataSet &ds) {
 void TIvSalesDocs::cdsInvDetAfterPost(DataSet &ds) {
     if (m_.IsKit)
         return;
-    CalcInvTotal();
+    invoiceLineTotals();
     if (invLinePostedNew_ && m_.lastLookedUpAssembled_ == 2 && m_.lastLookedUpProduct_ == I(ds, "PRODKEY"))
         InsertKitItems2INV(m_.lastLookedUpProduct_);
     invLinePostedNew_ = false;
+}
+
+void TIvSalesDocs::invoiceLineTotals() {
+    CalcInvTotal();
+    // A job card's material cost is the value of its lines.
     if (codeOf(cdsInvMas) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
         ensureEditing(cdsJobDept);
         F(cdsJobDept, "MATERIAL_COST").SetAsCurrency(C(cdsInvMas, "AMOUNT"));
@@ -940,9 +948,9 @@ void TIvSalesDocs::cdsInvAccJOB_NOValidate(Field &f) {
     m_.locateJob(ds, false);
 }
 
-void TIvSalesDocs::cdsInvAccAfterPost(DataSet &ds) {
+void TIvSalesDocs::cdsInvAccAfterPost(DataSet &) {
     ensureEditing(cdsInvMas);
-    setMoney(F(cdsInvMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
+    setMoney(F(cdsInvMas, "CHARGEAMOUNT"), SumField(F(cdsInvAcc, "AMOUNT")));
     CalcInvTotal();
 }
 

@@ -214,6 +214,7 @@ void TIvOrderDocs::orderLineRules(TIvFamily &f, bool delivery, const FieldRule &
         internalField(l, "stock", FieldType::Float);
     m_.addLineLookups(l, TI_DataModule::CostCentre::None);
     l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
+    f.lineTotals = [this, &f] { m_.calcFamilyTotals(f); };
     l.AfterPost = [this, &f, delivery](DataSet &ds) { orderLineChanged(f, ds, true, delivery); };
     l.AfterDelete = [this, &f, delivery](DataSet &ds) { orderLineChanged(f, ds, false, delivery); };
     validate(l, "PRODKEY", product);

@@ -426,8 +426,9 @@ void TIvPurchaseDocs::InitPoRules() {
     };
     l.BeforeEdit = guard;
     l.BeforeDelete = guard;
-    l.AfterPost = [this](DataSet &) { CalcPOTotal(); };
-    l.AfterDelete = [this](DataSet &) { CalcPOTotal(); };
+    f.lineTotals = [this] { CalcPOTotal(); };
+    l.AfterPost = [&f](DataSet &) { f.lineTotals(); };
+    l.AfterDelete = l.AfterPost;
     validate(l, "PRODKEY", [this](Field &p) { cdsPoDetPRODKEYValidate(p); });
     validate(l, "UNITKEY", [this](Field &u) {
         DataSet &ds = u.Owner();
@@ -508,8 +509,9 @@ void TIvPurchaseDocs::purchaseCharges(TIvFamily &f, const std::function<void()> 
         if (Field *cif = ds.FindField(QStringLiteral("CIF")))
             cif->SetAsFloat(0);
     };
+    f.chargeTotals = totals;
     c.AfterPost = [totals](DataSet &) { totals(); };
-    c.AfterDelete = [totals](DataSet &) { totals(); };
+    c.AfterDelete = c.AfterPost;
     validate(c, "CHARGEKEY", [this](Field &k) { m_.chargeTaxCode(k, false); });
     validate(c, "AMOUNT", [](Field &a) {
         if (a.AsCurrency() < Currency())
@@ -577,6 +579,7 @@ void TIvPurchaseDocs::InitGRVRules() {
     l.BeforeEdit = guard;
     l.BeforeDelete = guard;
     l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", m_.baseQuantityOf(ds)); };
+    famGRV.lineTotals = [this] { CalcGRVTotal(); };
     l.AfterPost = [this](DataSet &) { CalcGRVTotal(); };
     l.AfterDelete = [this, clearDiscount](DataSet &) {
         clearDiscount();
@@ -680,12 +683,12 @@ void TIvPurchaseDocs::InitGRVRetRules() {
         }
         put(ds, "TOTALQTY", m_.baseQuantityOf(ds));
     };
-    const DataSet::Event total = [this](DataSet &ds) {
+    famGRVRet.lineTotals = [this] {
         ensureEditing(cdsGRVRetMas);
-        setMoney(F(cdsGRVRetMas, "AMOUNT"), SumField(F(ds, "amount")));
+        setMoney(F(cdsGRVRetMas, "AMOUNT"), SumField(F(cdsGRVRetDet, "amount")));
     };
-    l.AfterPost = total;
-    l.AfterDelete = total;
+    l.AfterPost = [this](DataSet &) { famGRVRet.lineTotals(); };
+    l.AfterDelete = l.AfterPost;
     validate(l, "PRODKEY", [this](Field &p) { m_.returnLineProduct(p, true); });
     validate(l, "LOCKEY", [](Field &loc) {
         DataSet &ds = loc.Owner();
@@ -732,18 +735,15 @@ void TIvPurchaseDocs::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
     const double rate = m_.rateOf(f);
     std::vector<ivmath::Taxed> lines, charges;
     DataSet &l = f.lines();
-    if (l.Active())
-        for (int r = 1; r <= l.RecordCount(); ++r)
-            l.ReadRecord(r, [&] {
-                lines.push_back({M(l, "netamount"), dmAccounts->GetTaxPerc(S(l, "TAX_CODE")), true});
-            });
-    if (withCharges && f.hasCharges() && f.charges().Active()) {
+    readRowsAsTyped(l, [&] {
+        lines.push_back({M(l, "netamount"), dmAccounts->GetTaxPerc(S(l, "TAX_CODE")), true});
+    });
+    if (withCharges && f.hasCharges()) {
         DataSet &c = f.charges();
-        for (int r = 1; r <= c.RecordCount(); ++r)
-            c.ReadRecord(r, [&] {
-                charges.push_back({M(c, "amountBC") / rate, dmAccounts->GetTaxPerc(S(c, "TAX_CODE")),
-                                   isYes(c, "PAIDTOSUP")});
-            });
+        readRowsAsTyped(c, [&] {
+            charges.push_back(
+                {M(c, "amountBC") / rate, dmAccounts->GetTaxPerc(S(c, "TAX_CODE")), isYes(c, "PAIDTOSUP")});
+        });
     }
     ivmath::TotalsRules rules = f.totals;
     const int d = m_.docDecimals(f);
@@ -866,8 +866,9 @@ void TIvPurchaseDocs::purchaseSideLineRules(TIvFamily &f, bool isPch) {
         if (isNull(ds, "DISC_AMOUNT"))
             putQuiet(ds, "DISC_AMOUNT", 0.0);
     };
-    l.AfterPost = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
-    l.AfterDelete = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
+    f.lineTotals = [this, isPch] { isPch ? CalcPchTotal() : CalcPRTotal(); };
+    l.AfterPost = [&f](DataSet &) { f.lineTotals(); };
+    l.AfterDelete = l.AfterPost;
     validate(l, "PRODKEY", [this, &f, isPch](Field &p) { purchaseLineProduct(f, p, isPch); });
     validate(l, "UNITKEY", [this, isPch](Field &u) { purchaseLineUnit(u, isPch); });
     validate(l, "LOCKEY", [this, isPch](Field &loc) { purchaseLineLocation(loc, isPch); });
@@ -1056,17 +1057,17 @@ void TIvPurchaseDocs::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
         if (!empty(d.Owner(), "JOB_NO"))
             putQuiet(d.Owner(), "JOB_NO", QString());
     });
-    const DataSet::Event afterCharge = [this, &f, isPch](DataSet &ds) {
+    f.chargeTotals = [this, &f, isPch] {
         if (isPch) {
             ensureEditing(f.master());
-            put(f.master(), "TOTCHARGEBC", SumField(F(ds, "amountBC")));
+            put(f.master(), "TOTCHARGEBC", SumField(F(f.charges(), "amountBC")));
             CalcPchTotal();
         } else {
             CalcPRTotal();
         }
     };
-    c.AfterPost = afterCharge;
-    c.AfterDelete = afterCharge;
+    c.AfterPost = [&f](DataSet &) { f.chargeTotals(); };
+    c.AfterDelete = c.AfterPost;
 }
 
 void TIvPurchaseDocs::purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch) {

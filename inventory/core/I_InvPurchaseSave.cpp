@@ -361,18 +361,14 @@ void TIvPurchaseDocs::InitCostRules() {
         F(r.Owner(), "INVOICED")
             .SetAsString(r.AsString().trimmed().isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
     });
-    const auto total = [this](DataSet &lines) {
+    famCost.lineTotals = [this] {
         double sum = 0;
-        {
-            KeepPosition keep(lines);
-            ControlsOff quiet(lines);
-            for (lines.First(); !lines.Eof(); lines.Next()) sum += M(lines, "AMOUNT");
-        }
+        readRowsAsTyped(cdsCostDet, [&] { sum += M(cdsCostDet, "AMOUNT"); });
         ensureEditing(cdsCostMas);
         setMoney(F(cdsCostMas, "AMOUNT"), sum);
     };
-    l.AfterPost = total;
-    l.AfterDelete = total;
+    l.AfterPost = [this](DataSet &) { famCost.lineTotals(); };
+    l.AfterDelete = l.AfterPost;
 }
 
 // The consignment's active purchases, as the costing's header shows them: the ones its costs are spread

@@ -166,14 +166,14 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool delivery) {
         if (delivery)
             F(ds, "AMOUNT").SetAsCurrency(Currency());
     };
-    const auto afterChange = [this, &f, delivery](DataSet &ds) {
+    f.chargeTotals = [this, &f, delivery] {
         ensureEditing(f.master());
-        setMoney(F(f.master(), "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
+        setMoney(F(f.master(), "CHARGEAMOUNT"), SumField(F(f.charges(), "AMOUNT")));
         if (delivery)
             calcFamilyTotals(f);
     };
-    c.AfterPost = afterChange;
-    c.AfterDelete = afterChange;
+    c.AfterPost = [&f](DataSet &) { f.chargeTotals(); };
+    c.AfterDelete = c.AfterPost;
     validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
     if (delivery)
         validate(c, "DEPTCODE", clearJobOfDepartment);

@@ -63,6 +63,9 @@ void TIvSalesDocs::InitSalesReturnRules() {
     validate(l, "DEPTCODE", [this](Field &f) { cdsSalRetDetDEPTCODEValidate(f); });
     validate(l, "JOB_NO", [this](Field &f) { cdsSalRetDetJOB_NOValidate(f); });
 
+    famSalRet.lineTotals = [this] { CalcSRTotal(); };
+    famSalRet.chargeTotals = [this] { cdsSalRetAccAfterPost(cdsSalRetAcc); };
+
     DataSet &c = cdsSalRetAcc;
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
     c.BeforeInsert = [this](DataSet &ds) { cdsSalRetAccBeforeInsert(ds); };
@@ -174,7 +177,9 @@ void TIvSalesDocs::cdsSalRetMasCURRENCY_CODEChange(Field &) {
 // The return's document discount: the percentage of AMOUNT + CHARGEAMOUNT, or an amount of AMOUNT alone.
 void TIvSalesDocs::cdsSalRetMasDISC_PERValidate(Field &f) {
     DataSet &h = f.Owner();
-    if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
+    // A discount entered takes a charge being typed with it; AMOUNT rewritten by the totals as a line is
+    // typed leaves the line being typed.
+    if (f.FieldName() != QLatin1String("AMOUNT") && cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
     if (f.AsFloat() < 0)
         throw InitError(kNegativeDiscount);
@@ -429,9 +434,9 @@ void TIvSalesDocs::cdsSalRetAccDEPTCODEValidate(Field &f) {
         putQuiet(f.Owner(), "JOB_NO", QString());
 }
 
-void TIvSalesDocs::cdsSalRetAccAfterPost(DataSet &ds) {
+void TIvSalesDocs::cdsSalRetAccAfterPost(DataSet &) {
     ensureEditing(cdsSalRetMas);
-    setMoney(F(cdsSalRetMas, "CHARGEAMOUNT"), SumField(F(ds, "AMOUNT")));
+    setMoney(F(cdsSalRetMas, "CHARGEAMOUNT"), SumField(F(cdsSalRetAcc, "AMOUNT")));
     CalcSRTotal();
 }
 

@@ -139,8 +139,9 @@ void TIvStockDocs::InitTransferRules() {
     td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(m_.SlKey); };
     td.BeforeEdit = [this](DataSet &ds) { cdsTrDetBeforeEdit(ds); };
     td.BeforeDelete = [this](DataSet &) { ensureEditing(cdsTrMas); };
+    famTr.lineTotals = [this] { cdsTrDetTotal(cdsTrDet); };
     td.AfterPost = [this](DataSet &ds) { cdsTrDetTotal(ds); };
-    td.AfterDelete = [this](DataSet &ds) { cdsTrDetTotal(ds); };
+    td.AfterDelete = td.AfterPost;
     for (DataSet::Event *e :
          {&cdsTrAddlNarr.BeforeInsert, &cdsTrAddlNarr.BeforeEdit, &cdsTrAddlNarr.BeforeDelete})
         *e = [this](DataSet &) {
@@ -257,8 +258,9 @@ void TIvStockDocs::InitAdjustmentRules() {
     };
     ad.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAdjMas); };
     ad.BeforePost = [this](DataSet &ds) { cdsAdjDetBeforePost(ds); };
+    famAdj.lineTotals = [this] { cdsAdjDetTotal(cdsAdjDet); };
     ad.AfterPost = [this](DataSet &ds) { cdsAdjDetTotal(ds); };
-    ad.AfterDelete = [this](DataSet &ds) { cdsAdjDetTotal(ds); };
+    ad.AfterDelete = ad.AfterPost;
     validate(ad, "PRODKEY", [this](Field &p) { cdsAdjDetPRODKEYValidate(p); });
     validate(ad, "QUANTITY", [this](Field &q) { cdsAdjDetQUANTITYValidate(q); });
     validate(ad, "ADJQUANTITY", [](Field &q) {

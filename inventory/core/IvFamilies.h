@@ -163,6 +163,9 @@ struct TIvFamily {
     // The fields its charge lines carry beside CHARGEKEY, NARRATION, AMOUNT and TAX_CODE (of DESCRIPTION,
     // DEPTCODE, JOB_NO, QUANTITY, PRICE, DISC_PER, DISC_AMOUNT): the columns a screen shows of them.
     QStringList chargeFields;
+    // The header's totals from the lines, and from the charge lines, as they stand: run after a line is
+    // posted or deleted and, through the module's followers, as a line is typed or given up.
+    std::function<void()> lineTotals, chargeTotals;
     // The family's save and cancel on the shared ones.
     TIvSaveHooks saveHooks;
     TIvCancelHooks cancelHooks;

@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetScopes.h"
 #include "platform/data/FieldDefs.h"
+#include "platform/data/LinesAsTyped.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QList>
@@ -31,6 +32,7 @@ using dsutil::ensureEditing;
 using dsutil::F;
 using dsutil::KeepPosition;
 using dsutil::oldC;
+using dsutil::readRowsAsTyped;
 using dsutil::S;
 using dsutil::Suspended;
 using dsutil::trimControl;

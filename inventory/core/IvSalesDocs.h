@@ -163,6 +163,7 @@ private:
     void cdsInvDetBeforeEdit(DataSet &);
     void cdsInvDetBeforePost(DataSet &);
     void cdsInvDetAfterPost(DataSet &);  // also after delete
+    void invoiceLineTotals();            // the header's totals of the lines (a job card's material cost)
     void cdsInvDetBeforeDelete(DataSet &);
     void cdsInvDetNewRecord(DataSet &);
     void cdsInvDetCalcFields(DataSet &);

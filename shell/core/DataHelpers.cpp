@@ -1,5 +1,6 @@
 #include "shell/core/DataHelpers.h"
 
+#include "platform/data/LinesAsTyped.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/data/Field.h"
@@ -93,25 +94,8 @@ namespace {
 
 template <class T, class Read>
 T sumOver(Field &field, Read read) {
-    DataSet &ds = field.Owner();
-    if (ds.Bof() && ds.Eof())
-        return T();
     T sum = T();
-    ds.DisableControls();
-    const Bookmark mark = ds.GetBookmark();
-    struct Restore {
-        DataSet &ds;
-        Bookmark mark;
-        ~Restore() {
-            try {
-                if (ds.BookmarkValid(mark))
-                    ds.GotoBookmark(mark);
-            } catch (...) {
-            }
-            ds.EnableControls();
-        }
-    } restore{ds, mark};
-    for (ds.First(); !ds.Eof(); ds.Next()) sum += read(field);
+    dsutil::readRowsAsTyped(field.Owner(), [&] { sum += read(field); });
     return sum;
 }
 

@@ -29,8 +29,8 @@ void ApplyOrRaise(DataSet &dataSet, int maxErrors, const QString &prefix = QStri
 
 void ReopenDataSet(DataSet &dataSet);
 void CloseDataSet(DataSet &dataSet);
-// Sum of the field over the visible rows of its dataset; the current row and the bound controls are
-// restored also when reading fails (the failure then propagates).
+// Sum of the field over the rows of its dataset as the user has them (the visible rows, a row being edited
+// or inserted as typed), read in place: nothing is posted or moved.
 double SumField(Field &field);
 // The same of a money field, each value read at the money columns' four decimals.
 Currency SumCurrency(Field &field);

@@ -947,3 +947,57 @@ TEST_F(JvFormTest, AJournalOnABankWhoseStatementIsClosedKeepsItsBankLine) {
     EXPECT_EQ(dateRefusal, closedStatement);
     EXPECT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), QDate(2026, 4, 2));
 }
+
+// The journal's debit and credit totals follow each line as it is typed by keys, before it is posted: a
+// line typed and given up by Delete, a line edited over its amount, a line deleted; the next new journal
+// starts from nothing, not from the totals of the one saved before it.
+TEST_F(JvFormTest, TheTotalsFollowEachLineAsItIsTyped) {
+    using namespace keyentry;
+    ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
+    QApplication::setActiveWindow(form);
+    form->activateWindow();
+    QApplication::processEvents();
+    DataGrid *g = form->cxgrdAcEntry;
+    const auto totals = [this] {
+        return (form->cxdbtxtSubTotal->text() + QLatin1Char('/') + form->cxdbtxtTotalBaseCurr->text())
+            .toStdString();
+    };
+    const auto typeLine = [&](const char *account, const char *amount, const char *side) {
+        QStringList stops;
+        form->cxbtnAdd->click();
+        QApplication::processEvents();
+        enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
+        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
+        enterTo(g, QStringLiteral("grid:DR_CR"), QLatin1String(side), stops);
+        press(Qt::Key_Return);
+    };
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    const std::string none = totals();
+    ASSERT_NO_FATAL_FAILURE(typeLine("11010001", "150", "D"));
+    EXPECT_EQ(l().State(), DataSetState::Insert);
+    EXPECT_EQ(totals(), "150.000/0.000");
+    form->cxbtnDel->click();  // given up
+    EXPECT_EQ(l().RecordCount(), 0);
+    EXPECT_EQ(totals(), none);
+    ASSERT_NO_FATAL_FAILURE(typeLine("11010001", "150", "D"));
+    ASSERT_NO_FATAL_FAILURE(typeLine("12020001", "100", "C"));
+    EXPECT_EQ(totals(), "150.000/100.000");
+    press(Qt::Key_Tab);  // the lines left: the line posted
+    // The credit typed over to 150.
+    const QModelIndex amount = g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
+    typeText(QStringLiteral("150"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(l().State(), DataSetState::Edit);
+    EXPECT_EQ(totals(), "150.000/150.000");
+    form->cxbtnDel->click();
+    EXPECT_EQ(totals(), "150.000/0.000");
+    ASSERT_NO_FATAL_FAILURE(typeLine("12020001", "150", "C"));
+    press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Browse) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(totals(), "150.000/150.000");
+    press(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(totals(), none);
+    form->btnUndo->click();
+}
