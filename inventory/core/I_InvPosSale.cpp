@@ -2,6 +2,7 @@
 // invoice family, and the till's devices: the cash drawer, the receipt printer, the pole display and the
 // hot view.
 #include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
@@ -30,6 +31,10 @@ bool sameAmount(double a, double b, int decimals) {
     return std::abs(a - b) < 0.5 * std::pow(10.0, -std::max(decimals, 0));
 }
 
+const QString kNoPayment = QStringLiteral(
+    "No payment was taken: type the amount tendered in Paid Amount, or the payments in Payment Details (F8).");
+const QString kNoPaymentType = QStringLiteral("Payment Type cannot be empty.");
+
 const char *kHotViewSql =
     "SELECT FIRST 1 P.PRODKEY, P.PRODDESC, R.PRICE, M.PRODIMAGE FROM I_PRODUCT P "
     "JOIN I_PRODPRICE R ON R.PRODKEY = P.PRODKEY AND R.PTYPEKEY = :T "
@@ -37,14 +42,18 @@ const char *kHotViewSql =
 
 }  // namespace
 
+bool TIvPosSettlement::shortTender() const {
+    return tendered && cashDue - *tendered >= 0.5 * std::pow(10.0, -std::max(decimals, 0));
+}
+
+const QString TIvPosDocs::kNoPayTypes = QStringLiteral(
+    "The till has no payment types yet, so it cannot take a sale.\r"
+    "Set them up under Inventory > Masters > Payment Type: Cash on the cash account, and one for each "
+    "card, each with the account it is paid into.");
+
 double TIvPosDocs::PosAllocated() {
-    DataSet &p = cdsInvPos;
-    if (!p.Active())
-        return 0;
     double sum = 0;
-    ControlsOff quiet(p);
-    KeepPosition keep(p);
-    for (p.First(); !p.Eof(); p.Next()) sum += M(p, "AMOUNT");
+    readRowsAsTyped(cdsInvPos, [&] { sum += M(cdsInvPos, "AMOUNT"); });
     return sum;
 }
 
@@ -52,14 +61,66 @@ double TIvPosDocs::PosBill() {
     return RoundN(M(m_.SalesDocs().cdsInvMas, "totalamount"), m_.docDecimals(m_.SalesDocs().famInv));
 }
 
+bool TIvPosDocs::HasPayTypes() {
+    // Read again: the pay types may have been set up while the till stood open.
+    DataSet &types = m_.lookups().cdsPayTypeL;
+    types.Close();
+    types.Open();
+    return !types.IsEmpty();
+}
+
+qint32 TIvPosDocs::cashPayType() {
+    DataSet &types = m_.lookups().cdsPayTypeL;
+    if (!types.Active())
+        types.Open();
+    const QString cash = S(m_.SalesDocs().cdsInvMas, "AC_CODE").trimmed();
+    qint32 key = 0;
+    readRowsAsTyped(types, [&] {
+        if (!key && !cash.isEmpty() && S(types, "AC_CODE").trimmed() == cash)
+            key = I(types, "PAYKEY");
+    });
+    return key;
+}
+
+TIvPosSettlement TIvPosDocs::PosSettlement(std::optional<double> tendered) {
+    TIvPosSettlement s;
+    DataSet &h = m_.SalesDocs().cdsInvMas;
+    s.decimals = m_.docDecimals(m_.SalesDocs().famInv);
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return s;
+    s.bill = PosBill();
+    const QString cash = S(h, "AC_CODE").trimmed();
+    readRowsAsTyped(cdsInvPos, [&] {
+        const double amount = M(cdsInvPos, "AMOUNT");
+        s.rows += amount;
+        if (!cash.isEmpty() && S(cdsInvPos, "AC_CODE").trimmed() == cash)
+            s.cashRows += amount;
+    });
+    const double others = s.rows - s.cashRows;
+    s.tendered = tendered;
+    if (tendered) {
+        s.cashDue = std::max(0.0, RoundN(s.bill - others, s.decimals));
+        s.paid = others + *tendered;
+        s.change = std::max(0.0, RoundN(*tendered - s.cashDue, s.decimals));
+    } else {
+        s.cashDue = s.cashRows;
+        s.paid = s.rows;
+    }
+    return s;
+}
+
 void TIvPosDocs::ValidatePOStotals() {
     DataSet &p = cdsInvPos;
     if (p.Active() && p.IsEditing()) {
-        if (isNull(p, "PAYKEY"))
-            p.Cancel();
-        else
+        if (isNull(p, "PAYKEY") && M(p, "AMOUNT") == 0)
+            p.Cancel();  // an empty row: nothing was entered in it
+        else if (!isNull(p, "PAYKEY"))
             p.Post();
     }
+    bool typeless = false;
+    readRowsAsTyped(p, [&] { typeless = typeless || isNull(p, "PAYKEY"); });
+    if (typeless)
+        throw InitError(kNoPaymentType);
     const int d = m_.docDecimals(m_.SalesDocs().famInv);
     const double bill = PosBill(), allocated = PosAllocated();
     if (allocated > bill && !sameAmount(allocated, bill, d))
@@ -72,15 +133,49 @@ void TIvPosDocs::CheckPosPaymentDelete() {
         throw InitError(QStringLiteral("Atleast one payment type should be selected."));
 }
 
-double TIvPosDocs::TenderPOS(double tendered) {
-    DataSet &h = m_.SalesDocs().cdsInvMas;
-    ensureEditing(h);
-    put(h, "PAIDAMOUNT", tendered);
-    const double change = tendered - PosBill();
-    return change > 0 ? RoundN(change, m_.docDecimals(m_.SalesDocs().famInv)) : 0.0;
+void TIvPosDocs::CheckTender(double tendered) {
+    const TIvPosSettlement s = PosSettlement(tendered);
+    if (s.shortTender())
+        throw InitError(QStringLiteral("The cash tendered is short of the amount due.\rAmount Due        :") +
+                        figureOf(s.cashDue, s.decimals) + QStringLiteral("\rTendered          :") +
+                        figureOf(tendered, s.decimals));
 }
 
-TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart) {
+// The cash row takes what the tender pays of the bill: the bill less the rows of other pay types.
+void TIvPosDocs::settleCash(const TIvPosSettlement &s) {
+    DataSet &p = cdsInvPos;
+    const QString cash = S(m_.SalesDocs().cdsInvMas, "AC_CODE").trimmed();
+    std::optional<int> row;
+    for (int r = 1; r <= p.RecordCount() && !row; ++r)
+        p.ReadRecord(r, [&] {
+            if (S(p, "AC_CODE").trimmed() == cash)
+                row = r;
+        });
+    if (sameAmount(s.cashDue, 0, s.decimals)) {
+        if (row) {
+            p.SetRecNo(*row);
+            p.Delete();
+        }
+        return;
+    }
+    if (row) {
+        p.SetRecNo(*row);
+        p.Edit();
+    } else {
+        const qint32 type = cashPayType();
+        if (!type)
+            throw InitError(QStringLiteral("No payment type is paid into the till's cash account %1.\r"
+                                           "Set one up under Inventory > Masters > Payment Type.")
+                                .arg(cash));
+        p.Append();
+        F(p, "PAYKEY").SetAsInteger(type);
+    }
+    setMoney(F(p, "AMOUNT"), s.cashDue);
+    p.Post();
+}
+
+TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
+                                  std::optional<double> tendered) {
     DataSet &h = m_.SalesDocs().cdsInvMas;
     TIvSaveResult stopped;
     stopped.outcome = TIvSaveResult::Outcome::Stopped;
@@ -91,28 +186,23 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart) 
             ds->CheckBrowseMode();
     ValidatePOStotals();
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
-    const int d = m_.docDecimals(m_.SalesDocs().famInv);
-    const double bill = PosBill();
-    DataSet &p = cdsInvPos;
-    if (!cancelled && p.Active() && p.IsEmpty() && !sameAmount(bill, 0, d)) {
-        // A sale paid in cash alone: the bill on the pay type of the entry's cash account.
-        const QVariantList cash = ivsql::row(
-            AcctDataConnection(),
-            QStringLiteral(
-                "SELECT FIRST 1 PAYKEY, AC_CODE FROM I_PAYTYPEPOS WHERE AC_CODE = :A ORDER BY PAYKEY"),
-            {{QStringLiteral("A"), S(h, "AC_CODE")}});
-        if (!cash.isEmpty()) {
-            p.Append();
-            F(p, "PAYKEY").SetValue(cash.at(0));
-            F(p, "AC_CODE").SetValue(cash.at(1));
-            setMoney(F(p, "AMOUNT"), bill);
-            p.Post();
+    if (!cancelled) {
+        const TIvPosSettlement s = PosSettlement(tendered);
+        if (tendered) {
+            CheckTender(*tendered);
+            settleCash(s);
+        } else if (sameAmount(s.rows, 0, s.decimals) && !sameAmount(s.bill, 0, s.decimals)) {
+            throw InitError(kNoPayment);
         }
+        const double allocated = PosAllocated();
+        if (!sameAmount(allocated, s.bill, s.decimals))
+            throw InitError(QStringLiteral("The payments do not add up to the bill.\rTotal Amount      :") +
+                            figureOf(s.bill, s.decimals) + QStringLiteral("\rAllocated Amount  :") +
+                            figureOf(allocated, s.decimals));
+        // What the sale was paid: the bill the payment rows post (the tender's change went back).
+        ensureEditing(h);
+        put(h, "PAIDAMOUNT", s.bill);
     }
-    const double allocated = PosAllocated();
-    if (!cancelled && !sameAmount(allocated, bill, d))
-        throw InitError(QStringLiteral("The payments do not add up to the bill.\rTotal Amount      :") +
-                        figureOf(bill, d) + QStringLiteral("\rAllocated Amount  :") + figureOf(allocated, d));
     const TIvSaveResult result = m_.SalesDocs().SaveInvoice(editStart);
     if (!result.saved())
         return result;

@@ -18,6 +18,22 @@ struct TIvHotViewProduct {
     QByteArray image;  // JPEG bytes; empty when the product has none
 };
 
+// What a till sale takes, as the panel shows it: the bill, the payment rows of the payment details, the cash
+// due for what the rows other than cash leave of the bill when cash is tendered, what the customer handed
+// over (PAID) and the change given back.
+struct TIvPosSettlement {
+    double bill = 0;
+    double rows = 0;      // every payment row
+    double cashRows = 0;  // the rows into the till's cash account
+    double cashDue = 0;   // bill less the other rows: what the tender pays in cash
+    std::optional<double> tendered;
+    double paid = 0;    // the other rows and the tender; the rows when nothing was tendered
+    double change = 0;  // the tender less the cash due; never below nothing
+    int decimals = 2;   // of the document's currency
+    // Cash was tendered and it is short of the cash due by the currency's smallest unit or more.
+    bool shortTender() const;
+};
+
 // Two lines for the customer pole display.
 struct TIvPoleLines {
     QString line1, line2;

@@ -49,23 +49,31 @@ public:
     static QString PosSaleFindSql();
 
     // ==== The sale of an entry (I_InvPosSale.cpp) ==========================================================
-    // The payment rows of the entry in view, summed in the document's currency.
+    // What the cashier is told when the till has no pay type to take a sale with, naming where to set them up.
+    static const QString kNoPayTypes;
+    bool HasPayTypes();
+    // The payment rows of the entry in view as they are typed, summed in the document's currency.
     double PosAllocated();
     // The bill the payments settle: the entry's total, rounded to its currency.
     double PosBill();
-    // The close check of the payment details: a row being entered is posted when it names a pay type, and
-    // rows adding up to more than the bill raise InitError "More amount allocated." with both figures.
+    // The bill, the payment rows and the cash tendered (unset: none) as the panel shows them.
+    TIvPosSettlement PosSettlement(std::optional<double> tendered);
+    // The close check of the payment details: a row being entered is posted when it names a pay type (an
+    // empty one is dropped); a row without a pay type raises InitError "Payment Type cannot be empty.", rows
+    // adding up to more than the bill "More amount allocated." with both figures.
     void ValidatePOStotals();
     // Refuses the delete of the only payment row ("Atleast one payment type should be selected.").
     void CheckPosPaymentDelete();
-    // The amount the customer tendered: PAIDAMOUNT takes it (cut at the total); returns the change due.
-    double TenderPOS(double tendered);
-    // The save of a point-of-sale entry: without payment rows the bill is paid in full by the pay type of
-    // the entry's cash account; the payments must then add up to the bill (else InitError, nothing
-    // written). The invoice family's save writes them in the sale's transaction. After a committed save
-    // the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after a
-    // failure neither happens.
-    TIvSaveResult SavePOS(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Refuses cash tendered short of what it must pay (the bill less the rows of other pay types).
+    void CheckTender(double tendered);
+    // The save of a point-of-sale entry. With cash tendered, the row of the cash account's pay type takes
+    // what the tender pays (short of it: refused); without, the payment rows must be there and add up to
+    // the bill. PAIDAMOUNT is then the bill the rows post. Any refusal is an InitError with nothing
+    // written; the invoice family's save writes the rows in the sale's transaction. After a committed
+    // save the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after
+    // a failure neither happens.
+    TIvSaveResult SavePOS(const std::optional<TIvEditStart> &editStart = std::nullopt,
+                          std::optional<double> tendered = std::nullopt);
     // Opens the cash drawer: the kick ESC p 0 25 250 on the workstation's "CashDrawer" device (the receipt
     // printer's device for "Receipt Printer"); a device that fails is a warning.
     void OpenCashDrawer();
@@ -83,6 +91,9 @@ public:
 private:
     void InitChains();
     void InitPosRules();
+    // The pay type into the entry's cash account, 0 when there is none.
+    qint32 cashPayType();
+    void settleCash(const TIvPosSettlement &s);
     void cdsInvPosPAYKEYValidate(Field &);
     void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
     void cdsPosButtonsBeforeEdit(DataSet &);

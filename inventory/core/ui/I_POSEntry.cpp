@@ -120,6 +120,7 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     DataSet &h = head();
     lblVoucherNo->setText(h.FieldByName(QStringLiteral("INVNO")).AsString());
     lblTotal->setText(amountText(iv().PosDocs().PosBill()));
+    opened_ = iv().PosDocs().cdsInvPos.TakeSnapshot();
     resize(420, 300);
 }
 
@@ -128,9 +129,19 @@ bool TI_POSPayTypeForm::ValidatePOStotals() {
 }
 
 void TI_POSPayTypeForm::done(int result) {
-    // Ok and Cancel alike keep the rows with the sale; either closes only within the bill.
-    if (!ValidatePOStotals())
-        return;
+    // Ok keeps the rows with the sale and closes only within the bill; Cancel (Escape) gives up what was
+    // entered here and always closes.
+    if (result == QDialog::Accepted) {
+        if (!ValidatePOStotals())
+            return;
+    } else {
+        RunGuarded([this] {
+            DataSet &p = iv().PosDocs().cdsInvPos;
+            if (p.IsEditing())
+                p.Cancel();
+            p.RestoreSnapshot(opened_);
+        });
+    }
     QDialog::done(result);
 }
 
@@ -498,6 +509,8 @@ void TI_POSEntryForm::btnNewClick() {
         return;
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
+    if (!iv().PosDocs().HasPayTypes())
+        throw InitError(TIvPosDocs::kNoPayTypes);
     DropTender();
     iv().SalesDocs().NewInvoiceDocument(kPosCode);
     editStart_.reset();
@@ -508,6 +521,7 @@ void TI_POSEntryForm::btnNewClick() {
 
 void TI_POSEntryForm::btnEditClick() {
     TBaseTransForm::btnEditClick();
+    DropTender();
     DataSet &h = head();
     TIvEditStart start;
     start.date = h.FieldByName(QStringLiteral("INVDATE")).AsDateTime();
@@ -519,12 +533,11 @@ void TI_POSEntryForm::btnEditClick() {
 }
 
 void TI_POSEntryForm::btnSaveClick() {
-    TenderAgainstNewBill();
-    const TIvSaveResult r = iv().PosDocs().SavePOS(editStart_);
+    const TIvSaveResult r = iv().PosDocs().SavePOS(editStart_, tendered_);
     if (!r.saved())
         return;
     editStart_.reset();
-    DropTender();
+    // The panel goes on showing what was paid and the change of the sale saved, until the next one.
     RefreshDisplay();
     btnNew->setFocus();
 }
@@ -580,6 +593,7 @@ void TI_POSEntryForm::btnFindClick() {
         return;
     if (number.isValid() && !number.isNull())
         iv().SalesDocs().OpenInvMas(kPosCode, number.toInt());
+    DropTender();
     RefreshDisplay();
 }
 
@@ -634,54 +648,37 @@ void TI_POSEntryForm::ScanBarCode() {
 
 void TI_POSEntryForm::TakeTender() {
     edtPaid->setModified(false);
+    const QString text = edtPaid->text().trimmed();
     bool ok = false;
-    const double tendered = edtPaid->text().toDouble(&ok);
-    if (ok && head().Active() && head().IsEditing()) {
-        change_ = iv().PosDocs().TenderPOS(tendered);
+    const double tendered = text.toDouble(&ok);
+    if (!head().Active() || !head().IsEditing())
+        return;
+    if (text.isEmpty()) {
+        tendered_.reset();
+    } else if (ok) {
+        iv().PosDocs().CheckTender(tendered);
         tendered_ = tendered;
-        billTendered_ = iv().PosDocs().PosBill();
+    } else {
+        throw InitError(QStringLiteral("'%1' is not an amount.").arg(text));
     }
     RefreshDisplay();
 }
 
 void TI_POSEntryForm::DropTender() {
-    change_ = 0;
     tendered_.reset();
     edtPaid->clear();
 }
 
-bool TI_POSEntryForm::BillMovedSinceTender() {
-    DataSet &h = head();
-    return tendered_ && h.Active() && h.IsEditing() && iv().PosDocs().PosBill() != billTendered_;
-}
-
-void TI_POSEntryForm::TenderAgainstNewBill() {
-    if (!BillMovedSinceTender())
-        return;
-    change_ = iv().PosDocs().TenderPOS(*tendered_);
-    billTendered_ = iv().PosDocs().PosBill();
-    RefreshDisplay();
-}
-
 void TI_POSEntryForm::RefreshDisplay() {
-    // Taken again once the change that moved the bill is through, not inside it.
-    if (!retendering_ && BillMovedSinceTender()) {
-        retendering_ = true;
-        QTimer::singleShot(0, this, [this] {
-            retendering_ = false;
-            RunHandler([this] { TenderAgainstNewBill(); });
-        });
-    }
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
     DataSet &l = iv().SalesDocs().cdsInvDet;
     lblItem->setText(l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODDESC")).AsString()
                                                 : QString());
-    lblTotal->setText(shown ? amountText(h.FieldByName(QStringLiteral("totalamount")).AsCurrency().toDouble())
-                            : QString());
-    lblPaid->setText(shown ? amountText(h.FieldByName(QStringLiteral("PAIDAMOUNT")).AsCurrency().toDouble())
-                           : QString());
-    lblChange->setText(shown ? amountText(change_) : QString());
+    const TIvPosSettlement s = iv().PosDocs().PosSettlement(tendered_);
+    lblTotal->setText(shown ? amountText(s.bill) : QString());
+    lblPaid->setText(shown ? amountText(s.paid) : QString());
+    lblChange->setText(shown ? amountText(s.change) : QString());
 }
 
 bool TI_POSEntryForm::eventFilter(QObject *watched, QEvent *event) {

@@ -32,6 +32,9 @@ public:
     void done(int result) override;
     void btnAddClick();
     void btnDeleteClick();
+
+private:
+    DataSetSnapshot opened_;  // the payment rows as the dialog found them: Cancel puts them back
 };
 
 class TI_POSHotViewForm : public QDialog {
@@ -101,13 +104,11 @@ public:
     void ShowPOSPayTypes();
     void ShowCurrencyConverter();
     void ScanBarCode();
-    // The amount typed in the paid box tendered for the sale being entered; dropped with the sale.
+    // The cash typed in the paid box, tendered for the sale being entered (refused when short of what it
+    // must pay); dropped with the next sale.
     void TakeTender();
     void DropTender();
-    // A bill changed after the tender (a line scanned, a discount given) takes the tender again, so that
-    // PAID and CHANGE are of the bill in view.
-    void TenderAgainstNewBill();
-    bool BillMovedSinceTender();
+    // The line, the bill, what was paid and the change, as they stand.
     void RefreshDisplay();
 
 protected:
@@ -116,9 +117,6 @@ protected:
 private:
     bool prepared_ = false;  // the show found the sales discount account
     bool closed_ = false;    // counted out of the invoice group
-    double change_ = 0;
-    std::optional<double> tendered_;  // the amount tendered for the sale being entered
-    double billTendered_ = 0;         // the bill it was tendered against
-    bool retendering_ = false;
+    std::optional<double> tendered_;  // the cash tendered for the sale in view
     std::optional<TIvEditStart> editStart_;
 };

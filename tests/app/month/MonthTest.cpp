@@ -1102,8 +1102,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
         type(QStringLiteral("1000"));
         press(Qt::Key_Return);
-        // What is paid stops at the bill; the change is what the tender leaves over: 1,000 - 950.4.
-        EXPECT_EQ(till->lblPaid->text(), QStringLiteral("950.400"));
+        // PAID is what was handed over; the change is what the tender leaves over: 1,000 - 950.4.
+        EXPECT_EQ(till->lblPaid->text(), QStringLiteral("1000.000"));
         EXPECT_EQ(till->lblChange->text(), QStringLiteral("49.600"));
         ASSERT_EQ(focused(), till->btnSave) << nameOf(focused()).toStdString();
         shot(QStringLiteral("13-till-cash-sale"));
@@ -1156,6 +1156,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         });
         press(Qt::Key_F8);
         EXPECT_EQ(details.count(), 1);
+        EXPECT_EQ(till->lblPaid->text(), QStringLiteral("950.400"));  // what the card paid
+        EXPECT_EQ(till->lblChange->text(), QStringLiteral("0.000"));
         ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
         press(Qt::Key_Space);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -1172,6 +1174,107 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                 .toDouble(),
             0, 1e-9);  // both sales balanced
         shot(QStringLiteral("15-till-card-sale-saved"));
+
+        // Two dozen, the quantity typed over the scanned one and a discount given on the line, TOTAL read
+        // after each; paid 1,000 by card and the rest in cash, the payment details given up once on the way.
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+        type(QStringLiteral("WID-0001"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(till->lblTotal->text(), QStringLiteral("950.400"));
+        ASSERT_NO_FATAL_FAILURE(clickCell(till->grdLines, 0, QStringLiteral("QUANTITY")));
+        type(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(till->lblTotal->text(), QStringLiteral("1900.800"));  // 2 x 864 + 10 %
+        EXPECT_EQ(till->edtNet->text(), QStringLiteral("1728.000"));
+        ASSERT_NO_FATAL_FAILURE(clickCell(till->grdLines, 0, QStringLiteral("DISC_AMOUNT")));
+        type(QStringLiteral("28"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(till->lblTotal->text(), QStringLiteral("1870.000"));  // (1,728 - 28) + 10 %
+        EXPECT_EQ(till->edtNet->text(), QStringLiteral("1700.000"));
+        const auto cardRow = [&](QDialog &d) {
+            auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+            showModal(d);
+            EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("1870.000"));
+            click(dialog.btnAdd);
+            type(QStringLiteral("CARD"));
+            press(Qt::Key_Return);
+            press(Qt::Key_Return);
+            type(QStringLiteral("1000"));
+            press(Qt::Key_Return);
+        };
+        {
+            // Given up by Escape: the row typed goes with it.
+            ScopedDialogAnswerer cancelled(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+                cardRow(d);
+                press(Qt::Key_Escape);
+                EXPECT_FALSE(d.isVisible());
+                return d.result();
+            });
+            press(Qt::Key_F8);
+            EXPECT_EQ(cancelled.count(), 1);
+            EXPECT_EQ(till->lblPaid->text(), QStringLiteral("0.000"));
+        }
+        {
+            ScopedDialogAnswerer card(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+                cardRow(d);
+                press(Qt::Key_O, Qt::AltModifier);
+                return d.result();
+            });
+            press(Qt::Key_F8);
+            EXPECT_EQ(card.count(), 1);
+            EXPECT_EQ(till->lblPaid->text(), QStringLiteral("1000.000"));
+        }
+        // 500 in cash is short of the 870 the card leaves: refused with a message, nothing taken.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+        type(QStringLiteral("500"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The cash tendered is short")))
+            << messages.texts().first().toStdString();
+        messages.clear();
+        EXPECT_EQ(lastSale(), cardSale);
+        till->edtPaid->selectAll();
+        type(QStringLiteral("900"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(till->lblPaid->text(), QStringLiteral("1900.000"));
+        EXPECT_EQ(till->lblChange->text(), QStringLiteral("30.000"));
+        ASSERT_EQ(focused(), till->btnSave) << nameOf(focused()).toStdString();
+        press(Qt::Key_Space);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const int splitSale = lastSale();
+        EXPECT_EQ(splitSale, cardSale + 1);
+        EXPECT_DOUBLE_EQ(stockAt(1), 48);  // 72 - 24
+        EXPECT_NEAR(tillLine(splitSale, "12030001"), 1000, 1e-9);
+        EXPECT_NEAR(tillLine(splitSale, "12020001"), 870, 1e-9);
+        EXPECT_NEAR(tillLine(splitSale, "41010001"), -1700, 1e-9);
+        EXPECT_NEAR(tillLine(splitSale, "21040001"), -170, 1e-9);
+        // The day's sales: 950.4 + 950.4 + 1,870 through the till, cash 950.4 + 870, card 950.4 + 1,000.
+        EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
+                                          "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12020001'"))
+                        .toDouble(),
+                    1820.4, 1e-9);
+        EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
+                                          "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12030001'"))
+                        .toDouble(),
+                    1950.4, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D WHERE "
+                                  "D.TRAN_CODE = 7"))
+                .toDouble(),
+            0, 1e-9);  // every sale balanced
+        {
+            // The split sale voided again (Delete, both questions answered Yes): the month goes on from
+            // the first two sales.
+            ScopedMessageAnswerer yes({mrYes, mrYes});
+            ASSERT_NO_FATAL_FAILURE(click(till->btnDelete));
+            EXPECT_EQ(yes.texts().size(), 2) << yes.texts().join('|').toStdString();
+        }
+        EXPECT_DOUBLE_EQ(stockAt(1), 72);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                         {{QStringLiteral("N"), splitSale}})
+                      .toString(),
+                  QStringLiteral("C"));
         closeByKeys(till);
         InventoryServices.PrintPOSRcpt = nullptr;
     }

@@ -261,8 +261,8 @@ TEST_F(PosEntryTest, TabAndEnterFollowTheCashiersPath) {
     form->btnUndo->click();
 }
 
-// The amount tendered is taken however the cashier leaves the box: by Tab as by Enter, the change shown
-// and the amount stored, cut at the bill.
+// The amount tendered is taken however the cashier leaves the box: by Tab as by Enter, PAID and the change
+// shown, and the bill stored as what was paid.
 TEST_F(PosEntryTest, ATenderLeftByTabIsTakenAsByEnter) {
     ScopedMessageAnswerer answers;
     open();
@@ -275,15 +275,15 @@ TEST_F(PosEntryTest, ATenderLeftByTabIsTakenAsByEnter) {
     QTest::keyClicks(form->edtPaid, QStringLiteral("10"));
     key(Qt::Key_Tab);
     ASSERT_TRUE(form->btnSave->hasFocus());
-    EXPECT_EQ(form->lblPaid->text(), QStringLiteral("4.500"));
+    EXPECT_EQ(form->lblPaid->text(), QStringLiteral("10.000"));
     EXPECT_EQ(form->lblChange->text(), QStringLiteral("5.500"));
     key(Qt::Key_Space);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7")), 4.5);
 }
 
-// A bill that changes after the tender (one more item scanned, a discount given) takes the tender again:
-// PAID and CHANGE are of the bill in view, and the sale keeps what was paid of it.
+// A bill that changes after the tender (one more item scanned, a discount given): PAID stays what was
+// handed over, CHANGE is of the bill in view, and the sale keeps the bill as what was paid.
 TEST_F(PosEntryTest, PaidAndChangeFollowTheBillAfterTheTender) {
     ScopedMessageAnswerer answers;
     open();
@@ -300,10 +300,10 @@ TEST_F(PosEntryTest, PaidAndChangeFollowTheBillAfterTheTender) {
     scan(QStringLiteral("TEA"));
     tender("10");
     EXPECT_EQ(panel(),
-              (QStringList{QStringLiteral("4.500"), QStringLiteral("4.500"), QStringLiteral("5.500")}));
+              (QStringList{QStringLiteral("4.500"), QStringLiteral("10.000"), QStringLiteral("5.500")}));
     scan(QStringLiteral("TEA"));
     EXPECT_EQ(panel(),
-              (QStringList{QStringLiteral("9.000"), QStringLiteral("9.000"), QStringLiteral("1.000")}));
+              (QStringList{QStringLiteral("9.000"), QStringLiteral("10.000"), QStringLiteral("1.000")}));
     form->btnSave->setFocus();
     key(Qt::Key_Space);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
@@ -317,7 +317,7 @@ TEST_F(PosEntryTest, PaidAndChangeFollowTheBillAfterTheTender) {
     QTest::keyClicks(form->edtDiscPer, QStringLiteral("50"));
     key(Qt::Key_Return);
     EXPECT_EQ(panel(),
-              (QStringList{QStringLiteral("4.500"), QStringLiteral("4.500"), QStringLiteral("5.500")}));
+              (QStringList{QStringLiteral("4.500"), QStringLiteral("10.000"), QStringLiteral("5.500")}));
     scan(QStringLiteral("4*TEA"));
     const QStringList grown = panel();
     ASSERT_GT(grown.at(0).toDouble(), 10);
@@ -369,4 +369,49 @@ TEST_F(PosEntryTest, APayTypeSetUpOnItsMasterTakesItsShareOfASplitPayment) {
         "'%2'");
     EXPECT_NEAR(count(debit.arg(number).arg(kCash)), 5, 1e-9);
     EXPECT_NEAR(count(debit.arg(number).arg(bank)), 4, 1e-9);
+}
+
+// What stops a sale is told to the cashier at the till: no pay types set up yet (at New, naming where they
+// are set up), a payment row without its pay type (the payment details stay open until it is mended or
+// given up by Cancel, which always closes and leaves nothing of what was typed), a sale with nothing paid.
+TEST_F(PosEntryTest, TheCashierIsToldWhatStopsASale) {
+    ScopedMessageAnswerer answers;
+    exec(QStringLiteral("DELETE FROM I_PAYTYPEPOS"));
+    open();
+    form->activateWindow();
+    form->btnNew->setFocus();
+    key(Qt::Key_Space);
+    EXPECT_EQ(answers.texts(), QStringList{TIvPosDocs::kNoPayTypes});
+    EXPECT_FALSE(I_DataModule->SalesDocs().cdsInvMas.IsEditing());
+    answers.clear();
+    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(I_DataModule->SalesDocs().cdsInvMas.IsEditing())
+        << answers.texts().join(QLatin1Char('|')).toStdString();
+    scan(QStringLiteral("TEA"));
+
+    DataSet &p = I_DataModule->PosDocs().cdsInvPos;
+    int shown = 0;
+    SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+        auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+        ++shown;
+        dialog.btnAdd->click();
+        p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(4.5);  // no pay type chosen
+        dialog.btnOk->click();
+        EXPECT_EQ(dialog.result(), 0);  // still open
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Payment Type cannot be empty.")});
+        dialog.btnCancel->click();
+        return dialog.result();
+    });
+    key(Qt::Key_F8);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(p.RecordCount(), 0);
+    EXPECT_FALSE(p.IsEditing());
+    answers.clear();
+    form->btnSave->click();
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts().first().startsWith(QStringLiteral("No payment was taken")))
+        << answers.texts().first().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
+    form->btnUndo->click();
 }

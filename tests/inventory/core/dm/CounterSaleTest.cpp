@@ -96,27 +96,32 @@ TEST_F(CounterSaleTest, ASalePaidHalfCashHalfCardPostsOneBalancedVoucherWithTwoP
     EXPECT_EQ(printed, (QList<QPair<int, int>>{{7, r.number}}));
 }
 
-// The payments must settle the bill: short, over or none without a cash pay type, nothing is written;
-// a sale with no payment rows is paid in cash by the pay type of its cash account.
+// The payments must settle the bill: short, over, none, or cash tendered short of what it pays, nothing is
+// written; cash tendered pays what the other rows leave, on the pay type of the till's cash account.
 TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
     struct Case {
         const char *what;
         QList<QPair<int, double>> payments;
+        std::optional<double> tendered;
         bool saves;
         const char *message;  // the start of the refusal
     };
     const Case cases[] = {
-        {"short by a cent", {{1, 20}, {2, 17.49}}, false, "The payments do not add up to the bill."},
-        {"over", {{1, 20}, {2, 18}}, false, "More amount allocated."},
-        {"exact", {{1, 37.5}}, true, nullptr},
-        {"no rows: cash", {}, true, nullptr},
+        {"short by a cent", {{1, 20}, {2, 17.49}}, {}, false, "The payments do not add up to the bill."},
+        {"over", {{1, 20}, {2, 18}}, {}, false, "More amount allocated."},
+        {"exact", {{1, 37.5}}, {}, true, nullptr},
+        {"nothing paid", {}, {}, false, "No payment was taken"},
+        {"cash tendered", {}, 40.0, true, nullptr},
+        {"cash short of the bill", {}, 37.49, false, "The cash tendered is short of the amount due."},
+        {"cash short of what the card leaves", {{2, 17.5}}, 19.99, false, "The cash tendered is short"},
+        {"cash for what the card leaves", {{2, 17.5}}, 20.0, true, nullptr},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         const double before = sales();
         newSale();
         for (const auto &[key, amount] : k.payments) addPayment(key, amount);
-        const QString refusal = errorOf([&] { iv().PosDocs().SavePOS(); });
+        const QString refusal = errorOf([&] { iv().PosDocs().SavePOS(std::nullopt, k.tendered); });
         if (!k.saves) {
             EXPECT_TRUE(refusal.startsWith(QLatin1String(k.message))) << refusal.toStdString();
             EXPECT_EQ(sales(), before);
@@ -129,7 +134,15 @@ TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
         }
         EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
         EXPECT_EQ(sales(), before + 1);
-        EXPECT_DOUBLE_EQ(voucherLines(7, f(h(), "INVNO").AsInteger(), CashCustomer), 37.5);
+        double card = 0;
+        for (const auto &[key, amount] : k.payments) card += key == 2 ? amount : 0;
+        const int no = f(h(), "INVNO").AsInteger();
+        EXPECT_DOUBLE_EQ(voucherLines(7, no, CashCustomer), 37.5 - card);
+        EXPECT_DOUBLE_EQ(voucherLines(7, no, Card), card);
+        // What was paid is the bill the books take, whatever was handed over.
+        EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                             {{QStringLiteral("N"), no}}),
+                         37.5);
         exec(QStringLiteral("DELETE FROM I_INVPOS"));
         setStatus(7, f(h(), "INVKEY").AsInteger(), QStringLiteral("C"));
     }
@@ -160,11 +173,16 @@ TEST_F(CounterSaleTest, ThePaymentDetailsCloseUpToTheBill) {
     // A pay type once per sale.
     EXPECT_FALSE(errorOf([&] { addPayment(2, 1); }).isEmpty());
     pay().Cancel();
-    // Tendered 40 against 35: the paid amount is cut at the total, the change is 5.
-    EXPECT_DOUBLE_EQ(iv().PosDocs().TenderPOS(40), 5);
-    EXPECT_DOUBLE_EQ(n(h(), "PAIDAMOUNT"), 35);
-    const TIvSaveResult r = iv().PosDocs().SavePOS();
+    // 40 tendered in cash against the 20 the card leaves of 35: PAID 55, change 20; the paid amount stored is
+    // the bill.
+    const TIvPosSettlement s = iv().PosDocs().PosSettlement(40);
+    EXPECT_DOUBLE_EQ(s.bill, 35);
+    EXPECT_DOUBLE_EQ(s.cashDue, 20);
+    EXPECT_DOUBLE_EQ(s.paid, 55);
+    EXPECT_DOUBLE_EQ(s.change, 20);
+    const TIvSaveResult r = iv().PosDocs().SavePOS(std::nullopt, 40);
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_DOUBLE_EQ(n(h(), "PAIDAMOUNT"), 35);
     EXPECT_DOUBLE_EQ(voucherLines(7, r.number, QStringLiteral("52040006")), 2.5);
 }
 
