@@ -153,11 +153,41 @@ void TI_BaseDownloadForm::bind(DataChain &header, DataChain &lines, DataChain *c
 
 void TI_BaseDownloadForm::followHeader() {
     DataSet *h = dsHeader.GetDataSet();
+    formatFigures();
     if (!h || !h->Active() || !cxPageControl1->isTabVisible(1))
         return;
     const Field *type = h->FindField(QStringLiteral("TRAN_TYPE"));
     const bool services = type && !h->IsEmpty() && type->AsInteger() == 1;
     cxPageControl1->setCurrentWidget(services ? tsCharges : tsItems);
+}
+
+// The source's money at the decimals of its currency (the base currency's when it names none); quantities,
+// rates and percentages as they are.
+void TI_BaseDownloadForm::formatFigures() {
+    DataSet *h = dsHeader.GetDataSet();
+    if (!h || !h->Active())
+        return;
+    const Field *code = h->FindField(QStringLiteral("CURRENCY_CODE"));
+    const QString currency = code && !h->IsEmpty() ? code->AsString().trimmed() : QString();
+    const int d = dmAccounts->GetDecimal(currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : currency);
+    const QString money = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
+    if (money.isEmpty())
+        return;
+    for (DataSource *source : {&dsHeader, &dsLines, &dsCharges}) {
+        DataSet *ds = source->GetDataSet();
+        if (!ds || !ds->Active())
+            continue;
+        for (const QString &name : ds->FieldNames()) {
+            Field &f = ds->FieldByName(name);
+            const QString upper = name.toUpper();
+            const bool figure = f.DataType() == FieldType::Float || f.DataType() == FieldType::Numeric ||
+                                f.DataType() == FieldType::Currency;
+            if (figure && f.DisplayFormat() != money &&
+                (upper.contains(QLatin1String("PRICE")) || upper.contains(QLatin1String("AMOUNT")) ||
+                 upper.contains(QLatin1String("TOTAL")) || upper.contains(QLatin1String("COST"))))
+                f.SetDisplayFormat(money);
+        }
+    }
 }
 
 void TI_BaseDownloadForm::HeaderTickChanged(bool on) {

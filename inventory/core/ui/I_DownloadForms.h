@@ -63,6 +63,7 @@ protected:
     virtual void copy() = 0;
     // The header moved: the charges page for a header of services (TRAN_TYPE 1), else the items page.
     void followHeader();
+    void formatFigures();
     QByteArray lineMark_;
     bool marking_ = false;  // ticks set by the dialog itself, not by the user
 };

@@ -220,13 +220,14 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
     auto *po = show<TI_POrderForm>();
     po->btnNew->click();
     type(po->cxdbbtnAcCodeH, Supplier);
-    line(iv().PurchaseDocs().cdsPoDet, a, 10, 100);
+    line(iv().PurchaseDocs().cdsPoDet, a, 10, 15.6);
     ASSERT_TRUE(saveBy(po).isEmpty());
 
     struct Seen {
         QString title;
         int headers = 0;
         QList<double> balances;
+        QStringList prices;  // as the lines' grid shows them
     };
     // Answers the dialog: what it shows of every header, then the lines of the first (or last) ticked and
     // Download.
@@ -237,10 +238,13 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
             DataSet &h = *dlg.dsHeader.GetDataSet();
             seen.headers = h.RecordCount();
             seen.balances.clear();
+            seen.prices.clear();
             for (h.First(); !h.Eof(); h.Next()) {
                 DataSet &l = *dlg.dsLines.GetDataSet();
-                for (l.First(); !l.Eof(); l.Next())
+                for (l.First(); !l.Eof(); l.Next()) {
                     seen.balances << l.FieldByName(QStringLiteral("BALQTY")).AsFloat();
+                    seen.prices << dlg.cxgrdDetTrans->cellText(l.RecNo(), QStringLiteral("PRICE"));
+                }
             }
             if (last)
                 h.Last();
@@ -271,6 +275,7 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
     receive(4, first);
     EXPECT_EQ(first.title, QStringLiteral("Download Purchase Order"));
     EXPECT_EQ(first.balances, QList<double>{10});
+    EXPECT_EQ(first.prices, QStringList{QStringLiteral("15.60")});
     receive(6, second);
     EXPECT_EQ(second.balances, QList<double>{6});
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 20);
@@ -287,6 +292,7 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
         EXPECT_EQ(received.title, QStringLiteral("Download GRV"));
         EXPECT_EQ(received.headers, 2);
         EXPECT_EQ(received.balances, (QList<double>{4, 6}));
+        EXPECT_EQ(received.prices, (QStringList{QStringLiteral("15.60"), QStringLiteral("15.60")}));
     }
     DataSet &pl = iv().PurchaseDocs().cdsPchDet;
     ASSERT_EQ(pl.RecordCount(), 2);
