@@ -8,7 +8,9 @@
 #include "shell/core/RowSave.h"
 #include "shell/core/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace acrules;
 
@@ -25,6 +27,13 @@ const QString kAssetAccounts = QStringLiteral(
 const QString kSeriesMax =
     QStringLiteral("select max(ASSET_CODE) from ASSET where ASSET_CODE starting with :PREFIX");
 
+// The accounting fields of an asset, locked once its depreciation is posted.
+constexpr const char *kLockedFields[] = {"AC_CODE",      "ASSET_CODE", "PCH_DATE",    "COST",
+                                         "OP_BOOKVALUE", "DEPR_PERC",  "RES_AC_CODE", "SALVAGE_VALUE"};
+// Whether the stored asset is posted, its row held until the save's commit so that a posting waits.
+const QString kStoredPosted =
+    QStringLiteral("select POSTED from ASSET where AC_CODE = :A and ASSET_CODE = :C with lock");
+
 // Calendar months from the month of `from` to the month of `to` (12 x years + months).
 int monthsBetween(const QDate &from, const QDate &to) {
     return 12 * (to.year() - from.year()) + to.month() - from.month();
@@ -37,26 +46,32 @@ TAssetMonth AssetMonth(const TAssetTerms &t, const QDate &asOn, const QDate &yea
     m.depreciable = t.cost - t.salvage;
     if (t.percent > 0 && t.purchaseDate.isValid())
         m.expiryDate = t.purchaseDate.addDays(qint64(std::floor(100.0 / t.percent * 365.0)));
-    const Currency fullMonth = Currency::fromDouble(m.depreciable.toDouble() * t.percent / 100.0 / 12.0);
-    m.oneMonth = roundC(fullMonth, decimals);
+    const double monthlyPercent = t.percent / 12.0;
+    const Currency fullMonth = percentOfC(m.depreciable, monthlyPercent, 4);
+    m.oneMonth = percentOfC(m.depreciable, monthlyPercent, decimals);
     if (!t.purchaseDate.isValid())
         return m;
+    // The months of its life: from the purchase month (the first) to the one before the expiry month.
+    const int life = m.expiryDate.isValid() ? monthsBetween(t.purchaseDate, m.expiryDate)
+                                            : std::numeric_limits<int>::max();
+    // Depreciation of its first n months: never above the depreciable value, all of it once the life is
+    // over.
+    const auto toDate = [&](int n) {
+        if (n <= 0 || life <= 0)
+            return Currency();
+        return n >= life ? m.depreciable : std::min(m.depreciable, mulC(fullMonth, n));
+    };
     if (t.purchaseDate < yearStart) {
-        const int before = monthsBetween(t.purchaseDate, yearStart);
-        m.opDepreciation = std::min(m.depreciable, mulC(fullMonth, before));
+        m.opDepreciation = toDate(monthsBetween(t.purchaseDate, yearStart));
         m.opCurYear = m.depreciable - m.opDepreciation;
     }
     if (asOn < t.purchaseDate)
         return m;  // not bought yet: no months, no book value
     m.months = monthsBetween(t.purchaseDate, asOn) + 1;
-    m.monthly = t.percent > 0 ? fullMonth : Currency();
-    m.total = mulC(m.monthly, m.months);
-    const Currency left = m.depreciable - m.total;
-    if (left < Currency()) {
-        // the value runs out in this month (or ran out before): this month takes only what was left
-        m.monthly = std::max(Currency(), m.monthly + left);
-        m.total = m.depreciable;
-    }
+    m.total = toDate(m.months);
+    // the month the value runs out, and the last month of the life, take what was left
+    m.monthly = std::max(Currency(), m.total - toDate(m.months - 1));
+    m.posting = m.monthly == fullMonth ? m.oneMonth : roundC(m.monthly, decimals);
     m.bookValue = t.cost - m.total;
     return m;
 }
@@ -67,8 +82,7 @@ TAssetData::TAssetData()
     cdsAsset.SetIndexFieldNames(QStringLiteral("AC_CODE"));
     cdsAsset.OnNewRecord = [this](DataSet &ds) { newRecord(ds); };
     // Fields declared before the first open so that their rules attach once.
-    for (const char *name : {"AC_CODE", "ASSET_CODE", "PCH_DATE", "COST", "OP_BOOKVALUE", "DEPR_PERC",
-                             "RES_AC_CODE", "SALVAGE_VALUE"}) {
+    for (const char *name : kLockedFields) {
         Field &f = declare(cdsAsset, name);
         f.OnValidate = [](Field &field) {
             DataSet &ds = field.Owner();
@@ -152,6 +166,7 @@ void TAssetData::Save() {
     const QString account = S(ds, "AC_CODE"), reserve = S(ds, "RES_AC_CODE");
     TRowSave save;
     save.datasets = {&ds};
+    save.before = [this](DbTransaction &tr) { refusePostedChanges(tr); };
     const TRowSaveResult r = SaveRows(AcctDataConnection(), save);
     if (!r.saved()) {
         if (r.outcome == TRowSaveResult::Outcome::Failed && r.error)
@@ -161,4 +176,26 @@ void TAssetData::Save() {
     lastAccount_ = account;
     lastReserve_ = reserve;
     ds.Refresh();
+}
+
+void TAssetData::refusePostedChanges(DbTransaction &tr) {
+    // The list's own flag may be older than a posting made while it was open: the database's counts.
+    DataSet &ds = cdsAsset;
+    KeepPosition keep(ds);
+    ControlsOff off(ds);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (ds.GetUpdateStatus() != UpdateStatus::Modified)
+            continue;
+        bool changed = false;
+        for (const char *name : kLockedFields)
+            changed = changed || F(ds, name).Value() != F(ds, name).OldValue();
+        if (!changed)
+            continue;
+        DbStatement st(tr, kStoredPosted);
+        st.setParam(QStringLiteral("A"), F(ds, "AC_CODE").OldValue());
+        st.setParam(QStringLiteral("C"), F(ds, "ASSET_CODE").OldValue());
+        st.execute();
+        if (st.next() && st.value(0).toString() == QLatin1String("Y"))
+            throw EMvException(AssetPostedMessage);
+    }
 }

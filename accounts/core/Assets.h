@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QString>
 
+class DbTransaction;
+
 // What the figures of an asset depend on.
 struct TAssetTerms {
     QDate purchaseDate;
@@ -28,10 +30,16 @@ struct TAssetMonth {
     Currency total;           // depreciation to date, never above the depreciable value
     Currency bookValue;       // cost less depreciation to date; 0 before the purchase date
     Currency oneMonth;        // one full month, rounded to the given decimals (not reduced in the last month)
-    // Depreciates in this month: a rate, bought by the as-on date and value left before this month.
+    Currency posting;         // this month's depreciation rounded once to the given decimals (the journal's)
+    // Depreciates in this month: a rate, bought by the as-on date, not yet in its expiry month and value
+    // left before this month.
     bool due() const { return monthly > Currency(); }
 };
 
+// An asset depreciates from its purchase month until the month before its expiry month; that last month
+// takes what is left, so the asset reaches its salvage value by the end of its life however the days of
+// its expiry date fall (a life of whole years from the first of a month ends a day short of its last
+// month). A month's depreciation is the depreciable value times the rate / 12 at four decimals.
 TAssetMonth AssetMonth(const TAssetTerms &terms, const QDate &asOn, const QDate &yearStart, int decimals);
 
 extern const QString AssetPostedMessage;  // "Cannot edit this field as depreciation ... Press ESC to cancel"
@@ -54,10 +62,13 @@ public:
     // (four digits the first time, the last number's width after); any other code stays as typed.
     QString CodeWithSeries(const QString &typed);
     // Checks code and description, then writes the list's changes; the accounts of the saved asset are
-    // kept for the next new one. Raises EMvException with the refusal or the server's message.
+    // kept for the next new one. A change of an accounting field of an asset whose depreciation is posted
+    // is refused (AssetPostedMessage) as the database has it inside the save's transaction: the list may
+    // have been read before a posting. Raises EMvException with the refusal or the server's message.
     void Save();
 
 private:
     void newRecord(DataSet &ds);
+    void refusePostedChanges(DbTransaction &tr);
     QString lastAccount_, lastReserve_;
 };

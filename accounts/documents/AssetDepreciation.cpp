@@ -7,6 +7,7 @@
 #include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
 #include "accounts/core/Assets.h"
+#include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
@@ -20,6 +21,9 @@ const QString DepreciationAccountMissingMessage =
     QStringLiteral("Depreciation A/c not selected in Control Accounts.");
 const QString DepreciationPostedMessage = QStringLiteral("This month depreciation already posted!");
 const QString DepreciationOutsideYearMessage = QStringLiteral("Date is outside the active financial year");
+const QString UnbookedCostQuestion = QStringLiteral(
+    "The cost of the assets of these accounts is not booked in them by %1:\n%2\nPost their depreciation "
+    "anyway?");
 std::function<void(DataSet &list, const QString &title)> PrintAssetSchedule;
 
 namespace {
@@ -39,6 +43,10 @@ const QString kPostedJV = QStringLiteral(
     "where FIN_YR_CODE = :FIN_YR_CODE and TRAN_CODE = 5 and TRAN_TYPE = 'D' order by VOUCHER_NO");
 const QString kPostedCount = QStringLiteral(
     "select count(*) from TRANHEAD where TRAN_CODE = 5 and NARRATION = :NARRATION and TRAN_STATUS = 'A'");
+// What an account was debited by the date, its opening included: the cost booked in it.
+const QString kBookedCost = QStringLiteral(
+    "select coalesce(sum(AMOUNT), 0) from VI_LEDGER where AC_CODE = :A and DR_CR = 'D' and VOUCHER_DATE <= "
+    ":D");
 const QString kMarkPosted =
     QStringLiteral("update ASSET set POSTED = 'Y' where AC_CODE = :AC_CODE and ASSET_CODE = :ASSET_CODE");
 
@@ -73,9 +81,9 @@ TAssetDepreciationData::TAssetDepreciationData()
       << def("monthly_depreciation", FieldType::Currency) << def("months_depreciated", FieldType::Integer)
       << def("totalamount", FieldType::Currency) << def("bookValue", FieldType::Currency)
       << def("DEPRECIATIONCURRENTMONTH", FieldType::Currency)
-      << def("CURRENT_DEPRECIATION", FieldType::Currency);
+      << def("CURRENT_DEPRECIATION", FieldType::Currency) << def("journal_amount", FieldType::Currency);
     cdsDeprJv.FieldDefs() << def("Ac_code", FieldType::String, 8) << def("Ac_name", FieldType::String, 100)
-                          << def("Debit", FieldType::Float) << def("Credit", FieldType::Float);
+                          << def("Debit", FieldType::Currency) << def("Credit", FieldType::Currency);
     cdsPeriods.AddCalcField(QStringLiteral("MonthYear"), FieldType::String, 20);
     cdsPeriods.OnCalcFields = [](DataSet &ds) {
         F(ds, "MonthYear")
@@ -140,7 +148,8 @@ void TAssetDepreciationData::loadAssets(const QDate &asOn) {
         terms.salvage = Currency::fromDouble(col("SALVAGE_VALUE").toDouble());
         terms.percent = col("DEPR_PERC").toDouble();
         const TAssetMonth m = AssetMonth(terms, asOn, yearStart, decimals);
-        // Assets without a rate and assets whose value ran out before this month are not listed.
+        // Assets without a rate, in their expiry month or after it, or whose value ran out before this
+        // month are not listed.
         if (!m.due())
             continue;
         list.Append();
@@ -159,6 +168,7 @@ void TAssetDepreciationData::loadAssets(const QDate &asOn) {
         F(list, "bookValue").SetAsCurrency(m.bookValue);
         F(list, "DEPRECIATIONCURRENTMONTH").SetAsCurrency(m.oneMonth);
         F(list, "CURRENT_DEPRECIATION").SetAsCurrency(m.oneMonth);
+        F(list, "journal_amount").SetAsCurrency(m.posting);
         list.Post();
     }
     st.close();
@@ -173,13 +183,12 @@ void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
     jv.Close();
     jv.CreateDataSet();
     DataSet &list = cdsAssetTrans;
-    const int decimals = AccountsModule().AC_BaseCurrencyDecimals();
     Currency total;
     {
         ControlsOff off(list);
         ControlsOff offJv(jv);
         for (list.First(); !list.Eof(); list.Next()) {
-            const Currency amount = roundC(C(list, "monthly_depreciation"), decimals);
+            const Currency amount = C(list, "journal_amount");
             const QString reserve = S(list, "RES_AC_CODE");
             if (jv.Locate(QStringLiteral("Ac_code"), reserve)) {
                 jv.Edit();
@@ -190,7 +199,7 @@ void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
                 F(jv, "Debit").SetAsCurrency(0);
                 F(jv, "Credit").SetAsCurrency(0);
             }
-            F(jv, "Credit").SetAsCurrency(roundedC(C(jv, "Credit").toDouble() + amount.toDouble(), decimals));
+            F(jv, "Credit").SetAsCurrency(C(jv, "Credit") + amount);
             jv.Post();
             total += amount;
         }
@@ -237,6 +246,11 @@ bool TAssetDepreciationData::PostDepreciationVoucher() {
         Tell(DepreciationPostedMessage, mtInformation);
         return false;
     }
+    if (const QStringList unbooked = UnbookedCosts();
+        !unbooked.isEmpty() &&
+        Ask(UnbookedCostQuestion.arg(asOn.toString(QtShortDateFormat()), unbooked.join(QLatin1Char('\n'))),
+            mtWarning, mbYesNo, mbNo) != mrYes)
+        return false;
     QList<std::pair<QString, QString>> depreciated;
     for (int i = 1; i <= cdsAssetTrans.RecordCount(); ++i)
         depreciated.append({cdsAssetTrans.ValueAt(i, F(cdsAssetTrans, "AC_CODE")).toString(),
@@ -305,6 +319,44 @@ bool TAssetDepreciationData::PostDepreciationVoucher() {
     const TVoucherSaveResult saved = SaveVoucher(request);
     ReopenPostedJournals();
     return saved.saved();
+}
+
+QStringList TAssetDepreciationData::UnbookedCosts() {
+    QStringList out;
+    DataSet &list = cdsAssetTrans;
+    if (!list.Active())
+        return out;
+    // the cost of the listed assets of each asset account, in the list's order
+    QList<std::pair<QString, Currency>> costs;
+    QStringList names;
+    Field &account = F(list, "AC_CODE"), &cost = F(list, "COST"), &name = F(list, "ac_name");
+    for (int r = 1; r <= list.RecordCount(); ++r) {
+        const QString code = list.ValueAt(r, account).toString();
+        if (costs.isEmpty() || costs.last().first != code) {
+            costs.append({code, Currency()});
+            names << list.ValueAt(r, name).toString();
+        }
+        costs.last().second += toCurrency(list.ValueAt(r, cost));
+    }
+    const int decimals = AccountsModule().AC_BaseCurrencyDecimals();
+    const QString format =
+        decimals > 0 ? QStringLiteral("#,0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#,0");
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, kBookedCost);
+    for (qsizetype i = 0; i < costs.size(); ++i) {
+        st.setParam(QStringLiteral("A"), costs[i].first);
+        st.setParam(QStringLiteral("D"), AsOnDate);
+        st.execute();
+        const Currency booked = st.next() ? toCurrency(st.value(0)) : Currency();
+        st.close();
+        if (booked < costs[i].second)
+            out << QStringLiteral("%1 %2: cost %3, booked %4")
+                       .arg(costs[i].first, names[i].trimmed(),
+                            FormatFloat(format, costs[i].second.toDouble()),
+                            FormatFloat(format, booked.toDouble()));
+    }
+    tr.commit();
+    return out;
 }
 
 void TAssetDepreciationData::Close() {

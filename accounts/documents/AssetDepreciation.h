@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ extern const QString
     DepreciationAccountMissingMessage;                // "Depreciation A/c not selected in Control Accounts."
 extern const QString DepreciationPostedMessage;       // "This month depreciation already posted!"
 extern const QString DepreciationOutsideYearMessage;  // "Date is outside the active financial year"
+// "The cost of the assets of these accounts is not booked in them by %1:\n%2\nPost ... anyway?"
+extern const QString UnbookedCostQuestion;
 
 // The schedule of assets printout of a depreciation list and its title; the financial reports set it
 // when they register (unset: the screen offers no printout of it).
@@ -51,9 +54,15 @@ public:
     // "Depreciation Posting for the month of " + "MMM yyyy" of the date.
     static QString NarrationFor(const QDate &asOn);
     bool IsDepreciationPosted(const QString &narration);
+    // The asset accounts of the list whose debits by AsOnDate (opening included) fall short of the cost
+    // of their listed assets, "code name: cost c, booked b": the purchase of some of them is not in the
+    // books, and their depreciation would stand against nothing.
+    QStringList UnbookedCosts();
     // Posts the journal of AsOnDate. Raises DepreciationOutsideYearMessage for a date outside the open
-    // year; tells DepreciationPostedMessage and returns false for a month already posted; false also when
-    // the save did not go through (the sequence showed why). The posted journals are reopened.
+    // year; tells DepreciationPostedMessage and returns false for a month already posted; asks first,
+    // No by default, when an asset's cost is not booked (UnbookedCosts) and returns false unless told to
+    // go on; false also when the save did not go through (the sequence showed why). The posted journals
+    // are reopened.
     bool PostDepreciationVoucher();
     void Close();
 

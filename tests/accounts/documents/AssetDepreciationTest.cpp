@@ -7,6 +7,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
+#include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 
 namespace {
@@ -48,22 +49,38 @@ TEST(AssetMonth, StraightLineFiguresOfAMonth) {
          10800,
          2000,
          11},
-        {"the month the value runs out takes the remainder",
+        {"the month before the expiry month (17 April 2026) takes what is left",
          {QDate(2023, 6, 10), cur(3600), cur(600), 35},
-         QDate(2026, 4, 30),
-         25,
+         QDate(2026, 3, 31),
+         112.5,
          3000,
          600,
          2712.5,
-         35},
-        {"after that nothing is left",
+         34},
+        {"in its expiry month nothing is left",
          {QDate(2023, 6, 10), cur(3600), cur(600), 35},
-         QDate(2026, 5, 31),
+         QDate(2026, 4, 30),
          0,
          3000,
          600,
          2712.5,
-         36},
+         35},
+        {"bought on the first: five years end on 28 February, January takes two months",
+         {QDate(2021, 3, 1), cur(12000), {}, 20},
+         QDate(2026, 1, 31),
+         400,
+         12000,
+         0,
+         11600,
+         59},
+        {"and February, its expiry month, none",
+         {QDate(2021, 3, 1), cur(12000), {}, 20},
+         QDate(2026, 2, 28),
+         0,
+         12000,
+         0,
+         11600,
+         60},
         {"no rate, no depreciation",
          {QDate(2026, 1, 5), cur(5000), {}, 0},
          QDate(2026, 3, 31),
@@ -93,6 +110,12 @@ TEST(AssetMonth, StraightLineFiguresOfAMonth) {
     // one month at two decimals, not reduced in the last month
     EXPECT_EQ(AssetMonth({QDate(2026, 1, 1), cur(9007.5), {}, 20}, QDate(2026, 1, 31), yearStart, 2).oneMonth,
               cur(150.13));
+    // The month's figure and the journal's, each rounded once from the exact depreciation: 1000.33 at 18 %
+    // is 15.00495 a month, 15.0050 at four decimals, 15.00 at two (rounded again from 15.0050 it was 15.01).
+    const TAssetMonth exact =
+        AssetMonth({QDate(2026, 1, 1), cur(1000.33), {}, 18}, QDate(2026, 1, 31), yearStart, 2);
+    EXPECT_EQ(exact.monthly, cur(15.005));
+    EXPECT_EQ(exact.posting, cur(15));
 }
 
 class AssetDepreciationTest : public SignedInTest {
@@ -113,8 +136,20 @@ protected:
         assets.Close();
         SignedInTest::TearDown();
     }
+    // The asset, its cost booked in its account as an opening balance unless told otherwise.
     void addAsset(const char *code, const char *reserve, const QDate &bought, double cost, double salvage,
-                  double percent, const char *writeOff = "N") {
+                  double percent, const char *writeOff = "N", bool booked = true) {
+        if (booked) {
+            DbTransaction tr(db());
+            TestVoucher v;
+            v.tranCode = 0;
+            v.voucherDate = QDate(2026, 1, 1);
+            v.acCode = QStringLiteral("11010003");
+            v.amount = cost;
+            v.currencyCode = dm->AC_BaseCurrency();
+            postVoucher(tr, v);
+            tr.commit();
+        }
         exec(
             QStringLiteral("insert into ASSET (AC_CODE, ASSET_CODE, DESCRIPTION, COST, DEPR_PERC, PCH_DATE, "
                            "WRITEOFF, RES_AC_CODE, SALVAGE_VALUE, POSTED) values ('11010003', :C, :D, :COST, "
@@ -164,15 +199,15 @@ protected:
 
 TEST_F(AssetDepreciationTest, TwelveMonthsOfThreeAssetsAgreeWithTheRegister) {
     ScopedMessageAnswerer messages;
-    // A: 200 a month, 10 months before the year; B: 50 a month from June; C: 87.50 a month until its
-    // value runs out in April (25.00), then no longer listed.
+    // A: 200 a month, 10 months before the year; B: 50 a month from June; C: 87.50 a month until March,
+    // the month before its expiry month, which takes what is left (112.50), then no longer listed.
     addAsset("A", "11020003", QDate(2025, 3, 20), 13000, 1000, 20);
     addAsset("B", "11020004", QDate(2026, 6, 5), 6000, 0, 10);
     addAsset("C", "11020005", QDate(2023, 6, 10), 3600, 600, 35);
     addAsset("W", "11020006", QDate(2025, 1, 1), 9000, 0, 20, "Y");  // written off: never listed
-    const double expected[12][3] = {{200, 0, 87.5}, {200, 0, 87.5}, {200, 0, 87.5}, {200, 0, 25},
-                                    {200, 0, 0},    {200, 50, 0},   {200, 50, 0},   {200, 50, 0},
-                                    {200, 50, 0},   {200, 50, 0},   {200, 50, 0},   {200, 50, 0}};
+    const double expected[12][3] = {{200, 0, 87.5}, {200, 0, 87.5}, {200, 0, 112.5}, {200, 0, 0},
+                                    {200, 0, 0},    {200, 50, 0},   {200, 50, 0},    {200, 50, 0},
+                                    {200, 50, 0},   {200, 50, 0},   {200, 50, 0},    {200, 50, 0}};
     const QString reserves[3] = {"11020003", "11020004", "11020005"};
     for (int month = 1; month <= 12; ++month) {
         SCOPED_TRACE(month);
@@ -319,7 +354,84 @@ TEST_F(AssetDepreciationTest, TheAssetMasterNumbersASeriesAndLocksAPostedAsset) 
     }
     ds.FieldByName("REMARKS").SetAsString("kept in the store");  // not an accounting field
     assets.Save();
+
+    // A list read before the posting lets the field change, the save refuses it as the database has it.
+    exec("update ASSET set POSTED = 'N' where ASSET_CODE = 'LAPTOP-1'");
+    assets.Open();
+    exec("update ASSET set POSTED = 'Y' where ASSET_CODE = 'LAPTOP-1'");
+    ASSERT_TRUE(ds.Locate("ASSET_CODE", "LAPTOP-1"));
+    ds.Edit();
+    ds.FieldByName("COST").SetAsFloat(9999);
+    try {
+        assets.Save();
+        ADD_FAILURE() << "a posted asset's cost saved";
+    } catch (const EMvException &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), AssetPostedMessage);
+    }
+    ds.Cancel();
+    ds.CancelUpdates();
     EXPECT_EQ(scalar("select REMARKS from ASSET where ASSET_CODE = 'LAPTOP-1'").toString(),
               "kept in the store");
     EXPECT_EQ(scalar("select COST from ASSET where ASSET_CODE = 'LAPTOP-1'").toDouble(), 2400);
+}
+
+// The list of a month holds no asset in its expiry month: bought on 1 March 2021 at 20 %, its five years
+// end on 28 February 2026; January, its last month, takes what is left.
+TEST_F(AssetDepreciationTest, AnAssetInItsExpiryMonthIsNotListedNorDepreciated) {
+    addAsset("OLD", "11020003", QDate(2021, 3, 1), 12000, 0, 20);
+    addAsset("NEW", "11020003", QDate(2025, 7, 1), 6000, 0, 20);  // 100 a month
+    data.CalculateDepreciation(QDate(2026, 1, 31));
+    EXPECT_EQ(journal(), (QStringList{"11020003 C 500", "52060003 D 500"}));
+    data.CalculateDepreciation(QDate(2026, 2, 28));
+    EXPECT_EQ(data.cdsAssetTrans.RecordCount(), 1);
+    EXPECT_FALSE(data.cdsAssetTrans.Locate("ASSET_CODE", "OLD"));
+    EXPECT_EQ(journal(), (QStringList{"11020003 C 100", "52060003 D 100"}));
+}
+
+// An asset whose cost is not in its account's books by the month's end is depreciated only when the user
+// says so: the posting names the account, its assets' cost and what it holds, and No (the default) posts
+// nothing. An account that holds its assets' cost is not named.
+TEST_F(AssetDepreciationTest, ACostNotBookedIsNamedBeforeItsDepreciationIsPosted) {
+    addAsset("A", "11020003", QDate(2026, 1, 10), 12000, 0, 20, "N", false);
+    addAsset("B", "11020003", QDate(2026, 1, 10), 9000, 0, 20, "N", false);
+    {
+        DbTransaction tr(db());
+        TestVoucher v;  // A bought on 10 January through the bank
+        v.tranCode = 4;
+        v.voucherDate = QDate(2026, 1, 10);
+        v.acCode = QStringLiteral("12030003");
+        v.amount = 12000;
+        v.drCr = QStringLiteral("C");
+        v.currencyCode = dm->AC_BaseCurrency();
+        v.lines = {{QStringLiteral("11010003"), 12000, QStringLiteral("D")}};
+        postVoucher(tr, v);
+        tr.commit();
+    }
+    data.CalculateDepreciation(QDate(2026, 1, 31));
+    const QStringList unbooked = data.UnbookedCosts();
+    ASSERT_EQ(unbooked.size(), 1);
+    EXPECT_TRUE(unbooked.first().startsWith("11010003 ")) << unbooked.first().toStdString();
+    EXPECT_TRUE(unbooked.first().endsWith(": cost 21,000.00, booked 12,000.00"))
+        << unbooked.first().toStdString();
+    {
+        ScopedMessageAnswerer messages({mrNo});
+        EXPECT_FALSE(data.PostDepreciationVoucher());
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages().first().defaultButton, mbNo);
+        EXPECT_TRUE(messages.texts().first().contains(unbooked.first()))
+            << messages.texts().first().toStdString();
+        EXPECT_EQ(vouchers(), 0);
+    }
+    {
+        ScopedMessageAnswerer messages({mrYes});
+        EXPECT_TRUE(data.PostDepreciationVoucher());
+        EXPECT_EQ(vouchers(), 1);
+    }
+    // B's cost booked too: nothing is asked.
+    addAsset("C", "11020003", QDate(2026, 1, 10), 9000, 0, 0);
+    data.CalculateDepreciation(QDate(2026, 2, 28));
+    EXPECT_TRUE(data.UnbookedCosts().isEmpty());
+    ScopedMessageAnswerer messages;
+    EXPECT_TRUE(data.PostDepreciationVoucher()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }

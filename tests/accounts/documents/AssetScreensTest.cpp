@@ -2,11 +2,13 @@
 // posting as a bookkeeper drives them, and the asset master's code series typed by key.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AssetForm.h"
+#include "accounts/documents/AssetDepreciation.h"
 #include "accounts/documents/ui/AssetDepreciation.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/CompanyDb.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 
@@ -33,6 +35,23 @@ protected:
             "RES_AC_CODE, "
             "SALVAGE_VALUE, POSTED) values ('11010004', 'PC-0001', 'Laptop', 13000, 20, '2026-01-20', 'N', "
             "'11020004', 1000, 'N')");
+        // its cost booked in its account
+        DbTransaction tr(db());
+        TestVoucher v;
+        v.tranCode = 0;
+        v.voucherDate = QDate(2026, 1, 20);
+        v.acCode = QStringLiteral("11010004");
+        v.amount = 13000;
+        v.currencyCode = accountsMod->AC_BaseCurrency();
+        postVoucher(tr, v);
+        tr.commit();
+    }
+    static TAssetForm *openMaster() {
+        auto *form = new TAssetForm;
+        form->resize(1000, 700);
+        form->show();
+        form->activateWindow();
+        return form;
     }
 };
 
@@ -73,10 +92,7 @@ TEST_F(AssetScreensTest, TheDepreciationScreenShowsTheMonthAndPostsItsJournal) {
 
 TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
     ScopedMessageAnswerer messages;
-    auto *form = new TAssetForm;
-    form->resize(1000, 700);
-    form->show();
-    form->activateWindow();
+    TAssetForm *form = openMaster();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->btnNew->click();
     QApplication::processEvents();
@@ -94,6 +110,37 @@ TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
     QApplication::processEvents();
     EXPECT_EQ(scalar("select DESCRIPTION from ASSET where ASSET_CODE = 'PC-0002'").toString(), "Printer")
         << messages.texts().join('|').toStdString();
+    form->close();
+    QApplication::processEvents();
+}
+
+// The asset master open while the month's depreciation is posted elsewhere still shows the asset as it
+// read it, not posted: its cost typed and saved by key is refused with the lock's words, as the database
+// has the asset, and the cost stays.
+TEST_F(AssetScreensTest, APostedAssetsCostIsRefusedThoughTheMasterReadItBeforeThePosting) {
+    ScopedMessageAnswerer messages;
+    TAssetForm *form = openMaster();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_EQ(form->Data.cdsAsset.FieldByName("ASSET_CODE").AsString(), "PC-0001");
+    {
+        TAssetDepreciationData depreciation;
+        depreciation.CalculateDepreciation(QDate(2026, 3, 31));
+        ASSERT_TRUE(depreciation.PostDepreciationVoucher()) << messages.texts().join('|').toStdString();
+        depreciation.Close();
+    }
+    ASSERT_EQ(scalar("select POSTED from ASSET where ASSET_CODE = 'PC-0001'").toString(), "Y");
+    messages.clear();  // the posting's warning of a date after the working date
+
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    form->edtCost->setFocus();
+    keyentry::press(Qt::Key_A, Qt::ControlModifier);
+    keyentry::typeText("14000");
+    keyentry::press(Qt::Key_Tab);
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts().join('|').toStdString(), AssetPostedMessage.toStdString());
+    EXPECT_EQ(scalar("select COST from ASSET where ASSET_CODE = 'PC-0001'").toDouble(), 13000);
+    QTest::keyClick(form->btnUndo, Qt::Key_Space);
     form->close();
     QApplication::processEvents();
 }
