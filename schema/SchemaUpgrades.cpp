@@ -29,6 +29,36 @@ QString scheduleGroup(int slNo, int subSlNo, const char *subGroup, const char *p
         .arg(QLatin1String(subGroup), QLatin1String(parentCode));
 }
 
+// The statements that add the menu rows of the given form numbers, as the defaults script carries them,
+// to a company that lacks them; a row the company has (its caption perhaps changed) stays as it is.
+QStringList missingModuleRows(const char *script, const char *package, const QList<int> &formNos) {
+    static const QRegularExpression row(QStringLiteral(
+        "^UPDATE OR INSERT INTO MODULES \\(([^)]*)\\) VALUES \\('(\\w+)', (\\d+), (.*)\\) MATCHING "
+        "\\(PKGCODE, FORMNO\\);$"),
+                                        QRegularExpression::MultilineOption);
+    QStringList out;
+    const QString text = schemaScriptText(QLatin1String(script));
+    for (const int formNo : formNos) {
+        bool found = false;
+        for (auto m = row.globalMatch(text); m.hasNext() && !found;) {
+            const QRegularExpressionMatch x = m.next();
+            if (x.captured(2) != QLatin1String(package) || x.captured(3).toInt() != formNo)
+                continue;
+            found = true;
+            out << QStringLiteral("INSERT INTO MODULES (%1) SELECT '%2', %3, %4 FROM RDB$DATABASE WHERE NOT "
+                                  "EXISTS (SELECT 1 FROM MODULES WHERE PKGCODE = '%2' AND FORMNO = %3)")
+                       .arg(x.captured(1), x.captured(2), x.captured(3), x.captured(4));
+        }
+        if (!found)
+            throw std::runtime_error(QStringLiteral("no menu row %1 %2 in script %3")
+                                         .arg(QLatin1String(package))
+                                         .arg(formNo)
+                                         .arg(QLatin1String(script))
+                                         .toStdString());
+    }
+    return out;
+}
+
 const QList<Change> &changes() {
     static const QList<Change> list = {
         // Numbers that must be unique have a key; a header written without its number holds a stand-in.
@@ -165,6 +195,9 @@ const QList<Change> &changes() {
           "E.TRAN_CODE = U.TRAN_CODE AND E.TRAN_NO = U.TRAN_NO AND E.SERIAL_NO = U.SERIAL_NO) OR "
           "(U.TRAN_CODE = 19 AND EXISTS (SELECT 1 FROM TRANHEAD H WHERE H.TRAN_CODE = 19 AND H.TRAN_NO = "
           "U.TRAN_NO AND H.MODULECODE = 'J' AND H.OP_TRAN_CODE IS NOT NULL))"}},
+        // The labour rates, the stock value by location, the job card, its report and the cash-cum-delivery
+        // note get menu rows, so that a user granted them can open them.
+        {"10150", "IV", {}, missingModuleRows("IV_DEFAULTS", "IV", {108, 304, 387, 20215015, 20216024})},
     };
     return list;
 }

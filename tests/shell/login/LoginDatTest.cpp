@@ -385,3 +385,30 @@ TEST_F(LoginDatTest, TheUpgradeLetsTheChequesOfCancelledReceiptsWait) {
     execOn(code, QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_NO = 501"));
     EXPECT_EQ(scalarOn(code, cheques).toString(), QStringLiteral("1N501 2N502 3N0"));
 }
+
+// A company of the version before has no menu rows for the labour rates, the stock value by location, the
+// job card, its report and the cash-cum-delivery note: the upgrade adds them as a new company has them
+// and keeps a row the company already holds under its own caption.
+TEST_F(LoginDatTest, TheUpgradeAddsTheMenuRowsANewCompanyHas) {
+    makeCompany(QStringLiteral("MR"), QStringLiteral("Menus Co"));
+    openCompany(QStringLiteral("MR"));
+    const QString code = QStringLiteral("MR");
+    const QString rows = QStringLiteral(
+        "SELECT LIST(FORMNO || ' ' || TRIM(FORMDESCRIPTION) || ' ' || SHOWITEM, '|') FROM (SELECT * FROM "
+        "MODULES WHERE PKGCODE = 'IV' AND FORMNO IN (108, 304, 387, 20215015, 20216024) ORDER BY FORMNO)");
+    const QString fresh = scalarOn(code, rows).toString();
+    EXPECT_EQ(fresh, QStringLiteral("108 Labour Rates 1|304 Stock Value by Location 1|387 Job Card Report 1|"
+                                    "20215015 Cash Cum Delivery Note 1|20216024 Job Card 1"));
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("DELETE FROM MODULES WHERE PKGCODE = 'IV' AND FORMNO IN (108, 304, 387, "
+                                "20215015)"));
+    execOn(code, QStringLiteral("UPDATE MODULES SET FORMDESCRIPTION = 'Work Order', SHOWITEM = 0 WHERE "
+                                "PKGCODE = 'IV' AND FORMNO = 20216024"));
+    QList<UpgradeScriptRow> upgrades;
+    for (const SchemaUpgrade &u : schemaUpgrades()) upgrades.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(upgrades, QStringLiteral("10140"), QStringLiteral("10150"), [&] {
+        EXPECT_EQ(scalarOn(code, rows).toString(),
+                  QString(fresh).replace(QStringLiteral("Job Card 1"), QStringLiteral("Work Order 0")));
+    });
+}

@@ -942,3 +942,60 @@ TEST_F(MainWindow, TheSettingsLauncherNamesTheTabAfterItsButton) {
     notes->close();
     settle();
 }
+
+// Every screen the dispatcher serves has a menu row on a new company, so that a user granted it finds it:
+// a clerk granted the job card, its report, the labour rates, the stock value by location and the
+// cash-cum-delivery note sees each in the ribbon and opens it. Accounts transactions come from their
+// transaction rows; the settings (412), the till entry (20205007) and the two other delivery-order kinds
+// are reached under the numbers of their screens' own rows.
+TEST_F(MainWindow, EveryDispatchedScreenHasAMenuRowAndOpensForAUserGrantedIt) {
+    const QList<std::pair<QString, int>> elsewhere = {
+        {"AC", 412}, {"IV", 20205007}, {"IV", 20202034}, {"IV", 20202039}};
+    for (const TDispatchEntry &e : DispatchTable()) {
+        if ((e.package == QLatin1String("AC") && e.formNo > 20000000) || elsewhere.contains({e.package, e.formNo}))
+            continue;
+        EXPECT_EQ(scalarOn(companyCode,
+                           QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = '%1' AND FORMNO = %2")
+                               .arg(e.package)
+                               .arg(e.formNo))
+                      .toInt(),
+                  1)
+            << e.package.toStdString() << " " << e.formNo << " " << e.className.toStdString();
+    }
+
+    struct Granted {
+        int formNo;
+        const char *className, *caption, *typed;
+    };
+    const Granted granted[] = {{20216024, "TI_JobCardForm", "Job Card", "job card"},
+                               {387, "TI_JobCardReportForm", "Job Card Report", "job card rep"},
+                               {108, "TI_LabRateForm", "Labour Rates", "labour"},
+                               {304, "TI_StkValLocPrnDlgForm", "Stock Value by Location", "value by loc"},
+                               {20215015, "TI_CashCumDNForm", "Cash Cum Delivery Note", "cash cum"}};
+    addUser(companyCode, QStringLiteral("STORE"), QStringLiteral("store pw"), QStringLiteral("STOREMEN"),
+            {QStringLiteral("IV")});
+    for (const Granted &g : granted) {
+        registerStandIn(QLatin1String(g.className));
+        execOn(companyCode, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                                           "CANDELETE, CANPRINT, CANVIEW) VALUES ('IV', 'STOREMEN', %1, 1, 1, "
+                                           "1, 1, 1)")
+                                .arg(g.formNo));
+    }
+    ASSERT_TRUE(signIn(QStringLiteral("STORE"), QStringLiteral("store pw")));
+    for (const Granted &g : granted) {
+        SCOPED_TRACE(g.caption);
+        QAction *a = item(MenuTag(QStringLiteral("IV"), g.formNo));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->text(), QLatin1String(g.caption));
+        EXPECT_TRUE(main->dxRibbon->findItems(QLatin1String(g.typed)).contains(a));
+        ScopedMessageAnswerer messages;
+        a->trigger();
+        ASSERT_TRUE(active());
+        EXPECT_EQ(active()->className(), QLatin1String(g.className));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        active()->close();
+        settle();
+        OpenInvoiceForms = 0;  // a stand-in keeps no count of its own
+    }
+}
