@@ -65,22 +65,6 @@ inline Currency mulC(Currency value, long double factor) {
         throw std::overflow_error("currency value out of range");
     return Currency::fromScaled(static_cast<std::int64_t>(ticks));
 }
-// A percentage of a currency value, rounded once (half away from zero) to the given places: the product is
-// taken to eight decimals first, so 14.5% of 1.00 is 0.145 and gives 0.15 (through doubles it gave 0.14).
-// Beyond that range it is rounded on the ten-thousandths.
-inline Currency percentOfC(Currency amount, double percent, int decimals) {
-    static constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    decimals = decimals < 0 ? 0 : decimals > 4 ? 4 : decimals;
-    const long double e8 = std::nearbyint(static_cast<long double>(amount.scaled()) * percent * 100);
-    if (!(std::fabs(e8) < 9.2e18L))
-        return roundC(mulC(amount, static_cast<long double>(percent) / 100), decimals);
-    const std::int64_t ticks = static_cast<std::int64_t>(e8);
-    const std::int64_t step = kPow10[8 - decimals];
-    std::int64_t units = ticks / step;  // towards zero
-    if (2 * std::abs(ticks - units * step) >= step)
-        units += ticks < 0 ? -1 : 1;
-    return Currency::fromScaled(units * kPow10[4 - decimals]);
-}
 // A value read without a field (ValueAt, Lookup) as a currency value: currency fields hold Currency.
 inline Currency toCurrency(const QVariant &value) {
     if (value.typeId() == qMetaTypeId<Currency>())

@@ -303,7 +303,7 @@ void TdmAccounts::UpdateTotals() {
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
     F(h, "TAX_AMOUNT").SetAsCurrency(t);
     F(h, "FC_AMOUNT").SetAsCurrency(n);
-    F(h, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(percentOf(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
     CalcHdrBaseCurrAmount();
 }
 

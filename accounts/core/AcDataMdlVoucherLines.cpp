@@ -233,7 +233,7 @@ void TdmAccounts::cdsTranDetTransCalcFields(DataSet &ds) {
     Currency tax;
     if (IsTaxEnabled && header && S(h, "MODULECODE") == QLatin1String("A")) {
         const double p = GetTaxPerc(S(ds, "TAX_CODE"));
-        const Currency base = net - mulC(net, static_cast<long double>(F(h, "DISC_PERC").AsFloat()) / 100);
+        const Currency base = net - percentOf(net, F(h, "DISC_PERC").AsFloat(), 4);
         tax = GetTaxAmount(base, p, S(h, "TAX_INCLUSIVE"));
     }
     F(ds, "TAX_AMOUNT").SetAsCurrency(tax);
@@ -308,7 +308,7 @@ void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
     const qint16 d =
         GetDecimal(cdsTranHdrTrans.Active() ? S(cdsTranHdrTrans, "CURRENCY_CODE") : FAC_BaseCurrency);
-    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(C(l, "FC_AMOUNT"), Sender.AsFloat(), d));
+    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOf(C(l, "FC_AMOUNT"), Sender.AsFloat(), d));
 }
 
 void TdmAccounts::cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender) {
@@ -426,7 +426,7 @@ bool TdmAccounts::headerAllocationFits(bool excludeCurrent) {
     bool flips = false;
     const Currency n = headerNetWith(excludeCurrent, flips);
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
-    const Currency disc = percentOfC(n, F(h, "DISC_PERC").AsFloat(), d);
+    const Currency disc = percentOf(n, F(h, "DISC_PERC").AsFloat(), d);
     // A voucher whose side would change leaves nothing on the side that was allocated against.
     const Currency left = flips ? Currency() : n - disc;
     return CheckNetBalance(left, S(h, "AC_CODE"), code, F(h, "TRAN_NO").AsInteger(), 1000 - code);

@@ -348,7 +348,7 @@ void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
 void TdmAccounts::LineDiscountFromPercent(Field &Sender, DataSet &h) {
     DataSet &l = Sender.Owner();
     const qint16 d = GetDecimal(h.Active() ? S(h, "CURRENCY_CODE") : FAC_BaseCurrency);
-    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOfC(Sender.AsCurrency(), F(l, "DISC_PERC").AsFloat(), d));
+    F(l, "DISC_FC_AMOUNT").SetAsCurrency(percentOf(Sender.AsCurrency(), F(l, "DISC_PERC").AsFloat(), d));
 }
 
 void TdmAccounts::CheckLineDepartment(DataSet &line) {

@@ -47,8 +47,8 @@ TAssetMonth AssetMonth(const TAssetTerms &t, const QDate &asOn, const QDate &yea
     if (t.percent > 0 && t.purchaseDate.isValid())
         m.expiryDate = t.purchaseDate.addDays(qint64(std::floor(100.0 / t.percent * 365.0)));
     const double monthlyPercent = t.percent / 12.0;
-    const Currency fullMonth = percentOfC(m.depreciable, monthlyPercent, 4);
-    m.oneMonth = percentOfC(m.depreciable, monthlyPercent, decimals);
+    const Currency fullMonth = percentOf(m.depreciable, monthlyPercent, 4);
+    m.oneMonth = percentOf(m.depreciable, monthlyPercent, decimals);
     if (!t.purchaseDate.isValid())
         return m;
     // The months of its life: from the purchase month (the first) to the one before the expiry month.

@@ -101,7 +101,7 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
             return;
         DataSet &ds = f.Owner();
         F(ds, "DISC_FC_AMOUNT")
-            .SetAsCurrency(percentOfC(C(ds, "FC_AMOUNT"), f.AsFloat(), voucherDecimals(cdsTranHead)));
+            .SetAsCurrency(percentOf(C(ds, "FC_AMOUNT"), f.AsFloat(), voucherDecimals(cdsTranHead)));
     };
     declare(l, "DISC_FC_AMOUNT").OnValidate = [this](Field &f) {
         AccountsModule().ValidateLineDiscountAmount(f, discountFromAmount_);
@@ -235,7 +235,7 @@ void TSalesInvData::HeaderDiscountEntered(bool percent) {
     if (fc != 0) {
         if (percent)
             F(h, "DISC_FC_AMOUNT")
-                .SetAsCurrency(percentOfC(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
+                .SetAsCurrency(percentOf(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
         else
             F(h, "DISC_PERC").SetAsFloat(C(h, "DISC_FC_AMOUNT").toDouble() * 100 / fc);
     } else if (percent) {
@@ -269,7 +269,7 @@ void TSalesInvData::cdsTranDetCalcFields(DataSet &ds) {
     Currency tax;
     if (IsTaxEnabled && header && S(h, "MODULECODE") == QLatin1String("A") &&
         F(ds, "TRAN_TYPE_ID").AsInteger() != kGenerated) {
-        const Currency base = net - mulC(net, static_cast<long double>(F(h, "DISC_PERC").AsFloat()) / 100);
+        const Currency base = net - percentOf(net, F(h, "DISC_PERC").AsFloat(), 4);
         tax = m.GetTaxAmount(base, m.GetTaxPerc(S(ds, "TAX_CODE")), S(h, "TAX_INCLUSIVE"));
     }
     F(ds, "TAX_AMOUNT").SetAsCurrency(tax);
@@ -378,7 +378,7 @@ void TSalesInvData::RecalcJvTotals() {
     F(h, "TAX_AMOUNT").SetAsCurrency(absC(tax));
     F(h, "FC_AMOUNT").SetAsCurrency(total);
     F(h, "DISC_FC_AMOUNT")
-        .SetAsFloat(RoundN(F(h, "FC_AMOUNT").AsFloat() * F(h, "DISC_PERC").AsFloat() / 100, d));
+        .SetAsCurrency(percentOf(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
     RecalcJvBaseAmounts();
 }
 

@@ -906,7 +906,7 @@ void TIvSalesDocs::cdsInvAccDISC_PERValidate(Field &f) {
     if (f.AsFloat() <= 0)
         return;
     const double gross = M(ds, "PRICE") * N(ds, "QUANTITY");
-    const double discount = gross * f.AsFloat() / 100;
+    const double discount = ivmath::discountOfPercent(gross, f.AsFloat(), 4);
     putQuiet(ds, "DISC_AMOUNT", money(discount));
     putQuiet(ds, "AMOUNT", money(gross - discount));
 }

@@ -235,7 +235,8 @@ void TIvPosDocs::cdsPosTrMasDISC_PERValidate(Field &f) {
         F(ds, "DISC_AMOUNT").SetAsCurrency(Currency());
         return;
     }
-    setMoney(F(ds, "DISC_AMOUNT"), RoundN(f.AsFloat() * amount / 100, dmAccounts->AC_BaseCurrencyDecimals()));
+    setMoney(F(ds, "DISC_AMOUNT"),
+             ivmath::discountOfPercent(amount, f.AsFloat(), dmAccounts->AC_BaseCurrencyDecimals()));
     clearPaid(ds);
 }
 

@@ -322,7 +322,7 @@ void TIvPurchaseDocs::amountDiscount(TIvFamily &f, Field &field, bool percentEnt
     const double amount = M(h, "AMOUNT");
     if (percentEntered) {
         if (amount != 0)
-            putQuiet(h, "DISC_AMOUNT", money(amount * field.AsFloat() / 100));
+            putQuiet(h, "DISC_AMOUNT", money(ivmath::discountOfPercent(amount, field.AsFloat(), 4)));
         else
             putQuiet(h, "DISC_AMOUNT", 0.0);
     } else if (amount > 0) {
@@ -879,7 +879,8 @@ void TIvPurchaseDocs::purchaseSideLineRules(TIvFamily &f, bool isPch) {
         if (d.AsFloat() < 0)
             throw InitError(isPch ? kNegativeDiscount : kNegativeDiscountAmount);
         put(f.master(), "DISC_AMOUNT", 0.0);
-        putQuiet(ds, "DISC_AMOUNT", money(d.AsFloat() * N(ds, "QUANTITY") * M(ds, "PRICE") / 100));
+        putQuiet(ds, "DISC_AMOUNT",
+                 money(ivmath::discountOfPercent(N(ds, "QUANTITY") * M(ds, "PRICE"), d.AsFloat(), 4)));
     });
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
         DataSet &ds = d.Owner();

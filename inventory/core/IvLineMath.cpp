@@ -44,7 +44,7 @@ double basePriceOf(double price, double factor, double rate) {
 }
 
 double discountOfPercent(double amount, double percent, int decimals) {
-    return amount == 0 ? 0 : RoundN(amount * percent / 100, decimals);
+    return amount == 0 ? 0 : percentOf(Currency::fromDouble(amount), percent, decimals).toDouble();
 }
 
 double percentOfDiscount(double amount, double discount) {
@@ -67,14 +67,14 @@ Totals documentTotals(const std::vector<Taxed> &lines, const std::vector<Taxed> 
     for (const Taxed &l : lines) {
         if (l.counted)
             sumLines += l.amount;
-        const double taxable = at4(l.amount - discPercent * l.amount / 100);
+        const double taxable = at4(l.amount) - discountOfPercent(at4(l.amount), discPercent, 4);
         tax += taxOf(taxable, l.taxPercent, taxInclusive);
     }
     for (const Taxed &c : charges) {
         if (c.counted)
             sumCharges += c.amount;
         const double taxable =
-            at4(rules.chargeTaxLessDiscount ? c.amount - discPercent * c.amount / 100 : c.amount);
+            at4(c.amount) - (rules.chargeTaxLessDiscount ? discountOfPercent(at4(c.amount), discPercent, 4) : 0);
         tax += taxOf(taxable, c.taxPercent, taxInclusive);
     }
     Totals t;
@@ -103,7 +103,7 @@ HeaderFigures salesHeaderFigures(double amount, double charges, double discount,
 }
 
 double documentDiscountOfPercent(double base, double percent, int decimals) {
-    return base == 0 ? 0 : RoundN(percent * base / 100, decimals);
+    return discountOfPercent(base, percent, decimals);
 }
 
 double documentPercentOfDiscount(double base, double discount) {

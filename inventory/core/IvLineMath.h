@@ -42,7 +42,8 @@ double priceOfBase(double basePrice, double factor, double rate);
 // A line price of the document as a base-currency price of one base unit (the stock ledger's price).
 double basePriceOf(double price, double factor, double rate);
 
-// A discount percentage of an amount, RoundN to the decimals; 0 on an amount of 0.
+// A discount percentage of an amount, rounded once to the decimals (percentOf: 0..4 places, half away
+// from zero); 0 on an amount of 0.
 double discountOfPercent(double amount, double percent, int decimals);
 // The percentage a discount is of an amount, unrounded; 0 on an amount of 0.
 double percentOfDiscount(double amount, double discount);
@@ -96,7 +97,7 @@ struct HeaderFigures {
 HeaderFigures salesHeaderFigures(double amount, double charges, double discount, double tax,
                                  bool taxInclusive, int decimals);
 
-// The document discount on a base B: the amount of a percentage (RoundN to the decimals) and the
+// The document discount on a base B: the amount of a percentage (rounded as discountOfPercent) and the
 // percentage of an amount (unrounded); both 0 on a base of 0.
 double documentDiscountOfPercent(double base, double percent, int decimals);
 double documentPercentOfDiscount(double base, double discount);

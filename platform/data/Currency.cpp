@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -135,4 +136,25 @@ Currency Currency::operator/(Currency o) const {
     if (o.v_ == 0)
         throw std::domain_error("Currency: division by zero");
     return fromScaled(divRoundEven(__int128(v_) * Scale, o.v_));
+}
+
+Currency percentOf(Currency amount, double percent, int decimals) {
+    static constexpr std::int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    decimals = decimals < 0 ? 0 : decimals > 4 ? 4 : decimals;
+    const long double e8 = std::nearbyint(static_cast<long double>(amount.scaled()) * percent * 100);
+    if (!(std::fabs(e8) < 9.2e18L)) {
+        // the amount's ten-thousandths times the rate, rounded to the decimals' step
+        const long double step = static_cast<long double>(kPow10[4 - decimals]);
+        const long double units =
+            std::round(static_cast<long double>(amount.scaled()) * percent / 100 / step) * step;
+        if (!(std::fabs(units) < 9.2e18L))
+            throw std::overflow_error("currency value out of range");
+        return Currency::fromScaled(static_cast<std::int64_t>(units));
+    }
+    const std::int64_t ticks = static_cast<std::int64_t>(e8);
+    const std::int64_t step = kPow10[8 - decimals];
+    std::int64_t units = ticks / step;  // towards zero
+    if (2 * std::abs(ticks - units * step) >= step)
+        units += ticks < 0 ? -1 : 1;
+    return Currency::fromScaled(units * kPow10[4 - decimals]);
 }

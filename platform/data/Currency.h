@@ -48,4 +48,9 @@ private:
     std::int64_t v_ = 0;
 };
 
+// A percentage of an amount, rounded once (half away from zero) to 0..4 decimals: the product is taken at
+// eight decimals first, so 14.5% of 1.00 is 0.145 and gives 0.15 (through doubles it gave 0.14). Beyond
+// that range it is taken in extended precision. Overflow raises std::overflow_error.
+Currency percentOf(Currency amount, double percent, int decimals);
+
 Q_DECLARE_METATYPE(Currency)

@@ -1,5 +1,6 @@
 #include "reports/finance/rules/JobReportData.h"
 
+#include "platform/data/Currency.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionReads.h"
@@ -571,7 +572,7 @@ void BuildInvoiceCommission(DbConnection &db, const CommissionChoice &c, DataSet
         const double net = RoundN(
             r.value(6).toDouble() - r.value(7).toDouble() + r.value(12).toDouble() - r.value(13).toDouble(),
             c.decimals);
-        r << net << c.percent << RoundN(c.percent * net / 100, c.decimals);
+        r << net << c.percent << percentOf(Currency::fromDouble(net), c.percent, c.decimals).toDouble();
         out.AppendRecord(r);
     }
     out.First();
@@ -600,7 +601,9 @@ void BuildJobCommission(DbConnection &db, const CommissionChoice &c, DataSet &ou
     for (QVariantList r : rows) {
         const double amount = RoundToCurrency(r.value(4).toDouble());
         r[4] = amount;
-        r << (amount > 0 && c.percent > 0 ? QVariant(RoundToCurrency(c.percent * amount / 100)) : QVariant());
+        r << (amount > 0 && c.percent > 0
+                  ? QVariant(percentOf(Currency::fromDouble(amount), c.percent, 4).toDouble())
+                  : QVariant());
         out.AppendRecord(r);
     }
     out.First();

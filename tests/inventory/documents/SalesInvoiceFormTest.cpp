@@ -583,3 +583,32 @@ TEST_F(SalesInvoiceFormTest, ThePaymentPanelFollowsCreditOrCashAndThePaymentMeth
     EXPECT_EQ(form->lblPaidNow->text(), QStringLiteral("Paid Now"));
     EXPECT_FALSE(form->edtAdvanceInvNo->isVisibleTo(form));
 }
+
+// A discount percentage typed on a line gives the amount the accounts side gives: 10 % of 1.45 is 0.15 and
+// 14.5 % of 1.00 is 0.15, rounded once to the currency's places.
+TEST_F(SalesInvoiceFormTest, ALineDiscountPercentageTypedRoundsAsTheAccountsSide) {
+    setPrice(tea, 1, 1.45, true);
+    setPrice(sugar, 1, 1, true);
+    auto *form = newInvoiceOnScreen();
+    DataGrid *g = form->cxgrdProdEntry;
+    const struct {
+        const char *code, *percent, *discount;
+    } lines[] = {{"TEA", "10", "0.15"}, {"SUGAR", "14.5", "0.15"}};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(lines[row].code);
+        scan(form, QLatin1String(lines[row].code));
+        ASSERT_EQ(g->model()->rowCount(), row + 1);
+        g->view()->setFocus();
+        g->view()->setCurrentIndex(
+            g->model()->index(row, g->model()->columnOfField(QStringLiteral("DISC_PER"))));
+        QApplication::processEvents();
+        ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:DISC_PER"));
+        ScopedMessageAnswerer messages;
+        keyentry::typeText(QLatin1String(lines[row].percent));
+        keyentry::press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g->cellText(g->model()->recNoAt(row), QStringLiteral("DISC_AMOUNT")),
+                  QLatin1String(lines[row].discount));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+}

@@ -174,7 +174,7 @@ TEST(AcDataMdlMemory, APercentageOfAnAmountIsRoundedOnce) {
         Currency amount, expected;
         ASSERT_TRUE(Currency::tryParse(QLatin1String(c.amount), amount));
         ASSERT_TRUE(Currency::tryParse(QLatin1String(c.expected), expected));
-        EXPECT_EQ(acrules::percentOfC(amount, c.percent, c.decimals), expected)
+        EXPECT_EQ(percentOf(amount, c.percent, c.decimals), expected)
             << c.percent << "% of " << c.amount << " to " << c.decimals;
     }
 }

@@ -3,6 +3,7 @@
 // rules and the landed cost of a purchase. The tax step is the accounts module's own.
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/IvLineMath.h"
+#include "platform/data/Currency.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,24 @@ TEST(LineMath, DiscountsFollowEachOther) {
     // The document discount on AMOUNT + CHARGEAMOUNT of 100 + 20.
     EXPECT_DOUBLE_EQ(documentDiscountOfPercent(120, 10, 2), 12);
     EXPECT_DOUBLE_EQ(documentPercentOfDiscount(120, 12), 10);
+}
+
+// A percentage of an amount rounds as on the accounts side (14.5 % of 1.00 and 10 % of 1.45 were 0.14
+// through doubles), on a line, on the document and at four decimals.
+TEST(LineMath, APercentageRoundsOnceAsOnTheAccountsSide) {
+    struct Case {
+        double amount, percent;
+        int decimals;
+        double expected;
+    };
+    for (const Case &c : {Case{1, 14.5, 2, 0.15}, Case{1.45, 10, 2, 0.15}, Case{10, 1.15, 2, 0.12},
+                          Case{-1, 14.5, 2, -0.15}, Case{0.5, 0.01, 4, 0.0001}, Case{2.5, 50, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.percent << "% of " << c.amount << " to " << c.decimals);
+        EXPECT_DOUBLE_EQ(discountOfPercent(c.amount, c.percent, c.decimals), c.expected);
+        EXPECT_DOUBLE_EQ(documentDiscountOfPercent(c.amount, c.percent, c.decimals), c.expected);
+        EXPECT_EQ(percentOf(Currency::fromDouble(c.amount), c.percent, c.decimals),
+                  Currency::fromDouble(c.expected));
+    }
 }
 
 namespace {
