@@ -144,3 +144,38 @@ TEST_F(AssetScreensTest, APostedAssetsCostIsRefusedThoughTheMasterReadItBeforeTh
     form->close();
     QApplication::processEvents();
 }
+
+// A second asset of the account whose purchase was never booked: the posting pressed by key asks first,
+// naming the account and what it holds against its assets' cost; No posts nothing, Yes posts the month.
+TEST_F(AssetScreensTest, ThePostingAsksBeforeDepreciatingACostNeverBooked) {
+    exec("insert into ASSET (AC_CODE, ASSET_CODE, DESCRIPTION, COST, DEPR_PERC, PCH_DATE, WRITEOFF, "
+         "RES_AC_CODE, SALVAGE_VALUE, POSTED) values ('11010004', 'PC-0002', 'Printer', 6000, 20, "
+         "'2026-02-01', 'N', '11020004', 0, 'N')");
+    ScopedMessageAnswerer messages;
+    auto *form = new TAssetDepreciationForm;
+    form->resize(1200, 800);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_EQ(form->cxGrdAssets->dataSet()->RecordCount(), 2);
+    const auto vouchers = [this] {
+        return scalar("select count(*) from TRANHEAD where TRAN_CODE = 5 and TRAN_TYPE = 'D'").toInt();
+    };
+    messages.addAnswers({mrYes, mrNo});
+    QTest::keyClick(form->cxbtnPost, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().last().contains("11010004 ")) << messages.texts().last().toStdString();
+    EXPECT_TRUE(messages.texts().last().contains(": cost 19,000.00, booked 13,000.00"))
+        << messages.texts().last().toStdString();
+    EXPECT_EQ(messages.messages().last().defaultButton, mbNo);
+    EXPECT_EQ(vouchers(), 0);
+
+    messages.clear();
+    messages.addAnswers({mrYes, mrYes});
+    QTest::keyClick(form->cxbtnPost, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(vouchers(), 1) << messages.texts().join('|').toStdString();
+    form->close();
+    QApplication::processEvents();
+}
