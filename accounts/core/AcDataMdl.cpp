@@ -10,6 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <optional>
+
 TdmAccounts *dmAccounts = nullptr;
 
 TdmAccounts &AccountsModule() {
@@ -32,6 +35,9 @@ const QString kIsPeriodClosed = QStringLiteral(
     ":D "
     "ORDER BY FIN_YR_CODE, PERIOD");
 const QString kIsYearEndDone = QStringLiteral("SELECT COUNT(*) AS N FROM FINYEAR WHERE FIN_YR_CODE > :Y");
+const QString kRateInForce = QStringLiteral(
+    "SELECT FIRST 1 CONV_FACTOR FROM CURRDET WHERE CURRENCY_CODE = CAST(:C AS VARCHAR(4)) AND NDATE < :D "
+    "ORDER BY NDATE DESC");
 const QString kTransCurrencyRate =
     QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND TRAN_NO = :N");
 
@@ -289,6 +295,39 @@ double TdmAccounts::GetCurrencyRate(const QString &Currcode) {
     return cdsCurrencyL.Locate(QStringLiteral("CURRENCY_CODE"), Currcode)
                ? cdsCurrencyL.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat()
                : 1.0;
+}
+
+double TdmAccounts::RateOn(const QString &Currcode, const QDate &day) {
+    if (Currcode == FAC_BaseCurrency)
+        return 1.0;
+    if (day.isValid()) {
+        openStatement(Gen, kRateInForce,
+                      {{QStringLiteral("C"), Currcode}, {QStringLiteral("D"), QDateTime(day.addDays(1), QTime())}});
+        const std::optional<double> dated =
+            cdsGen.IsEmpty() ? std::nullopt
+                             : std::optional<double>(cdsGen.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat());
+        cdsGen.Close();
+        if (dated && *dated > 0)
+            return *dated;
+    }
+    return GetCurrencyRate(Currcode);
+}
+
+void TdmAccounts::FollowRateToDate(Field &docDate) {
+    DataSet &h = docDate.Owner();
+    Field *currency = h.FindField(QStringLiteral("CURRENCY_CODE"));
+    Field *rate = h.FindField(QStringLiteral("CONV_RATE"));
+    const bool newDocument = h.State() == DataSetState::Insert || h.GetUpdateStatus() == UpdateStatus::Inserted;
+    if (!currency || !rate || !newDocument || currency->IsNull() || docDate.IsNull())
+        return;
+    const QString code = currency->AsString();
+    const QVariant &prior = docDate.PriorValue();
+    const QDate before = prior.isValid() && !prior.isNull() ? prior.toDate() : QDate();
+    if (before == docDate.AsDate() || std::abs(rate->AsFloat() - RateOn(code, before)) > 1e-9)
+        return;
+    const double now = RateOn(code, docDate.AsDate());
+    if (std::abs(rate->AsFloat() - now) > 1e-9)
+        rate->SetAsFloat(now);
 }
 
 double TdmAccounts::GetTransCurrencyRate(qint32 TranCode, qint32 TranNo) {

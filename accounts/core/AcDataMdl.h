@@ -169,6 +169,12 @@ public:
     qint16 GetTransCurrDecimal(const QString &Currcode);
     void SetDecimal(const QString &Currcode);
     double GetCurrencyRate(const QString &Currcode);
+    // The default rate of a document of the day: 1 for the base currency; else the currency's latest dated
+    // rate on or before the day, and without one (or without a day) its factor (GetCurrencyRate).
+    double RateOn(const QString &Currcode, const QDate &day);
+    // In the rule of a new document's date (its header holds CURRENCY_CODE and CONV_RATE): a rate the earlier
+    // date gave moves to the rate in force on the new date; a rate the user typed stays.
+    void FollowRateToDate(Field &docDate);
     double GetTransCurrencyRate(qint32 TranCode, qint32 TranNo);
     void SetTransDecimalFormat(const QString &Currcode);
     void SetPDTransDecimalFormat(const QString &Currcode);

@@ -65,6 +65,7 @@ void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule)
     }
     if (rule.dueDateFollows && !inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
         F(h, "DUE_DATE").SetValue(date.Value());
+    FollowRateToDate(date);
 }
 
 QDate TdmAccounts::newVoucherDate() const {
@@ -131,7 +132,7 @@ void TdmAccounts::ValidateVoucherDiscountPerc(Field &Sender) {
 void TdmAccounts::ValidateVoucherCurrency(Field &Sender, bool clearDiscount) {
     DataSet &h = Sender.Owner();
     const QString currency = Sender.AsString();
-    F(h, "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
+    F(h, "CONV_RATE").SetAsFloat(RateOn(currency, F(h, "VOUCHER_DATE").AsDate()));
     SetDecimal(currency);
     if (clearDiscount) {
         F(h, "DISC_PERC").SetAsFloat(0);

@@ -401,9 +401,7 @@ void TReceiptPaymentData::cdsTranHeadCURRENCY_CODEValidate(Field &Sender) {
     const QString currency = Sender.AsString();
     {
         Suspended noRateRule(suspendCurrency_);
-        F(h, "CONV_RATE")
-            .SetAsFloat(currency != dmAccounts->AC_BaseCurrency() ? dmAccounts->GetCurrencyRate(currency)
-                                                                  : 1.0);
+        F(h, "CONV_RATE").SetAsFloat(dmAccounts->RateOn(currency, F(h, "VOUCHER_DATE").AsDate()));
     }
     F(h, "DISC_PERC").SetAsFloat(0);
     F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);

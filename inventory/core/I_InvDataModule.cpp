@@ -326,6 +326,10 @@ double TI_DataModule::rateOf(TIvFamily &f) {
     return r > 0 ? r : 1.0;
 }
 
+double TI_DataModule::defaultRate(TIvFamily &f, const QString &currency) {
+    return dmAccounts->RateOn(currency, F(f.master(), f.date).AsDate());
+}
+
 ivmath::TaxOf TI_DataModule::TaxStep() const {
     return [](double amount, double percent, bool inclusive) {
         return dmAccounts

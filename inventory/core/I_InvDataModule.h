@@ -497,6 +497,8 @@ public:
     // The decimals of the family's document currency.
     int docDecimals(TIvFamily &f);
     double rateOf(TIvFamily &f);
+    // The default rate of the family's document in the currency: the rate in force on its date.
+    double defaultRate(TIvFamily &f, const QString &currency);
     // Every line's PRICE and DISC_AMOUNT (and the charges' AMOUNT) rounded to the new currency's decimals.
     void roundToCurrency(TIvFamily &f, bool prices, bool charges);
     // A party's PARTYMAS row: name and address block (AC_NAME .. FACSIMILE, REGNO1, REGNO2) and the

@@ -163,6 +163,7 @@ void TI_DataModule::bindPartyHeader(TIvFamily &f, bool checkAllocation,
     };
     validate(h, f.date, [this](Field &d) {
         refuseDateOutsideYear(d.AsDate());
+        dmAccounts->FollowRateToDate(d);
         DataSet &ds = d.Owner();
         if (ds.FindField(QStringLiteral("DUEDATE")) && ds.FindField(QStringLiteral("CRDAYS")))
             followDate(d, "DUEDATE", I(ds, "CRDAYS"));

@@ -327,6 +327,7 @@ void TIvSalesDocs::cdsInvMasBeforePost(DataSet &ds) {
 
 void TIvSalesDocs::cdsInvMasINVDATEValidate(Field &f) {
     m_.refuseDateOutsideYear(f.AsDate());
+    dmAccounts->FollowRateToDate(f);
     DataSet &h = f.Owner();
     F(h, "DUEDATE").SetAsDateTime(f.AsDateTime().addDays(I(h, "CRDAYS")));
     // A job card's job starts on the card's date unless the user gave it another.
@@ -471,8 +472,7 @@ void TIvSalesDocs::cdsInvMasPAIDAMOUNTValidate(Field &f) {
 void TIvSalesDocs::cdsInvMasCURRENCY_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
     const QString code = f.AsString();
-    F(h, "CONV_RATE")
-        .SetAsFloat(code == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(code));
+    F(h, "CONV_RATE").SetAsFloat(m_.defaultRate(famInv, code));
     put(h, "DISC_PER", 0.0);
     SetINVDecimalFormat(code);
 }

@@ -493,23 +493,16 @@ void TIvOrderDocs::InitDORetRules() {
         m_.openAccountLookup();
     };
     h.BeforePost = [this, &f](DataSet &) { m_.refuseClosedPeriod(f); };
-    validate(h, "DORETDATE", [this](Field &d) { m_.refuseDateOutsideYear(d.AsDate()); });
+    validate(h, "DORETDATE", [this](Field &d) {
+        m_.refuseDateOutsideYear(d.AsDate());
+        dmAccounts->FollowRateToDate(d);
+    });
     validate(h, "AC_CODE", [this](Field &a) {
         if (!dmAccounts->locateAccount(a.AsString()))
             throw InitError(QStringLiteral("A/c Code not found."));
     });
-    Field &currency = validate(h, "CURRENCY_CODE", [this](Field &c) {
-        F(c.Owner(), "CONV_RATE")
-            .SetAsFloat(c.AsString() == dmAccounts->AC_BaseCurrency()
-                            ? 1.0
-                            : dmAccounts->GetCurrencyRate(c.AsString()));
-    });
-    currency.OnChange = [this](Field &c) {
-        F(c.Owner(), "CONV_RATE")
-            .SetAsFloat(c.AsString() == dmAccounts->AC_BaseCurrency()
-                            ? 1.0
-                            : dmAccounts->GetCurrencyRate(c.AsString()));
-    };
+    const auto rate = [this, &f](Field &c) { F(c.Owner(), "CONV_RATE").SetAsFloat(m_.defaultRate(f, c.AsString())); };
+    validate(h, "CURRENCY_CODE", rate).OnChange = rate;
 
     DataSet &l = cdsDORetDet;
     m_.addLineLookups(l, TI_DataModule::CostCentre::None);

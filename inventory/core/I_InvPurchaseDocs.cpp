@@ -352,8 +352,7 @@ void TIvPurchaseDocs::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roun
     Field &c = validate(h, "CURRENCY_CODE", [this, &f, formats](Field &code) {
         DataSet &hd = f.master();
         const QString cur = code.AsString();
-        F(hd, "CONV_RATE")
-            .SetAsFloat(cur == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(cur));
+        F(hd, "CONV_RATE").SetAsFloat(m_.defaultRate(f, cur));
         if (hd.FindField(QStringLiteral("DISC_PER")))
             put(hd, "DISC_PER", 0.0);
         if (formats)
@@ -543,13 +542,11 @@ void TIvPurchaseDocs::InitGRVRules() {
         setMoney(F(ds, "netamount"), RoundN(net, m_.docDecimals(f)));
     };
     bindPurchaseHeader(f, false, true, [this] { CalcGRVTotal(); });
-    validate(h, "CURRENCY_CODE", [this](Field &code) {
+    validate(h, "CURRENCY_CODE", [this, &f](Field &code) {
         DataSet &hd = cdsGRVMas;
         put(hd, "DISC_AMOUNT", 0.0);
         put(hd, "DISC_PER", 0.0);
-        const QString cur = code.AsString();
-        F(hd, "CONV_RATE")
-            .SetAsFloat(cur == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(cur));
+        F(hd, "CONV_RATE").SetAsFloat(m_.defaultRate(f, code.AsString()));
     });
     validate(h, "DISC_PER", [this, &f](Field &p) { amountDiscount(f, p, true, kNegativeDiscount); });
     validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
@@ -1044,11 +1041,8 @@ void TIvPurchaseDocs::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
     c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
     c.OnNewRecord = [this, &f, isPch](DataSet &ds) { purchaseChargeNewRecord(f, ds, isPch); };
     validate(c, "CHARGEKEY", [this](Field &k) { m_.chargeTaxCode(k, false); });
-    validate(c, "CURRENCY_CODE", [](Field &code) {
-        F(code.Owner(), "CONV_RATE")
-            .SetAsFloat(code.AsString() == dmAccounts->AC_BaseCurrency()
-                            ? 1.0
-                            : dmAccounts->GetCurrencyRate(code.AsString()));
+    validate(c, "CURRENCY_CODE", [this, &f](Field &code) {
+        F(code.Owner(), "CONV_RATE").SetAsFloat(m_.defaultRate(f, code.AsString()));
     });
     validate(c, "AMOUNT", [](Field &a) {
         if (a.AsCurrency() < Currency())
@@ -1088,6 +1082,7 @@ void TIvPurchaseDocs::InitPurchaseHeaderRules() {
     validate(h, "PCHDATE", [this](Field &d) {
         DataSet &ds = d.Owner();
         m_.refuseDateOutsideYear(d.AsDate());
+        dmAccounts->FollowRateToDate(d);
         if (const QDateTime received = linkedGRVDate(); received.isValid())
             putQuiet(ds, "GRVDATE", received);
         else

@@ -83,7 +83,7 @@ void TI_DataModule::salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, b
 void TI_DataModule::salesDocCurrency(TIvFamily &f, Field &code) {
     DataSet &h = f.master();
     const QString c = code.AsString();
-    F(h, "CONV_RATE").SetAsFloat(c == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(c));
+    F(h, "CONV_RATE").SetAsFloat(defaultRate(f, c));
     put(h, "DISC_PER", 0.0);
     setDecimalFormat(f, c);
 }

@@ -132,6 +132,7 @@ void TIvSalesDocs::cdsSalRetMasBeforePost(DataSet &) {
 
 void TIvSalesDocs::cdsSalRetMasSRDATEValidate(Field &f) {
     m_.refuseDateOutsideYear(f.AsDate());
+    dmAccounts->FollowRateToDate(f);
 }
 
 void TIvSalesDocs::cdsSalRetMasAC_CODEValidate(Field &f) {
@@ -165,8 +166,7 @@ void TIvSalesDocs::cdsSalRetMasSALESMAN_CODEValidate(Field &f) {
 void TIvSalesDocs::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
     const QString code = f.AsString();
-    F(h, "CONV_RATE")
-        .SetAsFloat(code == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(code));
+    F(h, "CONV_RATE").SetAsFloat(m_.defaultRate(famSalRet, code));
     put(h, "DISC_PER", 0.0);
 }
 

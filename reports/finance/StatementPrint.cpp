@@ -192,7 +192,7 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
 // The statement's rows into the printer's pipeline, each with its party's closing and ageing.
 void TStatementPrinter::fillStatementRows(const StatementResult &r, const StatementOptions &so,
                                           const StatementLayoutOptions &lo) {
-    const double rate = so.rate == 0 ? 1 : so.rate;
+    const bool multi = lo.layout == StatementLayoutOptions::MultiCurrency;
     for (const StatementRow &row : r.rows) {
         const StatementParty *p = r.party(row.AC_CODE);
         const Currency closing = p ? p->amount : Currency();
@@ -235,8 +235,10 @@ void TStatementPrinter::fillStatementRows(const StatementResult &r, const Statem
                               p ? p->ag[3].toDouble() : 0.0,
                               p ? p->ag[4].toDouble() : 0.0,
                               closing.toDouble(),
-                              std::abs(closing.toDouble()) / (lo.layout == 2 ? rate : 1),
-                              closing < Currency() ? QStringLiteral("Cr") : QStringLiteral("Dr"),
+                              multi ? std::abs(p ? p->amountInCurrency : 0.0) : std::abs(closing.toDouble()),
+                              (multi ? p && p->amountInCurrency < 0 : closing < Currency())
+                                  ? QStringLiteral("Cr")
+                                  : QStringLiteral("Dr"),
                               lo.footer,
                               row.LINE_1});
     }
@@ -300,7 +302,6 @@ void TStatementPrinter::setLayoutComponents(Report &report, const StatementOptio
 // The header and footer texts follow the account of the row being printed.
 void TStatementPrinter::bindPartyTexts(Report &report, const StatementResult &r, const StatementOptions &so,
                                        const StatementLayoutOptions &lo) {
-    const double rate = so.rate == 0 ? 1 : so.rate;
     const QString currency =
         lo.layout == StatementLayoutOptions::MultiCurrency ? so.currency : so.baseCurrency;
     const bool full = so.kind == StatementKind::Full;
@@ -342,9 +343,9 @@ void TStatementPrinter::bindPartyTexts(Report &report, const StatementResult &r,
         partyText([remarks](const StatementParty &p) { return remarks.value(p.AC_CODE); });
     const bool multi = lo.layout == StatementLayoutOptions::MultiCurrency;
     report.onComponent(QStringLiteral("TotalInWords")).getText =
-        partyText([multi, rate, so](const StatementParty &p) {
-            const double v = std::abs(p.amount.toDouble());
-            return multi ? AmountInWords(so.currency, v / rate) : AmountInWords(so.baseCurrency, v);
+        partyText([multi, so](const StatementParty &p) {
+            return multi ? AmountInWords(so.currency, std::abs(p.amountInCurrency))
+                         : AmountInWords(so.baseCurrency, std::abs(p.amount.toDouble()));
         });
     report.onComponent(QStringLiteral("lblSubTotal")).getText = [pipe](ReportComponent &, QString &text) {
         const int code = pipe->value(QStringLiteral("TRAN_CODE")).toInt();

@@ -272,16 +272,23 @@ bool isDebit(const StatementRow &r) {
     return r.DR_CR == QLatin1String("D");
 }
 
-// Converted amounts of the "Multi-Currency" layout.
+// Converted amounts of the "Multi-Currency" layout. A row in the chosen currency stands at what is open of
+// it in that currency (all of it in a full statement), another at its open base amount at the chosen rate;
+// an exchange difference is base alone and has nothing in any currency.
 void convert(StatementRow &r, const StatementOptions &o) {
     const double rate = o.rate == 0 ? 1 : o.rate;
     const bool other = r.CURRENCY_CODE != o.currency;
     const double sign = isDebit(r) ? 1 : -1;
+    if (r.exchangeDifference) {
+        r.mbillamount = r.mappliedamount = r.mbalanceamount = r.mbaldebit = r.mbalcredit = r.mbalance = 0;
+        return;
+    }
     const double net = r.netfcamount();
     r.mbillamount = other ? r.CONV_RATE * net / rate : net;
     r.mappliedamount = sign * (other ? r.CONV_RATE * (net - r.BAL_FC_AMOUNT) / rate : net - r.BAL_FC_AMOUNT);
     r.mbalanceamount = sign * (other ? r.BAL_FC_AMOUNT * r.CONV_RATE / rate : r.BAL_FC_AMOUNT);
-    const double side = r.broughtForward || other ? r.AMOUNT / rate : r.FC_AMOUNT;
+    const double side = r.broughtForward || other ? (r.netamount() - r.alloc_amount).toDouble() / rate
+                                                  : net - r.alloc_fc.toDouble();
     r.mbaldebit = isDebit(r) ? side : 0;
     r.mbalcredit = isDebit(r) ? 0 : side;
     r.mbalance = r.mbaldebit - r.mbalcredit;
@@ -514,17 +521,20 @@ void applyAllocations(DbStatement &allocs, const QString &code, const QDateTime 
 
 // Running balances of each account, the closing of each returned; settled rows (open amount below the
 // threshold) are dropped.
-QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult &res) {
+QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult &res,
+                                     QHash<QString, double> &closingInCurrency) {
     const Currency threshold = Currency::fromDouble(o.suppress);
     const double rate = o.rate == 0 ? 1 : o.rate;
     QHash<QString, Currency> closing;
     QList<StatementRow> kept;
     QString account;
     Currency running;
+    double runningInCurrency = 0;
     for (StatementRow &r : res.rows) {
         if (r.AC_CODE != account) {
             account = r.AC_CODE;
             running = Currency();
+            runningInCurrency = 0;
         }
         const Currency open = r.netamount() - r.alloc_amount;
         const bool debit = isDebit(r);
@@ -537,8 +547,16 @@ QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult 
         const double rounded = RoundN(running.toDouble(), o.baseDecimals);
         r.balance = Currency::fromDouble(std::abs(rounded));
         r.baldr_cr = rounded < 0 ? QStringLiteral("C") : QStringLiteral("D");
-        if (!o.multiCurrency)
+        if (o.multiCurrency) {
+            // The running balance in the chosen currency, its side beside it.
+            runningInCurrency += r.mbaldebit - r.mbalcredit;
+            const double inCurrency = RoundN(runningInCurrency, 6);
+            r.mbalance = std::abs(inCurrency);
+            r.baldr_cr = inCurrency < 0 ? QStringLiteral("C") : QStringLiteral("D");
+            closingInCurrency[account] = inCurrency;
+        } else {
             r.mbalance = r.balance.toDouble() / rate;
+        }
         closing[account] = running;
         Currency diff = r.baldebit - r.balcredit;
         if (diff < Currency())
@@ -556,9 +574,11 @@ QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult 
 
 // Closing balance and ageing of the open amounts on each party row; merged, every row counts for each.
 void ageParties(const StatementOptions &o, const QStringList &codes, const QHash<QString, Currency> &closing,
-                StatementResult &res) {
+                const QHash<QString, double> &closingInCurrency, StatementResult &res) {
     for (StatementParty &p : res.parties) {
-        p.amount = o.merge ? closing.value(codes.value(0)) : closing.value(p.AC_CODE);
+        const QString &of = o.merge ? codes.value(0) : p.AC_CODE;
+        p.amount = closing.value(of);
+        p.amountInCurrency = closingInCurrency.value(of);
         for (Currency &a : p.ag) a = Currency();
         for (const StatementRow &r : res.rows) {
             if (!o.merge && r.AC_CODE != p.AC_CODE)
@@ -645,8 +665,9 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
                 res.rows.end());
     }
 
-    const QHash<QString, Currency> closing = runBalances(o, res);
-    ageParties(o, codes, closing, res);
+    QHash<QString, double> closingInCurrency;
+    const QHash<QString, Currency> closing = runBalances(o, res, closingInCurrency);
+    ageParties(o, codes, closing, closingInCurrency, res);
     return res;
 }
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -210,6 +211,29 @@ protected:
         Currency listed;
         for (const StatementRow &r : s.rows) listed += r.baldebit - r.balcredit;
         EXPECT_NEAR(listed.toDouble(), base, 1e-9);
+        // In the party's currency, outstanding and full: the euros it owes, and its base beside them.
+        for (const StatementKind kind : {StatementKind::Outstanding, StatementKind::Full}) {
+            SCOPED_TRACE(int(kind));
+            StatementOptions m = o;
+            m.kind = kind;
+            m.from = QDate(2026, 1, 1);
+            m.multiCurrency = true;
+            m.currency = kEuro;
+            m.rate = 1.1;
+            const StatementResult e = BuildStatement(tr, ActiveFinYear(), {party}, m);
+            ASSERT_NE(e.party(party), nullptr);
+            EXPECT_NEAR(e.party(party)->amountInCurrency, euros, 1e-9);
+            EXPECT_NEAR(e.party(party)->amount.toDouble(), base, 1e-9);
+            double running = 0;
+            for (const StatementRow &r : e.rows) {
+                running += r.mbaldebit - r.mbalcredit;
+                EXPECT_NEAR(r.mbalance, std::abs(running), 1e-9) << r.TRAN_ABBREV.toStdString();
+                if (r.exchangeDifference) {
+                    EXPECT_EQ(r.mbaldebit + r.mbalcredit, 0);
+                }
+            }
+            EXPECT_NEAR(running, euros, 1e-9);
+        }
     }
     double number(const QString &sql, const QVariantHash &params = {}) {
         return scalar(sql, params).toDouble();
@@ -399,4 +423,56 @@ TEST_F(ExchangeDifferenceTest, TheOnePartyReceiptSettlesAcrossRatesAndItsCancelT
     EXPECT_EQ(journalLines(3, rec), "12010001 C 0.000, 42010002 D 0.000");
     expectOpenItemsAgreeWithLedger(customer, QStringLiteral("R"), 1080, 1000);
     screen.reset();
+}
+
+// A new receipt takes the rate in force on its date, typed by keys: dated 5 December it gets 1.08 (the
+// newest rate, 1.10 from 15 December, is not yet in force); the date moved to the 16th moves the rate it
+// gave to 1.10, and back; a rate the user typed stays when the date moves.
+TEST_F(ExchangeDifferenceTest, ANewVoucherTakesTheRateInForceOnItsDate) {
+    using namespace keyentry;
+    ASSERT_NO_FATAL_FAILURE(openScreen(3));
+    ScopedMessageAnswerer messages;
+    const auto typeDate = [&](const QString &digits) {
+        form->cxdbeVchDate->setFocus(Qt::MouseFocusReason);  // a click into the date
+        press(Qt::Key_A, Qt::ControlModifier);
+        typeText(digits);
+        press(Qt::Key_Return);
+    };
+    const auto rate = [&] { return h().FieldByName(QStringLiteral("CONV_RATE")).AsFloat(); };
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    typeDate(QStringLiteral("05122026"));
+    ASSERT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), kBillDate);
+    QStringList stops;
+    enterTo(form->cxgrdAcEntry, QStringLiteral("cxdbbtnAcCodeH"), cash, stops);
+    enterTo(form->cxgrdAcEntry, QStringLiteral("cxdblkpCurr"), kEuro, stops);
+    QWidget *rows = QApplication::activePopupWidget();
+    ASSERT_NE(rows, nullptr);
+    QTest::keyClick(rows->focusWidget() ? rows->focusWidget() : rows, Qt::Key_Return);
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(h().FieldByName(QStringLiteral("CURRENCY_CODE")).AsString(), kEuro);
+    EXPECT_DOUBLE_EQ(rate(), 1.08);
+    EXPECT_EQ(form->cxdbtxtCurrRate->text().toStdString(), "1.08");
+
+    const struct {
+        const char *date;
+        const char *typedRate;  // typed into the rate before the date moves; empty: none
+        double rate;
+    } moves[] = {{"16122026", "", 1.10}, {"06122026", "", 1.08}, {"17122026", "1.09", 1.09}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.date);
+        if (*m.typedRate) {
+            form->cxdbtxtCurrRate->setFocus(Qt::MouseFocusReason);
+            press(Qt::Key_A, Qt::ControlModifier);
+            typeText(QLatin1String(m.typedRate));
+            press(Qt::Key_Return);
+        }
+        typeDate(QLatin1String(m.date));
+        EXPECT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate().toString(QStringLiteral("ddMMyyyy")),
+                  QLatin1String(m.date));
+        EXPECT_DOUBLE_EQ(rate(), m.rate);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }

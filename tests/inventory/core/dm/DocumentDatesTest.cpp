@@ -5,6 +5,8 @@
 
 #include "inventory/core/IvSalesDocs.h"
 
+#include "accounts/core/AcDataMdl.h"
+#include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
 #include "shell/core/GlobalVars.h"
@@ -139,4 +141,53 @@ TEST_F(DocumentDatesTest, APurchaseDatedBackIsReceivedOnItsDateBeforeALaterSale)
     post({.code = 1, .date = QDate(2026, 12, 10), .lines = {{.prod = a, .qty = 27, .price = 15}}});
     EXPECT_DOUBLE_EQ(getAvgCost(a, day(10)), 8);
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 93);
+}
+
+// The euro at 1.08 from 1 December and 1.10 from the 15th: each new document dated the 5th takes 1.08 in
+// euros; its date moved to the 16th moves the rate to 1.10; a rate typed by the user stays when the date
+// moves back.
+TEST_F(DocumentDatesTest, EveryDocumentTakesTheRateInForceOnItsDate) {
+    exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 1.1 WHERE CURRENCY_CODE = 'EUR'"));
+    exec(QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-01', "
+                        "1.08)"));
+    exec(QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-15', "
+                        "1.1)"));
+    dmAccounts->ReopenCurrencyList();
+    TI_DataModule &m = iv();
+    TIvPurchaseDocs &p = m.PurchaseDocs();
+    TIvOrderDocs &o = m.OrderDocs();
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        TIvFamily &family;
+    } cases[] = {
+        {"invoice", [&] { newInvoice(); }, m.SalesDocs().famInv},
+        {"sales return", [&] { m.SalesDocs().NewSalesReturn(); }, m.SalesDocs().famSalRet},
+        {"quotation", [&] { o.NewQuote(30); }, o.famQuote},
+        {"delivery return", [&] { o.NewDeliveryReturn(); }, o.famDORet},
+        {"purchase order", [&] { p.NewPurchaseSide(p.famPo, 35); }, p.famPo},
+        {"goods received", [&] { p.NewPurchaseSide(p.famGRV, 36); }, p.famGRV},
+        {"purchase", [&] { p.NewPurchaseSide(p.famPch, 2); }, p.famPch},
+        {"purchase return", [&] { p.NewPurchaseSide(p.famPR, 10); }, p.famPR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        DataSet &h = c.family.master();
+        Field &date = f(h, c.family.date);
+        Field &rate = f(h, "CONV_RATE");
+        date.SetAsDateTime(day(5));
+        f(h, "CURRENCY_CODE").SetAsString(QStringLiteral("EUR"));
+        EXPECT_DOUBLE_EQ(rate.AsFloat(), 1.08);
+        date.SetAsDateTime(day(16));
+        EXPECT_DOUBLE_EQ(rate.AsFloat(), 1.1);
+        rate.SetAsFloat(1.09);
+        date.SetAsDateTime(day(6));
+        EXPECT_DOUBLE_EQ(rate.AsFloat(), 1.09);
+        for (DataSet *ds : {&c.family.lines(), &h}) {
+            if (ds->IsEditing())
+                ds->Cancel();
+            ds->CancelUpdates();
+        }
+    }
 }
