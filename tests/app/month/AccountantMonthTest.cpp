@@ -1,0 +1,347 @@
+// An engineering-services firm's December on the program's own screens, typed as its accountant types it:
+// a first start on an empty data folder makes the company through the wizard, the administrator signs in
+// on the 20th, and the month is entered screen by screen with key presses (the mouse only where a user
+// takes it: a ribbon item, a list's row, a button): the euro with two dated rates, an invoice dated back
+// to the rate of its day, the customer's receipt at the later rate settled bill by bill with its exchange
+// gain, a journal, an expense sheet, the office rent kept as a recurring journal and posted for two
+// months, and the trial balance read back from its printout. Every figure is worked out by hand beside the
+// step that makes it.
+#include "tests/app/month/MonthHarness.h"
+
+#include "accounts/core/ui/CurrencyForm.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "accounts/core/ui/SetupForm.h"
+#include "platform/ui/DataControls.h"
+
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include "accounts/documents/ui/Alloc.h"
+#include "accounts/documents/ui/ExpenseSheet.h"
+#include "accounts/documents/ui/HeldVoucherForms.h"
+#include "accounts/documents/ui/Jv.h"
+#include "accounts/documents/ui/PJpost.h"
+#include "accounts/documents/ui/SalesInv.h"
+
+namespace {
+
+const QString kCash = QStringLiteral("12020001"), kBank = QStringLiteral("12030003"),
+              kSales = QStringLiteral("41010001"), kExchange = QStringLiteral("42010002"),
+              kCapital = QStringLiteral("31010001"), kPostage = QStringLiteral("52010005"),
+              kRent = QStringLiteral("52020006");
+
+class AccountantMonth : public KeyboardMonth {
+protected:
+    AccountantMonth() {
+        companyCode = QStringLiteral("AMF");
+        companyName = QStringLiteral("Accountant Month Firm");
+        companyMail = QStringLiteral("books@amf.example");
+        workingDate = day(20);
+    }
+    // A day of December of the company's first year (the wizard offers this year).
+    static QDate day(int d) { return QDate(QDate::currentDate().year(), 12, d); }
+    static QString digits(int d) { return day(d).toString(QStringLiteral("ddMMyyyy")); }
+
+    // Enter pressed until the keyboard is on the named field (a control, or "grid:<field>" of a grid);
+    // Tab from a memo, which keeps Enter for its lines.
+    void enterTo(const QString &field, DataGrid *grid = nullptr) {
+        QStringList stops;
+        for (int i = 0; i < 25 && keyentry::focusedField(grid) != field; ++i) {
+            press(qobject_cast<QPlainTextEdit *>(focused()) || qobject_cast<QTextEdit *>(focused())
+                      ? Qt::Key_Tab
+                      : Qt::Key_Return);
+            stops << keyentry::focusedField(grid);
+        }
+        ASSERT_EQ(keyentry::focusedField(grid), field) << stops.join(QStringLiteral(" > ")).toStdString();
+    }
+    // The line's values typed field after field, the fields between passed with Enter (Tab from a memo).
+    void typeLine(DataGrid *grid, const QList<std::pair<const char *, QString>> &values) {
+        for (const auto &[field, text] : values) {
+            ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:") + QLatin1String(field), grid));
+            type(text);
+        }
+    }
+    // A key typed into an empty account cell of a template's line opens the account search; the row of the
+    // account's name is clicked there, and OK.
+    void searchAccount(DataGrid *grid, const QString &name) {
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:AC_CODE"), grid));
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&](QDialog &d) {
+            auto &f = static_cast<TSearchExForm &>(d);
+            showModal(d);
+            const int row = rowShowing(f.cxgrdSearch, QStringLiteral("AC_NAME"), name);
+            EXPECT_GE(row, 0) << name.toStdString();
+            if (row >= 0)
+                clickCell(f.cxgrdSearch, row, QStringLiteral("AC_NAME"));
+            click(f.cxbtnOK);
+            return d.result();
+        });
+        type(name.left(1));
+        settle(50);
+        ASSERT_EQ(search.count(), 1);
+    }
+    // The currency typed into the header's currency box; Enter takes the row the typing narrowed the
+    // box's list to.
+    void typeCurrency(const QString &code) {
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdblkpCurr")));
+        type(code);
+        press(Qt::Key_Return);
+    }
+    // The allocation dialog opened from the focused line's allocation cell by Space, Auto Allocate and
+    // Apply reached with Tab and pressed with Space; what it showed to apply and left over.
+    void autoAllocate(QString &toApply, QString &balance) {
+        ScopedDialogAnswerer dialog(QStringLiteral("TAllocForm"), [&](QDialog &d) {
+            auto &f = static_cast<TAllocForm &>(d);
+            showModal(d);
+            toApply = f.lblToApply->text();
+            pressTo(Qt::Key_Tab, f.btnAutoAllocate);
+            press(Qt::Key_Space);
+            balance = f.lblBalance->text();
+            pressTo(Qt::Key_Tab, f.btnApply);
+            press(Qt::Key_Space);
+            return d.result();
+        });
+        press(Qt::Key_Space);
+        settle(50);
+        ASSERT_EQ(dialog.count(), 1);
+    }
+    double rateOf(int tranCode, int voucherNo) {
+        return scalar(
+                   QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :V"),
+                   {{QStringLiteral("C"), tranCode}, {QStringLiteral("V"), voucherNo}})
+            .toDouble();
+    }
+
+    QString customer;
+};
+
+}  // namespace
+
+TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_EQ(WorkingDate, day(20));
+
+    // ---- the company keeps more than one currency: Setup, Other Settings, Multiple Currency ticked
+    if (!MultiCurrencyEnabled) {
+        auto *setup = open<TSetupForm>(QStringLiteral("AC"), 412);
+        ASSERT_TRUE(setup);
+        ScopedMessageAnswerer messages;
+        auto *box = setup->findChild<DBCheckBox *>(QStringLiteral("chkMULTIPLE_CURRENCY"));
+        ASSERT_TRUE(box);
+        QTabBar *tabs = setup->pages->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Other Settings")) {
+                ASSERT_NO_FATAL_FAILURE(click(tabs, tabs->tabRect(i).center()));
+            }
+        ASSERT_NO_FATAL_FAILURE(click(box));
+        ASSERT_NO_FATAL_FAILURE(click(setup->btnCompanySave));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(MultiCurrencyEnabled);
+        closeByKeys(setup);
+    }
+
+    // ---- the euro: 0.400 from 1 December, 0.410 from the 15th
+    {
+        auto *form = open<TCurrencyForm>(QStringLiteral("AC"), 102);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        const int euro = rowShowing(form->cxGrid, QStringLiteral("CURRENCY_CODE"), QStringLiteral("EUR"));
+        ASSERT_GE(euro, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(form->cxGrid, euro, QStringLiteral("CURRENCY_CODE")));
+        for (const auto &[d, rate] : {std::pair{1, "0.4"}, std::pair{15, "0.41"}}) {
+            ASSERT_NO_FATAL_FAILURE(click(form->btnAddRate));
+            ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:NDATE"), form->cxgrdRates));
+            type(digits(d));
+            ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:CONV_FACTOR"), form->cxgrdRates));
+            type(QLatin1String(rate));
+        }
+        shot(QStringLiteral("01-currency-rates"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(EXTRACT(DAY FROM NDATE) || ' ' || CAST(CONV_FACTOR AS "
+                                        "NUMERIC(9, 3)), ', ') FROM "
+                                        "(SELECT NDATE, CONV_FACTOR FROM CURRDET WHERE CURRENCY_CODE = 'EUR' "
+                                        "ORDER BY NDATE)"))
+                      .toString()
+                      .toStdString(),
+                  "1 0.400, 15 0.410");
+        closeByKeys(form);
+    }
+
+    // ---- the customer
+    {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), 110));
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtName);
+        type(QStringLiteral("Euro Works"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        customer = form->edtCode->text();
+        ASSERT_FALSE(customer.isEmpty());
+        closeByKeys(form);
+    }
+
+    // ---- the invoice, typed on the 20th and dated the 5th: EUR 1,000 at that day's 0.400, 400.000
+    {
+        auto *inv = open<TSalesInvForm>(QStringLiteral("AC"), 20100001);
+        ASSERT_TRUE(inv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), inv->cxdbeVchDate) << nameOf(focused()).toStdString();
+        type(digits(5));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(customer);
+        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
+        EXPECT_EQ(inv->cxdbtxtCurrRate->text().toStdString(), "0.4");
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(inv->cxgrdAcEntry, {{"AC_CODE", qPrintable(kSales)}, {"FC_AMOUNT", "1000"}}));
+        shot(QStringLiteral("02-invoice"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(rateOf(1, 1), 0.4);
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 400);
+        EXPECT_DOUBLE_EQ(balanceOf(kSales), -400);
+        closeByKeys(inv);
+    }
+
+    // ---- the receipt of the 20th: EUR 1,000 in cash at 0.410 (410.000) settles the bill at its own
+    // 400.000; the 10.000 between them is the exchange gain
+    {
+        auto *rc = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20300003));
+        ASSERT_TRUE(rc);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
+        EXPECT_EQ(rc->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(customer)}, {"FC_AMOUNT", "1000"}}));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:RECONCILED"), rc->cxgrdAcEntry));
+        QString toApply, balance;
+        ASSERT_NO_FATAL_FAILURE(autoAllocate(toApply, balance));
+        EXPECT_EQ(toApply.toStdString(), "1000.00");
+        EXPECT_EQ(balance.toStdString(), "0.00");
+        shot(QStringLiteral("03-receipt"));
+        if (rc->dsEntry.GetDataSet()->IsEditing())
+            press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(rateOf(3, 1), 0.41);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 410);
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 0);     // 400 billed, 410 received, 10 gained
+        EXPECT_DOUBLE_EQ(balanceOf(kExchange), -10);  // the gain, a credit
+        closeByKeys(rc);
+    }
+
+    // ---- a journal typed by keys alone: the owner's capital of 5,000.000 paid into the bank
+    {
+        auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
+        ASSERT_TRUE(jv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), jv->cxdbeVchDate) << nameOf(focused()).toStdString();
+        for (const auto &[account, side] : {std::pair{kBank, "D"}, std::pair{kCapital, "C"}})
+            ASSERT_NO_FATAL_FAILURE(
+                typeLine(jv->cxgrdAcEntry, {{"AC_CODE", account},
+                                            {"NARRATION", QStringLiteral("Capital paid in")},
+                                            {"FC_AMOUNT", QStringLiteral("5000")},
+                                            {"DR_CR", QLatin1String(side)}}));
+        shot(QStringLiteral("04-journal"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), 5000);
+        EXPECT_DOUBLE_EQ(balanceOf(kCapital), -5000);
+        closeByKeys(jv);
+    }
+
+    // ---- the expense sheet: a courier paid 25.000 in cash
+    {
+        auto *es = open<TExpenseSheetForm>(QStringLiteral("AC"), 21300023);
+        ASSERT_TRUE(es);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(click(es->cxbtnAdd));
+        ASSERT_NO_FATAL_FAILURE(typeLine(es->cxgrdAcEntry, {{"Exp_Ac_Code", kPostage},
+                                                            {"Narration", QStringLiteral("Courier")},
+                                                            {"Amount", QStringLiteral("25")}}));
+        shot(QStringLiteral("05-expense-sheet"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(kPostage), 25);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 410 - 25);
+        closeByKeys(es);
+    }
+
+    // ---- the office rent, 300.000 a month from the bank, kept as a recurring journal of twelve
+    {
+        auto *pjv = open<TPJvForm>(QStringLiteral("AC"), 20600006);
+        ASSERT_TRUE(pjv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbtxtNarr1")));
+        type(QStringLiteral("Office rent"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, pjv->cxdbtxtRemaining));  // the postings it makes
+        type(QStringLiteral("12"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(pjv->Data.Header().FieldByName(QStringLiteral("REMAINING")).AsInteger(), 12);
+        for (const auto &[account, side] :
+             {std::pair{"RENTAL EXPENSES", "D"}, std::pair{"BANK ACCOUNT", "C"}}) {
+            ASSERT_NO_FATAL_FAILURE(click(pjv->cxbtnAdd));  // a template's lines are added by the button
+            ASSERT_NO_FATAL_FAILURE(searchAccount(pjv->cxgrdAcEntry, QLatin1String(account)));
+            ASSERT_NO_FATAL_FAILURE(typeLine(
+                pjv->cxgrdAcEntry, {{"FC_AMOUNT", QStringLiteral("300")}, {"DR_CR", QLatin1String(side)}}));
+        }
+        shot(QStringLiteral("06-recurring-rent"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PJDET")).toInt(), 2);
+        closeByKeys(pjv);
+    }
+    // Posted for November on the 30th and for December on the 20th: two journals of 300.000, ten
+    // postings left.
+    for (const QDate &date : {day(20).addMonths(-1).addDays(10), day(20)}) {
+        auto *post = open<TPJpostForm>(QStringLiteral("AC"), 403);
+        ASSERT_TRUE(post);
+        ScopedMessageAnswerer messages({mrYes});
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnSelectAll));
+        post->cxdtPostDate->setFocus(Qt::MouseFocusReason);  // a click into the date
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(date.toString(QStringLiteral("ddMMyyyy")));
+        ASSERT_EQ(post->cxdtPostDate->date(), date);
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnPost));
+        EXPECT_EQ(messages.texts().value(messages.texts().size() - 1).left(20),
+                  QStringLiteral("Posted to voucher(s)"))
+            << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT REMAINING FROM PJHEAD")).toInt(), 10);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT LIST(CAST(VOUCHER_DATE AS DATE), ', ') FROM (SELECT VOUCHER_DATE "
+                              "FROM TRANHEAD WHERE TRAN_CODE = 5 AND NARRATION = 'Office rent' ORDER BY "
+                              "VOUCHER_DATE)"))
+            .toString(),
+        QStringList({day(20).addMonths(-1).addDays(10).toString(Qt::ISODate), day(20).toString(Qt::ISODate)})
+            .join(QStringLiteral(", ")));
+    EXPECT_DOUBLE_EQ(balanceOf(kRent), 600);
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), 5000 - 600);
+
+    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 = 6,445 and credits the
+    // same; closing, cash 385, bank 4,400, postage 25 and rent 600 against sales 400, the gain 10 and
+    // capital 5,000, 5,410 each
+    {
+        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
+        ASSERT_TRUE(tb);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        expectPrinted(previewText(tb, QStringLiteral("tb")),
+                      {QStringLiteral("12020001 CASH ON HAND 0.000 0.000 410.000 25.000 385.000 0.000"),
+                       QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 5,000.000 600.000 4,400.000 0.000"),
+                       QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 5,000.000 0.000 5,000.000"),
+                       QStringLiteral("41010001 SALES 0.000 0.000 0.000 400.000 0.000 400.000"),
+                       QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 10.000 0.000 10.000"),
+                       QStringLiteral("52010005 POSTAGE & COURIER 0.000 0.000 25.000 0.000 25.000 0.000"),
+                       QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 600.000 0.000 600.000 0.000"),
+                       QStringLiteral("TOTAL 0.000 0.000 6,445.000 6,445.000 5,410.000 5,410.000")});
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
+    }
+}
