@@ -1,10 +1,11 @@
 // An engineering-services firm's December on the program's own screens, typed as its accountant types it:
 // a first start on an empty data folder makes the company through the wizard, the administrator signs in
 // on the 20th, and the month is entered screen by screen with key presses (the mouse only where a user
-// takes it: a ribbon item, a list's row, a button): the euro with two dated rates, an invoice dated back
-// to the rate of its day, the customer's receipt at the later rate settled bill by bill with its exchange
-// gain, a journal, an expense sheet, the office rent kept as a recurring journal and posted for two
-// months, and the trial balance read back from its printout. Every figure is worked out by hand beside the
+// takes it: a ribbon item, a list's row, a grid's tick box, a button): the euro with two dated rates, an
+// invoice dated back to the rate of its day, the customer's receipt at the later rate settled bill by bill
+// with its exchange gain, a journal, an expense sheet, the office rent kept as a recurring journal and
+// posted for two months, a post-dated cheque received and posted, and the trial balance, the profit and
+// loss and the balance sheet read back from their printouts. Every figure is worked out by hand beside the
 // step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
@@ -19,8 +20,11 @@
 #include "accounts/documents/ui/ExpenseSheet.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/Jv.h"
+#include "accounts/documents/ui/PDPost.h"
 #include "accounts/documents/ui/PJpost.h"
 #include "accounts/documents/ui/SalesInv.h"
+#include "reports/finance/BalanceSheet.h"
+#include "reports/finance/ProfitLoss.h"
 
 namespace {
 
@@ -323,9 +327,60 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     EXPECT_DOUBLE_EQ(balanceOf(kRent), 600);
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 5000 - 600);
 
-    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 = 6,445 and credits the
-    // same; closing, cash 385, bank 4,400, postage 25 and rent 600 against sales 400, the gain 10 and
-    // capital 5,000, 5,410 each
+    // ---- a post-dated cheque of 200.000 from the customer, dated the 18th, received into the bank on the
+    // 10th and posted on the 20th: the bank debited and the customer credited on the posting
+    {
+        auto *pdc = open<TPDCForm>(QStringLiteral("AC"), 20700008);
+        ASSERT_TRUE(pdc);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), pdc->cxdbeVchDate) << nameOf(focused()).toStdString();
+        type(digits(10));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(kBank);
+        ASSERT_NO_FATAL_FAILURE(click(pdc->cxbtnAdd));
+        ASSERT_NO_FATAL_FAILURE(searchAccount(pdc->cxgrdAcEntry, QStringLiteral("EURO WORKS")));
+        ASSERT_NO_FATAL_FAILURE(typeLine(pdc->cxgrdAcEntry, {{"CHEQUE_NO", QStringLiteral("000777")},
+                                                             {"CHEQUE_DATE", digits(18)},
+                                                             {"FC_AMOUNT", QStringLiteral("200")}}));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("07-post-dated-cheque"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(CHEQUE_NO || ' ' || AC_CODE || ' ' || CAST(FC_AMOUNT AS "
+                                        "NUMERIC(9, 3)) || ' ' || CAST(CHEQUE_DATE AS DATE)) FROM PDDET"))
+                      .toString(),
+                  QStringLiteral("000777 ") + customer + QStringLiteral(" 200.000 ") +
+                      day(18).toString(Qt::ISODate));
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), 4400);  // nothing in the ledger before the posting
+        closeByKeys(pdc);
+    }
+    {
+        auto *post = open<TPDpostForm>(QStringLiteral("AC"), 401);
+        ASSERT_TRUE(post);
+        ScopedMessageAnswerer messages({mrYes});
+        EXPECT_EQ(post->cxdtPostDate->date(), day(20));
+        DataGrid *due = post->cxgrdDue;
+        const int row = rowShowing(due, QStringLiteral("CHEQUE_NO"), QStringLiteral("000777"));
+        ASSERT_GE(row, 0);
+        // A click on its tick box, at the left of the Select cell.
+        const QRect cell = due->view()->visualRect(
+            due->model()->index(row, due->model()->columnOfField(QStringLiteral("SELECTITEM"))));
+        ASSERT_NO_FATAL_FAILURE(
+            click(due->view()->viewport(), QPoint(cell.left() + cell.height() / 2, cell.center().y())));
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnPost));
+        EXPECT_EQ(messages.texts(),
+                  QStringList{
+                      QStringLiteral("Post Selected PD Voucher(s) with date of posting as %1. Are you sure?")
+                          .arg(day(20).toString(QStringLiteral("dd/MM/yyyy")))});
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
+    }
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), 4400 + 200);
+    EXPECT_DOUBLE_EQ(balanceOf(customer), -200);
+
+    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 + 200 = 6,645 and credits
+    // the same; closing, cash 385, bank 4,600, postage 25 and rent 600 against the customer's advance 200,
+    // sales 400, the gain 10 and capital 5,000, 5,610 each
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
         ASSERT_TRUE(tb);
@@ -335,13 +390,51 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(tb, QStringLiteral("tb")),
                       {QStringLiteral("12020001 CASH ON HAND 0.000 0.000 410.000 25.000 385.000 0.000"),
-                       QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 5,000.000 600.000 4,400.000 0.000"),
+                       QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 5,200.000 600.000 4,600.000 0.000"),
+                       customer + QStringLiteral(" EURO WORKS 0.000 0.000 410.000 610.000 0.000 200.000"),
                        QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 5,000.000 0.000 5,000.000"),
                        QStringLiteral("41010001 SALES 0.000 0.000 0.000 400.000 0.000 400.000"),
                        QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 10.000 0.000 10.000"),
                        QStringLiteral("52010005 POSTAGE & COURIER 0.000 0.000 25.000 0.000 25.000 0.000"),
                        QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 600.000 0.000 600.000 0.000"),
-                       QStringLiteral("TOTAL 0.000 0.000 6,445.000 6,445.000 5,410.000 5,410.000")});
+                       QStringLiteral("TOTAL 0.000 0.000 6,645.000 6,645.000 5,610.000 5,610.000")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
+    }
+
+    // ---- the profit and loss of the year so far: sales 400 and the exchange gain 10 against the courier's
+    // 25 and two months' rent 600, a loss of 215
+    {
+        auto *pl = open<TProfitLossForm>(QStringLiteral("AC"), 323);
+        ASSERT_TRUE(pl);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(pl->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString year = QString::number(day(1).year());
+        expectPrinted(
+            previewText(pl, QStringLiteral("pl")),
+            {QStringLiteral("PROFIT & LOSS STATEMENT"), QStringLiteral("01/01/%1 - 31/12/%1").arg(year),
+             QStringLiteral("Sales 400.000"), QStringLiteral("Non Operating Income 10.000"),
+             QStringLiteral("Total Income 410.000"), QStringLiteral("General (25.000)"),
+             QStringLiteral("Administration (600.000)"), QStringLiteral("Total Expenditure (625.000)"),
+             QStringLiteral("Net Profit / (Loss) (215.000)")});
+        ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
+    }
+    // ---- the balance sheet: cash 385 and bank 4,600 less the customer's advance 200, 4,785 of assets and no
+    // liabilities; the capital 5,000 less the loss 215
+    {
+        auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
+        ASSERT_TRUE(bs);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(bs->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        expectPrinted(previewText(bs, QStringLiteral("bs")),
+                      {QStringLiteral("BALANCE SHEET"), QStringLiteral("Trade Debtors (200.000)"),
+                       QStringLiteral("Cash 385.000"), QStringLiteral("Bank 4,600.000"),
+                       QStringLiteral("Total Assets 4,785.000"), QStringLiteral("Share Capital 5,000.000"),
+                       QStringLiteral("Current Period (Profit) / Loss (215.000)"),
+                       QStringLiteral("Total Equity 4,785.000")});
+        ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 }
