@@ -5,8 +5,9 @@
 // invoice dated back to the rate of its day, the customer's receipt at the later rate settled bill by bill
 // with its exchange gain, a journal, an expense sheet, the office rent kept as a recurring journal and
 // posted for two months, a post-dated cheque received and posted, and the trial balance, the profit and
-// loss and the balance sheet read back from their printouts. Every figure is worked out by hand beside the
-// step that makes it.
+// loss and the balance sheet read back from their printouts; then the year end, and the new year's trial
+// balance opening on the old year's closing with its loss in retained earnings. Every figure is worked out
+// by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
 #include "accounts/core/ui/CurrencyForm.h"
@@ -23,6 +24,10 @@
 #include "accounts/documents/ui/PDPost.h"
 #include "accounts/documents/ui/PJpost.h"
 #include "accounts/documents/ui/SalesInv.h"
+#include "admin/maintenance/ui/YearEndForm.h"
+#include "shell/ChangeCompFY.h"
+
+#include <QListWidget>
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/ProfitLoss.h"
 
@@ -436,5 +441,70 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                        QStringLiteral("Current Period (Profit) / Loss (215.000)"),
                        QStringLiteral("Total Equity 4,785.000")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
+    }
+
+    // ---- the year end: the next year opened through the wizard, by Enter, and closed by its Cancel
+    {
+        ScopedMessageAnswerer messages;
+        QStringList log;
+        answerWhenShown<QDialog>([&](QDialog &d) {
+            auto *wizard = d.findChild<TYearEndForm *>();
+            ASSERT_TRUE(wizard);
+            showModal(d);
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, wizard->bbtnNext));
+            press(Qt::Key_Return);  // the new year's settings
+            ASSERT_EQ(focused(), wizard->edtEndMonth);
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, wizard->bbtnNext));
+            press(Qt::Key_Return);  // the summary
+            press(Qt::Key_Return);  // the year written
+            log = wizard->LogLines();
+            ASSERT_NO_FATAL_FAILURE(click(wizard->bbtnCancel));
+        });
+        main->dxBarBtnYearEnd->trigger();
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(log.value(log.size() - 1),
+                  QStringLiteral("******************E N D*************************"))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR")).toInt(), 2);
+    }
+    // The session moved into the new year: its row clicked in the year chooser, Apply.
+    {
+        ScopedMessageAnswerer messages;
+        ScopedDialogAnswerer chooser(QStringLiteral("TChangeCompFYForm"), [&](QDialog &d) {
+            auto &f = static_cast<TChangeCompFYForm &>(d);
+            showModal(d);
+            for (int i = 0; i < f.grdYears->count(); ++i)
+                if (f.grdYears->item(i)->data(Qt::UserRole).toInt() == 2)
+                    click(f.grdYears->viewport(), f.grdYears->visualItemRect(f.grdYears->item(i)).center());
+            click(f.btnApply);
+            return f.result();
+        });
+        main->dxBarBtnChangeFinYear->trigger();
+        settle(100);
+        EXPECT_EQ(chooser.count(), 1);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_EQ(CurrentFinYrCode, 2);
+    }
+    // ---- the new year's trial balance opens on the old year's closing: cash 385, bank 4,600 and the loss
+    // 215 carried to retained earnings against the customer's advance 200 and capital 5,000, 5,200 each
+    {
+        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
+        ASSERT_TRUE(tb);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString next = QString::number(day(1).year() + 1);
+        expectPrinted(
+            previewText(tb, QStringLiteral("tb-next-year")),
+            {QStringLiteral("TRIAL BALANCE 01/01/%1 - 31/01/%1").arg(next),  // its first month, as offered
+             customer + QStringLiteral(" EURO WORKS 0.000 200.000 0.000 0.000 0.000 200.000"),
+             QStringLiteral("12020001 CASH ON HAND 385.000 0.000 0.000 0.000 385.000 0.000"),
+             QStringLiteral("12030003 BANK ACCOUNT 4,600.000 0.000 0.000 0.000 4,600.000 0.000"),
+             QStringLiteral("31010001 SHARE CAPITAL 0.000 5,000.000 0.000 0.000 0.000 5,000.000"),
+             QStringLiteral("33010001 RETAINED EARNINGS 215.000 0.000 0.000 0.000 215.000 0.000"),
+             QStringLiteral("TOTAL 5,200.000 5,200.000 0.000 0.000 5,200.000 5,200.000")});
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 }
