@@ -36,7 +36,7 @@ namespace {
 const QString kCash = QStringLiteral("12020001"), kBank = QStringLiteral("12030003"),
               kSales = QStringLiteral("41010001"), kExchange = QStringLiteral("42010002"),
               kCapital = QStringLiteral("31010001"), kPostage = QStringLiteral("52010005"),
-              kRent = QStringLiteral("52020006");
+              kRent = QStringLiteral("52020006"), kTelephone = QStringLiteral("52010004");
 
 class AccountantMonth : public KeyboardMonth {
 protected:
@@ -240,23 +240,29 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         closeByKeys(rc);
     }
 
-    // ---- a journal typed by keys alone: the owner's capital of 5,000.000 paid into the bank
+    // ---- a journal typed by keys alone: the owner's capital of 5,000.000 paid in, 1,000.000 into the cash
+    // box and 4,000.000 into the bank
     {
         auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
         ASSERT_TRUE(jv);
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_EQ(focused(), jv->cxdbeVchDate) << nameOf(focused()).toStdString();
-        for (const auto &[account, side] : {std::pair{kBank, "D"}, std::pair{kCapital, "C"}})
+        const struct {
+            QString account;
+            const char *amount, *side;
+        } lines[] = {{kCash, "1000", "D"}, {kBank, "4000", "D"}, {kCapital, "5000", "C"}};
+        for (const auto &l : lines)
             ASSERT_NO_FATAL_FAILURE(
-                typeLine(jv->cxgrdAcEntry, {{"AC_CODE", account},
+                typeLine(jv->cxgrdAcEntry, {{"AC_CODE", l.account},
                                             {"NARRATION", QStringLiteral("Capital paid in")},
-                                            {"FC_AMOUNT", QStringLiteral("5000")},
-                                            {"DR_CR", QLatin1String(side)}}));
+                                            {"FC_AMOUNT", QLatin1String(l.amount)},
+                                            {"DR_CR", QLatin1String(l.side)}}));
         shot(QStringLiteral("04-journal"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(balanceOf(kBank), 5000);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 410 + 1000);
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), 4000);
         EXPECT_DOUBLE_EQ(balanceOf(kCapital), -5000);
         closeByKeys(jv);
     }
@@ -275,11 +281,11 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_DOUBLE_EQ(balanceOf(kPostage), 25);
-        EXPECT_DOUBLE_EQ(balanceOf(kCash), 410 - 25);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 1410 - 25);
         closeByKeys(es);
     }
 
-    // ---- the office rent, 300.000 a month from the bank, kept as a recurring journal of twelve
+    // ---- the office rent, 300.000 a month in cash, kept as a recurring journal of twelve
     {
         auto *pjv = open<TPJvForm>(QStringLiteral("AC"), 20600006);
         ASSERT_TRUE(pjv);
@@ -292,7 +298,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         press(Qt::Key_Tab);
         EXPECT_EQ(pjv->Data.Header().FieldByName(QStringLiteral("REMAINING")).AsInteger(), 12);
         for (const auto &[account, side] :
-             {std::pair{"RENTAL EXPENSES", "D"}, std::pair{"BANK ACCOUNT", "C"}}) {
+             {std::pair{"RENTAL EXPENSES", "D"}, std::pair{"CASH ON HAND", "C"}}) {
             ASSERT_NO_FATAL_FAILURE(click(pjv->cxbtnAdd));  // a template's lines are added by the button
             ASSERT_NO_FATAL_FAILURE(searchAccount(pjv->cxgrdAcEntry, QLatin1String(account)));
             ASSERT_NO_FATAL_FAILURE(typeLine(
@@ -330,7 +336,26 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         QStringList({day(20).addMonths(-1).addDays(10).toString(Qt::ISODate), day(20).toString(Qt::ISODate)})
             .join(QStringLiteral(", ")));
     EXPECT_DOUBLE_EQ(balanceOf(kRent), 600);
-    EXPECT_DOUBLE_EQ(balanceOf(kBank), 5000 - 600);
+    EXPECT_DOUBLE_EQ(balanceOf(kCash), 1385 - 600);
+
+    // ---- the telephone bill, 150.000 paid from the bank by cheque 000501 on the 20th
+    {
+        auto *py = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20400004));
+        ASSERT_TRUE(py);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(kBank);
+        ASSERT_NO_FATAL_FAILURE(typeLine(py->cxgrdAcEntry, {{"AC_CODE", kTelephone},
+                                                            {"CHEQUE_NO", QStringLiteral("000501")},
+                                                            {"FC_AMOUNT", QStringLiteral("150")}}));
+        shot(QStringLiteral("07-payment-by-cheque"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(kTelephone), 150);
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), 4000 - 150);
+        closeByKeys(py);
+    }
 
     // ---- a post-dated cheque of 200.000 from the customer, dated the 18th, received into the bank on the
     // 10th and posted on the 20th: the bank debited and the customer credited on the posting
@@ -349,7 +374,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                                                              {"CHEQUE_DATE", digits(18)},
                                                              {"FC_AMOUNT", QStringLiteral("200")}}));
         press(Qt::Key_Return);
-        shot(QStringLiteral("07-post-dated-cheque"));
+        shot(QStringLiteral("08-post-dated-cheque"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(CHEQUE_NO || ' ' || AC_CODE || ' ' || CAST(FC_AMOUNT AS "
@@ -357,7 +382,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                       .toString(),
                   QStringLiteral("000777 ") + customer + QStringLiteral(" 200.000 ") +
                       day(18).toString(Qt::ISODate));
-        EXPECT_DOUBLE_EQ(balanceOf(kBank), 4400);  // nothing in the ledger before the posting
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), 3850);  // nothing in the ledger before the posting
         closeByKeys(pdc);
     }
     {
@@ -380,12 +405,12 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                           .arg(day(20).toString(QStringLiteral("dd/MM/yyyy")))});
         ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
     }
-    EXPECT_DOUBLE_EQ(balanceOf(kBank), 4400 + 200);
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), 3850 + 200);
     EXPECT_DOUBLE_EQ(balanceOf(customer), -200);
 
-    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 + 200 = 6,645 and credits
-    // the same; closing, cash 385, bank 4,600, postage 25 and rent 600 against the customer's advance 200,
-    // sales 400, the gain 10 and capital 5,000, 5,610 each
+    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 + 150 + 200 = 6,795 and
+    // credits the same; closing, cash 785, bank 4,050, postage 25, telephone 150 and rent 600 against the
+    // customer's advance 200, sales 400, the gain 10 and capital 5,000, 5,610 each
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
         ASSERT_TRUE(tb);
@@ -393,21 +418,23 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        expectPrinted(previewText(tb, QStringLiteral("tb")),
-                      {QStringLiteral("12020001 CASH ON HAND 0.000 0.000 410.000 25.000 385.000 0.000"),
-                       QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 5,200.000 600.000 4,600.000 0.000"),
-                       customer + QStringLiteral(" EURO WORKS 0.000 0.000 410.000 610.000 0.000 200.000"),
-                       QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 5,000.000 0.000 5,000.000"),
-                       QStringLiteral("41010001 SALES 0.000 0.000 0.000 400.000 0.000 400.000"),
-                       QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 10.000 0.000 10.000"),
-                       QStringLiteral("52010005 POSTAGE & COURIER 0.000 0.000 25.000 0.000 25.000 0.000"),
-                       QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 600.000 0.000 600.000 0.000"),
-                       QStringLiteral("TOTAL 0.000 0.000 6,645.000 6,645.000 5,610.000 5,610.000")});
+        expectPrinted(
+            previewText(tb, QStringLiteral("tb")),
+            {QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,410.000 625.000 785.000 0.000"),
+             QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 4,200.000 150.000 4,050.000 0.000"),
+             customer + QStringLiteral(" EURO WORKS 0.000 0.000 410.000 610.000 0.000 200.000"),
+             QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 5,000.000 0.000 5,000.000"),
+             QStringLiteral("41010001 SALES 0.000 0.000 0.000 400.000 0.000 400.000"),
+             QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 10.000 0.000 10.000"),
+             QStringLiteral("52010004 TELEPHONE & FAX & MOBILE 0.000 0.000 150.000 0.000 150.000 0.000"),
+             QStringLiteral("52010005 POSTAGE & COURIER 0.000 0.000 25.000 0.000 25.000 0.000"),
+             QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 600.000 0.000 600.000 0.000"),
+             QStringLiteral("TOTAL 0.000 0.000 6,795.000 6,795.000 5,610.000 5,610.000")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 
     // ---- the profit and loss of the year so far: sales 400 and the exchange gain 10 against the courier's
-    // 25 and two months' rent 600, a loss of 215
+    // 25 and the telephone's 150 (general expenses) and two months' rent 600, a loss of 365
     {
         auto *pl = open<TProfitLossForm>(QStringLiteral("AC"), 323);
         ASSERT_TRUE(pl);
@@ -420,13 +447,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
             previewText(pl, QStringLiteral("pl")),
             {QStringLiteral("PROFIT & LOSS STATEMENT"), QStringLiteral("01/01/%1 - 31/12/%1").arg(year),
              QStringLiteral("Sales 400.000"), QStringLiteral("Non Operating Income 10.000"),
-             QStringLiteral("Total Income 410.000"), QStringLiteral("General (25.000)"),
-             QStringLiteral("Administration (600.000)"), QStringLiteral("Total Expenditure (625.000)"),
-             QStringLiteral("Net Profit / (Loss) (215.000)")});
+             QStringLiteral("Total Income 410.000"), QStringLiteral("General (175.000)"),
+             QStringLiteral("Administration (600.000)"), QStringLiteral("Total Expenditure (775.000)"),
+             QStringLiteral("Net Profit / (Loss) (365.000)")});
         ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
     }
-    // ---- the balance sheet: cash 385 and bank 4,600 less the customer's advance 200, 4,785 of assets and no
-    // liabilities; the capital 5,000 less the loss 215
+    // ---- the balance sheet: cash 785 and bank 4,050 less the customer's advance 200, 4,635 of assets and no
+    // liabilities; the capital 5,000 less the loss 365
     {
         auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
         ASSERT_TRUE(bs);
@@ -436,10 +463,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(bs, QStringLiteral("bs")),
                       {QStringLiteral("BALANCE SHEET"), QStringLiteral("Trade Debtors (200.000)"),
-                       QStringLiteral("Cash 385.000"), QStringLiteral("Bank 4,600.000"),
-                       QStringLiteral("Total Assets 4,785.000"), QStringLiteral("Share Capital 5,000.000"),
-                       QStringLiteral("Current Period (Profit) / Loss (215.000)"),
-                       QStringLiteral("Total Equity 4,785.000")});
+                       QStringLiteral("Cash 785.000"), QStringLiteral("Bank 4,050.000"),
+                       QStringLiteral("Total Assets 4,635.000"), QStringLiteral("Share Capital 5,000.000"),
+                       QStringLiteral("Current Period (Profit) / Loss (365.000)"),
+                       QStringLiteral("Total Equity 4,635.000")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 
@@ -486,8 +513,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         ASSERT_EQ(CurrentFinYrCode, 2);
     }
-    // ---- the new year's trial balance opens on the old year's closing: cash 385, bank 4,600 and the loss
-    // 215 carried to retained earnings against the customer's advance 200 and capital 5,000, 5,200 each
+    // ---- the new year's trial balance opens on the old year's closing: cash 785, bank 4,050 and the loss
+    // 365 carried to retained earnings against the customer's advance 200 and capital 5,000, 5,200 each
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
         ASSERT_TRUE(tb);
@@ -500,10 +527,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
             previewText(tb, QStringLiteral("tb-next-year")),
             {QStringLiteral("TRIAL BALANCE 01/01/%1 - 31/01/%1").arg(next),  // its first month, as offered
              customer + QStringLiteral(" EURO WORKS 0.000 200.000 0.000 0.000 0.000 200.000"),
-             QStringLiteral("12020001 CASH ON HAND 385.000 0.000 0.000 0.000 385.000 0.000"),
-             QStringLiteral("12030003 BANK ACCOUNT 4,600.000 0.000 0.000 0.000 4,600.000 0.000"),
+             QStringLiteral("12020001 CASH ON HAND 785.000 0.000 0.000 0.000 785.000 0.000"),
+             QStringLiteral("12030003 BANK ACCOUNT 4,050.000 0.000 0.000 0.000 4,050.000 0.000"),
              QStringLiteral("31010001 SHARE CAPITAL 0.000 5,000.000 0.000 0.000 0.000 5,000.000"),
-             QStringLiteral("33010001 RETAINED EARNINGS 215.000 0.000 0.000 0.000 215.000 0.000"),
+             QStringLiteral("33010001 RETAINED EARNINGS 365.000 0.000 0.000 0.000 365.000 0.000"),
              QStringLiteral("TOTAL 5,200.000 5,200.000 0.000 0.000 5,200.000 5,200.000")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
