@@ -4,10 +4,11 @@
 // takes it: a ribbon item, a list's row, a grid's tick box, a button): the euro with two dated rates, an
 // invoice dated back to the rate of its day, the customer's receipt at the later rate settled bill by bill
 // with its exchange gain, a journal, an expense sheet, the office rent kept as a recurring journal and
-// posted for two months, a post-dated cheque received and posted, and the trial balance, the profit and
-// loss and the balance sheet read back from their printouts; then the year end, and the new year's trial
-// balance opening on the old year's closing with its loss in retained earnings. Every figure is worked out
-// by hand beside the step that makes it.
+// posted for two months, a post-dated cheque received and posted, a payment by cheque, the bank's statement
+// imported from its file and reconciled to a difference of 0 with that cheque unpresented, and the trial
+// balance, the profit and loss and the balance sheet read back from their printouts; then the year end, and
+// the new year's trial balance opening on the old year's closing with its loss in retained earnings. Every
+// figure is worked out by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
 #include "accounts/core/ui/CurrencyForm.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include "accounts/documents/ui/Alloc.h"
+#include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/ExpenseSheet.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/Jv.h"
@@ -27,7 +29,12 @@
 #include "admin/maintenance/ui/YearEndForm.h"
 #include "shell/ChangeCompFY.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/ProfitLoss.h"
 
@@ -407,6 +414,101 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     }
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 3850 + 200);
     EXPECT_DOUBLE_EQ(balanceOf(customer), -200);
+
+    // ---- the bank's December statement, imported from its file: the capital's 4,000 and the customer's
+    // cheque of 200 paid in, the telephone's cheque not yet presented. Matched line by line, the bank's
+    // 4,200 less the open cheque's 150 is the books' 4,050: a difference of 0
+    {
+        const QString file = programFolder + QStringLiteral("/bank-december.csv");
+        {
+            QFile csv(file);
+            ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QString d = day(20).toString(QStringLiteral("dd/MM/yyyy"));
+            csv.write(QStringLiteral("Date,Particulars,Cheque No.,Debit,Credit\n"
+                                     "%1,CAPITAL DEPOSIT,,,4000\n%1,CHEQUE DEPOSIT,000777,,200\n")
+                          .arg(d)
+                          .toUtf8());
+        }
+        auto *rec = qobject_cast<TBankReconExForm *>(openFromRibbon(QStringLiteral("AC"), 418));
+        ASSERT_TRUE(rec);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, rec->cmbBank));
+        type(QStringLiteral("BANK ACCOUNT"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, rec->edtFromDate));
+        type(digits(1));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(rec->edtToDate->value(), day(31));
+        press(Qt::Key_S, Qt::AltModifier);  // the sheet, then its lines from the file
+        ASSERT_TRUE(rec->data.HasSheet()) << messages.texts().join('|').toStdString();
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(click(rec->btnImport));
+        ASSERT_EQ(rec->pages->currentWidget(), rec->tsImport);
+        // The file dialog, once it is up: the CSV type chosen in its type box, the file's path typed where it
+        // offers a name, Enter.
+        answerWhenShown<QFileDialog>([file](QFileDialog &dialog) {
+            auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && edit);
+            dialog.windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
+            types->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(focused(), types);
+            press(Qt::Key_Down);
+            EXPECT_EQ(types->currentText(), QStringLiteral("CSV Files (*.csv)"));
+            edit->setFocus(Qt::MouseFocusReason);
+            edit->selectAll();
+            type(file);
+            press(Qt::Key_Return);
+            EXPECT_FALSE(dialog.isVisible());
+        });
+        ASSERT_NO_FATAL_FAILURE(click(rec->btnOpen));
+        settle(100);
+        ASSERT_EQ(rec->lblFile->text(), file);
+        ASSERT_NO_FATAL_FAILURE(click(rec->spnStartRow));  // the heading row is not a line
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("2"));
+        ASSERT_NO_FATAL_FAILURE(click(rec->btnImportEx));
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("2 records imported")))
+            << messages.texts().first().toStdString();
+        messages.clear();
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(rec->lblClosing->text(), QStringLiteral("4200.000 D"));
+        EXPECT_EQ(rec->lblBookClosing->text(), QStringLiteral("4050.000 D"));
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(click(rec->btnReconcile));
+        ASSERT_EQ(rec->pages->currentWidget(), rec->tsReconcile);
+        ASSERT_EQ(rec->data.BankItems.size(), 2);
+        ASSERT_EQ(rec->data.BookItems.size(), 3);  // the capital, the cheque paid in, the cheque paid out
+        const auto tick = [](DataGrid *g, int row) {
+            ASSERT_GE(row, 0);
+            click(g->view()->viewport(), g->view()->visualRect(g->model()->index(row, 0)).center());
+        };
+        // The deposit of the capital with the journal, the cheque paid in with its receipt; F9 each.
+        for (const auto &[particulars, abbrev] :
+             {std::pair{"CAPITAL DEPOSIT", "JV"}, std::pair{"CHEQUE DEPOSIT", "RV"}}) {
+            ASSERT_NO_FATAL_FAILURE(tick(
+                rec->grdBankOpen,
+                rowShowing(rec->grdBankOpen, QStringLiteral("PARTICULARS"), QLatin1String(particulars))));
+            ASSERT_NO_FATAL_FAILURE(
+                tick(rec->grdBookOpen,
+                     rowShowing(rec->grdBookOpen, QStringLiteral("tran_abbrev"), QLatin1String(abbrev))));
+            press(Qt::Key_F9);
+        }
+        EXPECT_TRUE(rec->data.BankItems.isEmpty());
+        ASSERT_EQ(rec->data.BookItems.size(), 1);  // the telephone's cheque, not yet presented
+        EXPECT_EQ(rec->lblTotals->text().simplified().toStdString(),
+                  "Bank Balance 4200.000 Bank Open Items 0.000 Book Open Items -150.000 Total 4050.000 TB "
+                  "Balance 4050.000 Difference 0.000");
+        shot(QStringLiteral("09-bank-reconciliation"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_FALSE(rec->data.IsEditing());
+        closeByKeys(rec);
+    }
 
     // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 + 150 + 200 = 6,795 and
     // credits the same; closing, cash 785, bank 4,050, postage 25, telephone 150 and rent 600 against the
