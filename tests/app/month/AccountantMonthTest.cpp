@@ -3,14 +3,16 @@
 // on the 20th, and the month is entered screen by screen with key presses (the mouse only where a user
 // takes it: a ribbon item, a list's row, a grid's tick box, a button): the euro with two dated rates, an
 // invoice dated back to the rate of its day, the customer's receipt at the later rate settled bill by bill
-// with its exchange gain, a journal, an expense sheet, the office rent kept as a recurring journal and
-// posted for two months, a post-dated cheque received and posted, a payment by cheque, the bank's statement
-// imported from its file and reconciled to a difference of 0 with that cheque unpresented, and the trial
-// balance, the profit and loss and the balance sheet read back from their printouts; then the year end, and
-// the new year's trial balance opening on the old year's closing with its loss in retained earnings. Every
-// figure is worked out by hand beside the step that makes it.
+// with its exchange gain, a journal, a laptop in the asset register and its month's depreciation, an
+// expense sheet, the office rent kept as a recurring journal and posted for two months, a post-dated
+// cheque received and posted, a payment by cheque, an employee's pay run with her loan's instalment, the
+// bank's statement imported from its file and reconciled to a difference of 0 with that cheque
+// unpresented, and the trial balance, the profit and loss and the balance sheet read back from their
+// printouts; then the year end, and the new year's trial balance opening on the old year's closing with
+// its loss in retained earnings. Every figure is worked out by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
+#include "accounts/core/ui/AssetForm.h"
 #include "accounts/core/ui/CurrencyForm.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SetupForm.h"
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include "accounts/documents/ui/Alloc.h"
+#include "accounts/documents/ui/AssetDepreciation.h"
 #include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/ExpenseSheet.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
@@ -27,6 +30,10 @@
 #include "accounts/documents/ui/PJpost.h"
 #include "accounts/documents/ui/SalesInv.h"
 #include "admin/maintenance/ui/YearEndForm.h"
+#include "payroll/ui/E_EmployeeForm.h"
+#include "payroll/ui/E_LoanForm.h"
+#include "payroll/ui/E_PayrollProcess.h"
+#include "platform/ui/PivotGrid.h"
 #include "shell/ChangeCompFY.h"
 
 #include <QComboBox>
@@ -43,7 +50,9 @@ namespace {
 const QString kCash = QStringLiteral("12020001"), kBank = QStringLiteral("12030003"),
               kSales = QStringLiteral("41010001"), kExchange = QStringLiteral("42010002"),
               kCapital = QStringLiteral("31010001"), kPostage = QStringLiteral("52010005"),
-              kRent = QStringLiteral("52020006"), kTelephone = QStringLiteral("52010004");
+              kRent = QStringLiteral("52020006"), kTelephone = QStringLiteral("52010004"),
+              kComputers = QStringLiteral("11010004"), kDepReserve = QStringLiteral("11020004"),
+              kDepreciation = QStringLiteral("52060003"), kSalaries = QStringLiteral("52030001");
 
 class AccountantMonth : public KeyboardMonth {
 protected:
@@ -126,7 +135,7 @@ protected:
             .toDouble();
     }
 
-    QString customer;
+    QString customer, employee;
 };
 
 }  // namespace
@@ -247,8 +256,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         closeByKeys(rc);
     }
 
-    // ---- a journal typed by keys alone: the owner's capital of 5,000.000 paid in, 1,000.000 into the cash
-    // box and 4,000.000 into the bank
+    // ---- a journal typed by keys alone: the owner's capital of 6,200.000 brought in, 1,000.000 into the
+    // cash box, 4,000.000 into the bank and a laptop of 1,200.000
     {
         auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
         ASSERT_TRUE(jv);
@@ -258,7 +267,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         const struct {
             QString account;
             const char *amount, *side;
-        } lines[] = {{kCash, "1000", "D"}, {kBank, "4000", "D"}, {kCapital, "5000", "C"}};
+        } lines[] = {{kCash, "1000", "D"}, {kBank, "4000", "D"}, {kComputers, "1200", "D"}, {kCapital, "6200", "C"}};
         for (const auto &l : lines)
             ASSERT_NO_FATAL_FAILURE(
                 typeLine(jv->cxgrdAcEntry, {{"AC_CODE", l.account},
@@ -270,8 +279,44 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_DOUBLE_EQ(balanceOf(kCash), 410 + 1000);
         EXPECT_DOUBLE_EQ(balanceOf(kBank), 4000);
-        EXPECT_DOUBLE_EQ(balanceOf(kCapital), -5000);
+        EXPECT_DOUBLE_EQ(balanceOf(kComputers), 1200);
+        EXPECT_DOUBLE_EQ(balanceOf(kCapital), -6200);
         closeByKeys(jv);
+    }
+
+    // ---- the laptop in the asset register: 1,200.000 written off over five years (20 %), nothing kept
+    // at the end, 20.000 a month
+    {
+        auto *form = open<TAssetForm>(QStringLiteral("AC"), 114);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->cxDBTextEdit1) << nameOf(focused()).toStdString();
+        type(QStringLiteral("pc-"));  // the next of the series
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->cxDBDateEdit1, Qt::ShiftModifier));
+        EXPECT_EQ(form->cxDBTextEdit1->text().toStdString(), "PC-0001");
+        type(digits(20));  // bought on the 20th
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxDBTextEdit2")));
+        type(QStringLiteral("Laptop"));
+        for (const auto &[box, code] : {std::pair{"lcbAssetAc", kComputers}, std::pair{"lcbReserveAc", kDepReserve}}) {
+            ASSERT_NO_FATAL_FAILURE(enterTo(QLatin1String(box)));
+            type(code);  // the list narrowed to the account's row, Enter takes it
+            press(Qt::Key_Return);
+        }
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("edtCost")));
+        type(QStringLiteral("1200"));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("edtSalvage")));
+        EXPECT_EQ(form->edtPercent->text().toStdString(), "20");
+        EXPECT_EQ(form->edtDepreciable->text().toStdString(), "1200.000");
+        shot(QStringLiteral("05a-asset"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ASSET_CODE || ' ' || AC_CODE || ' ' || RES_AC_CODE || ' ' || "
+                                        "CAST(COST AS NUMERIC(9, 3)) || ' ' || CAST(PCH_DATE AS DATE) FROM ASSET"))
+                      .toString(),
+                  QStringLiteral("PC-0001 ") + kComputers + QLatin1Char(' ') + kDepReserve +
+                      QStringLiteral(" 1200.000 ") + day(20).toString(Qt::ISODate));
+        closeByKeys(form);
     }
 
     // ---- the expense sheet: a courier paid 25.000 in cash
@@ -415,6 +460,127 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 3850 + 200);
     EXPECT_DOUBLE_EQ(balanceOf(customer), -200);
 
+    // ---- December's depreciation, the laptop's 20.000, posted on the month's last day from the month the
+    // working date gives
+    {
+        auto *form = open<TAssetDepreciationForm>(QStringLiteral("AC"), 405);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages({mrYes});
+        EXPECT_EQ(form->cxLkpPeriod->currentText(), day(1).toString(QStringLiteral("MMMM yyyy")));
+        EXPECT_EQ(form->cxGrdAssets->cellText(1, QStringLiteral("monthly_depreciation")).toStdString(), "20.000");
+        EXPECT_EQ(form->cxGrdJournal->footerText(QStringLiteral("Debit")).toStdString(), "20.000");
+        EXPECT_EQ(form->cxGrdJournal->footerText(QStringLiteral("Credit")).toStdString(), "20.000");
+        shot(QStringLiteral("08a-depreciation"));
+        ASSERT_NO_FATAL_FAILURE(click(form->cxbtnPost));
+        EXPECT_EQ(messages.texts().value(0).left(58).toStdString(),
+                  "Post Depreciation Journal Voucher with date of posting as ")
+            << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(CAST(VOUCHER_DATE AS DATE)) FROM TRANHEAD WHERE "
+                                        "TRAN_CODE = 5 AND TRAN_TYPE = 'D'"))
+                      .toString(),
+                  day(31).toString(Qt::ISODate));
+        EXPECT_DOUBLE_EQ(balanceOf(kDepreciation), 20);
+        EXPECT_DOUBLE_EQ(balanceOf(kDepReserve), -20);
+        closeByKeys(form);
+    }
+
+    // ---- the engineer on the payroll: Dana Reyes, a basic pay of 500.000 a month paid in cash
+    {
+        auto *form = open<TE_EmployeeForm>(QStringLiteral("E"), 101);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtName) << nameOf(focused()).toStdString();
+        type(QStringLiteral("dana reyes"));
+        employee = form->edtCode->text();
+        EXPECT_EQ(employee.toStdString(), "1205D001");  // the group's letter series
+        EXPECT_EQ(form->lcbPayAccount->keyValue().toString(), kCash);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->btnAddPay));  // the page scrolls to it
+        press(Qt::Key_Space);
+        type(QStringLiteral("basic"));
+        ASSERT_NO_FATAL_FAILURE(typeLine(form->cxgrdPay, {{"AMOUNT", QStringLiteral("500")}}));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("08b-employee"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(PAYMENTID || ' ' || CAST(AMOUNT AS NUMERIC(9, 3))) FROM "
+                                        "E_EMPPAY WHERE AC_CODE = :C"),
+                         {{QStringLiteral("C"), employee}})
+                      .toString()
+                      .toStdString(),
+                  "1 500.000");
+        closeByKeys(form);
+    }
+    // Her loan of 300.000, paid out in cash on the 20th, taken back in three instalments of 100.000 from
+    // December's pay
+    {
+        auto *form = open<TE_LoanForm>(QStringLiteral("E"), 20200203);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtDate) << nameOf(focused()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->lcbEmployee));
+        type(QStringLiteral("dana"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->edtLoanAmount));
+        type(QStringLiteral("300"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->edtStartMonth));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("12"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->edtInstallments));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("3"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->lcbPaidBy));
+        type(kCash);
+        press(Qt::Key_Return);
+        shot(QStringLiteral("08c-loan"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(CAST(INST_DATE AS DATE) || ' ' || CAST(INST_AMOUNT AS "
+                                        "NUMERIC(9, 3)), ', ') FROM (SELECT INST_DATE, INST_AMOUNT FROM "
+                                        "E_LOANDET ORDER BY SERIAL_NO)"))
+                      .toString(),
+                  QStringLiteral("%1 100.000, %2 100.000, %3 100.000")
+                      .arg(day(1).toString(Qt::ISODate), day(1).addMonths(1).toString(Qt::ISODate),
+                           day(1).addMonths(2).toString(Qt::ISODate)));
+        EXPECT_DOUBLE_EQ(balanceOf(employee), 300);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 785 - 300);
+        closeByKeys(form);
+    }
+    // December's pay run: 500.000 earned, the instalment of 100.000 kept back, 400.000 paid in cash on the
+    // 31st; she owes the 200.000 left of her loan
+    {
+        auto *form = open<TE_PayrollProcessForm>(QStringLiteral("E"), 20200201);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->Data.Month.monthYear(), day(1).toString(QStringLiteral("MMMM yyyy")));
+        ScopedMessageAnswerer messages({mrYes});
+        ASSERT_NO_FATAL_FAILURE(click(form->cxBtnGenerate));
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Generate Payroll for %1?")
+                                                    .arg(day(1).toString(QStringLiteral("MMMM yyyy")))});
+        EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({QStringLiteral("DANA REYES")}, {},
+                                                        QStringLiteral("AMOUNT"))
+                             .toDouble(),
+                         400);
+        shot(QStringLiteral("08d-pay-run"));
+        messages.clear();
+        messages.addAnswers({mrYes, mrOk});
+        ScopedDialogAnswerer dialog(QStringLiteral("TE_PostPayrollForm"), [&](QDialog &d) {
+            auto &post = static_cast<TE_PostPayrollForm &>(d);
+            showModal(d);
+            EXPECT_EQ(post.cxdePostingDate->date(), day(31));
+            EXPECT_EQ(post.cxgrdEmployees->checkedRecNos().size(), 1);
+            click(post.cxBtnOk);
+            return post.result();
+        });
+        ASSERT_NO_FATAL_FAILURE(click(form->cxBtnPostPayroll));
+        EXPECT_EQ(dialog.count(), 1);
+        EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(kSalaries), 500);
+        EXPECT_DOUBLE_EQ(balanceOf(employee), 300 - 500 + 400);
+        EXPECT_DOUBLE_EQ(balanceOf(kCash), 485 - 400);
+        ASSERT_NO_FATAL_FAILURE(click(form->btnClose));
+    }
+
     // ---- the bank's December statement, imported from its file: the capital's 4,000 and the customer's
     // cheque of 200 paid in, the telephone's cheque not yet presented. Matched line by line, the bank's
     // 4,200 less the open cheque's 150 is the books' 4,050: a difference of 0
@@ -510,9 +676,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         closeByKeys(rec);
     }
 
-    // ---- the trial balance: the period's debits 400 + 410 + 10 + 5,000 + 25 + 600 + 150 + 200 = 6,795 and
-    // credits the same; closing, cash 785, bank 4,050, postage 25, telephone 150 and rent 600 against the
-    // customer's advance 200, sales 400, the gain 10 and capital 5,000, 5,610 each
+    // ---- the trial balance: the period's debits 400 + 410 + 10 + 6,200 + 25 + 600 + 150 + 200 + 20 + 300
+    // + 500 + 400 = 9,215 and credits the same; closing, cash 85, bank 4,050, the laptop 1,200, Dana's 200
+    // left of her loan, postage 25, telephone 150, rent 600, depreciation 20 and salaries 500 against the
+    // customer's advance 200, the reserve 20, sales 400, the gain 10 and capital 6,200, 6,830 each
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
         ASSERT_TRUE(tb);
@@ -522,21 +689,27 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(
             previewText(tb, QStringLiteral("tb")),
-            {QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,410.000 625.000 785.000 0.000"),
+            {QStringLiteral("11010004 COMPUTERS & SOFTWARE 0.000 0.000 1,200.000 0.000 1,200.000 0.000"),
+             QStringLiteral("11020004 COMPUTERS & SOFTWARE DEP. 0.000 0.000 0.000 20.000 0.000 20.000"),
+             QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,410.000 1,325.000 85.000 0.000"),
              QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 4,200.000 150.000 4,050.000 0.000"),
              customer + QStringLiteral(" EURO WORKS 0.000 0.000 410.000 610.000 0.000 200.000"),
-             QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 5,000.000 0.000 5,000.000"),
+             employee + QStringLiteral(" DANA REYES 0.000 0.000 700.000 500.000 200.000 0.000"),
+             QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 6,200.000 0.000 6,200.000"),
              QStringLiteral("41010001 SALES 0.000 0.000 0.000 400.000 0.000 400.000"),
              QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 10.000 0.000 10.000"),
              QStringLiteral("52010004 TELEPHONE & FAX & MOBILE 0.000 0.000 150.000 0.000 150.000 0.000"),
              QStringLiteral("52010005 POSTAGE & COURIER 0.000 0.000 25.000 0.000 25.000 0.000"),
              QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 600.000 0.000 600.000 0.000"),
-             QStringLiteral("TOTAL 0.000 0.000 6,795.000 6,795.000 5,610.000 5,610.000")});
+             QStringLiteral("52030001 SALARIES 0.000 0.000 500.000 0.000 500.000 0.000"),
+             QStringLiteral("52060003 DEPRECIATION 0.000 0.000 20.000 0.000 20.000 0.000"),
+             QStringLiteral("TOTAL 0.000 0.000 9,215.000 9,215.000 6,830.000 6,830.000")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 
     // ---- the profit and loss of the year so far: sales 400 and the exchange gain 10 against the courier's
-    // 25 and the telephone's 150 (general expenses) and two months' rent 600, a loss of 365
+    // 25 and the telephone's 150 (general expenses), two months' rent 600, the salary 500 and the
+    // depreciation 20, a loss of 1,295 - 410 = 885
     {
         auto *pl = open<TProfitLossForm>(QStringLiteral("AC"), 323);
         ASSERT_TRUE(pl);
@@ -550,12 +723,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
             {QStringLiteral("PROFIT & LOSS STATEMENT"), QStringLiteral("01/01/%1 - 31/12/%1").arg(year),
              QStringLiteral("Sales 400.000"), QStringLiteral("Non Operating Income 10.000"),
              QStringLiteral("Total Income 410.000"), QStringLiteral("General (175.000)"),
-             QStringLiteral("Administration (600.000)"), QStringLiteral("Total Expenditure (775.000)"),
-             QStringLiteral("Net Profit / (Loss) (365.000)")});
+             QStringLiteral("Administration (600.000)"), QStringLiteral("Employee Related Costs (500.000)"),
+             QStringLiteral("Deferred Charges (20.000)"), QStringLiteral("Total Expenditure (1,295.000)"),
+             QStringLiteral("Net Profit / (Loss) (885.000)")});
         ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
     }
-    // ---- the balance sheet: cash 785 and bank 4,050 less the customer's advance 200, 4,635 of assets and no
-    // liabilities; the capital 5,000 less the loss 365
+    // ---- the balance sheet: the laptop 1,200 less its reserve 20, Dana's 200, cash 85 and bank 4,050 less
+    // the customer's advance 200, 5,315 of assets and no liabilities; the capital 6,200 less the loss 885
     {
         auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
         ASSERT_TRUE(bs);
@@ -564,11 +738,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(bs, QStringLiteral("bs")),
-                      {QStringLiteral("BALANCE SHEET"), QStringLiteral("Trade Debtors (200.000)"),
-                       QStringLiteral("Cash 785.000"), QStringLiteral("Bank 4,050.000"),
-                       QStringLiteral("Total Assets 4,635.000"), QStringLiteral("Share Capital 5,000.000"),
-                       QStringLiteral("Current Period (Profit) / Loss (365.000)"),
-                       QStringLiteral("Total Equity 4,635.000")});
+                      {QStringLiteral("BALANCE SHEET"), QStringLiteral("Fixed Assets 1,200.000"),
+                       QStringLiteral("Depreciation Reserves (20.000)"), QStringLiteral("Trade Debtors (200.000)"),
+                       QStringLiteral("Employees 200.000"), QStringLiteral("Cash 85.000"),
+                       QStringLiteral("Bank 4,050.000"), QStringLiteral("Total Assets 5,315.000"),
+                       QStringLiteral("Share Capital 6,200.000"),
+                       QStringLiteral("Current Period (Profit) / Loss (885.000)"),
+                       QStringLiteral("Total Equity 5,315.000")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 
@@ -615,8 +791,9 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         ASSERT_EQ(CurrentFinYrCode, 2);
     }
-    // ---- the new year's trial balance opens on the old year's closing: cash 785, bank 4,050 and the loss
-    // 365 carried to retained earnings against the customer's advance 200 and capital 5,000, 5,200 each
+    // ---- the new year's trial balance opens on the old year's closing: cash 85, bank 4,050, Dana's 200,
+    // the laptop 1,200 and the loss 885 carried to retained earnings against the customer's advance 200,
+    // the reserve 20 and capital 6,200, 6,420 each
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
         ASSERT_TRUE(tb);
@@ -628,12 +805,15 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         expectPrinted(
             previewText(tb, QStringLiteral("tb-next-year")),
             {QStringLiteral("TRIAL BALANCE 01/01/%1 - 31/01/%1").arg(next),  // its first month, as offered
+             QStringLiteral("11010004 COMPUTERS & SOFTWARE 1,200.000 0.000 0.000 0.000 1,200.000 0.000"),
+             QStringLiteral("11020004 COMPUTERS & SOFTWARE DEP. 0.000 20.000 0.000 0.000 0.000 20.000"),
              customer + QStringLiteral(" EURO WORKS 0.000 200.000 0.000 0.000 0.000 200.000"),
-             QStringLiteral("12020001 CASH ON HAND 785.000 0.000 0.000 0.000 785.000 0.000"),
+             employee + QStringLiteral(" DANA REYES 200.000 0.000 0.000 0.000 200.000 0.000"),
+             QStringLiteral("12020001 CASH ON HAND 85.000 0.000 0.000 0.000 85.000 0.000"),
              QStringLiteral("12030003 BANK ACCOUNT 4,050.000 0.000 0.000 0.000 4,050.000 0.000"),
-             QStringLiteral("31010001 SHARE CAPITAL 0.000 5,000.000 0.000 0.000 0.000 5,000.000"),
-             QStringLiteral("33010001 RETAINED EARNINGS 365.000 0.000 0.000 0.000 365.000 0.000"),
-             QStringLiteral("TOTAL 5,200.000 5,200.000 0.000 0.000 5,200.000 5,200.000")});
+             QStringLiteral("31010001 SHARE CAPITAL 0.000 6,200.000 0.000 0.000 0.000 6,200.000"),
+             QStringLiteral("33010001 RETAINED EARNINGS 885.000 0.000 0.000 0.000 885.000 0.000"),
+             QStringLiteral("TOTAL 6,420.000 6,420.000 0.000 0.000 6,420.000 6,420.000")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 }
