@@ -1337,9 +1337,12 @@ QString DataGrid::cellText(int recNo, const QString &fieldName) const {
                 return v.value<Currency>().toString();
             return v.toString();
         case FieldType::Date:
-        case FieldType::DateTime:
-            return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(f->DataType()) : format,
-                                  v.toDateTime());
+        case FieldType::DateTime: {
+            // A date column of a timestamp field (a cheque's date) shows the date its editor takes.
+            const FieldType shown =
+                c && c->editor == ColumnEditor::Date ? FieldType::Date : f->DataType();
+            return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(shown) : format, v.toDateTime());
+        }
         case FieldType::Time:
             return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(f->DataType()) : format,
                                   QDateTime(QDate(1899, 12, 30), v.toTime()));

@@ -135,7 +135,7 @@ void TAcOpeningForm::buildLayout() {
     split->addWidget(left);
     split->addWidget(grdList);
     split->setStretchFactor(1, 3);
-    ll->addWidget(split);
+    ll->addWidget(split, 1);
     lblImbalance = new QLabel(tsList);
     lblImbalance->setObjectName(QStringLiteral("lblImbalance"));
     lblImbalance->setWordWrap(true);

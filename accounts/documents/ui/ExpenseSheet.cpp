@@ -88,8 +88,11 @@ void TExpenseSheetForm::FormShow() {
     Data.MenuCaption = ActiveMenuCaption.isEmpty() ? windowTitle() : ActiveMenuCaption;
     lblTranName->setText(windowTitle());
     TdmAccounts &dm = *dmAccounts;
-    if (Field *f = cdsExpDet.FindField(QStringLiteral("Amount")))
-        f->SetDisplayFormat(TransDecimalFormatText(dm.AC_BaseCurrencyDecimals()));
+    // The amounts and their sum in the company's decimals, whatever the lines' dataset is reopened with.
+    if (GridColumn *amount = cxgrdAcEntry->columnByField(QStringLiteral("Amount"))) {
+        amount->displayFormat = amount->footerFormat = TransDecimalFormatText(dm.AC_BaseCurrencyDecimals());
+        cxgrdAcEntry->columnsChanged();
+    }
     Data.OpenLists();
     if (!dm.cdsDeptL.Active())
         dm.cdsDeptL.Open();

@@ -10,6 +10,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QDateEdit>
@@ -111,6 +112,14 @@ void TPDpostForm::FormShow() {
     pgPosting->setTabText(1, receipts ? QStringLiteral("Posted Receipt Voucher(s)")
                                       : QStringLiteral("Posted Payment Voucher(s)"));
     cxbtnPost->setEnabled(CanViewForm(receipts ? 401 : 402, QStringLiteral("AC")));
+    // Amounts in the company's amount format, as the other voucher screens show them.
+    QString format;
+    GetAmountFormat(true, format);
+    for (DataGrid *grid : {cxgrdDue, cxgrdPosted})
+        if (GridColumn *amount = grid->columnByField(QStringLiteral("FC_AMOUNT"))) {
+            amount->displayFormat = format;
+            grid->columnsChanged();
+        }
     Posting.PostingDate = WorkingDate;
     Posting.OpenBanks();
     Posting.RefreshDuePostDatedCheques();

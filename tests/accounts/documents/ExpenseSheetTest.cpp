@@ -11,10 +11,12 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/accounts/documents/VoucherScreenTest.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <functional>
 
@@ -161,6 +163,30 @@ TEST_F(ExpenseSheetTest, ASheetIsStoredAsLedgerLinesReadBackAndCancelled) {
     EXPECT_DOUBLE_EQ(balance(kFuel), 0.0);
     form->btnEdit->click();  // a cancelled sheet is not opened for editing
     EXPECT_EQ(form->cdsExpHead.State(), DataSetState::Browse);
+}
+
+// An expense typed with the keys shows, in its line and in the sum under the lines, in the company's
+// three decimals (the line showed "1250" and the sum "1250.00").
+TEST_F(ExpenseSheetTest, AnAmountTypedShowsInTheCompanysDecimals) {
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    QTest::keyClick(form->cxbtnAdd, Qt::Key_Space);
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+    keyentry::enterTo(g, QStringLiteral("grid:Exp_Ac_Code"), kSupplies, stops);
+    keyentry::enterTo(g, QStringLiteral("grid:Amount"), QStringLiteral("1250"), stops);
+    keyentry::press(Qt::Key_Return);
+    const int row = g->model()->rowOfRecNo(1);  // the line typed (Enter went on to a new one)
+    EXPECT_EQ(g->model()
+                  ->data(g->model()->index(row, g->model()->columnOfField(QStringLiteral("Amount"))),
+                         Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("1250.000"))
+        << stops.join(QLatin1String(" > ")).toStdString();
+    EXPECT_EQ(g->footerText(QStringLiteral("Amount")), QStringLiteral("1250.000"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    form->btnUndo->click();
 }
 
 TEST_F(ExpenseSheetTest, LinesWithoutTheirAccountsAreRefused) {

@@ -218,6 +218,11 @@ TEST_F(PdcPostingTest, AChequeKeptOnNoBankAsksForItsBankOnThePostingScreen) {
         model->data(model->index(row, model->columnOfField(QStringLiteral("HDRBANKCODE"))), Qt::DisplayRole)
             .toString(),
         QString());
+    // its amount in the company's format, as the voucher screens show it
+    EXPECT_EQ(
+        model->data(model->index(row, model->columnOfField(QStringLiteral("FC_AMOUNT"))), Qt::DisplayRole)
+            .toString(),
+        QStringLiteral("500.000"));
     const QRect tick =
         grid->view()->visualRect(model->index(row, model->columnOfField(QStringLiteral("SELECTITEM"))));
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},

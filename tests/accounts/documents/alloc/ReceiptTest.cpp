@@ -408,6 +408,34 @@ TEST_F(ReceiptTest, ACashReceiptIsTypedWithTheKeyboardAlone) {
         1);
 }
 
+// A bank receipt's cheque typed with the keys: its date shows in the line as a date, as it was typed (the
+// time of the stored timestamp made it "24/03/2026 00:00", cut off in the column).
+TEST_F(ReceiptTest, TheChequeDateTypedInALineShowsAsADate) {
+    using namespace keyentry;
+    ScopedMessageAnswerer messages;
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    QApplication::processEvents();
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    enterTo(g, QStringLiteral("cxdbbtnAcCodeH"), QStringLiteral("12030003"), stops);
+    enterTo(g, QStringLiteral("grid:AC_CODE"), customer, stops);
+    enterTo(g, QStringLiteral("grid:CHEQUE_NO"), QStringLiteral("000451"), stops);
+    enterTo(g, QStringLiteral("grid:CHEQUE_DATE"), QStringLiteral("24032026"), stops);
+    press(Qt::Key_Return);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("CHEQUE_DATE")).AsDate(), QDate(2026, 3, 24));
+    const int row = g->model()->rowOfRecNo(l().State() == DataSetState::Insert ? -1 : l().RecNo());
+    EXPECT_EQ(g->model()
+                  ->data(g->model()->index(row, g->model()->columnOfField(QStringLiteral("CHEQUE_DATE"))),
+                         Qt::DisplayRole)
+                  .toString(),
+              QStringLiteral("24/03/2026"))
+        << stops.join(QLatin1String(" > ")).toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
 // An account code that does not exist typed into a new line and Enter: one box says so, the code stays
 // in its cell to be mended, and no new line starts; the mended code goes in.
 TEST_F(ReceiptTest, AnUnknownAccountCodeIsSaidOnceAndStaysToBeMended) {
