@@ -39,6 +39,8 @@
 #include <algorithm>
 #include <utility>
 
+static QString columnText(DataSet *ds, int recNo, const QString &fieldName, const GridColumn *c);
+
 namespace {
 
 double toDouble(const QVariant &v) {
@@ -506,7 +508,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const {
         case Qt::DisplayRole:
             if (kind == ColumnEditor::Check)
                 return {};
-            return grid_.cellText(e.recNo, c->fieldName);
+            return columnText(grid_.dataSet(), e.recNo, c->fieldName, c);
         case Qt::EditRole:
             return cellValue(e.recNo, *f);
         case Qt::CheckStateRole:
@@ -1304,16 +1306,21 @@ void DataGrid::showRefusalLater() {
 // ---- text of cells ---------------------------------------------------------------------------------------
 
 QString DataGrid::cellText(int recNo, const QString &fieldName) const {
-    DataSet *ds = dataSet();
+    const GridColumn *c = nullptr;
+    for (const GridColumn &col : columns_)
+        if (col.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            c = &col;
+    return columnText(dataSet(), recNo, fieldName, c);
+}
+
+// The text of a cell of the column `c` (null: the field's own format): two columns over one field, such
+// as a product's code and its description, each show their own lookup field.
+static QString columnText(DataSet *ds, int recNo, const QString &fieldName, const GridColumn *c) {
     if (!ds || !ds->Active())
         return {};
     Field *f = ds->FindField(fieldName);
     if (!f)
         return {};
-    const GridColumn *c = nullptr;
-    for (const GridColumn &col : columns_)
-        if (col.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            c = &col;
     const QVariant v = GridRow(*ds, recNo).value(f->FieldName());
     if (!v.isValid() || v.isNull())
         return {};
@@ -1587,7 +1594,7 @@ bool DataGrid::rowMatchesFind(int recNo) const {
             continue;
         if (!findColumns_.isEmpty() && !findColumns_.contains(c.fieldName, Qt::CaseInsensitive))
             continue;
-        cells << cellText(recNo, c.fieldName);
+        cells << columnText(dataSet(), recNo, c.fieldName, &c);
     }
     const auto anyCell = [&](const QString &pattern) {
         return std::any_of(cells.begin(), cells.end(),
@@ -1623,7 +1630,7 @@ bool DataGrid::incrementalSearch(const QString &text) {
     for (int k = 0; k < model_->rowCount(); ++k) {
         const int r = (start + k) % model_->rowCount();
         const int recNo = model_->recNoAt(r);
-        if (recNo > 0 && cellText(recNo, c->fieldName).startsWith(text, Qt::CaseInsensitive)) {
+        if (recNo > 0 && columnText(dataSet(), recNo, c->fieldName, c).startsWith(text, Qt::CaseInsensitive)) {
             view_->setCurrentIndex(model_->index(r, column));
             return true;
         }
@@ -2130,7 +2137,7 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
                                     ? cols[c].column->displayFormat
                                     : f->DisplayFormat();
             if (cols[c].column && cols[c].column->lookupList)
-                w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
+                w.writeString(sheet, row, c, columnText(ds, recNo, cols[c].field, cols[c].column));
             else if (IsNumericType(f->DataType())) {
                 style.numberFormat = fmt;
                 w.writeNumber(sheet, row, c, toDouble(v), style);
@@ -2141,7 +2148,7 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
             } else if (f->DataType() == FieldType::Boolean)
                 w.writeBoolean(sheet, row, c, v.toBool());
             else
-                w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
+                w.writeString(sheet, row, c, columnText(ds, recNo, cols[c].field, cols[c].column));
         }
         ++row;
     }

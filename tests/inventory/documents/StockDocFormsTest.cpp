@@ -236,6 +236,8 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     opening(a, Loc1, 30, 2);
     opening(b, Loc1, 10, 3);
     const int k = kit(a, b, 9);  // 3 of A and 1 of B: built at 3 x 2 + 3
+    exec(QStringLiteral("UPDATE I_PRODUCT SET PRODDESC = 'Part ' || PRODCODE1 WHERE PRODKEY IN (:A, :B)"),
+         {{"A", a}, {"B", b}});
     auto *form = open<TI_AssemblyForm>();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Assemble / Dismantle"));
     EXPECT_FALSE(form->cxlkpLocation->isVisible());
@@ -253,6 +255,18 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     snap(form, QStringLiteral("assembly-lines"));
     form->cxPageControl1->setCurrentWidget(form->cxTabIssued);
     EXPECT_EQ(iv().StockDocs().cdsAsmItems.RecordCount(), 3);
+    {
+        // each issued row shows its component's code under "Code" and its description beside it
+        QAbstractItemModel *m = form->cxgrdIssued->model();
+        ASSERT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Code"));
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->data(m->index(r, 0)).toString() + ' ' + m->data(m->index(r, 1)).toString();
+        rows.removeDuplicates();
+        rows.sort();
+        const QString kitCode = QStringLiteral("KIT") + QString::number(k);
+        EXPECT_EQ(rows, (QStringList{"A Part A", "B Part B", kitCode + ' ' + kitCode}));
+    }
     snap(form, QStringLiteral("assembly-issued"));
     {
         ScopedMessageAnswerer messages;
