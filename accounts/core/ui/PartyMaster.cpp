@@ -7,6 +7,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FocusChain.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 
@@ -359,6 +361,9 @@ void TPartyMasterForm::OpenTables() {
     p.SetParam(QStringLiteral("PARENT_CODE"), GroupCode());
     p.Open();
     r.Open();
+    // the credit limit reads as an amount of the base currency, as the balance beside it
+    if (Field *limit = p.FindField(QStringLiteral("CLIMIT")))
+        limit->SetDisplayFormat(GetAmountDisplayFormat(dmAccounts->AC_BaseCurrencyDecimals()));
     if (cxGrid->columnCount() == 0) {
         static const std::pair<const char *, const char *> shown[] = {{"AC_CODE", "Code"},
                                                                       {"AC_NAME", "Name"},

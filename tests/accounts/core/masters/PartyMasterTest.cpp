@@ -103,6 +103,8 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
     // found again in the group's list
     EXPECT_TRUE(p.Locate(QStringLiteral("AC_CODE"), QStringLiteral("1201A001")));
     EXPECT_EQ(f->cxGrid->cellText(p.RecNo(), QStringLiteral("AC_NAME")), "ACME TRADING");
+    EXPECT_EQ(f->edtCrLimit->text(),
+              "5,000." + QString(dmAccounts->AC_BaseCurrencyDecimals(), '0'));  // the balance's decimals
 
     // and through the search dialog, after moving away
     p.First();
