@@ -11,6 +11,8 @@
 #include "IvStockDocs.h"
 #include "platform/sys/Questions.h"
 
+#include <utility>
+
 #include "accounts/core/AcDataMdl.h"
 #include "shell/core/NumberFormats.h"
 
@@ -239,9 +241,11 @@ void TI_DataModule::cdsInvSettingsAfterOpen(DataSet &ds) {
 void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     const Field &d = F(ds, "QTYDECIMALS");
     const QString format = GetDecimalFormat(d.IsNull() ? -1 : d.AsInteger());
-    setQtyFormat(cdsProduct, "LPKGSTOCK", format);
-    setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
-    setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
+    // the product's stock and its stock per location, declared so that they read alike whenever the
+    // product is first opened
+    for (auto [ds, field] : {std::pair{&cdsProduct, "LPKGSTOCK"}, std::pair{&cdsProdLoc, "LPKGSTOCK"},
+                             std::pair{&cdsProdLoc, "LPKGOSTOCK"}})
+        declare(*ds, field).SetDisplayFormat(format);
     for (DataSet *lines : {&SalesDocs().cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
                            &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPRDet,
                            &SalesDocs().cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})

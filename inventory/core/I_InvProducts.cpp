@@ -133,6 +133,13 @@ void TI_DataModule::InitProductRules() {
     l.BeforeDelete = [this](DataSet &ds) { cdsProdLocBeforeDelete(ds); };
     l.OnNewRecord = [this](DataSet &ds) { cdsProdLocNewRecord(ds); };
     validate(l, "LPKGOSTOCK", [this](Field &f) { cdsProdLocLPKGOSTOCKValidate(f); });
+    // A stored location row that documents of the product name keeps its location: they would lose it.
+    validate(l, "LOCKEY", [this](Field &f) {
+        const QVariant old = f.OldValue();
+        if (!old.isNull() && old.toInt() != f.AsInteger() &&
+            ValidateLocationinTrans(I(f.Owner(), "PRODKEY"), old.toInt()))
+            throw InitError(QStringLiteral("Cannot change Location, Transaction Exists!"));
+    });
 
     DataSet &b = cdsProdBin;
     b.BeforeEdit = [this](DataSet &ds) { cdsProdBinBeforeEdit(ds); };

@@ -169,6 +169,15 @@ void DBTreeCombo::showTree() {
     tree_->setFocus();
 }
 
+void DBTreeCombo::showValue(Field *f) {
+    setText(f ? f->DisplayText() : QString());
+}
+
+void DBTreeCombo::storeValue(Field &f) {
+    if (text() != f.DisplayText())
+        f.SetText(text());
+}
+
 void DBTreeCombo::choose(const QVariant &key) {
     if (!key.isValid() || !userChanging())
         return;

@@ -56,6 +56,12 @@ public:
     DataTreeList *tree() const { return tree_; }
     void choose(const QVariant &key);  // as if the user picked key in the drop-down
 
+protected:
+    // The field's display text (a category's name, not its key) whether focused or not; a text typed
+    // over it is what the field takes.
+    void showValue(Field *field) override;
+    void storeValue(Field &field) override;
+
 private:
     QWidget *popup_;
     DataTreeList *tree_;

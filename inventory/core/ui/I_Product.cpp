@@ -8,6 +8,7 @@
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/ui/InventoryScreens.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
@@ -708,12 +709,6 @@ void TI_ProductForm::applyFormats() {
     setFormat(iv().cdsProdCost, "COST");
     if (GridColumn *c = grdComponents->columnByField(QStringLiteral("amount")))
         c->footerFormat = format;
-    // The category box shows the category's name; its key is what an edit of the text takes.
-    if (Field *cat = product().FindField(QStringLiteral("CATKEY")))
-        cat->OnGetText = [](Field &f, QString &text, bool display) {
-            const Field *name = f.Owner().FindField(QStringLiteral("category"));
-            text = display && name && !name->AsString().isEmpty() ? name->AsString() : f.AsString();
-        };
 }
 
 void TI_ProductForm::FormCreate() {
@@ -726,6 +721,12 @@ void TI_ProductForm::FormShow() {
     reloadLookups();
     applyCaptions();
     lockOpening_ = iv().LockOpening();
+    // The category box shows the category's name, from the first product shown; its key is what an edit
+    // of the text takes.
+    dsutil::declare(product(), "CATKEY").OnGetText = [](Field &f, QString &text, bool display) {
+        const Field *name = f.Owner().FindField(QStringLiteral("category"));
+        text = display && name && !name->AsString().isEmpty() ? name->AsString() : f.AsString();
+    };
     qint32 key = LastProdKey;
     if (key <= 0 || !iv().OpenProduct(key))
         iv().OpenProduct(iv().ProductKeyAt(TProdMove::First, 0));

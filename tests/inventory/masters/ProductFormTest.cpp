@@ -5,7 +5,9 @@
 
 #include "inventory/core/ui/I_Product.h"
 #include "platform/db/Database.h"
+#include "shell/core/DataHelpers.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/TreeList.h"
 #include "platform/ui/MessageDlg.h"
 #include "tests/support/KeyEntry.h"
 
@@ -69,7 +71,7 @@ TEST_F(ProductFormTest, ANewProductWithTwoUnitsAndOpeningStockInTwoLocations) {
     EXPECT_TRUE(form->rgItemType->readOnlyState());
     EXPECT_TRUE(form->btnNext->isEnabled());
     EXPECT_FALSE(form->btnSave->isEnabled());
-    EXPECT_EQ(form->lblStock->text(), QStringLiteral("Stock: 15"));
+    EXPECT_EQ(form->lblStock->text(), QStringLiteral("Stock: 15.000"));  // in the quantity decimals
     form->pcDetails->setCurrentWidget(form->tsLocation);
     QApplication::processEvents();
     snap(form, QStringLiteral("product_master"));
@@ -287,4 +289,50 @@ TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
     EXPECT_FALSE(cellEditor());
     EXPECT_EQ(cell(1, openCol), before);
     EXPECT_EQ(g->view()->currentIndex().row(), 1);
+}
+
+// A stored product put into Edit: its category box shows the category, not its key, with the keyboard in
+// it too; its stock per location reads in the quantity decimals as its total does; and the location of a
+// row that a document names cannot be replaced by another.
+TEST_F(ProductFormTest, AStoredProductInEditShowsItsCategoryAndKeepsALocationInUse) {
+    const int prod = addProduct(QStringLiteral("P"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 2 WHERE PRODKEY = :P"), {{"P", prod}});
+    opening(prod, Loc1, 20, 2);
+    post(Doc{2, 0, QDate(2026, 2, 1), {Line{prod, 4, 2}}, QStringLiteral("A"), Supplier});
+    setting(QStringLiteral("QTYDECIMALS"), 3);
+    ReopenDataSet(iv().cdsInvSettings);
+    LastProdKey = prod;
+    auto *form = open<TI_ProductForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_EQ(f(p(), "PRODKEY").AsInteger(), prod);
+    EXPECT_EQ(form->lblStock->text(), QStringLiteral("Stock: 24.000"));
+    form->btnEdit->click();
+
+    ASSERT_EQ(p().State(), DataSetState::Edit);
+    form->tcbCategory->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->tcbCategory->text().endsWith(QStringLiteral("General Items")))
+        << form->tcbCategory->text().toStdString();
+
+    form->pcDetails->setCurrentWidget(form->tsLocation);
+    QApplication::processEvents();
+    DataGrid *g = form->grdLocation;
+    ASSERT_EQ(g->model()->rowCount(), 1);
+    const int locCol = g->model()->columnOfField(QStringLiteral("LOCKEY"));
+    const int curCol = g->model()->columnOfField(QStringLiteral("LPKGSTOCK"));
+    EXPECT_EQ(g->model()->index(0, curCol).data().toString(), QStringLiteral("24.000"));
+    EXPECT_EQ(g->footerText(QStringLiteral("LPKGSTOCK")), QStringLiteral("24.000"));
+
+    keyentry::ModalMessageBoxes boxes;
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(g->model()->index(0, locCol));
+    QApplication::processEvents();
+    const QString other =
+        scalar(QStringLiteral("SELECT LOCDESC FROM I_LOCATION WHERE LOCKEY = :L"), {{"L", Loc2}}).toString();
+    keyentry::typeText(other);
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Cannot change Location, Transaction Exists!")});
+    EXPECT_EQ(f(iv().cdsProdLoc, "LOCKEY").AsInteger(), Loc1);
+    form->btnUndo->click();
 }
