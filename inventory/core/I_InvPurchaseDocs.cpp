@@ -1196,6 +1196,27 @@ void TIvPurchaseDocs::purchaseQuantityChecks(DataSet &ds, double factor) {
                  QLatin1Char(' ') + QLatin1Char('"') + S(prod, "LLOWERUNIT") + QStringLiteral("\"). !!"),
              mtWarning);
     const qint32 self = I(cdsPchMas, "PCHKEY");
+    if (!noKey(ds, "POKEY")) {
+        // A line drawn from an order: the order line must still exist, and the purchases of it (the
+        // other documents', this one's other lines and this line) stay within the quantity ordered, all
+        // in base units. What goods received took of the order is checked below, with the balance.
+        const qint32 key = I(ds, "POKEY"), sl = I(ds, "POSLKEY");
+        const QVariantList order = ivsql::row(
+            AcctDataConnection(),
+            QStringLiteral(
+                "SELECT %1, (SELECT coalesce(sum(%2), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON PM.PCHKEY = "
+                "P.PCHKEY LEFT JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND P.POKEY "
+                "= A.POKEY AND P.POSLKEY = A.SLKEY AND P.PCHKEY <> :X) FROM I_PODET A LEFT JOIN I_UNIT U ON "
+                "U.UNITKEY = A.UNITKEY WHERE A.POKEY = :K AND A.SLKEY = :S")
+                .arg(base("A", "U"), base("P", "UP")),
+            {{QStringLiteral("K"), key}, {QStringLiteral("S"), sl}, {QStringLiteral("X"), self}});
+        if (order.isEmpty())
+            throw InitError(QStringLiteral("Purchase Order not found."));
+        const double purchased =
+            ivsql::number(order.at(1)) + takenInEntry(ds, "POKEY", "POSLKEY", key, sl) + N(ds, "LQUANTITY");
+        if (purchased > ivsql::number(order.at(0)) + 1e-9)
+            throw InitError(QStringLiteral("Quantity greater than Purchase Order quantity"));
+    }
     if (!noKey(ds, "GRVKEY"))
         refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", self,
                            QStringLiteral("Only %1 quantity can be received"));

@@ -32,6 +32,18 @@ protected:
         return num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
                    {{QStringLiteral("K"), poKey}}) == 1;
     }
+    // An order of 10 of the product at 5, saved, and a new purchase that took its line.
+    TIvSaveResult orderAndItsPurchase(int prod) {
+        TI_DataModule &m = iv();
+        m.NewDocument(m.PurchaseDocs().famPo, 35);
+        f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+        line(m.PurchaseDocs().cdsPoDet, prod, 10, 5);
+        const TIvSaveResult po = save(m.PurchaseDocs().famPo);
+        m.NewDocument(m.PurchaseDocs().famPch, 2);
+        pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+        m.InsertFromPOtoPCH();
+        return po;
+    }
     double lineValue(const char *table, const char *keyColumn, int key, const char *column) {
         return num(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K AND SLKEY = 1")
                        .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
@@ -183,6 +195,18 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     ASSERT_EQ(m.PurchaseDocs().cdsPchDet.RecordCount(), 1);
     EXPECT_EQ(n(m.PurchaseDocs().cdsPchDet, "QUANTITY"), 1);
     EXPECT_EQ(n(m.PurchaseDocs().cdsPchDet, "LQUANTITY"), 12);
+    {
+        // Purchased beyond the order is refused; within it but beyond what the goods received left, the
+        // balance says how much is left.
+        DataSet &d = m.PurchaseDocs().cdsPchDet;
+        d.First();
+        d.Edit();
+        EXPECT_EQ(errorOf([&] { f(d, "QUANTITY").SetAsFloat(3); }),
+                  QStringLiteral("Quantity greater than Purchase Order quantity"));
+        EXPECT_EQ(errorOf([&] { f(d, "QUANTITY").SetAsFloat(2); }),
+                  QStringLiteral("Only 1 quantity can be received "));
+        d.Cancel();
+    }
     const TIvSaveResult pch = save(m.PurchaseDocs().famPch);
     EXPECT_EQ(stockOf(a), 34);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 24);
@@ -212,14 +236,7 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     TI_DataModule &m = iv();
     const int a = addProduct(QStringLiteral("A"), 0, 2);
     const int b = addProduct(QStringLiteral("B"), 0, 2);
-    m.NewDocument(m.PurchaseDocs().famPo, 35);
-    f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
-    line(m.PurchaseDocs().cdsPoDet, a, 10, 5);
-    const TIvSaveResult po = save(m.PurchaseDocs().famPo);
-
-    m.NewDocument(m.PurchaseDocs().famPch, 2);
-    pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
-    m.InsertFromPOtoPCH();
+    const TIvSaveResult po = orderAndItsPurchase(a);
     line(m.PurchaseDocs().cdsPchDet, b, 1, 5);
     const TIvSaveResult pch = save(m.PurchaseDocs().famPch);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 10);
@@ -235,6 +252,19 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 0);
     EXPECT_FALSE(transferred(po.key));
+}
+
+// The order's line taken off the order while a purchase of it is entered: its quantity finds no order.
+TEST_F(DocumentChainsTest, APurchaseOfAnOrderLineGoneIsRefused) {
+    TI_DataModule &m = iv();
+    const TIvSaveResult po = orderAndItsPurchase(addProduct(QStringLiteral("A"), 0, 2));
+    exec(QStringLiteral("DELETE FROM I_PODET WHERE POKEY = :K"), {{QStringLiteral("K"), po.key}});
+    DataSet &d = m.PurchaseDocs().cdsPchDet;
+    d.First();
+    d.Edit();
+    EXPECT_EQ(errorOf([&] { f(d, "QUANTITY").SetAsFloat(4); }), QStringLiteral("Purchase Order not found."));
+    d.Cancel();
+    m.PurchaseDocs().cdsPchMas.Cancel();
 }
 
 TEST_F(DocumentChainsTest, GoodsSentBackOpenTheirOrderAgain) {
