@@ -386,10 +386,8 @@ void TMainForm::FormShow() {
     }
     QString startup;
     ReadLocalSubkeySetting(QStringLiteral("StartupForm"), CurrentCompCode, QString(), startup);
-    if (!startup.isEmpty() && IsScreenClassRegistered(QStringLiteral("T") + startup)) {
-        ActiveMenuCaption = QStringLiteral("Dashboard");
-        CreateForm(QStringLiteral("T") + startup, this, QString());
-    }
+    if (!startup.isEmpty() && IsScreenClassRegistered(QStringLiteral("T") + startup))
+        OpenStartupForm(QStringLiteral("T") + startup);
 }
 
 void TMainForm::ApplySessionDisplay() {
@@ -458,7 +456,8 @@ void TMainForm::Timer1Timer() {
             ActiveMenuTag = tag;
             // The stored tag is the screen's form number; an accounts edition stores "AC" as its package,
             // which opens through the accounts dispatcher rather than nothing.
-            if (tag != 0)
+            // A screen the user may not open is left closed: a start screen, not a message at every start.
+            if (tag != 0 && MayOpenScreen(package, tag))
                 OpenPackageScreen(package, this, tag);
             ActiveMenuCaption.clear();
             ActiveMenuTag = 0;
@@ -468,6 +467,18 @@ void TMainForm::Timer1Timer() {
     }
     if (SplashForm)
         SplashForm->close();
+}
+
+void TMainForm::OpenStartupForm(const QString &frmClass) {
+    // Under the form the dispatcher opens the class by; a class no form opens, or one the user may not
+    // open, is left closed.
+    for (const TDispatchEntry &e : DispatchTable()) {
+        if (e.className != frmClass)
+            continue;
+        if (MayOpenScreen(e.package, e.formNo))
+            OpenFormScreen(e.package, e.formNo, frmClass, QStringLiteral("Dashboard"), QString());
+        return;
+    }
 }
 
 void TMainForm::RefreshReminders() {

@@ -124,6 +124,8 @@ public:
     void Timer1Timer();
     void SetCompanyLogo();
     void RefreshReminders();
+    // The workstation's dashboard at start-up ("StartupForm"), under the rights of its form.
+    void OpenStartupForm(const QString &frmClass);
     void SwitchCompanyYear();
     void dxBarBtnLogoffClick();
 

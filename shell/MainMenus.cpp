@@ -175,9 +175,9 @@ void TMainForm::BuildRibbon() {
     btnQuickView = bar(QStringLiteral("Quick View"), QStyle::SP_FileDialogContentsView,
                        [this] { QuickViewClick(btnQuickView); });
     setTag(btnQuickView, 516);
-    btnCalendar = bar(QStringLiteral("Calendar"), QStyle::SP_FileDialogInfoView, [this] {
-        ActiveMenuCaption = QStringLiteral("Calendar");
-        CreateForm(QStringLiteral("TRCalendarForm"), btnCalendar, QString());
+    btnCalendar = bar(QStringLiteral("Calendar"), QStyle::SP_FileDialogInfoView, [] {
+        OpenFormScreen(QStringLiteral("AC"), 518, QStringLiteral("TRCalendarForm"), QStringLiteral("Calendar"),
+                       QString());
     });
     btnReminder = bar(QStringLiteral("Reminder"), QStyle::SP_MessageBoxInformation, [this] {
         if (MainWindowServices.RefreshReminders)
@@ -375,7 +375,7 @@ int TMainForm::PopulatePackage(const QString &package, const QString &pkgFilter,
                 seen(formNo, caption);
             QAction *a = NewMenuItem(caption, MenuTag(package, formNo),
                                      cdsModules.FieldByName(QStringLiteral("ICONID")).Value(), this);
-            a->setVisible(CanViewForm(formNo, package));
+            a->setVisible(MayOpenScreen(package, formNo));
             sub.group->addItem(a);
         }
     }
@@ -434,7 +434,7 @@ void TMainForm::PopulateACMenus() {
                 continue;
             QAction *a = NewMenuItem(caption, MenuTag(QStringLiteral("AC"), formNo),
                                      cdsModules.FieldByName(QStringLiteral("ICONID")).Value(), this);
-            a->setVisible(CanViewForm(formNo, QStringLiteral("AC")));
+            a->setVisible(MayOpenScreen(QStringLiteral("AC"), formNo));
             ACTransSubItem->addItem(a);
         }
         cdsModules.SetFiltered(false);
@@ -547,7 +547,7 @@ void TMainForm::PopulateSideMenu() {
         QAction *a = NewMenuItem(cdsSideMenu.FieldByName(QStringLiteral("FORMDESCRIPTION")).AsString(),
                                  sideMenuTag(package, formNo), iconId, this);
         a->setIcon(icon);
-        a->setVisible(CanViewForm(formNo, package));
+        a->setVisible(MayOpenScreen(package, formNo));
         dxNavBar1->addItem(group, a);
     }
     activeGroup->setExpanded(true);
@@ -595,10 +595,12 @@ void TMainForm::SetToolsMenuRights() {
         a->setVisible(false);
         const int tag = tagOf(a);
         const bool allowed =
-            tag == 0 || group == QLatin1String("ADMINISTRATOR") || CanViewForm(tag, QStringLiteral("AC"));
+            tag == 0 || group == QLatin1String("ADMINISTRATOR") || MayOpenScreen(QStringLiteral("AC"), tag);
         a->setEnabled(allowed);
         a->setVisible(allowed);
     }
+    // The bar's button of a Tools screen shows with its item.
+    btnThingsToDo->setVisible(dxBarBtnThingsToDo->isVisible());
 }
 
 void TMainForm::MenuItemClick(QObject *Sender) {

@@ -456,10 +456,39 @@ TRightsKeeper::~TRightsKeeper() {
     CanView = flags_[4];
 }
 
+const QString NotPermittedToOpenMessage = QStringLiteral("You are not permitted to open %1.");
+
+bool MayOpenScreen(const QString &package, int formNo) {
+    return CanViewForm(formNo, package);
+}
+
+QWidget *OpenFormScreen(const QString &package, int formNo, const QString &frmClass, const QString &caption,
+                        const QString &mode) {
+    if (!MainForm)
+        return nullptr;
+    TRightsKeeper keep;
+    if (!MayOpenScreen(package, formNo)) {
+        inform(NotPermittedToOpenMessage.arg(caption));
+        return nullptr;
+    }
+    ActiveMenuCaption = caption;
+    ActiveMenuTag = MenuTag(package, formNo);
+    QWidget *form = MainForm->CreateForm(frmClass, nullptr, mode);
+    ActiveMenuTag = 0;
+    return form;
+}
+
 void OpenScreen(const QString &package, QObject *sender, int formNo) {
     // Nothing came to the front (an unknown package, a refused guard, a screen that is not available):
     // the rights of the active tab are applied again instead of the dispatcher's.
     TRightsKeeper keep;
+    if (!MayOpenScreen(package, formNo)) {
+        if (packageRow(package)) {
+            const QString caption = senderCaption(sender);
+            inform(NotPermittedToOpenMessage.arg(caption.isEmpty() ? ActiveMenuCaption : caption));
+        }
+        return;
+    }
     CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
     OpenPackageScreen(package, sender, formNo);
 }
@@ -602,11 +631,13 @@ void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
 
 void OpenQuickView(const QString &package, QObject *sender, int formNo) {
     TRightsKeeper keep;
-    SetFormRights(formNo, package);
-    if (CanView) {
-        const PackageRow *row = packageRow(package);
-        openForm(QLatin1String(row ? row->quickView : "TQuickViewForm"), sender, QString());
+    if (!MayOpenScreen(package, formNo)) {
+        const QString caption = senderCaption(sender);
+        inform(NotPermittedToOpenMessage.arg(caption.isEmpty() ? QStringLiteral("Quick View") : caption));
+        return;
     }
+    const PackageRow *row = packageRow(package);
+    openForm(QLatin1String(row ? row->quickView : "TQuickViewForm"), sender, QString());
 }
 
 void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
@@ -614,8 +645,9 @@ void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
 }
 
 void OpenThingsToDo(const QString &) {
-    ActiveMenuCaption = QStringLiteral("Things to do");
-    openForm(QStringLiteral("TThingstodoIVForm"), MainForm, QString());
+    // Under the Tools item's form, whichever button asked.
+    OpenFormScreen(QStringLiteral("AC"), 517, QStringLiteral("TThingstodoIVForm"), QStringLiteral("Things to do"),
+                   QString());
 }
 
 void OpenSynchronise() {

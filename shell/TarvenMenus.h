@@ -83,7 +83,8 @@ extern TDispatchServices DispatchServices;
 // ---- procedures -------------------------------------------------------------------------------------------
 void SetBuildEdition();
 void BuildHiddenFormList(const QString &package);
-// The menu click's entry: all five rights flags set, then the package's dispatcher. When nothing
+// The menu click's entry: refused with NotPermittedToOpenMessage unless MayOpenScreen, else all five
+// rights flags set, then the package's dispatcher. When nothing
 // opened (an unknown package, a refused guard, a screen that is not available), the rights of the
 // active tab are applied again.
 void OpenScreen(const QString &package, QObject *sender, int formNo);
@@ -104,6 +105,17 @@ private:
     int opened_;
     bool flags_[5];
 };
+// ---- the rights of every road into a screen -----------------------------------------------------------
+// The one check: the user may view the form of the package (CanViewForm). The ribbon and the side menu
+// show an item by it, the menu click asks it again, and every other road into a screen (a drill-down from
+// a report, a toolbar button, the start screen) asks it before it opens anything.
+bool MayOpenScreen(const QString &package, int formNo);
+extern const QString NotPermittedToOpenMessage;  // "You are not permitted to open %1." (the screen's caption)
+// A screen opened outside the menus, as its menu item would open it: the tab carries the form's menu tag,
+// and with it the form's rights, and the caption given. Refused with NotPermittedToOpenMessage unless
+// MayOpenScreen; null when nothing opened.
+QWidget *OpenFormScreen(const QString &package, int formNo, const QString &frmClass, const QString &caption,
+                        const QString &mode);
 void OpenAccountsScreen(QObject *sender, int formNo);
 void OpenInventoryScreen(QObject *sender, int formNo);
 void OpenPayrollScreen(QObject *sender, int formNo);

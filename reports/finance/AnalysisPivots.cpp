@@ -392,7 +392,7 @@ bool TAnalysisPivotForm::OpenFocusedVoucher() {
         return false;
     }
     return OpenVoucherFromReport(DrillDown.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
-                                 DrillDown.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(), this,
+                                 DrillDown.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(),
                                  DrillDownScreens::Statement);
 }
 

@@ -319,7 +319,7 @@ void TQuickViewForm::exportGrid() {
         lastExportFile = path;
 }
 
-void TQuickViewForm::openTransaction(Page &p) {
+void TQuickViewForm::openTransaction(Page &) {
     if (!cdsPartyTrans.Active() || cdsPartyTrans.IsEmpty())
         return;
     const QDate date = cdsPartyTrans.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate();
@@ -329,6 +329,6 @@ void TQuickViewForm::openTransaction(Page &p) {
         return;
     }
     OpenVoucherFromReport(cdsPartyTrans.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
-                          cdsPartyTrans.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(), p.trans,
+                          cdsPartyTrans.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
                           DrillDownScreens::QuickView);
 }

@@ -1091,7 +1091,7 @@ void TStatementForm::OpenStatementVoucher() {
         MessageDlg(StatementOtherYearMessage, mtWarning, mbOK);
         return;
     }
-    OpenVoucherFromReport(r.TRAN_CODE, r.VOUCHER_NO, cxgrdLedger, DrillDownScreens::Statement);
+    OpenVoucherFromReport(r.TRAN_CODE, r.VOUCHER_NO, DrillDownScreens::Statement);
 }
 
 void TStatementForm::loadSelectedReportData() {

@@ -2,6 +2,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "shell/Main.h"
+#include "shell/TarvenMenus.h"
+#include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 
 QString DrillDownScreenClass(int tranCode, DrillDownScreens screens, bool receiptDetailed) {
@@ -36,7 +38,7 @@ QString DrillDownScreenClass(int tranCode, DrillDownScreens screens, bool receip
     }
 }
 
-bool OpenVoucherFromReport(int tranCode, qint64 voucherNo, QObject *sender, DrillDownScreens screens) {
+bool OpenVoucherFromReport(int tranCode, qint64 voucherNo, DrillDownScreens screens) {
     const bool detailed =
         dmAccounts && (tranCode == 3 || tranCode == 4) && dmAccounts->IsNewReceiptForm(tranCode);
     const QString cls = DrillDownScreenClass(tranCode, screens, detailed);
@@ -47,14 +49,19 @@ bool OpenVoucherFromReport(int tranCode, qint64 voucherNo, QObject *sender, Dril
             return false;
         ++OpenCashBankForms;
     }
+    QString caption = ActiveMenuCaption;
     if (dmAccounts) {
         dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));
         dmAccounts->GetTranControlDefaults();
-        DataSet &ctrl = dmAccounts->cdsTranCtrl;
-        if (ctrl.Active() && ctrl.FindField(QStringLiteral("TRAN_NAME_AC")))
-            ActiveMenuCaption = ctrl.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+        DataSet &ctrl = dmAccounts->cdsTranCtrlDef;
+        if (ctrl.Active() && !ctrl.IsEmpty() && ctrl.FindField(QStringLiteral("TRAN_NAME_AC")))
+            caption = ctrl.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString().trimmed();
     }
-    return MainForm->CreateForm(cls, sender,
-                                QString::number(tranCode) + QLatin1Char('#') + QString::number(voucherNo)) !=
-           nullptr;
+    // The voucher opens as its menu item would, under the rights of the code's form, not the report's.
+    const bool opened =
+        OpenFormScreen(QStringLiteral("AC"), TranCtrlFormNo(tranCode), cls, caption,
+                       QString::number(tranCode) + QLatin1Char('#') + QString::number(voucherNo)) != nullptr;
+    if (!opened && cls == QLatin1String("TReceiptForm"))
+        --OpenCashBankForms;
+    return opened;
 }

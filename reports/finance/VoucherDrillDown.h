@@ -4,7 +4,6 @@
 
 #include <QString>
 
-class QObject;
 
 enum class DrillDownScreens {
     Statement,  // receipts and payments may open the detailed receipt-payment screen; expense sheets open
@@ -15,6 +14,7 @@ enum class DrillDownScreens {
 // module's choice for the code.
 QString DrillDownScreenClass(int tranCode, DrillDownScreens screens, bool receiptDetailed);
 
-// Opens the voucher. A receipt-type screen opens only while no other one is open (nothing happens
-// otherwise). False when nothing opened.
-bool OpenVoucherFromReport(int tranCode, qint64 voucherNo, QObject *sender, DrillDownScreens screens);
+// Opens the voucher under the menu tag and the rights of its code's form (TRANCTRL FORMNO): a user who
+// may not open that form is told so and nothing opens. A receipt-type screen opens only while no other
+// one is open (nothing happens otherwise). False when nothing opened.
+bool OpenVoucherFromReport(int tranCode, qint64 voucherNo, DrillDownScreens screens);

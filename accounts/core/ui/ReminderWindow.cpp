@@ -6,7 +6,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/Documents.h"
 #include "shell/Main.h"
+#include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QCheckBox>
@@ -86,10 +88,13 @@ void OpenEventVoucher(qint32 eventId) {
         return;
     dm.SetAC_ActiveTranCode(qint16(code));
     dm.GetTranControlDefaults(qint16(code));
+    QString caption;
     if (dm.cdsTranCtrlDef.Active() && !dm.cdsTranCtrlDef.IsEmpty())
         if (Field *name = dm.cdsTranCtrlDef.FindField(QStringLiteral("TRAN_NAME_AC")))
-            ActiveMenuCaption = name->AsString().trimmed();
-    if (MainForm->CreateForm(screen, MainForm, QStringLiteral("%1#%2").arg(code).arg(voucher->voucherNo)) &&
+            caption = name->AsString().trimmed();
+    // Under the rights of the code's form, as its menu item opens it.
+    if (OpenFormScreen(QStringLiteral("AC"), TranCtrlFormNo(code), screen, caption,
+                       QStringLiteral("%1#%2").arg(code).arg(voucher->voucherNo)) &&
         screen == QLatin1String("TReceiptForm"))
         ++OpenCashBankForms;
     ActiveMenuCaption.clear();

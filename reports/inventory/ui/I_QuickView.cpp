@@ -774,16 +774,18 @@ void TI_QuickViewForm::OpenTransactionOfYear(DataSet &t) {
 }
 
 void TI_QuickViewForm::OpenTransactionScreen(int tranCode, int documentNo) {
+    // The screen of a code and the inventory form whose rights it opens under.
     static const struct {
         int code;
         const char *screen;
+        int formNo;
         bool guarded;
-    } screens[] = {{1, "TI_SalesInvoiceForm", true},    {2, "TI_PurchaseForm", false},
-                   {10, "TI_PchReturnForm", false},     {11, "TI_SalesReturnForm", false},
-                   {20, "TI_StockIssueForm", true},     {21, "TI_CashMemoForm", true},
-                   {30, "TI_QuoteForm", false},         {31, "TI_QuoteForm", false},
-                   {32, "TI_DeliveryOrderForm", false}, {35, "TI_POrderForm", false},
-                   {36, "TI_GRVForm", false},           {41, "TI_AdjustmentForm", false}};
+    } screens[] = {{1, "TI_SalesInvoiceForm", 20203001, true},    {2, "TI_PurchaseForm", 20209002, false},
+                   {10, "TI_PchReturnForm", 20210010, false},     {11, "TI_SalesReturnForm", 20207011, false},
+                   {20, "TI_StockIssueForm", 20216020, true},     {21, "TI_CashMemoForm", 20204021, true},
+                   {30, "TI_QuoteForm", 20201030, false},         {31, "TI_QuoteForm", 20201031, false},
+                   {32, "TI_DeliveryOrderForm", 20202032, false}, {35, "TI_POrderForm", 20208035, false},
+                   {36, "TI_GRVForm", 20208036, false},           {41, "TI_AdjustmentForm", 20212041, false}};
     const auto *row = std::find_if(std::begin(screens), std::end(screens),
                                    [&](const auto &s) { return s.code == tranCode; });
     if (row == std::end(screens) || !dmAccounts)
@@ -795,12 +797,18 @@ void TI_QuickViewForm::OpenTransactionScreen(int tranCode, int documentNo) {
     }
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));
     dmAccounts->GetTranControlDefaults();
-    ActiveMenuCaption = dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    const QString caption =
+        dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    if (MainForm && !MayOpenScreen(QStringLiteral("IV"), row->formNo)) {
+        MessageDlg(NotPermittedToOpenMessage.arg(caption), mtInformation, mbOK);
+        return;
+    }
     if (tranCode == 30 || tranCode == 31)
         QuoteMode = tranCode == 30 ? QStringLiteral("QUI") : QStringLiteral("SOI");
     if (row->guarded)
         ++OpenInvoiceForms;
     const QString mode = QString::number(tranCode) + QLatin1Char('#') + QString::number(documentNo);
-    if ((!MainForm || !MainForm->CreateForm(QLatin1String(row->screen), this, mode)) && row->guarded)
+    if (!OpenFormScreen(QStringLiteral("IV"), row->formNo, QLatin1String(row->screen), caption, mode) &&
+        row->guarded)
         --OpenInvoiceForms;
 }

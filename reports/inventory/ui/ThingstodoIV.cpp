@@ -7,6 +7,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "shell/Main.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -238,10 +239,12 @@ void TThingstodoIVForm::OpenDueInvoice(int voucherNo) {
     }
     dmAccounts->SetAC_ActiveTranCode(1);
     dmAccounts->GetTranControlDefaults();
-    ActiveMenuCaption = dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    const QString caption =
+        dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    // Under the rights of the inventory invoice's form, as its menu item opens it.
     ++OpenInvoiceForms;
-    if (!MainForm || !MainForm->CreateForm(QStringLiteral("TI_SalesInvoiceForm"), this,
-                                           QStringLiteral("1#") + QString::number(voucherNo)))
+    if (!OpenFormScreen(QStringLiteral("IV"), 20203001, QStringLiteral("TI_SalesInvoiceForm"), caption,
+                        QStringLiteral("1#") + QString::number(voucherNo)))
         --OpenInvoiceForms;
 }
 

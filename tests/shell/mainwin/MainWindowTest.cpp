@@ -332,6 +332,9 @@ TEST_F(MainWindow, DispatchThatOpensNothingAppliesTheActiveTabsRightsAgain) {
     main->cxPgMain->setCurrentIndex(1);
     EXPECT_EQ(flags(), customerGrants);
     // A cash/bank screen that is not available does not count as open.
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                          "CANDELETE, CANPRINT, CANVIEW) VALUES ('AC', 'CLERKS', 20300003, 0, 0, 0, 0, 1)"));
     ScopedMessageAnswerer messages;
     OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Receipt"), -120300003), 20300003);
     EXPECT_EQ(OpenCashBankForms, 0);
