@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTextStream>
 
 namespace {
@@ -37,7 +39,17 @@ bool isHttp(const QUrl &url) {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+bool isHttps(const QUrl &url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 }  // namespace
+
+QString InsecureUpdateAddressMessage(const QUrl &url) {
+    return QStringLiteral("%1 is not an https address. Updates are taken only over https, from a server "
+                          "whose certificate is checked; ask the administrator to set an https address.")
+        .arg(url.toString(QUrl::RemoveUserInfo));
+}
 
 QString UpdateInfoFileName(const QString &edition) {
     static const QList<QPair<QString, QString>> files = {
@@ -74,8 +86,8 @@ bool ParseUpdateInfo(const QByteArray &text, const QUrl &infoAddress, TUpdateInf
     info.Version = values.Version;
     info.Sha256 = values.Sha256;
     info.File = infoAddress.resolved(QUrl(values.File));
-    if (!isHttp(info.File)) {
-        error = QStringLiteral("The update file %1 is not an http or https address.").arg(values.File);
+    if (!isHttps(info.File)) {
+        error = QStringLiteral("The update file ") + InsecureUpdateAddressMessage(info.File);
         return false;
     }
     return true;
@@ -93,9 +105,18 @@ void TAppUpdater::log(const QString &line) {
 }
 
 bool TAppUpdater::fetch(const QUrl &url, QByteArray &body, bool progress) {
+    if (!isHttps(url)) {
+        LastError = InsecureUpdateAddressMessage(url);
+        return false;
+    }
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
+    // A redirect may only go to another https address, and every server's certificate is checked
+    // against the trusted authorities: a certificate error ends the transfer, it is never ignored.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
     request.setTransferTimeout(TimeoutMs);
     QNetworkReply *reply = manager.get(request);
     const QString name = QFileInfo(url.path()).fileName();
@@ -106,11 +127,19 @@ bool TAppUpdater::fetch(const QUrl &url, QByteArray &body, bool progress) {
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        LastError = QStringLiteral("%1: the server's certificate could not be verified (%2); nothing was "
+                                   "taken from it.")
+                        .arg(url.toString(QUrl::RemoveUserInfo), reply->errorString());
+        reply->deleteLater();
+        return false;
+    }
+    if (reply->error() != QNetworkReply::NoError || status != 200 || !isHttps(reply->url())) {
         LastError = QStringLiteral("%1: %2").arg(url.toString(QUrl::RemoveUserInfo),
                                                  reply->error() != QNetworkReply::NoError
                                                      ? reply->errorString()
-                                                     : QStringLiteral("HTTP status %1").arg(status));
+                                                 : status != 200 ? QStringLiteral("HTTP status %1").arg(status)
+                                                                 : InsecureUpdateAddressMessage(reply->url()));
         reply->deleteLater();
         return false;
     }

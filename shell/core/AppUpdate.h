@@ -4,8 +4,10 @@
 // the updater program of the shared Updates folder current. The screen is TMolvoUpdateExForm of
 // shell/MolvoUpdateEx.h.
 //
-// The update server's address is the setting UPDATE_URL (a folder address, http or https); under it lies
-// one update-information file per edition. The information file is an INI text of our own:
+// The update server's address is the setting UPDATE_URL (a folder address); under it lies one
+// update-information file per edition. Everything is fetched over https only, the server's certificate
+// checked against the trusted authorities (a redirect may only lead to another https address): an http
+// address is refused with the reason, so the checksum the information gives is as trusted as the server. The information file is an INI text of our own:
 //   [Update]
 //   Version=7.0.4.0           the version offered
 //   File=MolvoI               the file to download, relative to the information file (or an address)
@@ -29,12 +31,16 @@ QString UpdateInfoFileName(const QString &edition);
 // not an http(s) address.
 QUrl UpdateInfoAddress(const QString &serverUrl, const QString &fileName);
 
+// Why an address that is not https is refused (the address first).
+QString InsecureUpdateAddressMessage(const QUrl &url);
+
 struct TUpdateInfo {
     QString Version;
     QUrl File;
     QByteArray Sha256;  // 32 bytes
 };
-// Reads an information file; false with the reason when a value is missing or malformed.
+// Reads an information file; false with the reason when a value is missing or malformed, or the file it
+// names is not an https address.
 bool ParseUpdateInfo(const QByteArray &text, const QUrl &infoAddress, TUpdateInfo &info, QString &error);
 
 class TAppUpdater : public QObject {
