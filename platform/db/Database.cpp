@@ -543,7 +543,7 @@ void DbTransaction::start() {
         tpb.tag(isc_tpb_concurrency);
     } else {
         tpb.tag(isc_tpb_read_committed);
-        tpb.tag(isc_tpb_rec_version);
+        tpb.tag(options_.newestVersionOnly ? isc_tpb_no_rec_version : isc_tpb_rec_version);
     }
     tpb.tag(options_.wait ? isc_tpb_wait : isc_tpb_nowait);
     // A rollback then marks the transaction dead, so no version it wrote is ever read again. With the

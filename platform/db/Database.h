@@ -110,6 +110,10 @@ struct DbTransactionOptions {
     bool readOnly = false;
     bool wait = true;        // wait for a locked row, or fail at once
     int lockTimeoutSec = 0;  // with wait: 0 waits for ever
+    // Read committed: a row another open transaction changed is read as that transaction leaves it, so the
+    // read waits for it (or, without wait, fails at once as a conflict) instead of taking its last
+    // committed version.
+    bool newestVersionOnly = false;
 };
 
 class DbTransaction;

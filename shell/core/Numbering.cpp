@@ -43,7 +43,8 @@ const QString ClaimBranchCounter =
 const QStringList BranchCounters = {QStringLiteral("QTN_REFNO"), QStringLiteral("SO_REFNO"),
                                     QStringLiteral("INV_REFNO"), QStringLiteral("DO_REFNO")};
 
-// The refusal of a save whose counter another workstation held past the bound: not run again.
+// The refusal of a save whose counter another workstation held past the bound: not run again. The
+// seconds are those the claim waited in all.
 [[noreturn]] void counterHeld(NumberingCaller caller, qint64 waitedMs) {
     const QString text = CounterHeldMessage.arg(waitedMs / 1000);
     HideWaitNotice();
@@ -52,17 +53,52 @@ const QStringList BranchCounters = {QStringLiteral("QTN_REFNO"), QStringLiteral(
     throw InitError(text);
 }
 
+// The counter row a claim moves, to ask whether another open save holds it: a statement reading it and
+// its values.
+struct CounterRow {
+    QString sql;
+    QVariantHash params;
+};
+
+// Whether another open transaction has changed the row and not finished: its newest version read without
+// waiting. Asked before the claim waits, so the notice is up before the first wait, not after it.
+bool heldByAnother(DbTransaction &tr, const CounterRow &row) {
+    DbTransactionOptions probe;
+    probe.wait = false;
+    probe.newestVersionOnly = true;
+    DbTransaction look(tr.connection(), probe);
+    try {
+        DbStatement st(look, row.sql);
+        for (auto it = row.params.cbegin(); it != row.params.cend(); ++it) st.setParam(it.key(), it.value());
+        st.execute();
+        st.next();  // the row is read (and found held) on the fetch
+        st.close();
+    } catch (const DbError &e) {
+        if (!e.isUpdateConflict())
+            throw;
+        return true;
+    }
+    return false;
+}
+
 // A statement that moves a counter. The claim waits on the server for a counter another save holds, as
 // long as the transaction's lock timeout, and takes the number after the one that save took once it lets
-// go; a conflict that comes out of the statement is a counter still held when that wait ran out. It is
-// waited for again, with a notice that another workstation is saving, until it lets go or the policy's
-// bound runs out (then the save is refused and not run again).
-void failOnRace(DbStatement &st, NumberingCaller caller) {
-    QElapsedTimer held;
+// go; a conflict that comes out of the statement is a counter still held when that wait ran out. A counter
+// held when the claim begins puts up the notice that another workstation is saving at once; the claim
+// waits again, the notice counting the seconds since the claim began, until the counter is let go or the
+// policy's bound runs out (then the save is refused with the seconds it waited, and not run again).
+void failOnRace(DbTransaction &tr, DbStatement &st, NumberingCaller caller, const CounterRow &row) {
+    QElapsedTimer waited;
+    waited.start();
+    bool shown = false;
+    if (heldByAnother(tr, row)) {
+        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(0));
+        shown = true;
+    }
     for (;;) {
         try {
             st.execute();
-            if (held.isValid())
+            if (shown)
                 HideWaitNotice();
             return;
         } catch (const DbError &e) {
@@ -70,12 +106,15 @@ void failOnRace(DbStatement &st, NumberingCaller caller) {
                 throw;
         }
         // The statement's own work was undone with its failure; the transaction goes on.
-        if (!held.isValid())
-            held.start();
-        if (held.elapsed() >= qint64(SavePolicy().heldCounterWaitSec) * 1000)
-            counterHeld(caller, held.elapsed());
-        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(held.elapsed() / 1000));
+        if (waited.elapsed() >= qint64(SavePolicy().heldCounterWaitSec) * 1000)
+            counterHeld(caller, waited.elapsed());
+        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(waited.elapsed() / 1000));
+        shown = true;
     }
+}
+
+CounterRow trannoRow(qint32 finYrCode, qint32 tranCode) {
+    return {SelectCounter, {{QStringLiteral("YEAR"), finYrCode}, {QStringLiteral("CODE"), tranCode}}};
 }
 
 // The counter row (year, code) at `start`, committed at once; a row that another user created meanwhile
@@ -153,13 +192,14 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
 
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
                           NumberingCaller caller) {
+    const CounterRow counter = trannoRow(finYrCode, tranCode);
     DbStatement st(tr, ClaimNextCounter);
     st.setParam(QStringLiteral("YEAR"), finYrCode);
     st.setParam(QStringLiteral("CODE"), tranCode);
     // No key: no voucher is stamped (the procedure's updates match no row).
     st.setParam(QStringLiteral("KEY"), tranNo != 0 ? QVariant(tranNo) : QVariant());
     for (bool created = false;; created = true) {
-        failOnRace(st, caller);
+        failOnRace(tr, st, caller, counter);
         const bool claimed = st.next() && !st.isNull(0);
         const qint64 number = claimed ? st.value(0).toLongLong() : 0;
         st.close();
@@ -200,7 +240,8 @@ qint32 claimAfterHighest(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, c
         st.setParam(QStringLiteral("HIGHEST"), highest);
         st.setParam(QStringLiteral("YEAR"), finYrCode);
         st.setParam(QStringLiteral("CODE"), tranCode);
-        failOnRace(st, caller);
+        const CounterRow counter = trannoRow(finYrCode, tranCode);
+        failOnRace(tr, st, caller, counter);
     }
     return ClaimNextVoucherNo(tr, finYrCode, tranCode, 0, caller);
 }
@@ -220,7 +261,8 @@ void ResetBankSheetCounter(DbTransaction &tr) {
     DbStatement st(tr, ResetSheetCounter);
     st.setParam(QStringLiteral("YEAR"), BankSheetCounterYear);
     st.setParam(QStringLiteral("CODE"), BankSheetTranCode);
-    failOnRace(st, NumberingCaller::Accounts);
+    const CounterRow counter = trannoRow(BankSheetCounterYear, BankSheetTranCode);
+    failOnRace(tr, st, NumberingCaller::Accounts, counter);
 }
 
 qint32 ClaimNextBranchNo(DbTransaction &tr, const QString &column, const QString &branch,
@@ -230,7 +272,9 @@ qint32 ClaimNextBranchNo(DbTransaction &tr, const QString &column, const QString
         throw DbError(DbError::Kind::Other, QStringLiteral("%1 is not a branch counter").arg(column));
     DbStatement st(tr, ClaimBranchCounter.arg(col));
     st.setParam(QStringLiteral("B"), branch);
-    failOnRace(st, caller);
+    const CounterRow counter{QStringLiteral("SELECT %1 FROM BRANCH WHERE BRANCH_CODE = :B").arg(col),
+                             {{QStringLiteral("B"), branch}}};
+    failOnRace(tr, st, caller, counter);
     const bool claimed = st.next() && !st.isNull(0);
     const qint64 number = claimed ? st.value(0).toLongLong() : 0;
     st.close();

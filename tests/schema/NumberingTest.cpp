@@ -10,6 +10,8 @@
 #include "shell/core/SaveRetry.h"
 #include "shell/core/TransLog.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
@@ -87,6 +89,51 @@ TEST_F(NumberingTest, ACounterHeldPastTheBoundRefusesTheClaimWithTheCallersError
     holder.commit();
     DbTransaction tr(other, shortWait);
     EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 1, 0, NumberingCaller::Inventory), 9);
+}
+
+// The notice that another workstation is saving is up before the claim's first wait, and the refusal says
+// how long the claim waited in all; a counter nobody holds puts up no notice.
+TEST_F(NumberingTest, TheHeldCounterNoticeComesAtOnceAndTheRefusalSaysTheTimeWaited) {
+    SavePolicy().heldCounterWaitSec = 2;
+    exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
+    DbConnection other;
+    other.open(testdb::embedded(dbPath));
+    DbTransactionOptions wait;
+    wait.lockTimeoutSec = 1;
+    QElapsedTimer clock;
+    QList<qint64> noticeAtMs;
+    SetWaitNoticePresenter([&](const QString &text) {
+        if (!text.isEmpty())
+            noticeAtMs << clock.elapsed();
+    });
+    {
+        DbTransaction idle(other, wait);
+        clock.start();
+        EXPECT_EQ(ClaimNextVoucherNo(idle, 1, 1, 0, NumberingCaller::Accounts), 8);
+        idle.rollback();
+    }
+    EXPECT_TRUE(noticeAtMs.isEmpty()) << "a notice for a counter nobody holds";
+
+    DbTransaction holder(db);
+    EXPECT_EQ(ClaimNextVoucherNo(holder, 1, 1, 0, NumberingCaller::Accounts), 8);
+    DbTransaction tr(other, wait);
+    QString refusal;
+    clock.start();
+    try {
+        ClaimNextVoucherNo(tr, 1, 1, 0, NumberingCaller::Accounts);
+        ADD_FAILURE() << "claimed past a counter held by another save";
+    } catch (const EMvException &e) {
+        refusal = e.message();
+    }
+    const qint64 tookMs = clock.elapsed();
+    SetWaitNoticePresenter({});
+    SavePolicy() = SaveRetryPolicy();
+    ASSERT_FALSE(noticeAtMs.isEmpty());
+    EXPECT_LT(noticeAtMs.first(), 500) << "the notice came only after the first wait";
+    const QRegularExpression seconds(QStringLiteral("for (\\d+) s"));
+    ASSERT_TRUE(seconds.match(refusal).hasMatch()) << refusal.toStdString();
+    EXPECT_NEAR(seconds.match(refusal).captured(1).toDouble(), tookMs / 1000.0, 1.0) << refusal.toStdString();
+    holder.rollback();
 }
 
 // A counter row left NULL has given out nothing: the first number is 1.
