@@ -54,11 +54,12 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
 // gets it: its TRANHEAD row (PJHEAD for a recurring template, PDHEAD for a post-dated cheque) and its log
 // rows written with number 0; with tranNo 0 nothing is stamped and the caller writes the number. A counter
 // row held by another open save is waited for, on the server, and the number after the one that save took
-// is claimed; a missing counter row is created as in GetNextVoucherNo. When that wait (the transaction's
-// lock timeout) runs out, the claim waits again, saying another workstation is saving
-// (AnotherWorkstationSavingNotice), until the counter is let go; held past heldCounterWaitSec, the claim
-// raises CounterHeldMessage as the caller's error, which SaveAttempts does not run again. Any other failure
-// raises DbError.
+// is claimed; a missing counter row is created as in GetNextVoucherNo. A counter held when the claim
+// begins puts up the notice that another workstation is saving (AnotherWorkstationSavingNotice) before the
+// first wait; when that wait (the transaction's lock timeout) runs out, the claim waits again, the notice
+// counting the seconds since the claim began, until the counter is let go; held past heldCounterWaitSec,
+// the claim raises CounterHeldMessage with the seconds it waited in all as the caller's error, which
+// SaveAttempts does not run again. Any other failure raises DbError.
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
                           NumberingCaller caller);
 
