@@ -150,6 +150,7 @@ void PresentViewResult(TViewResult result, const QString &path) {
                 ActiveMenuCaption = QFileInfo(path).fileName();
                 ActiveMenuTag = 417;
                 MainForm->CreateForm(QStringLiteral("TPDFViewerForm"), MainForm, path);
+                ActiveMenuTag = 0;  // the next screen opened by no menu item does not get the viewer's rights
             } else if (!ShellOpenFile(path)) {
                 MessageDlg(QStringLiteral("The file %1 could not be opened.").arg(path), mtWarning, mbOK);
             }
