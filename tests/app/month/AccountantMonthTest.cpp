@@ -7,9 +7,10 @@
 // expense sheet, the office rent kept as a recurring journal and posted for two months, a post-dated
 // cheque received and posted, a payment by cheque, an employee's pay run with her loan's instalment, the
 // bank's statement imported from its file and reconciled to a difference of 0 with that cheque
-// unpresented, and the trial balance, the profit and loss and the balance sheet read back from their
-// printouts; then the year end, and the new year's trial balance opening on the old year's closing with
-// its loss in retained earnings. Every figure is worked out by hand beside the step that makes it.
+// unpresented, the accountant's mail settings, and the trial balance, the profit and loss and the balance
+// sheet read back from their printouts; then the year end, and the new year's trial balance opening on the
+// old year's closing with its loss in retained earnings. Every figure is worked out by hand beside the step
+// that makes it.
 #include "tests/app/month/MonthHarness.h"
 
 #include "accounts/core/ui/AssetForm.h"
@@ -35,12 +36,15 @@
 #include "payroll/ui/E_PayrollProcess.h"
 #include "platform/ui/PivotGrid.h"
 #include "shell/ChangeCompFY.h"
+#include "shell/UserManager.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QSpinBox>
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/ProfitLoss.h"
@@ -267,7 +271,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         const struct {
             QString account;
             const char *amount, *side;
-        } lines[] = {{kCash, "1000", "D"}, {kBank, "4000", "D"}, {kComputers, "1200", "D"}, {kCapital, "6200", "C"}};
+        } lines[] = {
+            {kCash, "1000", "D"}, {kBank, "4000", "D"}, {kComputers, "1200", "D"}, {kCapital, "6200", "C"}};
         for (const auto &l : lines)
             ASSERT_NO_FATAL_FAILURE(
                 typeLine(jv->cxgrdAcEntry, {{"AC_CODE", l.account},
@@ -298,7 +303,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         type(digits(20));  // bought on the 20th
         ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxDBTextEdit2")));
         type(QStringLiteral("Laptop"));
-        for (const auto &[box, code] : {std::pair{"lcbAssetAc", kComputers}, std::pair{"lcbReserveAc", kDepReserve}}) {
+        for (const auto &[box, code] :
+             {std::pair{"lcbAssetAc", kComputers}, std::pair{"lcbReserveAc", kDepReserve}}) {
             ASSERT_NO_FATAL_FAILURE(enterTo(QLatin1String(box)));
             type(code);  // the list narrowed to the account's row, Enter takes it
             press(Qt::Key_Return);
@@ -311,11 +317,12 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         shot(QStringLiteral("05a-asset"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT ASSET_CODE || ' ' || AC_CODE || ' ' || RES_AC_CODE || ' ' || "
-                                        "CAST(COST AS NUMERIC(9, 3)) || ' ' || CAST(PCH_DATE AS DATE) FROM ASSET"))
-                      .toString(),
-                  QStringLiteral("PC-0001 ") + kComputers + QLatin1Char(' ') + kDepReserve +
-                      QStringLiteral(" 1200.000 ") + day(20).toString(Qt::ISODate));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT ASSET_CODE || ' ' || AC_CODE || ' ' || RES_AC_CODE || ' ' || "
+                                  "CAST(COST AS NUMERIC(9, 3)) || ' ' || CAST(PCH_DATE AS DATE) FROM ASSET"))
+                .toString(),
+            QStringLiteral("PC-0001 ") + kComputers + QLatin1Char(' ') + kDepReserve +
+                QStringLiteral(" 1200.000 ") + day(20).toString(Qt::ISODate));
         closeByKeys(form);
     }
 
@@ -467,7 +474,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_TRUE(form);
         ScopedMessageAnswerer messages({mrYes});
         EXPECT_EQ(form->cxLkpPeriod->currentText(), day(1).toString(QStringLiteral("MMMM yyyy")));
-        EXPECT_EQ(form->cxGrdAssets->cellText(1, QStringLiteral("monthly_depreciation")).toStdString(), "20.000");
+        EXPECT_EQ(form->cxGrdAssets->cellText(1, QStringLiteral("monthly_depreciation")).toStdString(),
+                  "20.000");
         EXPECT_EQ(form->cxGrdJournal->footerText(QStringLiteral("Debit")).toStdString(), "20.000");
         EXPECT_EQ(form->cxGrdJournal->footerText(QStringLiteral("Credit")).toStdString(), "20.000");
         shot(QStringLiteral("08a-depreciation"));
@@ -557,10 +565,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(click(form->cxBtnGenerate));
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Generate Payroll for %1?")
                                                     .arg(day(1).toString(QStringLiteral("MMMM yyyy")))});
-        EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({QStringLiteral("DANA REYES")}, {},
-                                                        QStringLiteral("AMOUNT"))
-                             .toDouble(),
-                         400);
+        EXPECT_DOUBLE_EQ(
+            form->cxPivotSalary->cellValue({QStringLiteral("DANA REYES")}, {}, QStringLiteral("AMOUNT"))
+                .toDouble(),
+            400);
         shot(QStringLiteral("08d-pay-run"));
         messages.clear();
         messages.addAnswers({mrYes, mrOk});
@@ -618,7 +626,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
             auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(types && edit);
             dialog.windowHandle()->requestActivate();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
             types->setFocus(Qt::MouseFocusReason);
             ASSERT_EQ(focused(), types);
             press(Qt::Key_Down);
@@ -728,6 +737,58 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
              QStringLiteral("Net Profit / (Loss) (885.000)")});
         ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
     }
+    // ---- the accountant's mail settings, kept in the user manager: his user's Edit User, the mail page,
+    // "Via SMTP", his address and mail password, his own server with its sign-in and port; Ok. The session
+    // takes them at once, the password kept encrypted.
+    {
+        ScopedMessageAnswerer messages;
+        ScopedDialogAnswerer manager(QStringLiteral("TUMForm"), [&](QDialog &d) {
+            auto &um = static_cast<TUMForm &>(d);
+            showModal(d);
+            const int row = rowShowing(um.grdUsers, QStringLiteral("USERID"), QStringLiteral("ADMIN"));
+            EXPECT_GE(row, 0);
+            clickCell(um.grdUsers, row, QStringLiteral("USERID"));
+            ScopedDialogAnswerer user(QStringLiteral("TUserForm"), [&](QDialog &u) {
+                auto &f = static_cast<TUserForm &>(u);
+                showModal(u);
+                clickTab(f.pages, f.rgMailClient->parentWidget());
+                for (QRadioButton *b : f.rgMailClient->findChildren<QRadioButton *>())
+                    if (b->text() == QLatin1String("Via SMTP"))
+                        click(b, QPoint(8, b->height() / 2));  // on its circle
+                EXPECT_TRUE(f.edtServer->isVisible());
+                const auto typeInto = [](QLineEdit *box, const QString &text) {
+                    click(box);
+                    press(Qt::Key_A, Qt::ControlModifier);
+                    type(text);
+                };
+                typeInto(f.edtEmail, companyMail);
+                typeInto(f.edtMailPassword, QStringLiteral("letmein"));
+                typeInto(f.edtServer, QStringLiteral("127.0.0.1"));
+                typeInto(f.edtLogonUsing, QStringLiteral("mailer"));
+                typeInto(f.edtPort->findChild<QLineEdit *>(), QStringLiteral("587"));
+                click(f.btnOk);
+                return u.result();
+            });
+            click(um.btnEditUser);
+            EXPECT_EQ(user.count(), 1);
+            click(um.btnClose);
+            return d.result();
+        });
+        main->dxBarBtnUserManager->trigger();
+        settle(100);
+        EXPECT_EQ(manager.count(), 1);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(QStringList({SessionUser.USE_MAILCLIENT, SessionUser.EMAILADDRESS, SessionUser.MAILSERVER,
+                               SessionUser.LOGONUSING, SessionUser.LOGONPASSWORD,
+                               QString::number(SessionUser.MAILSERVER_PORT)})
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  "N books@amf.example 127.0.0.1 mailer letmein 587");
+        const QString stored =
+            scalar(QStringLiteral("SELECT LOGONPASSWORD FROM USERS WHERE USERID = 'ADMIN'")).toString();
+        EXPECT_FALSE(stored.isEmpty() || stored.contains(QStringLiteral("letmein"))) << stored.toStdString();
+    }
+
     // ---- the balance sheet: the laptop 1,200 less its reserve 20, Dana's 200, cash 85 and bank 4,050 less
     // the customer's advance 200, 5,315 of assets and no liabilities; the capital 6,200 less the loss 885
     {
@@ -739,10 +800,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(bs, QStringLiteral("bs")),
                       {QStringLiteral("BALANCE SHEET"), QStringLiteral("Fixed Assets 1,200.000"),
-                       QStringLiteral("Depreciation Reserves (20.000)"), QStringLiteral("Trade Debtors (200.000)"),
-                       QStringLiteral("Employees 200.000"), QStringLiteral("Cash 85.000"),
-                       QStringLiteral("Bank 4,050.000"), QStringLiteral("Total Assets 5,315.000"),
-                       QStringLiteral("Share Capital 6,200.000"),
+                       QStringLiteral("Depreciation Reserves (20.000)"),
+                       QStringLiteral("Trade Debtors (200.000)"), QStringLiteral("Employees 200.000"),
+                       QStringLiteral("Cash 85.000"), QStringLiteral("Bank 4,050.000"),
+                       QStringLiteral("Total Assets 5,315.000"), QStringLiteral("Share Capital 6,200.000"),
                        QStringLiteral("Current Period (Profit) / Loss (885.000)"),
                        QStringLiteral("Total Equity 5,315.000")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
