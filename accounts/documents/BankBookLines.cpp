@@ -43,7 +43,9 @@ const QString kSheetLines =
     QStringLiteral(
         "select L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, "
         "L.NARRATION, "
-        "%1, cast(null as date), L.AMOUNT, L.DR_CR, L.CURRENCY_CODE, L.FC_AMOUNT from VI_LEDGER L "
+        "coalesce(nullif(L.CHEQUE_NO, ''), %1), cast(null as date), L.AMOUNT, L.DR_CR, L.CURRENCY_CODE, "
+        "L.FC_AMOUNT "
+        "from VI_LEDGER L "
         "where L.AC_CODE = :AC and (L.VOUCHER_DATE between :F and :T or exists (select 1 from BOOKSTDET B "
         "where B.ID = :PREV and B.TRAN_CODE = L.TRAN_CODE and B.TRAN_NO = L.TRAN_NO and B.SERIAL_NO = "
         "L.SERIAL_NO)) order by L.VOUCHER_DATE, L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO")
@@ -54,11 +56,33 @@ const QString kAccountCurrency = QStringLiteral(
     "left join (select first 1 BC_CODE from COMPANY) K on 1 = 1 "
     "left join CURRENCY C on C.CURRENCY_CODE = coalesce(M.CURRENCY_CODE, K.BC_CODE) where M.AC_CODE = :AC");
 
+const QString kRowsInCurrencyBefore = QStringLiteral(
+    "select sum((coalesce(L.FC_AMOUNT, 0) - coalesce(L.DISC_FC_AMOUNT, 0)) * iif(L.DR_CR = 'D', 1, -1)), "
+    "sum(L.NET_AMOUNT) from VI_LEDGER L where L.AC_CODE = :AC and L.VOUCHER_DATE < :D and L.CURRENCY_CODE = "
+    ":CUR");
+
 struct Conversion {
     QString currency, base;
     double factor = 1;
     bool convert = false;  // amounts into the account's currency
 };
+
+Conversion conversionOf(DbConnection &db, const QString &acCode) {
+    Conversion conv;
+    conv.convert = true;
+    DbTransaction tr(db, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, kAccountCurrency);
+    st.setParam(QStringLiteral("AC"), acCode);
+    st.execute();
+    if (st.next()) {
+        conv.currency = st.value(0).toString().trimmed();
+        conv.base = st.value(1).toString().trimmed();
+        conv.factor = st.value(2).toDouble();
+    }
+    st.close();
+    tr.commit();
+    return conv;
+}
 
 QList<BankBookLine> readLines(DbConnection &db, const QString &sql, const QVariantHash &params,
                               const Conversion &conv) {
@@ -126,25 +150,31 @@ QList<BankBookLine> ReadMonthBookLines(DbConnection &db, const QString &acCode, 
 
 QList<BankBookLine> ReadSheetBookLines(DbConnection &db, const QString &acCode, const QDate &from,
                                        const QDate &to, qint64 previousSheetId) {
-    Conversion conv;
-    conv.convert = true;
-    {
-        DbTransaction tr(db, {DbIsolation::ReadCommitted, true});
-        DbStatement st(tr, kAccountCurrency);
-        st.setParam(QStringLiteral("AC"), acCode);
-        st.execute();
-        if (st.next()) {
-            conv.currency = st.value(0).toString().trimmed();
-            conv.base = st.value(1).toString().trimmed();
-            conv.factor = st.value(2).toDouble();
-        }
-        st.close();
-        tr.commit();
-    }
     return readLines(db, kSheetLines,
                      {{QStringLiteral("AC"), acCode},
                       {QStringLiteral("F"), from},
                       {QStringLiteral("T"), to},
                       {QStringLiteral("PREV"), previousSheetId}},
-                     conv);
+                     conversionOf(db, acCode));
+}
+
+Currency SheetBookBalanceBefore(DbConnection &db, const QString &acCode, const QDate &before,
+                                Currency baseBalance) {
+    const Conversion conv = conversionOf(db, acCode);
+    if (conv.currency.isEmpty() || conv.currency == conv.base || conv.factor == 0)
+        return baseBalance;
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    DbStatement st(tr, kRowsInCurrencyBefore);
+    st.setParam(QStringLiteral("AC"), acCode);
+    st.setParam(QStringLiteral("D"), before);
+    st.setParam(QStringLiteral("CUR"), conv.currency);
+    st.execute();
+    double own = 0, ownInBase = 0;
+    if (st.next()) {
+        own = st.value(0).toDouble();
+        ownInBase = st.value(1).toDouble();
+    }
+    st.close();
+    tr.commit();
+    return Currency::fromDouble(own + (baseBalance.toDouble() - ownInBase) / conv.factor);
 }

@@ -47,3 +47,10 @@ QList<BankBookLine> ReadMonthBookLines(DbConnection &db, const QString &acCode, 
 // at the currency's factor.
 QList<BankBookLine> ReadSheetBookLines(DbConnection &db, const QString &acCode, const QDate &from,
                                        const QDate &to, qint64 previousSheetId);
+
+// The books' balance of the bank before a date in the bank's currency, from the base-currency balance the
+// ledger gives (openings included): for a bank in the base currency that balance itself; for one in another
+// currency, the ledger rows in that currency at their own amounts and the rest of the base balance at the
+// currency's factor, as the sheet's book lines are converted.
+Currency SheetBookBalanceBefore(DbConnection &db, const QString &acCode, const QDate &before,
+                                Currency baseBalance);

@@ -65,3 +65,22 @@ QList<QPair<int, int>> AutoMatchByCheque(const QList<BankOpenItem> &bank, const 
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
+
+QString NothingAutoMatched(const QList<BankOpenItem> &bank, const QList<BankOpenItem> &book) {
+    if (bank.isEmpty())
+        return QStringLiteral("Nothing was matched: no statement line is open.");
+    const auto hasCheque = [](const QList<BankOpenItem> &items) {
+        return std::any_of(items.begin(), items.end(),
+                           [](const BankOpenItem &i) { return !i.chequeNo.isEmpty(); });
+    };
+    if (!hasCheque(bank))
+        return QStringLiteral(
+            "Nothing was matched: no open statement line has a cheque number. Auto Reconcile pairs a "
+            "statement line with the book entry of the same cheque number and amount; tick the others "
+            "and press F9.");
+    if (!hasCheque(book))
+        return QStringLiteral("Nothing was matched: no open book entry has a cheque number.");
+    return QStringLiteral(
+        "Nothing was matched: no open book entry has both the cheque number and the amount of an open "
+        "statement line.");
+}

@@ -38,3 +38,5 @@ Currency GroupSum(const QList<BankOpenItem> &items, bool statementSide, int deci
 // equals the book debit (amounts above zero); otherwise the bank item stays open. Returns the pairs of
 // indexes (bank, book) in the bank list's order.
 QList<QPair<int, int>> AutoMatchByCheque(const QList<BankOpenItem> &bank, const QList<BankOpenItem> &book);
+// Why the automatic matching paired nothing, as the user is told.
+QString NothingAutoMatched(const QList<BankOpenItem> &bank, const QList<BankOpenItem> &book);

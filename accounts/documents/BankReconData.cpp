@@ -62,12 +62,6 @@ const QString kLockQuestion = QStringLiteral(
     "Do you want to Lock %1 reconciliation\nand Create new reconciliation records for next month \nfor %2? "
     "\n\n(Note: Once locked you cannot edit this recociliation.)");
 
-Currency bookBalanceBefore(const QString &acCode, const QDate &before) {
-    if (!BankBookBalanceBefore)
-        throw MolvoError(QStringLiteral("The book balance of the bank account cannot be read."));
-    return BankBookBalanceBefore(acCode, before);
-}
-
 QVariant scalarOf(DbConnection &db, const QString &sql, const QVariantHash &params = {}) {
     return BankQueryValue(db, sql, params);
 }
@@ -87,6 +81,12 @@ QString keyOf(int code, qint64 no, int serial) {
 }
 
 }  // namespace
+
+Currency BankBookBalance(const QString &acCode, const QDate &before) {
+    if (!BankBookBalanceBefore)
+        throw MolvoError(QStringLiteral("The book balance of the bank account cannot be read."));
+    return BankBookBalanceBefore(acCode, before);
+}
 
 SidedAmount SidedAmount::of(Currency signedValue) {
     SidedAmount s;
@@ -192,7 +192,7 @@ void TBankReconData::CreateFirstBankBalances() {
         return;
     QList<SidedAmount> openings;
     for (const QString &ac : missing)
-        openings << SidedAmount::of(bookBalanceBefore(ac, startDate_.addDays(-1)));
+        openings << SidedAmount::of(BankBookBalance(ac, startDate_.addDays(-1)));
     SaveDataSets(db, {}, [&](DbTransaction &tr) {
         for (int i = 0; i < missing.size(); ++i)
             createMonth(tr, missing[i], startDate_, openings[i], SidedAmount());
@@ -340,7 +340,7 @@ void TBankReconData::RefreshBookEntries() {
 
     DataSet &m = cdsBankBalance;
     m.Edit();
-    setSided(m, "SYS_BALANCE", "SYS_DRCR", bookBalanceBefore(ac, to.addDays(1)));
+    setSided(m, "SYS_BALANCE", "SYS_DRCR", BankBookBalance(ac, to.addDays(1)));
     m.Post();
     SaveDataSets(db, {&m});
 }
@@ -467,7 +467,7 @@ bool TBankReconData::Lock() {
     const QString ac = AcCode();
     const QDate next = PeriodTo().addDays(1);
     const SidedAmount opening{C(m, "CL_BALANCE"), S(m, "CL_DRCR")};
-    const SidedAmount system = SidedAmount::of(bookBalanceBefore(ac, next));
+    const SidedAmount system = SidedAmount::of(BankBookBalance(ac, next));
     m.Edit();
     F(m, "STATUS").SetAsString(QStringLiteral("C"));
     m.Post();

@@ -18,6 +18,8 @@
 // The signed book balance (debit positive) of an account made of everything dated before the date. The
 // financial reports enter it when they register; unset, the reconciliation refuses with a message.
 extern std::function<Currency(const QString &acCode, const QDate &before)> BankBookBalanceBefore;
+// The same balance through the entered reading; refused with a message when none is entered.
+Currency BankBookBalance(const QString &acCode, const QDate &before);
 
 // A signed amount as the reconciliation stores it: the absolute value and "D" for zero or more, else "C".
 struct SidedAmount {

@@ -244,9 +244,17 @@ TBankStatementData::TBankStatementData()
         F(ds, "unreconciled_amount").SetValue(matched ? QVariant() : QVariant::fromValue(v));
     };
     fdqBankStDet.AfterPost = [this](DataSet &ds) {
-        if (!suspendAfterPost_ && !F(ds, "TRAN_DATE").IsNull())
+        if (suspendAfterPost_)
+            return;
+        if (!F(ds, "TRAN_DATE").IsNull())
             LastDate = F(ds, "TRAN_DATE").AsDate();
+        statementClosing();  // the closing follows each line typed
     };
+    fdqBankStDet.AfterDelete = [this](DataSet &) { statementClosing(); };
+    for (const char *f : {"DEBIT", "CREDIT"})
+        declare(fdqBankStDet, f).OnChange = [this](Field &) { statementClosing(); };
+    for (const char *f : {"OP_BALANCE", "OP_DR_CR"})
+        declare(fdqBankStHdr, f).OnChange = [this](Field &) { statementClosing(); };
     fdqBankStDet.SetFilter(QStringLiteral("SLNO > 0"));
     fdqBankStDet.SetFiltered(true);
     declare(fdqBankStDet, "TRAN_DATE").OnValidate = [this](Field &f) {
@@ -478,36 +486,23 @@ void TBankStatementData::CalcSheetBalances() {
         st.setParam(QStringLiteral("AC"), AcCode());
         st.setParam(QStringLiteral("ID"), SheetId());
         st.execute();
-        Currency op, bop;
-        if (st.next()) {
+        Currency op;
+        if (st.next())
             op = SignedAmount(Currency::fromDouble(st.value(1).toDouble()), st.value(2).toString());
-            bop = SignedAmount(Currency::fromDouble(st.value(3).toDouble()), st.value(4).toString());
-        }
         st.close();
         tr.commit();
         setSided(h, "OP_BALANCE", "OP_DR_CR", op);
-        setSided(h, "BOP_BALANCE", "BOP_DR_CR", bop);
     }
+    // The books open as the ledger has them the day before the sheet, openings included, whatever the
+    // sheets before it saw.
+    Currency bookOpening;
+    if (!AcCode().isEmpty() && FromDate().isValid())
+        bookOpening = SheetBookBalanceBefore(DirectConnection(), AcCode(), FromDate(),
+                                             BankBookBalance(AcCode(), FromDate()));
+    setSided(h, "BOP_BALANCE", "BOP_DR_CR", bookOpening);
+    statementClosing();
     const QDate from = FromDate();
-    Currency statement = signedOf(h, "OP_BALANCE", "OP_DR_CR");
-    {
-        FilterOff all(fdqBankStDet);
-        DataSet &l = fdqBankStDet;
-        for (int i = 1; i <= l.RecordCount(); ++i) {
-            if (l.ValueAt(i, F(l, "SLNO")).toInt() <= 0)
-                continue;
-            const QVariant d = l.ValueAt(i, F(l, "TRAN_DATE"));
-            if (d.isNull() || d.toDate() < from)
-                continue;
-            const Currency dr = Currency::fromDouble(l.ValueAt(i, F(l, "DEBIT")).toDouble());
-            const Currency cr = Currency::fromDouble(l.ValueAt(i, F(l, "CREDIT")).toDouble());
-            if (dr > Currency())
-                statement -= dr;
-            else if (cr > Currency())
-                statement += cr;
-        }
-    }
-    Currency book = signedOf(h, "BOP_BALANCE", "BOP_DR_CR");
+    Currency book = bookOpening;
     DataSet &b = fdqBookStDet;
     for (int i = 1; i <= b.RecordCount(); ++i) {
         const QVariant d = b.ValueAt(i, F(b, "TRAN_DATE"));
@@ -516,8 +511,32 @@ void TBankStatementData::CalcSheetBalances() {
         book += Currency::fromDouble(b.ValueAt(i, F(b, "DEBIT")).toDouble());
         book -= Currency::fromDouble(b.ValueAt(i, F(b, "CREDIT")).toDouble());
     }
-    setSided(h, "CL_BALANCE", "CL_DR_CR", statement);
     setSided(h, "BCL_BALANCE", "BCL_DR_CR", book);
+}
+
+void TBankStatementData::statementClosing() {
+    DataSet &h = fdqBankStHdr;
+    if (!h.IsEditing() || computingClosing_ || !fdqBankStDet.Active())
+        return;
+    Suspended busy(computingClosing_);
+    const QDate from = FromDate();
+    Currency statement = signedOf(h, "OP_BALANCE", "OP_DR_CR");
+    const auto add = [&](const QVariant &date, const QVariant &debit, const QVariant &credit) {
+        if (date.isNull() || date.toDate() < from)
+            return;
+        const Currency dr = Currency::fromDouble(debit.toDouble()),
+                       cr = Currency::fromDouble(credit.toDouble());
+        if (dr > Currency())
+            statement -= dr;
+        else if (cr > Currency())
+            statement += cr;
+    };
+    DataSet &l = fdqBankStDet;  // its filter leaves out the lines that are no statement lines
+    for (int i = 1; i <= l.RecordCount(); ++i)
+        add(l.ValueAt(i, F(l, "TRAN_DATE")), l.ValueAt(i, F(l, "DEBIT")), l.ValueAt(i, F(l, "CREDIT")));
+    if (l.State() == DataSetState::Insert)  // the line being typed, not yet among the rows
+        add(F(l, "TRAN_DATE").Value(), F(l, "DEBIT").Value(), F(l, "CREDIT").Value());
+    setSided(h, "CL_BALANCE", "CL_DR_CR", statement);
 }
 
 void TBankStatementData::SaveSheet(bool keepEditing) {
@@ -1206,8 +1225,10 @@ bool TBankStatementData::RemoveFromList(const QList<int> &book) {
 
 int TBankStatementData::AutoReconcile() {
     const QList<QPair<int, int>> pairs = AutoMatchByCheque(BankItems, BookItems);
-    if (pairs.isEmpty())
+    if (pairs.isEmpty()) {
+        Tell(NothingAutoMatched(BankItems, BookItems), mtInformation);
         return 0;
+    }
     QSet<int> bankTaken, bookTaken;
     int matched = 0;
     {

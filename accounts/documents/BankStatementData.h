@@ -137,6 +137,8 @@ private:
     void openDetails();
     void bankChosen();
     void booksOfNewSheet();
+    // The statement's closing from its opening and lines, while the sheet is edited.
+    void statementClosing();
     void fillOpenItems();
     qint64 previousSheetId();
     qint64 sheetBeforeFromDate();
@@ -151,4 +153,5 @@ private:
     Currency readBclAtEdit_;
     bool suspendAfterPost_ = false;
     bool settingDates_ = false;
+    bool computingClosing_ = false;
 };

@@ -65,6 +65,13 @@ QString money(Currency v, int decimals) {
     return QLocale::c().toString(v.toDouble(), 'f', decimals);
 }
 
+// A stored balance with its side, "528.000 C".
+QString sidedText(DataSet &h, const char *amount, const char *side, int decimals) {
+    return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsCurrency().toDouble(), 'f',
+                                 decimals) +
+           QLatin1Char(' ') + h.FieldByName(QLatin1String(side)).AsString();
+}
+
 QString dmy(const QDate &d) {
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
@@ -214,9 +221,13 @@ void TBankReconExForm::buildLinesPage() {
     grdLines = new DataGrid(tsLines);
     grdLines->setObjectName(QStringLiteral("grdLines"));
     grdLines->setDataSource(&dsLines);
-    grdLines->addColumn(QStringLiteral("TRAN_DATE"), QStringLiteral("Date")).editor = ColumnEditor::Date;
-    grdLines->addColumn(QStringLiteral("PARTICULARS"), QStringLiteral("Particulars")).editor =
-        ColumnEditor::UpperText;
+    GridColumn &date = grdLines->addColumn(QStringLiteral("TRAN_DATE"), QStringLiteral("Date"));
+    date.editor = ColumnEditor::Date;
+    date.width = 90;  // the whole date in view on an empty sheet
+    GridColumn &particulars =
+        grdLines->addColumn(QStringLiteral("PARTICULARS"), QStringLiteral("Particulars"));
+    particulars.editor = ColumnEditor::UpperText;
+    particulars.width = 280;
     grdLines->addColumn(QStringLiteral("CHEQUE_NO"), QStringLiteral("Cheque No."));
     // The statement's own sides, as the bank prints them: its debit takes money out of the account.
     for (const auto &[field, caption] :
@@ -470,10 +481,11 @@ void TBankReconExForm::connectButtons() {
     for (DataGrid *g : {grdBankOpen, grdBookOpen})
         connect(g, &DataGrid::checkedChanged, this, [this] { showSelected(); });
     dsEntry.OnDataChange = [this](DataSource &, Field *f) {
-        // the bank and dates of a new sheet bring its books' closing at once
-        if (f &&
-            (f->FieldName() == QLatin1String("BCL_BALANCE") || f->FieldName() == QLatin1String("CL_BALANCE")))
-            UpdateControls();
+        // the closings follow the bank, the dates, the opening and the lines at once, amount and side
+        static const QStringList balances = {QStringLiteral("CL_BALANCE"), QStringLiteral("CL_DR_CR"),
+                                             QStringLiteral("BCL_BALANCE"), QStringLiteral("BCL_DR_CR")};
+        if (f && balances.contains(f->FieldName(), Qt::CaseInsensitive))
+            showClosings();
     };
     connect(grdLines, &DataGrid::rowDoubleClicked, this, [this](int recNo) {
         DataSet &l = data.fdqBankStDet;
@@ -495,6 +507,11 @@ void TBankReconExForm::FormShow() {
     data.fdqBankStDet.AfterOpen = [format](DataSet &ds) {
         if (!format.isEmpty())
             for (const char *f : {"DEBIT", "CREDIT", "reconciled_amount", "unreconciled_amount"})
+                ds.FieldByName(QLatin1String(f)).SetDisplayFormat(format);
+    };
+    data.fdqBankStHdr.AfterOpen = [format](DataSet &ds) {
+        if (!format.isEmpty())
+            for (const char *f : {"OP_BALANCE", "BOP_BALANCE", "CL_BALANCE", "BCL_BALANCE"})
                 ds.FieldByName(QLatin1String(f)).SetDisplayFormat(format);
     };
     if (!format.isEmpty())
@@ -740,8 +757,7 @@ void TBankReconExForm::btnPrintClick() {
         return QLocale::c().toString(v.toDouble(), 'f', d).rightJustified(8);
     };
     const auto sided = [&h, d](const char *amount, const char *side) {
-        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsCurrency().toDouble(), 'f', d) +
-               QLatin1Char(' ') + h.FieldByName(QLatin1String(side)).AsString();
+        return sidedText(h, amount, side, d);
     };
     SetReportText(QStringLiteral("SheetNo"), QString::number(data.SheetNo()), &report);
     SetReportText(QStringLiteral("BankName"), data.BankName(), &report);
@@ -792,22 +808,16 @@ void TBankReconExForm::UpdateControls() {
     actRemoveFromList->setVisible(editing && first);
     for (DataEditor *e : std::initializer_list<DataEditor *>{cmbBank, edtFromDate, edtToDate})
         e->setReadOnlyState(!isNew);
-    for (DataEditor *e :
-         std::initializer_list<DataEditor *>{edtOpBalance, cmbOpSide, edtBopBalance, cmbBopSide})
+    for (DataEditor *e : std::initializer_list<DataEditor *>{edtOpBalance, cmbOpSide})
         e->setReadOnlyState(!(editing && first));
+    // the books' opening is the ledger's
+    for (DataEditor *e : std::initializer_list<DataEditor *>{edtBopBalance, cmbBopSide})
+        e->setReadOnlyState(true);
     grdBankOpen->setEditable(false);
     grdBookOpen->setEditable(false);
     DataSet &h = data.fdqBankStHdr;
-    const int d = data.CurDecimals;
-    const auto sided = [&h, d, has](const char *amount, const char *side) {
-        if (!has)
-            return QString();
-        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsCurrency().toDouble(), 'f', d) +
-               QLatin1Char(' ') + h.FieldByName(QLatin1String(side)).AsString();
-    };
     lblSheetNo->setText(has ? QString::number(data.SheetNo()) : QString());
-    lblClosing->setText(sided("CL_BALANCE", "CL_DR_CR"));
-    lblBookClosing->setText(sided("BCL_BALANCE", "BCL_DR_CR"));
+    showClosings();
     bool closed = false;
     if (data.HasSheet())
         RunHandler([&] { closed = data.PeriodClosed(); });
@@ -820,4 +830,11 @@ void TBankReconExForm::UpdateControls() {
                        h.FieldByName(QStringLiteral("LASTUSER")).AsString(),
                        dmy(h.FieldByName(QStringLiteral("MODIFIED_ON")).AsDate()))
             : QString());
+}
+
+void TBankReconExForm::showClosings() {
+    const bool has = data.HasSheet() || data.IsNew();
+    DataSet &h = data.fdqBankStHdr;
+    lblClosing->setText(has ? sidedText(h, "CL_BALANCE", "CL_DR_CR", data.CurDecimals) : QString());
+    lblBookClosing->setText(has ? sidedText(h, "BCL_BALANCE", "BCL_DR_CR", data.CurDecimals) : QString());
 }

@@ -70,6 +70,8 @@ public:
     void showMatches(int slno);
     BankImportColumns importColumns() const;
     void UpdateControls();
+    // The statement's and the books' closings with their sides, as the sheet holds them now.
+    void showClosings();
 
     Report report;
 

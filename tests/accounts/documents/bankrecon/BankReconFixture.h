@@ -49,6 +49,13 @@ protected:
                     s == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D")}};
         return post(v, cheque);
     }
+    // The bank's opening balance of year 1 (debit positive), as the opening-balance screen stores it.
+    void opening(double amount) {
+        exec(QStringLiteral(
+                 "insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) values (1, :AC, "
+                 ":A, 0)"),
+             {{QStringLiteral("AC"), bank}, {QStringLiteral("A"), amount}});
+    }
     // A payment (code 4) out of the bank to an expense, with the cheque on its line.
     qint64 pay(const QDate &date, double amount, const QString &cheque = {}) {
         TestVoucher v;

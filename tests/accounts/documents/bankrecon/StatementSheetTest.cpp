@@ -10,9 +10,11 @@
 #include "platform/data/Field.h"
 #include "platform/office/Csv.h"
 #include "platform/office/Xlsx.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/core/Numbering.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -492,4 +495,194 @@ TEST_F(StatementSheetTest, ANewSheetKeyedInAndOneRuleForTheMatchAndItsFooter) {
     EXPECT_TRUE(d.BankItems.isEmpty() && d.BookItems.isEmpty());
     QTest::keyClick(form->btnSave, Qt::Key_Space);
     delete form;
+}
+
+namespace {
+
+// The sheet screen in a window of its own, keys delivered through its window as the system delivers
+// them (a popup that closes gives the window back its activation, as a window manager does).
+struct KeyedSheet {
+    TBankReconExForm *form = new TBankReconExForm;
+    KeyedSheet() {
+        form->resize(1366, 768);
+        form->show();
+        back();
+    }
+    ~KeyedSheet() { delete form; }
+    void back() {
+        if (!QApplication::activeWindow() && !QApplication::activePopupWidget()) {
+            form->activateWindow();
+            (void)QTest::qWaitForWindowActive(form);
+        }
+    }
+    QWindow *window() {
+        back();
+        QWidget *w = QApplication::activePopupWidget();
+        if (!w)
+            w = QApplication::focusWidget() ? QApplication::focusWidget()->window() : form;
+        return w->windowHandle();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window(), Qt::Key(key), modifiers);
+        QTest::qWait(modifiers & Qt::AltModifier ? 200 : 0);
+        QApplication::processEvents();
+    }
+    void type(const QString &text) {
+        for (const QChar ch : text) {
+            const char latin = ch.toLatin1();
+            const Qt::Key key =
+                latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
+            QTest::sendKeyEvent(QTest::Click, window(), key, QString(ch),
+                                ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QApplication::processEvents();
+    }
+    bool on(QWidget *target) const {
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == target || target->isAncestorOf(f));
+    }
+    void tabTo(QWidget *target) {
+        QStringList stops;
+        for (int i = 0; i < 40 && !on(target); ++i) {
+            press(Qt::Key_Tab);
+            stops << keyentry::focusedField(nullptr);
+        }
+        ASSERT_TRUE(on(target)) << stops.join(QLatin1String(" > ")).toStdString();
+    }
+    // Alt+N, the bank by its name, the from-date typed; the to-date follows.
+    void newSheet(const QString &fromDigits) {
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(tabTo(form->cmbBank));
+        type(QStringLiteral("BANK ACCOUNT"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(tabTo(form->edtFromDate));
+        type(fromDigits);
+        press(Qt::Key_Tab);
+    }
+    // A statement line typed after Add: each field reached by Enter.
+    void addLine(const QList<std::pair<const char *, QString>> &values) {
+        ASSERT_NO_FATAL_FAILURE(tabTo(form->btnAdd1));
+        press(Qt::Key_Space);
+        QStringList stops;
+        for (const auto &[field, text] : values) {
+            const QString target = QStringLiteral("grid:") + QLatin1String(field);
+            for (int i = 0; i < 12 && keyentry::focusedField(form->grdLines) != target; ++i) {
+                press(Qt::Key_Return);
+                stops << keyentry::focusedField(form->grdLines);
+            }
+            ASSERT_EQ(keyentry::focusedField(form->grdLines), target)
+                << stops.join(QLatin1String(" > ")).toStdString();
+            type(text);
+        }
+        press(Qt::Key_Return);
+    }
+};
+
+}  // namespace
+
+// The books' side of a sheet is the ledger's, opening balance included, and every figure follows what was
+// typed at once with its side: a first sheet for February after an opening of 20,000 and a January cheque
+// of 9,300 opens the books at 20,000 - 9,300 = 10,700 Dr and closes them at 10,700 - 410 = 10,290 Dr after
+// February's cheque 000123 of 410; the statement's own closing follows its typed line (10,700 - 410);
+// Auto Reconcile pairs the cheque, and with nothing left to pair says why.
+TEST_F(StatementSheetTest, TheBooksOpenAndCloseAsTheLedgerAndTheBankClosingFollowsItsLines) {
+    opening(20000);
+    pay(QDate(2026, 1, 10), 9300);
+    const qint64 cheque = pay(QDate(2026, 2, 12), 410, QStringLiteral("000123"));
+    ScopedMessageAnswerer messages;
+    KeyedSheet s;
+    TBankReconExForm *form = s.form;
+    ASSERT_NO_FATAL_FAILURE(s.newSheet(QStringLiteral("01022026")));
+    ASSERT_EQ(form->data.FromDate(), QDate(2026, 2, 1));
+    EXPECT_EQ(form->edtBopBalance->text().toStdString(), "10700.000");
+    EXPECT_EQ(form->cmbBopSide->currentText().toStdString(), "D");
+    EXPECT_EQ(form->lblBookClosing->text().toStdString(), "10290.000 D");
+    ASSERT_NO_FATAL_FAILURE(s.tabTo(form->edtOpBalance));
+    s.type(QStringLiteral("10700"));
+    s.press(Qt::Key_Tab);
+    EXPECT_EQ(form->lblClosing->text().toStdString(), "10700.000 D");
+    ASSERT_NO_FATAL_FAILURE(s.addLine({{"PARTICULARS", QStringLiteral("CHQ 000123")},
+                                       {"CHEQUE_NO", QStringLiteral("000123")},
+                                       {"DEBIT", QStringLiteral("410")}}));
+    EXPECT_EQ(form->lblClosing->text().toStdString(), "10290.000 D");  // before any save
+    if (const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/bank_sheet_balances.png")));
+    }
+    s.press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(form->data.HasSheet()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select cast(BOP_BALANCE as numeric(18, 3)) || ' ' || BOP_DR_CR || ' ' || "
+                              "cast(BCL_BALANCE as numeric(18, 3)) || ' ' || BCL_DR_CR || ' ' || "
+                              "cast(CL_BALANCE as numeric(18, 3)) || ' ' || CL_DR_CR from BANKSTHDR"))
+            .toString()
+            .toStdString(),
+        "10700.000 D 10290.000 D 10290.000 D");
+    EXPECT_EQ(form->lblBookClosing->text().toStdString(), "10290.000 D");
+
+    s.press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(s.tabTo(form->btnReconcile));
+    s.press(Qt::Key_Space);
+    ASSERT_EQ(form->pages->currentWidget(), form->tsReconcile);
+    ASSERT_EQ(form->data.BookItems.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(s.tabTo(form->btnAutoReconcile));
+    messages.clear();
+    s.press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(form->data.BankItems.isEmpty());
+    EXPECT_TRUE(form->data.BookItems.isEmpty());
+    EXPECT_EQ(form->data.bdiff, Currency());
+    s.press(Qt::Key_Space);  // nothing left: told, not silent
+    EXPECT_EQ(messages.texts().join('|').toStdString(), "Nothing was matched: no statement line is open.");
+    s.press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTALLOC where TRAN_NO = %1").arg(cheque)), 1);
+}
+
+// An overdraft keeps its side wherever it shows: an opening of 300 and a February cheque of 400.94 close
+// the books at 300 - 400.94 = -100.94, "100.940 C", before the save and after it, and a statement line
+// paid out of an empty opening closes the bank at 400.940 C.
+TEST_F(StatementSheetTest, AnOverdraftShowsOnTheCreditSide) {
+    opening(300);
+    pay(QDate(2026, 2, 20), 400.94);
+    ScopedMessageAnswerer messages;
+    KeyedSheet s;
+    TBankReconExForm *form = s.form;
+    ASSERT_NO_FATAL_FAILURE(s.newSheet(QStringLiteral("01022026")));
+    EXPECT_EQ(form->edtBopBalance->text().toStdString(), "300.000");
+    EXPECT_EQ(form->lblBookClosing->text().toStdString(), "100.940 C");
+    ASSERT_NO_FATAL_FAILURE(
+        s.addLine({{"PARTICULARS", QStringLiteral("CHQ PAID")}, {"DEBIT", QStringLiteral("400.94")}}));
+    EXPECT_EQ(form->lblClosing->text().toStdString(), "400.940 C");
+    s.press(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(form->data.HasSheet()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(form->lblBookClosing->text().toStdString(), "100.940 C");
+    EXPECT_EQ(form->lblClosing->text().toStdString(), "400.940 C");
+}
+
+// A bank kept in a currency of its own opens its books in that currency: an opening of 400 BHD at the
+// factor 0.4 is 1,000 EUR, a January cheque written in EUR counts at its own 100 EUR (41 BHD at 0.41), a
+// payment in another currency (20 BHD) at the factor, 50 EUR: February opens at 1,000 - 100 - 50 = 850 EUR.
+TEST_F(StatementSheetTest, AForeignBankOpensItsBooksInItsCurrency) {
+    exec(QStringLiteral("update CURRENCY set CONV_FACTOR = 0.4 where CURRENCY_CODE = 'EUR'"));
+    exec(QStringLiteral("update ACMASTER set CURRENCY_CODE = 'EUR' where AC_CODE = '12030003'"));
+    opening(400);
+    TestVoucher v;
+    v.tranCode = 4;
+    v.voucherDate = QDate(2026, 1, 10);
+    v.acCode = bank;
+    v.amount = 41;
+    v.drCr = QStringLiteral("C");
+    v.currencyCode = QStringLiteral("EUR");
+    v.convRate = 0.41;
+    v.lines = {{QStringLiteral("31010001"), 41, QStringLiteral("D")}};
+    post(v, {});
+    pay(QDate(2026, 1, 12), 20);  // in USD at 1
+    TBankStatementData d;
+    d.ShowScreen();
+    d.NewSheet();
+    d.SetBank(bank);
+    d.SetFromDate(QDate(2026, 2, 1));
+    d.CalcSheetBalances();
+    EXPECT_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("BOP_BALANCE")).AsCurrency(), Currency(850));
+    EXPECT_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("BOP_DR_CR")).AsString(), QStringLiteral("D"));
 }
