@@ -1431,7 +1431,8 @@ QVariant DataGrid::footerValue(const QString &fieldName) const {
             QList<int> recs = model_->dataRecNos();
             if (model_->rowOfRecNo(-1) >= 0)
                 recs << -1;
-            return summarize(c.footerSummary, valuesOf(c.fieldName, recs));
+            return summarize(c.footerSummary,
+                             valuesOf(c.footerField.isEmpty() ? c.fieldName : c.footerField, recs));
         }
     return {};
 }

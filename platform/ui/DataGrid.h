@@ -56,6 +56,9 @@ struct GridColumn {
     QVariant checkedValue, uncheckedValue;
     QString mruFile;  // Mru editor
     SummaryKind footerSummary = SummaryKind::None;
+    // The field the footer summarizes when not the column's own: a column of sizes whose sides are
+    // elsewhere totals the signed field they come from.
+    QString footerField;
     QString footerFormat;  // display format of the footer value, e.g. "#,##0.00"; empty: the cells'
     SummaryKind groupSummary = SummaryKind::None;
     QString groupFormat;

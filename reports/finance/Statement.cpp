@@ -422,6 +422,7 @@ void TStatementForm::buildGridColumns() {
     g->addColumn(QStringLiteral("EMAIL"), QStringLiteral("Email")).visible = false;
     GridColumn &bal = g->addColumn(QStringLiteral("ACURBAL"), QStringLiteral("Current Balance"));
     bal.footerSummary = SummaryKind::Sum;
+    bal.footerField = QStringLiteral("BALANCE");  // the sizes total as the signed balances they show
     g->addColumn(QStringLiteral("ACURDR_CR"), QStringLiteral(" "));
     for (const char *f : {"GRPTYPE", "BALANCE", "CONTACT_PERSON", "PDCAMOUNT"})
         g->addColumn(QString::fromLatin1(f)).visible = false;
@@ -848,11 +849,13 @@ void TStatementForm::LoadAccountBalanceList(const QString &acType) {
                                          QDate::currentDate());
     }
     fillAccounts();
-    const QString format = BalanceListFormat(acType, ActiveBaseDecimals());
+    // A total of balances reads as its rows do: its size and side.
+    const QString format = GetSidedFormat(ActiveBaseDecimals());
     for (DataGrid *g : {cxgrdAcListDBTableView, cxgrdBalanceList})
         for (const char *f : {"ACURBAL", "BALANCE"})
             if (GridColumn *c = g->columnByField(QString::fromLatin1(f)))
                 c->footerFormat = format;
+    cxgrdBalanceList->columnByField(QStringLiteral("BALANCE"))->displayFormat = format;
     cxgrdAcListDBTableView->columnsChanged();
     cxgrdBalanceList->columnsChanged();
     const QSignalBlocker block(cbFilters);

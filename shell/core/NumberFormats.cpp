@@ -138,6 +138,13 @@ QString GetAmountDisplayFormat(int decimals) {
     return p + QStringLiteral(";(") + p + QLatin1Char(')');
 }
 
+QString GetSidedFormat(int decimals) {
+    if (decimals < 0 || decimals > 6)
+        return {};
+    const QString p = thousandsPattern(decimals);
+    return p + QStringLiteral(" 'D';") + p + QStringLiteral(" 'C';") + p;
+}
+
 QString GetUnsignedFormat(int decimals) {
     if (decimals < 0 || decimals > 6)
         return {};

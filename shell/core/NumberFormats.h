@@ -51,6 +51,9 @@ QString GetDecimalFormat(int decimals);        // 0..6: "0", "0.0" ... "0.000000
 QString GetBracketFormat(int decimals);        // 0..6: "0;(0)" ... "0.000000;(0.000000)"
 QString GetAmountDisplayFormat(int decimals);  // 1..6: "#,0.0;(#,0.0)" ...; empty for 0
 QString GetUnsignedFormat(int decimals);       // 0..6: "0; 0" ... (negatives without sign)
+// A signed balance (debit positive) as its size and side, zero without one: 0..6 "#,0 D;#,0 C;#,0" ...
+// "#,0.000000 D;#,0.000000 C;#,0.000000". Totals of balances that show a side take it too.
+QString GetSidedFormat(int decimals);
 // For the company default decimals: 1..4 plain "0.0".."0.0000" or, with thousands, the bracket format
 // "#,0.0;(#,0.0)"...; any other default gives "0".
 void GetAmountFormat(bool withThousands, QString &format);

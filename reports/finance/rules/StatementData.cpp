@@ -1004,14 +1004,6 @@ QString BalanceListTitle(const QString &acType) {
     return QStringLiteral("BALANCE LIST");
 }
 
-QString BalanceListFormat(const QString &acType, int decimals) {
-    if (decimals < 1 || decimals > 4)
-        return {};
-    const QString n = QStringLiteral("#,0.") + QString(decimals, QLatin1Char('0'));
-    return acType == QLatin1String("P") ? n + QStringLiteral(";(") + n + QLatin1Char(')')
-                                        : QLatin1Char('(') + n + QStringLiteral(");") + n;
-}
-
 void SaveStatementFooter(DbTransaction &tr, const QString &footer) {
     DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET STATEMENTFOOTER = :F"));
     st.setParam(QStringLiteral("F"), footer.toUtf8());  // a binary BLOB

@@ -235,9 +235,6 @@ struct BalanceListRow {
 QList<BalanceListRow> LoadBalanceListAsOn(DbTransaction &tr, const QDate &asOn, const QString &acType);
 // "BALANCE LIST - RECEIVABLES", "BALANCE LIST - PAYABLES", "BALANCE LIST".
 QString BalanceListTitle(const QString &acType);
-// The totals' display format: payables show credits plainly, other types show debits in parentheses;
-// empty for decimals outside 1..4.
-QString BalanceListFormat(const QString &acType, int decimals);
 
 // The company's statement footer (COMPANY.STATEMENTFOOTER), written as edited on the statement screen.
 void SaveStatementFooter(DbTransaction &tr, const QString &footer);

@@ -332,9 +332,6 @@ TEST(StatementRulesTest, FiltersFormatsReferencesAndMailTexts) {
         EXPECT_EQ(PassesBalanceFilter(c.balance, c.f, c.s), c.kept) << c.balance << " " << int(c.f);
     EXPECT_EQ(BalanceListTitle("P"), "BALANCE LIST - PAYABLES");
     EXPECT_EQ(BalanceListTitle("B"), "BALANCE LIST");
-    EXPECT_EQ(BalanceListFormat("R", 3), "(#,0.000);#,0.000");
-    EXPECT_EQ(BalanceListFormat("P", 2), "#,0.00;(#,0.00)");
-    EXPECT_EQ(BalanceListFormat("R", 5), "");
     const OpeningReference inv = SplitOpeningReference("INV 1234"), ob = SplitOpeningReference("OB-17"),
                            odd = SplitOpeningReference("INV 12A");
     EXPECT_EQ(inv.abbrev, "INV");
