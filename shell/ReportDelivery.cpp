@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -29,12 +30,6 @@ namespace {
 ReportPreviewFormFactory &previewFactory() {
     static ReportPreviewFormFactory factory;
     return factory;
-}
-
-QString htmlOf(const QStringList &lines) {
-    QStringList out;
-    for (const QString &line : lines) out << QString(line).remove(QStringLiteral("\r\n")).toHtmlEscaped();
-    return out.join(QStringLiteral("<br>\r\n"));
 }
 
 }  // namespace
@@ -169,21 +164,25 @@ void CloseReportPreviewTabs(const Report *report) {
 
 bool MailReportFromPreview(Report *report, const QString &pdfPath) {
     const ReportEmailSettings &mail = report->email;
-    const QString recipients = mail.recipients.join(QStringLiteral("; "));
-    const QString cc = mail.copies.join(QStringLiteral("; "));
-    const QString bcc = mail.blindCopies.join(QStringLiteral("; "));
-    const QString subject = mail.subject.isEmpty() ? report->documentName : mail.subject;
-    const QString mailClient = SessionUser.USE_MAILCLIENT;
-    if (mailClient == QLatin1String("Y") || mailClient == QLatin1String("N"))
-        return SendMailOutlook(subject, recipients, cc, bcc, pdfPath, mail.body.join(QString()));
-    try {
-        SendMailSmtp(mail.fromAddress.isEmpty() ? SessionUser.EMAILADDRESS : mail.fromAddress,
-                     mail.fromName.isEmpty() ? SessionUser.USERNAME : mail.fromName, recipients, subject, cc,
-                     bcc, htmlOf(mail.body), pdfPath);
-    } catch (const std::exception &) {
+    QStringList body;
+    for (const QString &line : mail.body) body << QString(line).remove(QStringLiteral("\r\n"));
+    MailDraft draft{mail.recipients.join(QStringLiteral("; ")), mail.copies.join(QStringLiteral("; ")),
+                    mail.blindCopies.join(QStringLiteral("; ")),
+                    mail.subject.isEmpty() ? report->documentName : mail.subject, body.join(QLatin1Char('\n')),
+                    QFileInfo(pdfPath).fileName()};
+    if (MailGoesToDesktopProgram())  // the mail program shows the message, reads the copy and sends it
+        return SendMailAsUserChose(draft.to, draft.subject, draft.cc, draft.bcc, draft.body, pdfPath);
+    // The program sends it itself: the user sees the message first, as a mail program would show it, and
+    // the copy goes once the mail went or did not.
+    struct Remove {
+        const QString &path;
+        ~Remove() { QFile::remove(path); }
+    } remove{pdfPath};
+    if (!ComposeMail(draft))
+        return false;
+    if (!SendMailAsUserChose(draft.to, draft.subject, draft.cc, draft.bcc, draft.body, pdfPath))
         return false;  // shown by the sender; nothing is logged for a mail that did not go
-    }
-    LogEmailSent(SessionUser.LOGONUSING, recipients, QString(), QString(), cc, subject.left(30),
+    LogEmailSent(SessionUser.LOGONUSING, draft.to, QString(), QString(), draft.cc, draft.subject.left(30),
                  QStringLiteral("SEND"), QString());
     return true;
 }

@@ -3,15 +3,19 @@
 #include "platform/net/Mail.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "shell/UMPassword.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -119,6 +123,10 @@ bool SendMailOutlook(const QString &subject, const QString &recipients, const QS
     return true;
 }
 
+bool MailGoesToDesktopProgram() {
+    return SessionUser.USE_MAILCLIENT == QLatin1String("Y");
+}
+
 bool SendMailAsUserChose(const QString &recipient, const QString &subject, const QString &cc,
                          const QString &bcc, const QString &plainBody, const QString &attachmentPath,
                          QString *failure) {
@@ -129,7 +137,7 @@ bool SendMailAsUserChose(const QString &recipient, const QString &subject, const
     const QString choice = SessionUser.USE_MAILCLIENT;
     try {
         bool sent = false;
-        if (choice == QLatin1String("Y"))
+        if (MailGoesToDesktopProgram())
             sent = SendMailOutlook(subject, recipient, cc, bcc, attachmentPath, plainBody);
         else if (choice == QLatin1String("N"))
             sent = SendMailSmtp(SessionUser.EMAILADDRESS, SessionUser.USERNAME, recipient, subject, cc, bcc,
@@ -310,7 +318,82 @@ public:
     bool Result = false;
 };
 
+class TComposeMailForm : public QDialog {
+public:
+    explicit TComposeMailForm(QWidget *parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("ComposeMailForm"));
+        setWindowTitle(QStringLiteral("E-mail"));
+        resize(640, 380);
+        auto *form = new QFormLayout(this);
+        const auto line = [this, form](const char *name, const QString &caption) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QLatin1String(name));
+            form->addRow(caption, e);
+            return e;
+        };
+        edtTo = line("edtTo", QStringLiteral("To"));
+        edtCc = line("edtCc", QStringLiteral("Cc"));
+        edtBcc = line("edtBcc", QStringLiteral("Bcc"));
+        edtSubject = line("edtSubject", QStringLiteral("Subject"));
+        lblAttachment = new QLabel(this);
+        lblAttachment->setObjectName(QStringLiteral("lblAttachment"));
+        form->addRow(QStringLiteral("Attachment"), lblAttachment);
+        memMessage = new QPlainTextEdit(this);
+        memMessage->setObjectName(QStringLiteral("memMessage"));
+        memMessage->setTabChangesFocus(true);
+        form->addRow(QStringLiteral("Message"), memMessage);
+        auto *buttons = new QDialogButtonBox(this);
+        btnSend = buttons->addButton(QStringLiteral("&Send"), QDialogButtonBox::AcceptRole);
+        btnSend->setObjectName(QStringLiteral("btnSend"));
+        btnSend->setDefault(true);
+        btnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+        btnCancel->setObjectName(QStringLiteral("btnCancel"));
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (const QString refusal = refusalOf(); !refusal.isEmpty()) {
+                MessageDlg(refusal, mtWarning, mbOK);
+                return;
+            }
+            accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    // What keeps the message from going: no recipient, or an address that is none.
+    QString refusalOf() const {
+        if (mailAddresses({edtTo->text(), edtCc->text(), edtBcc->text()}).isEmpty())
+            return QStringLiteral("Enter the address the mail goes to.");
+        for (QLineEdit *e : {edtTo, edtCc, edtBcc})
+            for (const QString &a : e->text().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+                if (!IsValidEmail(a.trimmed()))
+                    return QStringLiteral("\"%1\" is not an e-mail address.").arg(a.trimmed());
+        return {};
+    }
+
+    QLineEdit *edtTo, *edtCc, *edtBcc, *edtSubject;
+    QLabel *lblAttachment;
+    QPlainTextEdit *memMessage;
+    QPushButton *btnSend, *btnCancel;
+};
+
 }  // namespace
+
+bool ComposeMail(MailDraft &draft) {
+    TComposeMailForm form(QApplication::activeWindow());
+    form.edtTo->setText(draft.to);
+    form.edtCc->setText(draft.cc);
+    form.edtBcc->setText(draft.bcc);
+    form.edtSubject->setText(draft.subject);
+    form.lblAttachment->setText(draft.attachmentName);
+    form.memMessage->setPlainText(draft.body);
+    if (ExecModal(form) != QDialog::Accepted)
+        return false;
+    draft.to = form.edtTo->text().trimmed();
+    draft.cc = form.edtCc->text().trimmed();
+    draft.bcc = form.edtBcc->text().trimmed();
+    draft.subject = form.edtSubject->text();
+    draft.body = form.memMessage->toPlainText();
+    return true;
+}
 
 bool ConfirmEmailRecipients(QString &subject, QString &cc, QString &bcc, QTextEdit *message,
                             const QStringList &recipients) {

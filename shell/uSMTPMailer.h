@@ -41,6 +41,9 @@ bool SendMailOutlook(const QString &subject, const QString &recipients, const QS
 // program, "N" the user's SMTP server, anything else the hosted service), the plain body sent as HTML to
 // the servers. A sender's failure has been told to the user by the sender; it is returned as false with its
 // reason in *failure and never raised, so the run goes on with the next recipient.
+// Whether the signed-in user's mail goes to the desktop's mail program (USE_MAILCLIENT "Y") rather than
+// out through an SMTP server.
+bool MailGoesToDesktopProgram();
 bool SendMailAsUserChose(const QString &recipient, const QString &subject, const QString &cc,
                          const QString &bcc, const QString &plainBody, const QString &attachmentPath,
                          QString *failure = nullptr);
@@ -88,6 +91,15 @@ bool SendConfiguredEmail(const TEmailConfigInfo &info, const QString &subject, c
 
 bool IsValidEmail(const QString &text);
 bool MatchesRegex(const QString &text, const QString &pattern);
+
+// One message the user looks over before the program sends it itself, as a mail program would show it.
+struct MailDraft {
+    QString to, cc, bcc, subject, body, attachmentName;
+};
+// The "E-mail" dialog over a draft: To, Cc, Bcc, Subject and the message, the attachment named. True when
+// the user pressed Send with every address valid and at least one recipient; the draft then holds what
+// was typed. False when the dialog was cancelled.
+bool ComposeMail(MailDraft &draft);
 
 // The recipients dialog of the bulk mailers; true when the user confirmed sending. Subject, copy, blind
 // copy and the message are handed back whatever the answer.

@@ -453,8 +453,14 @@ QString ReportPreview::prepareMail() {
     QString name = exportBaseName();
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         name += QStringLiteral(".pdf");
-    const QString path = QDir(QDir::tempPath()).filePath(name);
+    // Not the shared temporary folder: a folder made for this copy, readable by the user alone.
+    mailFolder_ = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("molvo-mail-XXXXXX")));
+    if (!mailFolder_->isValid())
+        throw ReportError(QStringLiteral("The mail copy of the report cannot be written: %1").arg(mailFolder_->errorString()));
+    QFile::setPermissions(mailFolder_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = mailFolder_->filePath(name);
     exportTo(QStringLiteral("PDF"), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     emit mailRequested(path);
     return path;
 }

@@ -8,7 +8,10 @@
 
 #include "platform/report/DisplayList.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -62,8 +65,9 @@ public:
     void toggleDrillDown(const QString &key);
     // Writes the report to a file: device "PDF", "XlsxReport", "RTF" or "TextFile".
     void exportTo(const QString &device, const QString &path);
-    // Writes a PDF into the temporary folder, named after the mail attachment or the document, and
-    // emits mailRequested with its path.
+    // Writes a PDF named after the mail attachment or the document into a folder of its own that only the
+    // user can read (the file too), and emits mailRequested with its path. A receiver that is done with it
+    // may remove the file; the folder, with what is left in it, goes at the next mail or with the preview.
     QString prepareMail();
 
 signals:
@@ -103,6 +107,7 @@ private:
     QAction *singleAction_ = nullptr;
     QAction *mailAction_ = nullptr;
     bool mailAvailable_ = true;
+    std::unique_ptr<QTemporaryDir> mailFolder_;
     QScrollArea *scroll_ = nullptr;
     ReportPreviewCanvas *canvas_ = nullptr;
 };

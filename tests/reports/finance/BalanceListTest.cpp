@@ -1,6 +1,7 @@
 // The customers' balance list as a bookkeeper runs it on the statement screen: ALPHA LLC owes 5,000 (an
 // invoice) and BETA LLC is owed 200 (a credit note), so the customers together owe 5,000 - 200 = 4,800,
-// a debit. The totals on the screen and in its printouts read so.
+// a debit. The totals on the screen and in its printouts read so, and the list is mailed from its preview
+// through the user's SMTP server on loopback and read back from the mail.
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "platform/report/ui/ReportPreview.h"
@@ -11,6 +12,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
+#include "tests/support/LoopbackSmtp.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -34,6 +36,11 @@ const QString kAlpha = QStringLiteral("12010001"), kBeta = QStringLiteral("12010
 
 class BalanceListTest : public FinanceScreenTest {
 protected:
+    static void SetUpTestSuite() { server_ = new LoopbackSmtp; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
     void writeLedger() override {
         DbTransaction tr(db());
         addAccount(tr, kAlpha, QStringLiteral("ALPHA LLC"), false);
@@ -70,6 +77,7 @@ protected:
         QWidget *tab = tabs->currentWidget();
         return tab ? tab->findChild<Form *>() : nullptr;
     }
+    static inline LoopbackSmtp *server_ = nullptr;
 };
 
 }  // namespace
@@ -106,4 +114,86 @@ TEST_F(BalanceListTest, TheTotalIsTheSignedBalanceWithItsSide) {
                     .data()
                     .toString();
     EXPECT_EQ(rows.join('|').toStdString(), "5,000.000 D|200.000 C");
+}
+
+// E-mail in the list's preview with "Via SMTP" chosen: the message is shown first, the address typed, Send;
+// the mail reaches the server with the list as its PDF, the copy written for it was the user's alone and
+// is gone once sent, and the mail is logged.
+TEST_F(BalanceListTest, MailedFromThePreviewThroughTheUsersSmtpServer) {
+    LoopbackSmtp &smtp = *server_;
+    ASSERT_GT(smtp.port(), 0);
+    SessionUser = TSessionUser();
+    SessionUser.MAILSERVER = QStringLiteral("127.0.0.1");
+    SessionUser.MAILSERVER_PORT = smtp.port();
+    SessionUser.LOGONUSING = QStringLiteral("mailer");
+    SessionUser.LOGONPASSWORD = QStringLiteral("letmein");
+    SessionUser.EMAILADDRESS = QStringLiteral("accounts@example.invalid");
+    SessionUser.USERNAME = QStringLiteral("Accounts");
+    SessionUser.USE_MAILCLIENT = QStringLiteral("N");  // "Via SMTP"
+    MailSettings.Loaded = true;
+    MailSettings.TrustedCertificateFile = smtp.certificate();
+
+    auto s = open();
+    QTest::mouseClick(s->cxRgRptType->button(TStatementForm::kBalanceAsOn), Qt::LeftButton);
+    QTest::mouseClick(s->cxbtnExecute, Qt::LeftButton);
+    auto *preview = previewInFront<ReportPreview>();
+    ASSERT_TRUE(preview);
+    QAction *mail = nullptr;
+    for (QAction *a : preview->findChild<QToolBar *>()->actions())
+        if (a->text() == QLatin1String("E-mail"))
+            mail = a;
+    ASSERT_TRUE(mail && mail->isEnabled());
+
+    QString copy, subject;
+    QFile::Permissions folderRights, fileRights;
+    ScopedDialogAnswerer compose(QStringLiteral("ComposeMailForm"), [&](QDialog &d) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        subject = d.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->text();
+        const QString name = d.findChild<QLabel *>(QStringLiteral("lblAttachment"))->text();
+        for (const QFileInfo &f :
+             QDir(QDir::tempPath()).entryInfoList({QStringLiteral("molvo-mail-*")}, QDir::Dirs))
+            if (QFileInfo::exists(QDir(f.filePath()).filePath(name))) {
+                copy = QDir(f.filePath()).filePath(name);
+                folderRights = f.permissions();
+                fileRights = QFileInfo(copy).permissions();
+            }
+        // Send without an address is refused; the address typed where the keyboard is, Enter sends.
+        ScopedMessageAnswerer refused;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(refused.texts().join('|').toStdString(), "Enter the address the mail goes to.");
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Owner <owner@example.invalid>"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return d.result();
+    });
+    const QStringList before = smtp.messages();
+    QWidget *button = preview->findChild<QToolBar *>()->widgetForAction(mail);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(compose.count(), 1);
+    EXPECT_EQ(subject.toStdString(), "Balance List - Receivables");
+
+    ASSERT_FALSE(copy.isEmpty()) << "no private copy of the report under " << QDir::tempPath().toStdString();
+    EXPECT_EQ(folderRights, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(fileRights, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(QFile::exists(copy));  // gone once sent
+
+    const QStringList mailed = smtp.messages().mid(before.size());
+    ASSERT_EQ(mailed.size(), 1);
+    const QString headers = smtp.headers(mailed[0]);
+    EXPECT_TRUE(headers.contains(QStringLiteral("owner@example.invalid"))) << headers.toStdString();
+    EXPECT_TRUE(headers.contains(QStringLiteral("Subject: Balance List - Receivables")))
+        << headers.toStdString();
+    const auto parts = smtp.attachments(mailed[0]);
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_TRUE(parts[0].first.endsWith(QStringLiteral(".pdf"))) << parts[0].first.toStdString();
+    const QString text = parts[0].second;
+    for (const char *want :
+         {"BALANCE LIST - RECEIVABLES", "ALPHA LLC", "5,000.000", "BETA LLC", "(200.000)", "4,800.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(want))) << want << " in " << text.toStdString();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT SENT_TO || '|' || STATUS FROM EMAIL_SENTLOG")).toString().toStdString(),
+        "Owner <owner@example.invalid>|SEND");
 }

@@ -373,11 +373,16 @@ protected:
         SessionUser.LOGONPASSWORD = "letmein";
         SessionUser.EMAILADDRESS = "accounts@example.invalid";
         SessionUser.USERNAME = "Accounts";
-        SessionUser.USE_MAILCLIENT = "O";
+        SessionUser.USE_MAILCLIENT = "N";  // "Via SMTP": the user's own server
         MailSettings.Loaded = true;
         MailSettings.TrustedCertificateFile = cert_;
     }
     static int received() { return QDir(dir_->filePath("mail")).entryList({"*.eml"}).size(); }
+    // The message shown before the program sends it, sent as it stands.
+    ScopedDialogAnswerer send{"ComposeMailForm", [](QDialog &d) {
+                                  d.findChild<QPushButton *>("btnSend")->click();
+                                  return d.result();
+                              }};
 
     static inline QTemporaryDir *dir_ = nullptr;
     static inline QProcess *server_ = nullptr;
