@@ -30,8 +30,10 @@ QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate
             r.RECONCILED = st.value(9).toString();
             const bool debit = st.value(10).toString() == QLatin1String("D");
             const Currency amount = Currency::fromDouble(st.value(11).toDouble());
-            if (st.value(12).toInt() == 1)  // a ledger entry
-                (debit ? r.DEBIT : r.CREDIT) = amount;
+            // A ledger entry; one of no amount (a journal's header, which posts through its lines, or a
+            // line of nothing) moves no account and is left out.
+            const bool entry = st.value(12).toInt() == 1 && amount != Currency();
+            (debit ? r.DEBIT : r.CREDIT) = entry ? amount : Currency();
             if (withDiscount) {
                 // The header discount: a debit of the sales discount, a credit of the purchase discount.
                 const Currency disc = Currency::fromDouble(st.value(13).toDouble());
@@ -45,7 +47,7 @@ QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate
                     rows.append(d);
                 }
             }
-            if (st.value(12).toInt() == 1)
+            if (entry)
                 rows.append(r);
         }
     };

@@ -19,7 +19,8 @@ struct DayBookRow {
     Currency DEBIT, CREDIT;
 };
 
-// Ordered by date, abbreviation, voucher number, serial.
+// The entries of an amount the balance core counts, the header discounts as serial-0 rows of the discount
+// accounts; ordered by date, abbreviation, voucher number, serial.
 QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate &to);
 // The same in a snapshot of its own on the accounts connection.
 QList<DayBookRow> ReadDayBook(const QDate &from, const QDate &to);

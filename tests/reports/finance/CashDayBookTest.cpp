@@ -187,6 +187,24 @@ TEST_F(CashDayBookTest, DayBookScreenPrintsAndExports) {
     form.cxFromDate->setDate(QDate(2027, 1, 1));
     form.cxToDate->setDate(QDate(2027, 12, 31));
     {
+        // A system journal, whose header carries no account and no amount, and an invoice with a tax
+        // line of nothing: neither prints a line of its own.
+        DbTransaction tr(db());
+        postVoucher(tr, {.tranCode = 19,
+                         .finYrCode = 2,
+                         .voucherNo = 41,
+                         .voucherDate = QDate(2027, 6, 20),
+                         .lines = {{kExpense, 15, "D"}, {kBank, 15, "C"}}});
+        postVoucher(tr, {.tranCode = 1,
+                         .finYrCode = 2,
+                         .voucherNo = 43,
+                         .voucherDate = QDate(2027, 6, 22),
+                         .acCode = kCustomer,
+                         .amount = 17,
+                         .lines = {{kSales, 17, "C"}, {kVat, 0, "C"}}});
+        tr.commit();
+    }
+    {
         // A database error is shown, nothing is printed, and Print can be pressed again.
         ScopedMessageAnswerer answers;
         DbFaults::failNextExecuteOf(QStringLiteral("FROM TRANHEAD H"), 1, QStringLiteral("connection lost"));
@@ -209,6 +227,23 @@ TEST_F(CashDayBookTest, DayBookScreenPrintsAndExports) {
     for (const char *e : {"DAY BOOK", "Total for", "CUSTOMER A", "PURCHASE DISCOUNT", "Voucher#"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(e), Qt::CaseInsensitive)) << e << "\n"
                                                                                 << text.toStdString();
+    // Each page opens with the company, then the heading, then the column captions.
+    const qsizetype company = text.indexOf(QStringLiteral("Test Trading Co")),
+                    heading = text.indexOf(QStringLiteral("DAY BOOK")), captions = text.indexOf(QStringLiteral("Voucher#"));
+    EXPECT_TRUE(company >= 0 && company < 60 && heading > company && captions > heading) << text.toStdString();
+    // The system journal and the invoice print their figures' lines and their totals, no empty line.
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) lines << line.simplified();
+    const auto block = [&](const QString &from, const QString &to) {
+        const qsizetype a = lines.indexOf(from), b = lines.indexOf(to, a);
+        return a < 0 || b < 0 ? QStringList() : lines.mid(a, b - a + 1);
+    };
+    EXPECT_EQ(block("SJV 41", "Total for 20/06/2027 15.000 15.000").join('|').toStdString(),
+              "SJV 41|" + kExpense.toStdString() + " OFFICE EXPENSES 15.000|" + kBank.toStdString() +
+                  " BANK ACCOUNT 15.000|15.000 15.000||Total for 20/06/2027 15.000 15.000");
+    EXPECT_EQ(block("INV 43", "Total for 22/06/2027 17.000 17.000").join('|').toStdString(),
+              "INV 43|" + kCustomer.toStdString() + " CUSTOMER A 17.000|" + kSales.toStdString() +
+                  " SALES 17.000|17.000 17.000||Total for 22/06/2027 17.000 17.000");
 
     const QString path = QDir(root).filePath(QStringLiteral("daybook.xlsx"));
     QStringList opened;

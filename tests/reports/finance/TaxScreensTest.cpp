@@ -180,6 +180,16 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     const QString text = fin::pdfText(form.rptTaxFormat2.textFileName);
     for (const char *e : {"TAX REPORT", "CUSTOMER A", "27AAAAA0001", "Type", "VAT 5%", "Taxable", "EVAT"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    // The company heads the page, then the report's heading, then the column captions.
+    const auto headedInOrder = [](const QString &printed, const QStringList &heads) {
+        qsizetype at = -1;
+        for (const QString &h : heads)
+            if ((at = printed.indexOf(h, at + 1)) < 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(headedInOrder(text, {"Test Trading Co", "TAX REPORT", "Voucher No.", "CUSTOMER A"}))
+        << text.toStdString();
 
     form.rgType->button(1)->setChecked(true);
     EXPECT_TRUE(form.cbHideZero->isEnabled());
@@ -194,6 +204,8 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     for (const char *e : {"TAX INPUT TRANSACTIONS", "SUPPLIER S", "Excluding TAX", "110.00"})
         EXPECT_TRUE(input.contains(QLatin1String(e))) << e << "\n" << input.toStdString();
     EXPECT_FALSE(input.contains(QLatin1String("CUSTOMER B")));
+    EXPECT_TRUE(headedInOrder(input, {"Test Trading Co", "TAX INPUT TRANSACTIONS", "Excluding TAX", "SUPPLIER S"}))
+        << input.toStdString();
 }
 
 TEST_F(TaxScreensTest, RegisterPrintsTheChosenTypeWithItsLayout) {
