@@ -445,7 +445,7 @@ void TFinRptModuleData::cdsTranHeadVchLCalcFields(DataSet &ds) {
         setCalc(ds, "TAX2_AMOUNT", sameState ? half.toDouble() : 0.0);
         setCalc(ds, "TAX3_AMOUNT", sameState ? 0.0 : tax.toDouble());
     }
-    setCalc(ds, "taxamount_inwords", AmountInWords(cur, tax.toDouble()));
+    setCalc(ds, "taxamount_inwords", AmountInWordsPlain(cur, true, tax.toDouble()));  // nothing for no tax
     const QString companyBase =
         LoginDataMod && LoginDataMod->cdsCompany.Active() && !LoginDataMod->cdsCompany.IsEmpty()
             ? LoginDataMod->cdsCompany.FieldByName(QStringLiteral("BC_CODE")).AsString().trimmed()

@@ -17,12 +17,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <array>
 
 using namespace fin;
 
 namespace {
+
+// The pairs of words printed over each other on a PDF's pages, as pdftotext places them.
+QStringList overlappingWords(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    struct Word {
+        double x0, y0, x1, y1;
+        QString text;
+    };
+    QList<Word> words;
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QStringList out;
+    for (const QString &page : QString::fromUtf8(p.readAllStandardOutput()).split(QStringLiteral("<page "))) {
+        words.clear();
+        for (auto m = re.globalMatch(page); m.hasNext();) {
+            const auto w = m.next();
+            words.append({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                          w.captured(4).toDouble(), w.captured(5)});
+        }
+        for (qsizetype a = 0; a < words.size(); ++a)
+            for (qsizetype b = a + 1; b < words.size(); ++b) {
+                const Word &u = words[a], &v = words[b];
+                if (u.x0 < v.x1 - 0.5 && v.x0 < u.x1 - 0.5 && u.y0 < v.y1 - 0.5 && v.y0 < u.y1 - 0.5)
+                    out << u.text + QStringLiteral(" / ") + v.text;
+            }
+    }
+    return out;
+}
 
 const QString kBeta = QStringLiteral("12010002"), kGamma = QStringLiteral("12010003");
 const QDate T1(2027, 2, 10), T2(2027, 4, 30), T3(2027, 6, 30);
@@ -384,6 +416,15 @@ TEST_F(StatementTest, StatementPrintsToPdfWithItsAgeing) {
     for (const char *want : {"BETA TRADING", "Attn: JOHN SMITH", ", 555-2", "31 - 60 days", "Above 120 days",
                              "400.000", "325.200"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want << "\n" << text.toStdString();
+
+    // The full statement's balance heading, "Balance Amount (BHD)", is the widest: no printed word runs
+    // into its neighbour.
+    const StatementOptions full = options(StatementKind::Full, T3, QDate(2027, 3, 1));
+    printer.PrintStatement(statement({kBeta}, full), full, lo, "BETA TRADING", "beta@example.invalid",
+                           "JOHN SMITH");
+    const QString fullPdf = QDir(UserDocumentsFolder).filePath("Statement Beta Trading (2).pdf");
+    ASSERT_TRUE(pdfText(fullPdf).contains("Balance Amount")) << pdfText(fullPdf).toStdString();
+    EXPECT_EQ(overlappingWords(fullPdf).join(" | ").toStdString(), "");
 }
 
 class StatementMailTest : public StatementTest {

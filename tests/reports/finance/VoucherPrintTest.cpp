@@ -100,6 +100,8 @@ TEST_F(VoucherPrintTest, EachKindPrintsThroughItsTemplateToPdf) {
         for (const QString &e : c.expected)
             EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Test Trading Co")));
+        // No words for an amount of nothing: the exempt invoice prints no tax in words.
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\bNil\\b")))) << text.toStdString();
     }
     // Narrations print unless turned off.
     EXPECT_TRUE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
