@@ -23,6 +23,7 @@
 // waits for a line on its input, so a test can stop the server at that point whatever the machine's speed.
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/BankReconData.h"
 #include "accounts/documents/BankStatementData.h"
 #include "accounts/documents/DataUpdations.h"
 #include "accounts/documents/JvData.h"
@@ -30,6 +31,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
+#include "reports/finance/rules/FinRptModuleData.h"
 #include "shell/Session.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
@@ -383,6 +385,8 @@ int main(int argc, char **argv) {
         accounts->SetAC_TrStDate(QDate(2026, 1, 1).startOfDay());
         accounts->SetAC_TrEnDate(QDate(2026, 12, 31).startOfDay());
         dmAccounts = accounts.get();
+        // The book balance the sheet opens with, entered as the program's financial reports enter it.
+        BankBookBalanceBefore = BookBalanceBefore;
     }
     const int client = args[2].toInt();
     const int vouchers = args[3].toInt();
