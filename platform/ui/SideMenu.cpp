@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 constexpr int kStripWidth = 34;
 constexpr int kActionRole = Qt::UserRole + 7;
@@ -96,6 +98,7 @@ QTreeWidgetItem *SideMenu::addItem(QTreeWidgetItem *group, QAction *action) {
         tree_->addTopLevelItem(item);
     items_.append({item, action});
     item->setHidden(!action->isVisible());
+    syncGroups();
     connect(action, &QAction::changed, this, [this, action] { syncItem(action); });
     connect(action, &QObject::destroyed, this, [this, action] {
         for (int i = items_.size() - 1; i >= 0; --i)
@@ -116,6 +119,22 @@ void SideMenu::syncItem(QAction *action) {
         entry.first->setHidden(!action->isVisible());
         entry.first->setDisabled(!action->isEnabled());
     }
+    syncGroups();
+}
+
+// A group shows while it holds something shown: an item whose action is visible, or such a group.
+void SideMenu::syncGroups() {
+    const std::function<bool(QTreeWidgetItem *)> shows = [&](QTreeWidgetItem *node) {
+        if (actionOf(node))
+            return !node->isHidden();
+        bool any = false;
+        for (int i = 0; i < node->childCount(); ++i) any = shows(node->child(i)) || any;
+        const bool group = node->childCount() > 0;
+        if (group)
+            node->setHidden(!any);
+        return any || !group;
+    };
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) shows(tree_->topLevelItem(i));
 }
 
 void SideMenu::clear() {

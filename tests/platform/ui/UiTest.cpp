@@ -1,8 +1,10 @@
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/SideMenu.h"
 #include "platform/ui/WaitWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -230,4 +233,30 @@ TEST(FocusChain, FieldsAddedLaterTakeTheirRowsPlaceBeforeWhatFollowsTheHeader) {
     ChainFocusAfter(first.last(), added);
     for (FocusStep step : {FocusStep::Enter, FocusStep::Tab})
         EXPECT_EQ(walk(step), "party currency invoice reference lines");
+}
+
+// A side-menu group shows while something in it shows: the items a user may not open hidden, a group
+// left with none of them goes too (a group within a group included), and comes back with one.
+TEST(SideMenu, AGroupWithNothingShownInItIsHidden) {
+    SideMenu menu;
+    QAction open(QStringLiteral("Invoice")), analysis(QStringLiteral("Sales Analysis")),
+        staff(QStringLiteral("Employee"));
+    QTreeWidgetItem *root = menu.addGroup(QStringLiteral("Inventory"));
+    QTreeWidgetItem *transactions = menu.addGroup(QStringLiteral("Transactions"), {}, root);
+    QTreeWidgetItem *analyses = menu.addGroup(QStringLiteral("Analysis"), {}, root);
+    QTreeWidgetItem *payroll = menu.addGroup(QStringLiteral("Payroll"));
+    QTreeWidgetItem *employees = menu.addGroup(QStringLiteral("Employees"), {}, payroll);
+    menu.addItem(transactions, &open);
+    menu.addItem(analyses, &analysis);
+    menu.addItem(employees, &staff);
+    analysis.setVisible(false);
+    staff.setVisible(false);
+    EXPECT_FALSE(root->isHidden());
+    EXPECT_FALSE(transactions->isHidden());
+    EXPECT_TRUE(analyses->isHidden());
+    EXPECT_TRUE(employees->isHidden());
+    EXPECT_TRUE(payroll->isHidden());
+    staff.setVisible(true);
+    EXPECT_FALSE(employees->isHidden());
+    EXPECT_FALSE(payroll->isHidden());
 }
