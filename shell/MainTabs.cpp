@@ -222,7 +222,9 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
     else
         cxPgMain->setCurrentIndex(index);
     form->show();
-    form->setFocus();
+    // A screen whose show put the keyboard on one of its fields keeps it there.
+    if (QWidget *f = QApplication::focusWidget(); !f || !form->isAncestorOf(f))
+        form->setFocus();
     return form;
 }
 

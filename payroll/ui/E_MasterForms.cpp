@@ -421,6 +421,7 @@ void TE_SettingsForm::FormShow() {
     cxgrdHolidays->addColumn(QStringLiteral("HOLIDAY_NAME"), QStringLiteral("Holiday"));
     cxgrdHolidays->columnsChanged();
     UpdateState();
+    edtWorkingHours->setFocus();  // the keyboard starts on the first field
 }
 
 void TE_SettingsForm::FormClose() {
@@ -445,6 +446,7 @@ void TE_SettingsForm::UpdateState() {
 void TE_SettingsForm::btnEditClick() {
     Data.EditSettings();
     UpdateState();
+    edtWorkingHours->setFocus();
 }
 
 void TE_SettingsForm::btnSaveClick() {

@@ -159,6 +159,7 @@ void TE_TimesheetForm::FormShow() {
     connect(cmbDepartment, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { DepartmentChanged(); }); });
     LoadDates();
+    cmbMonth->setFocus();  // the keyboard starts on the first criterion
 }
 
 void TE_TimesheetForm::FormClose() {

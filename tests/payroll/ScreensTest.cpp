@@ -384,10 +384,18 @@ TEST_F(PayrollScreens, PayrollSettingsFromThePreferences) {
     settle();
     auto *settings = qobject_cast<TE_SettingsForm *>(main->ActiveScreen());
     ASSERT_NE(settings, nullptr) << messages.texts().join('|').toStdString();
+    // The keyboard on the first field as the screen opens, and again after Edit.
+    const auto onFirstField = [settings] {
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == settings->edtWorkingHours || settings->edtWorkingHours->isAncestorOf(f));
+    };
+    EXPECT_TRUE(onFirstField());
     EXPECT_FALSE(settings->btnSave->isEnabled());
     EXPECT_TRUE(settings->chkTimesheet->readOnlyState());
+    settings->btnEdit->setFocus();
     QTest::keyClick(settings->btnEdit, Qt::Key_Space);
     EXPECT_TRUE(settings->btnSave->isEnabled());
+    EXPECT_TRUE(onFirstField());
     EXPECT_FALSE(settings->chkTimesheet->readOnlyState());
     // The Payroll tab's timesheet entries, visible ones only.
     const auto timesheetItems = [this] {
@@ -450,6 +458,7 @@ TEST_F(PayrollScreens, TimesheetRowsInTheColourOfTheirStatus) {
     ScopedMessageAnswerer messages;
     auto *form = open<TE_TimesheetForm>(20200204, "Timesheet");
     ASSERT_NE(form, nullptr) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), form->cmbMonth);  // the keyboard on the first criterion
     form->cmbDepartment->setCurrentIndex(form->cmbDepartment->findData(QStringLiteral("ADM")));
     form->cxdeDate->setDate(QDate(2026, 3, 2));
     QTest::keyClick(form->btnRefresh, Qt::Key_Space);
