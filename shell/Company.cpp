@@ -3,6 +3,7 @@
 #include "WinUtils.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/sys/Files.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
@@ -219,6 +220,8 @@ void TCompanyForm::BuildControls() {
     buttons->addWidget(btnNext);
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
+    // Enter or Tab past a page's last field reaches Next, not Back.
+    ButtonsAfterFields(this, {btnNext, btnCancel, btnBack});
     connect(btnNext, &QPushButton::clicked, this, [this]() { btnNextClick(); });
     connect(btnBack, &QPushButton::clicked, this, [this]() { btnBackClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this]() { btnCancelClick(); });

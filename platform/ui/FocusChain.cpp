@@ -110,6 +110,17 @@ void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls) {
     }
 }
 
+void ButtonsAfterFields(QWidget *window, const QList<QWidget *> &buttons) {
+    QWidget *last = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && !buttons.contains(w))
+            last = w;
+    if (last)
+        ChainFocusAfter(last, buttons);
+    else if (!buttons.isEmpty())
+        ChainFocusAfter(buttons.first(), buttons.mid(1));
+}
+
 void SetTabStopOnly(QWidget *w) {
     w->setProperty(kTabStopOnly, true);
 }

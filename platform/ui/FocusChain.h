@@ -40,3 +40,7 @@ bool TabWithin(QWidget *root, bool forward);
 QList<QWidget *> FocusControlsByLayout(QWidget *root);
 // Puts the controls in the tab order one after the other, the first right after anchor.
 void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls);
+// The buttons of a window past its fields in the tab order, in the order given (a wizard's Next, Cancel,
+// Back): Tab or Enter from the last field reaches the first of them. For a window whose fields are made
+// after its buttons; call it once they all exist.
+void ButtonsAfterFields(QWidget *window, const QList<QWidget *> &buttons);

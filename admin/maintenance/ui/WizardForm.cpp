@@ -1,5 +1,6 @@
 #include "admin/maintenance/ui/WizardForm.h"
 
+#include "platform/ui/FocusChain.h"
 #include "shell/WinUtils.h"
 
 #include <QApplication>
@@ -52,14 +53,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
 // set once they all exist.
 void TWizardForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    QWidget *last = nullptr;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w != bbtnBack && w != bbtnNext && w != bbtnCancel)
-            last = w;
-    if (last)
-        setTabOrder(last, bbtnNext);
-    setTabOrder(bbtnNext, bbtnCancel);
-    setTabOrder(bbtnCancel, bbtnBack);
+    ButtonsAfterFields(this, {bbtnNext, bbtnCancel, bbtnBack});
 }
 
 // The wizard itself is no stop: the keyboard the main window gives a new screen goes on to the first

@@ -365,8 +365,14 @@ TEST_F(WizardTest, BackReturnsFromEveryPageAndThePagesReadRight) {
     for (int page = 1; page <= 4; ++page) {
         ASSERT_EQ(w.pcMain->currentIndex(), page) << messages.texts().join('|').toStdString();
         EXPECT_TRUE(w.btnBack->isEnabled()) << "page " << page;
-        if (page < 4)
+        if (page == 3) {  // Enter from the page's last field reaches Next, and Enter there goes on
+            w.edtConfirmPassword->setFocus();
+            QTest::keyClick(w.edtConfirmPassword, Qt::Key_Return);
+            ASSERT_EQ(QApplication::focusWidget(), w.btnNext);
+            QTest::keyClick(w.btnNext, Qt::Key_Return);
+        } else if (page < 4) {
             pressOn(w.btnNext);
+        }
     }
     for (int page = 3; page >= 0; --page) {
         pressOn(w.btnBack);
