@@ -2,6 +2,7 @@
 
 #include "shell/core/GlobalVars.h"
 
+#include <algorithm>
 #include <cmath>
 
 int CompanyDefaultDecimals = 2;
@@ -222,18 +223,26 @@ namespace {
 // range propagates.
 struct AmountParts {
     QString prefix, suffix;
+    int decimals = 0;
     qint64 whole = 0, fraction = 0;
 };
 
 AmountParts amountParts(const QString &currencyCode, double amount) {
     AmountParts p;
-    const int d = GetCurrencyUnits(currencyCode, p.prefix, p.suffix);
-    splitAmount(amount, d, p.whole, p.fraction);
+    p.decimals = std::max(0, GetCurrencyUnits(currencyCode, p.prefix, p.suffix));
+    splitAmount(amount, p.decimals, p.whole, p.fraction);
     return p;
 }
 
 QString wholeWords(const AmountParts &p, bool withCurrencyWord) {
     return withCurrencyWord ? p.prefix + QLatin1Char(' ') + wordsTrimmed(p.whole) : wordsTrimmed(p.whole);
+}
+
+// A currency without a word for its fraction gives the fraction in digits over its units ("06/100"): its
+// words alone would read 49.06 as "Forty Nine and Six".
+QString fractionDigits(const AmountParts &p) {
+    return QString::number(p.fraction).rightJustified(p.decimals, QLatin1Char('0')) + QLatin1Char('/') +
+           QString::number(kPowersOfTen[p.decimals]);
 }
 
 }  // namespace
@@ -248,7 +257,9 @@ QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, d
     QString text;
     if (p.whole != 0)
         text = wholeWords(p, withCurrencyWord);
-    if (p.fraction != 0)
+    if (p.fraction != 0 && p.suffix.isEmpty())
+        text += QStringLiteral(" and ") + fractionDigits(p);
+    else if (p.fraction != 0)
         text += QStringLiteral(" and ") + p.suffix + QLatin1Char(' ') + wordsTrimmed(p.fraction);
     return text.isEmpty() ? text : text + QStringLiteral(" Only.");
 }
@@ -259,7 +270,9 @@ QString AmountInWordsStarred(const QString &currencyCode, bool withCurrencyWord,
     QString text = QStringLiteral("***");
     if (p.whole != 0)
         text += wholeWords(p, withCurrencyWord);
-    if (p.fraction != 0)
+    if (p.fraction != 0 && p.suffix.isEmpty())
+        text += QStringLiteral(" and ") + fractionDigits(p);
+    else if (p.fraction != 0)
         text += QStringLiteral(" and ") + wordsTrimmed(p.fraction) + QLatin1Char(' ') + p.suffix;
     if (text.size() > 3)
         text += QStringLiteral(" Only***");

@@ -27,6 +27,8 @@ public:
             {QStringLiteral("AED"), {2, QStringLiteral("AED"), QStringLiteral("FILS"), 1}},
             {QStringLiteral("USD"), {2, QStringLiteral("US $"), QStringLiteral("CENTS"), 3.6725}},
             {QStringLiteral("KWD"), {3, QStringLiteral("KD"), QStringLiteral("FILS"), 12.0}},
+            {QStringLiteral("AUD"), {2, QStringLiteral("AUD"), QString(), 2.4}},
+            {QStringLiteral("OMR"), {3, QStringLiteral("OMR"), QString(), 9.5}},
         };
         const auto it = rows.find(code);
         return it == rows.end() ? std::nullopt : std::optional<CurrencyUnits>(*it);
@@ -253,6 +255,10 @@ TEST_F(NumberFormats, AmountInWordsTable) {
         {"USD", 5000000000.01, "US $ Five Billion and CENTS One Only."},
         {"KWD", 1.5, "KD One and FILS Five Hundred  Only."},
         {"ZZZ", 3, " Three Only."},  // unknown currency: default decimals, no unit words
+        // No word for the fraction: its digits over the units, not "Forty Nine and Six".
+        {"AUD", 49.06, "AUD Forty Nine and 06/100 Only."},
+        {"AUD", 0.6, " and 60/100 Only."},
+        {"OMR", 4.005, "OMR Four and 005/1000 Only."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AmountInWords(QLatin1String(c.currency), c.amount), QLatin1String(c.text)) << c.amount;
@@ -278,6 +284,8 @@ TEST_F(NumberFormats, AmountInWordsPlainAndStarred) {
     EXPECT_EQ(AmountInWordsStarred(aed, true, QStringLiteral("u"), 0.01),
               QLatin1String("*** and One FILS Only***"));
     EXPECT_EQ(AmountInWordsStarred(aed, true, QString(), 0), QLatin1String("***"));
+    EXPECT_EQ(AmountInWordsStarred(QStringLiteral("AUD"), true, QString(), 49.06),
+              QLatin1String("***AUD Forty Nine and 06/100 Only***"));
     EXPECT_EQ(AmountInWordsStarred(QStringLiteral("USD"), true, QString(), 3000000000.0),
               QLatin1String("***US $ Three Billion Only***"));
 }
