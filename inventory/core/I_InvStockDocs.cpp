@@ -312,12 +312,15 @@ double TIvStockDocs::adjustmentStockBefore(qint32 prod, qint32 loc) {
 }
 
 // The line keeps the location's stock it leaves (in its unit) for the printout: the stock before it
-// and the difference.
+// and the difference. A line typed in an adjustment moves some stock (an assembly's own adjustment,
+// TRAN_TYPE 1, takes its rows as they come).
 void TIvStockDocs::cdsAdjDetBeforePost(DataSet &ds) {
     const qint32 prod = I(ds, "PRODKEY");
     const qint32 loc = I(ds, "LOCKEY");
     if (prod == 0 || loc == 0)
         return;
+    if (N(ds, "QUANTITY") == 0 && I(cdsAdjMas, "TRAN_TYPE") == 0)
+        throw InitError(QStringLiteral("Zero quantity not allowed."));
     const double before = adjustmentStockBefore(prod, loc);
     adjStockBefore_.reset();
     putQuiet(ds, "ADJQUANTITY", before / lineUnitFactor(ds) + N(ds, "QUANTITY"));

@@ -204,6 +204,13 @@ TEST_F(StockDocFormsTest, AnAdjustmentDownPostsItsDifferenceToTheLedger) {
     form->cxbtnAdd->click();
     cell(form->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("ADJ"));
     EXPECT_EQ(f(iv().StockDocs().cdsAdjDet, "LOCKEY").AsInteger(), Loc1);  // the remembered location
+    cell(form->cxgrdProdEntry, QStringLiteral("QUANTITY"), QStringLiteral("0"));
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();  // a line that moves no stock is no adjustment
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Zero quantity not allowed.")});
+        EXPECT_TRUE(h.IsEditing());
+    }
     cell(form->cxgrdProdEntry, QStringLiteral("QUANTITY"), QStringLiteral("-3"));
     snap(form, QStringLiteral("stock-adjustment"));
     {
