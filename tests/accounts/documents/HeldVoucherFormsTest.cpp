@@ -4,6 +4,7 @@
 #include "VoucherScreenTest.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/VoucherSave.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/PJpost.h"
@@ -186,4 +187,61 @@ TEST_F(HeldVoucherFormsTest, ACancelledChequeVoucherIsClosedToEdits) {
         EXPECT_EQ(messages.texts(), QStringList{"Cannot make changes in cancelled transaction."});
     }
     EXPECT_FALSE(h.IsEditing());
+}
+
+// A template's debit and credit totals follow each line as it is typed by keys, before it is posted: a
+// line typed and given up by Delete, a line typed over its amount, a line deleted; given up as a whole,
+// the next new template starts from nothing.
+TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
+    using namespace keyentry;
+    RecurringTranCode = 6;
+    auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    DataSet &l = form->Data.Lines();
+    DataGrid *g = form->cxgrdAcEntry;
+    ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
+    const auto totals = [&form] {
+        return (form->cxdbtxtSubTotal->text() + QLatin1Char('/') + form->cxdbtxtTotalBaseCurr->text())
+            .toStdString();
+    };
+    // The account and the amount typed, Enter after it: the keyboard on the side, the line not posted.
+    const auto typeLine = [&](const char *account, const char *amount) {
+        QStringList stops;
+        form->cxbtnAdd->click();
+        QApplication::processEvents();
+        enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
+        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
+        press(Qt::Key_Return);
+        ASSERT_EQ(focusedField(g), QStringLiteral("grid:DR_CR"));
+    };
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(form->Data.Header().IsEditing());
+    const std::string none = totals();
+    ASSERT_NO_FATAL_FAILURE(typeLine("12020001", "900"));  // a credit, as a new line starts
+    EXPECT_EQ(l.State(), DataSetState::Insert);
+    EXPECT_EQ(totals(), "0.000/900.000");
+    form->cxbtnDel->click();  // given up
+    EXPECT_EQ(l.RecordCount(), 0);
+    EXPECT_EQ(totals(), "0.000/0.000");
+    ASSERT_NO_FATAL_FAILURE(typeLine("12020001", "900"));
+    ASSERT_NO_FATAL_FAILURE(typeLine("52010001", "800"));
+    EXPECT_EQ(totals(), "0.000/1700.000");
+    typeText(QStringLiteral("D"));
+    press(Qt::Key_Tab);  // the lines left: the line posted
+    EXPECT_EQ(totals(), "800.000/900.000");
+    const QModelIndex amount = g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
+    typeText(QStringLiteral("900"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(l.State(), DataSetState::Edit);
+    EXPECT_EQ(totals(), "900.000/900.000");
+    form->cxbtnDel->click();
+    EXPECT_EQ(totals(), "0.000/900.000");
+    form->btnUndo->click();
+    QApplication::processEvents();
+    press(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(totals(), none);
+    form->btnUndo->click();
 }

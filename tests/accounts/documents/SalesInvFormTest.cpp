@@ -18,11 +18,13 @@
 #include "shell/core/SessionState.h"
 #include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -415,4 +417,58 @@ TEST_F(SalesInvFormTest, DocumentsAreThoseOfTheVoucherOrItsFirstLinesJob) {
     EXPECT_EQ(owner.tranNo, tranNo);
     EXPECT_EQ(owner.acCode, kCustomer);
     EXPECT_EQ(owner.jobNo, QStringLiteral("J-7"));
+}
+
+// The invoice's and the credit note's total follows each line as it is typed by keys, before it is
+// posted: a line typed and given up by Delete, a line typed over its amount, a line deleted; a new one
+// after the document given up starts from nothing.
+TEST_F(SalesInvFormTest, TheTotalFollowsEachLineAsItIsTyped) {
+    using namespace keyentry;
+    IsTaxEnabled = false;
+    for (int code : {1, 11}) {
+        SCOPED_TRACE(code);
+        openForm(code);
+        QApplication::setActiveWindow(form);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ScopedMessageAnswerer messages({mrYes, mrYes, mrYes, mrYes});
+        DataGrid *g = form->cxgrdAcEntry;
+        const auto total = [this] { return form->cxdbtxtTotalBaseCurr->text().toStdString(); };
+        const auto typeLine = [&](const char *account, const char *amount) {
+            QStringList stops;
+            form->cxbtnAdd->click();
+            QApplication::processEvents();
+            enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
+            enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
+            press(Qt::Key_Return);
+        };
+        form->btnNew->click();
+        ASSERT_EQ(h().State(), DataSetState::Insert);
+        hf("AC_CODE").SetAsString(kCustomer);
+        const std::string none = total();
+        ASSERT_NO_FATAL_FAILURE(typeLine("41010001", "100"));
+        EXPECT_EQ(l().State(), DataSetState::Insert);
+        EXPECT_EQ(total(), "100.000");
+        form->cxbtnDel->click();  // given up
+        EXPECT_EQ(l().RecordCount(), 0);
+        EXPECT_EQ(total(), none);
+        ASSERT_NO_FATAL_FAILURE(typeLine("41010001", "100"));
+        ASSERT_NO_FATAL_FAILURE(typeLine("41010002", "50"));
+        EXPECT_EQ(total(), "150.000");
+        press(Qt::Key_Tab);  // the lines left: the line posted
+        const QModelIndex amount =
+            g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
+        QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
+        typeText(QStringLiteral("80"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(l().State(), DataSetState::Edit);
+        EXPECT_EQ(total(), "180.000");
+        form->cxbtnDel->click();
+        EXPECT_EQ(total(), "100.000");
+        form->btnUndo->click();
+        QApplication::processEvents();
+        form->btnNew->click();
+        EXPECT_EQ(total(), none);
+        form->btnUndo->click();
+    }
 }
