@@ -2,7 +2,8 @@
 // The side menu: a tree of groups (which may hold groups) and items, docked at the left of the main
 // window, with a hamburger button that collapses it to a narrow strip and opens it again. Items are
 // QActions the caller owns; an item row shows the action's caption and icon and is hidden while the
-// action is, and a group while nothing in it shows. Enter, a click or a double click on an item triggers its action. Main thread only.
+// action is, and a group while nothing in it shows. Enter, a click or a double click on an item triggers its
+// action. Main thread only.
 
 #include <QIcon>
 #include <QList>

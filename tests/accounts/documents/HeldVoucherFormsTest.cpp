@@ -108,9 +108,7 @@ TEST_F(HeldVoucherFormsTest, ATemplateTakesOnlyAccountsThatExistAndItsNextPostin
     using namespace keyentry;
     RecurringTranCode = 6;
     auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
-    QApplication::setActiveWindow(form.get());
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_NO_FATAL_FAILURE(activate(form.get()));
     DataSet &h = form->Data.Header();
     DataSet &l = form->Data.Lines();
     DataGrid *g = form->cxgrdAcEntry;
@@ -196,9 +194,7 @@ TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     using namespace keyentry;
     RecurringTranCode = 6;
     auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
-    QApplication::setActiveWindow(form.get());
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_NO_FATAL_FAILURE(activate(form.get()));
     DataSet &l = form->Data.Lines();
     DataGrid *g = form->cxgrdAcEntry;
     ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
@@ -208,12 +204,9 @@ TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     };
     // The account and the amount typed, Enter after it: the keyboard on the side, the line not posted.
     const auto typeLine = [&](const char *account, const char *amount) {
-        QStringList stops;
-        form->cxbtnAdd->click();
-        QApplication::processEvents();
-        enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
-        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
-        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(typeLineByKeys(form->cxbtnAdd, g,
+                                               {{QStringLiteral("AC_CODE"), QLatin1String(account)},
+                                                {QStringLiteral("FC_AMOUNT"), QLatin1String(amount)}}));
         ASSERT_EQ(focusedField(g), QStringLiteral("grid:DR_CR"));
     };
     press(Qt::Key_N, Qt::AltModifier);
@@ -231,10 +224,7 @@ TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     typeText(QStringLiteral("D"));
     press(Qt::Key_Tab);  // the lines left: the line posted
     EXPECT_EQ(totals(), "800.000/900.000");
-    const QModelIndex amount = g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
-    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
-    typeText(QStringLiteral("900"));
-    press(Qt::Key_Return);
+    typeOverCell(g, 1, QStringLiteral("FC_AMOUNT"), QStringLiteral("900"));
     EXPECT_EQ(l.State(), DataSetState::Edit);
     EXPECT_EQ(totals(), "900.000/900.000");
     form->cxbtnDel->click();

@@ -954,22 +954,17 @@ TEST_F(JvFormTest, AJournalOnABankWhoseStatementIsClosedKeepsItsBankLine) {
 TEST_F(JvFormTest, TheTotalsFollowEachLineAsItIsTyped) {
     using namespace keyentry;
     ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
-    QApplication::setActiveWindow(form);
-    form->activateWindow();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(activate(form));
     DataGrid *g = form->cxgrdAcEntry;
     const auto totals = [this] {
         return (form->cxdbtxtSubTotal->text() + QLatin1Char('/') + form->cxdbtxtTotalBaseCurr->text())
             .toStdString();
     };
     const auto typeLine = [&](const char *account, const char *amount, const char *side) {
-        QStringList stops;
-        form->cxbtnAdd->click();
-        QApplication::processEvents();
-        enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
-        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
-        enterTo(g, QStringLiteral("grid:DR_CR"), QLatin1String(side), stops);
-        press(Qt::Key_Return);
+        typeLineByKeys(form->cxbtnAdd, g,
+                       {{QStringLiteral("AC_CODE"), QLatin1String(account)},
+                        {QStringLiteral("FC_AMOUNT"), QLatin1String(amount)},
+                        {QStringLiteral("DR_CR"), QLatin1String(side)}});
     };
     press(Qt::Key_N, Qt::AltModifier);
     ASSERT_EQ(h().State(), DataSetState::Insert);
@@ -985,10 +980,7 @@ TEST_F(JvFormTest, TheTotalsFollowEachLineAsItIsTyped) {
     EXPECT_EQ(totals(), "150.000/100.000");
     press(Qt::Key_Tab);  // the lines left: the line posted
     // The credit typed over to 150.
-    const QModelIndex amount = g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
-    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
-    typeText(QStringLiteral("150"));
-    press(Qt::Key_Return);
+    typeOverCell(g, 1, QStringLiteral("FC_AMOUNT"), QStringLiteral("150"));
     EXPECT_EQ(l().State(), DataSetState::Edit);
     EXPECT_EQ(totals(), "150.000/150.000");
     form->cxbtnDel->click();

@@ -18,7 +18,6 @@
 #include "shell/core/SessionState.h"
 #include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/CompanyDb.h"
-#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -428,19 +427,14 @@ TEST_F(SalesInvFormTest, TheTotalFollowsEachLineAsItIsTyped) {
     for (int code : {1, 11}) {
         SCOPED_TRACE(code);
         openForm(code);
-        QApplication::setActiveWindow(form);
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_NO_FATAL_FAILURE(activate(form));
         ScopedMessageAnswerer messages({mrYes, mrYes, mrYes, mrYes});
         DataGrid *g = form->cxgrdAcEntry;
         const auto total = [this] { return form->cxdbtxtTotalBaseCurr->text().toStdString(); };
         const auto typeLine = [&](const char *account, const char *amount) {
-            QStringList stops;
-            form->cxbtnAdd->click();
-            QApplication::processEvents();
-            enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(account), stops);
-            enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(amount), stops);
-            press(Qt::Key_Return);
+            typeLineByKeys(form->cxbtnAdd, g,
+                           {{QStringLiteral("AC_CODE"), QLatin1String(account)},
+                            {QStringLiteral("FC_AMOUNT"), QLatin1String(amount)}});
         };
         form->btnNew->click();
         ASSERT_EQ(h().State(), DataSetState::Insert);
@@ -456,11 +450,7 @@ TEST_F(SalesInvFormTest, TheTotalFollowsEachLineAsItIsTyped) {
         ASSERT_NO_FATAL_FAILURE(typeLine("41010002", "50"));
         EXPECT_EQ(total(), "150.000");
         press(Qt::Key_Tab);  // the lines left: the line posted
-        const QModelIndex amount =
-            g->model()->index(1, g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
-        QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(amount).center());
-        typeText(QStringLiteral("80"));
-        press(Qt::Key_Return);
+        typeOverCell(g, 1, QStringLiteral("FC_AMOUNT"), QStringLiteral("80"));
         EXPECT_EQ(l().State(), DataSetState::Edit);
         EXPECT_EQ(total(), "180.000");
         form->cxbtnDel->click();
