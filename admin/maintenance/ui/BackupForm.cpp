@@ -166,6 +166,8 @@ void TBackupForm::finish(bool ok, const QString &summary) {
     lblStatus->setText(text);
     AddLogLine(text);
     AddLogLine(QStringLiteral("******************E N D*************************"));
+    if (ok)  // the restore's chooser starts where this backup went, the window still open or not
+        SaveBackupChoices();
     if (ok)
         MessageDlg(QStringLiteral("Database Backup Finished Successfully\n") + summary, mtInformation, mbOK);
     else

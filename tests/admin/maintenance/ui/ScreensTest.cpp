@@ -81,6 +81,13 @@ TEST_F(MaintenanceScreensTest, TheRestoreChooserOpensWhereTheBackupsAre) {
     EXPECT_FALSE(QDir(form.ChooserFolder()).isRoot());
     form.SetBackupFile(root + QStringLiteral("/elsewhere/TST_1.zip"));
     EXPECT_EQ(form.ChooserFolder(), root + QStringLiteral("/elsewhere"));
+    // A backup just written, its window not closed: the restore opened next starts where it went.
+    const QString other = root + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(backUp(other).value(0).startsWith(QStringLiteral("Database Backup Finished Successfully")));
+    TRestoreForm next;
+    next.bbtnNext->click();
+    EXPECT_EQ(next.ChooserFolder(), other);
 }
 
 // "Backup to Dropbox" is offered only when the company has its cloud backup enabled; a drive that cannot
