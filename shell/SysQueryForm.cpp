@@ -275,7 +275,7 @@ void TSysQueryForm::ExportClick() {
     else
         grdResult->exportToXlsx(path);
     if (QFileInfo::exists(path))
-        ShellOpenFile(path);
+        OpenSavedFile(path);
 }
 
 void TSysQueryForm::ExecuteScriptClick() {

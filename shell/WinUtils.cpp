@@ -14,6 +14,7 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -70,6 +71,13 @@ qint64 GetSizeOfFile(const QString &path) {
 
 bool ShellOpenFile(const QString &path) {
     return SysWorkstation::openWithDesktop(path);
+}
+
+void OpenSavedFile(const QString &path) {
+    if (!ShellOpenFile(path))
+        MessageDlg(QStringLiteral("No program on this computer opens the file. It was saved as %1.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   mtInformation, mbOK);
 }
 
 QString UrlForOpening(const QString &url) {

@@ -27,6 +27,9 @@ bool FileIsPresent(const QString &path);
 qint64 GetSizeOfFile(const QString &path);
 // Opens the file with the desktop's handler; true when the handler took it.
 bool ShellOpenFile(const QString &path);
+// A file the program has just written, opened with the desktop's handler; where there is none, the user is
+// told where the file is.
+void OpenSavedFile(const QString &path);
 // Opens the address with every double quote replaced by "%22".
 bool OpenUrl(const QString &url);
 QString UrlForOpening(const QString &url);

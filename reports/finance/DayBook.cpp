@@ -161,5 +161,5 @@ void TDayBookForm::btnExportClick() {
         cxExportGrid->exportToXlsx(path);
     lastOutputFile = path;
     if (QFileInfo::exists(path))
-        ShellOpenFile(path);
+        OpenSavedFile(path);
 }

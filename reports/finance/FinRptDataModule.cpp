@@ -204,7 +204,7 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         OutputReport(&report, {.form = TReportOutput::Form::Printout, .singlePage = true});
     const QString written = isFileDevice(report.deviceType) ? report.textFileName : QString();
     if (!written.isEmpty() && QFileInfo::exists(written))
-        ShellOpenFile(written);
+        OpenSavedFile(written);
     return written;
 }
 

@@ -420,7 +420,7 @@ void TLedgerForm::btnExportClick() {
         return;
     lastOutputFile = path;
     if (QFileInfo::exists(path))
-        ShellOpenFile(path);
+        OpenSavedFile(path);
 }
 
 void TLedgerForm::btnOpenReportClick() {

@@ -322,7 +322,7 @@ void TTaxRptForm::btnExportClick() {
     cxGrid1->exportToXlsx(path);
     lastExportFile = path;
     if (QFileInfo::exists(path))
-        ShellOpenFile(path);
+        OpenSavedFile(path);
 }
 
 bool TTaxRptForm::vatReturnShown() const {

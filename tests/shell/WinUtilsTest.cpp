@@ -1,4 +1,5 @@
 #include "platform/sys/Workstation.h"
+#include "platform/ui/MessageDlg.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 
@@ -58,6 +59,21 @@ TEST(WinUtils, OpenUrlReplacesQuotes) {
     SysWorkstation::setDesktopOpener({});
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://maps.example/?q=%22Main St%22"),
                                    QStringLiteral("/tmp/Report.pdf")}));
+}
+
+// A file just written is opened where the desktop has a program for it; where it has none the user is told
+// where the file went (it said nothing).
+TEST(WinUtils, ASavedFileNoProgramOpensIsToldWhereItIs) {
+    for (const bool viewer : {true, false}) {
+        SysWorkstation::setDesktopOpener([viewer](const QString &) { return viewer; });
+        ScopedMessageAnswerer messages;
+        OpenSavedFile(QStringLiteral("/tmp/out/Invoice 12.pdf"));
+        EXPECT_EQ(messages.texts(),
+                  viewer ? QStringList()
+                         : QStringList{QStringLiteral("No program on this computer opens the file. It was "
+                                                      "saved as /tmp/out/Invoice 12.pdf.")});
+    }
+    SysWorkstation::setDesktopOpener({});
 }
 
 TEST(WinUtils, VersionsAndTempFolder) {

@@ -3,7 +3,9 @@
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ui/ReportSearchDialog.h"
+#include "platform/ui/MessageDlg.h"
 
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -56,6 +58,12 @@ bool printThroughPrinter(const RenderedReport &rendered, const Report &settings,
             return false;
     }
     printRenderedReport(rendered, printer, currentPage);
+    // Printed to a file from the print dialog: nothing comes out of a printer, so the user is told where it
+    // is.
+    if (!printer.outputFileName().isEmpty())
+        MessageDlg(QStringLiteral("The report was saved as %1.")
+                       .arg(QDir::toNativeSeparators(printer.outputFileName())),
+                   mtInformation, mbOK);
     return true;
 }
 

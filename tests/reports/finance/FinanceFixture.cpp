@@ -1,5 +1,6 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
+#include "platform/sys/Workstation.h"
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
@@ -36,6 +37,8 @@ void markTaxLine(DbTransaction &tr, int code, qint64 no, int serial) {
 
 void FinanceScreenTest::SetUp() {
     unexpected = std::make_unique<ScopedMessageAnswerer>();
+    // A workstation with a program for every file the screens write: the files are not opened here.
+    SysWorkstation::setDesktopOpener([](const QString &) { return true; });
     SignedInTest::SetUp();
     if (HasFatalFailure())
         return;
@@ -56,6 +59,7 @@ void FinanceScreenTest::TearDown() {
             << unexpected->texts().join(QLatin1Char('|')).toStdString();
     }
     unexpected.reset();
+    SysWorkstation::setDesktopOpener({});
     fin.reset();
     ReportPageControl = nullptr;
     tabs.reset();
