@@ -113,8 +113,8 @@ void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls) {
 void ButtonsAfterFields(QWidget *window, const QList<QWidget *> &buttons) {
     QWidget *last = nullptr;
     for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
-        if (window->isAncestorOf(w) && !buttons.contains(w))
-            last = w;
+        if (window->isAncestorOf(w) && !buttons.contains(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;  // the tab order moves nothing after a control that takes no focus
     if (last)
         ChainFocusAfter(last, buttons);
     else if (!buttons.isEmpty())

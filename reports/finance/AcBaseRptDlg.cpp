@@ -2,6 +2,7 @@
 
 #include "reports/finance/FinScreenUtils.h"
 
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/core/GlobalVars.h"
@@ -86,6 +87,8 @@ void TAcBaseRptDlgForm::showEvent(QShowEvent *event) {
         created_ = true;
         RunHandler([this] { FormCreate(); });
         RunHandler([this] { FormShow(); });
+        // The criteria the screens add come before Print and Close.
+        ButtonsAfterFields(this, {cxbtnExecute, btnClose});
     }
 }
 

@@ -64,6 +64,23 @@ inline void enterTo(DataGrid *grid, const QString &field, const QString &text, Q
     typeText(text);
 }
 
+// The controls Tab stops at from where the keyboard is until it reaches stop (at most limit presses), by
+// object name; stop is not among them. Empty when stop is never reached.
+inline QStringList tabStopsUntil(QWidget *stop, int limit = 40) {
+    QStringList stops;
+    for (int i = 0; i < limit; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        if (!f)
+            return {};
+        if (f == stop)
+            return stops;
+        stops << (f->objectName().isEmpty() ? QString::fromLatin1(f->metaObject()->className())
+                                            : f->objectName());
+        press(Qt::Key_Tab);
+    }
+    return {};
+}
+
 // Every message shown as the program shows it: a real modal box that takes the focus from what the user
 // was typing in, read for a moment and closed with its default button; the texts are kept in order. The
 // answerer before it comes back when it goes.

@@ -253,6 +253,8 @@ void TI_BaseRptDlgForm::showEvent(QShowEvent *event) {
         created_ = true;
         RunHandler([this] { FormCreate(); });
         RunHandler([this] { FormShow(); });
+        // The criteria the screens add come before Print and Close.
+        ButtonsAfterFields(this, {cxbtnExecute, cxbtnCancel});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "reports/finance/Statement.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -168,3 +169,20 @@ TEST_F(StatementScreenTest, QuickViewWalksItsPages) {
 }
 
 }  // namespace
+
+// Tab from the first date walks the criteria the statement adds before it reaches Print, then Close.
+TEST_F(StatementScreenTest, TabReachesPrintAfterTheCriteria) {
+    auto s = open("C");
+    QApplication::setActiveWindow(s.get());
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+    s->cxdeFrmDate->setFocus();
+    const QStringList stops = keyentry::tabStopsUntil(s->cxbtnExecute);
+    const QStringList base = {QStringLiteral("cxdeFrmDate"), QStringLiteral("cxdeToDate"),
+                              QStringLiteral("qt_spinbox_lineedit")};
+    QStringList added = stops;
+    for (const QString &b : base) added.removeAll(b);
+    EXPECT_FALSE(added.isEmpty()) << stops.join(QLatin1String(" > ")).toStdString();
+    keyentry::press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s->btnClose);
+}

@@ -1,5 +1,6 @@
 #include "IvReportUiFixture.h"
 
+#include "platform/sys/Workstation.h"
 #include "reports/inventory/ui/InventoryReportScreens.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
@@ -16,6 +17,8 @@ void IvReportUiTest::SetUp() {
     if (HasFatalFailure())
         return;
     unexpected = std::make_unique<ScopedMessageAnswerer>();
+    // A workstation with a program for every file the screens write: the files are not opened here.
+    SysWorkstation::setDesktopOpener([](const QString &) { return true; });
     // The folders the start-up and the sign-in give a workstation, inside this test's own folder.
     ReportsFolder = share + QStringLiteral("/Reports");
     IVReportsFolder = ReportsFolder + QStringLiteral("/IV");
@@ -35,6 +38,7 @@ void IvReportUiTest::TearDown() {
         EXPECT_TRUE(unexpected->texts().isEmpty())
             << unexpected->texts().join(QLatin1Char('\n')).toStdString();
     }
+    SysWorkstation::setDesktopOpener({});
     rpt.reset();
     lkp.reset();
     inv.reset();

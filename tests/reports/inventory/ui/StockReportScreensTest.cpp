@@ -8,6 +8,8 @@
 #include "shell/ScreenRegistry.h"
 
 #include "platform/ui/DataControls.h"
+#include "platform/ui/FocusChain.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -406,4 +408,20 @@ TEST_F(StockReportScreensTest, ForecastByManufacturerTotalsOnlyGroupsOfSeveralPr
     exec(QStringLiteral("UPDATE I_PRODUCT SET MANUFKEY = 1, MINLEVEL = 2 WHERE PRODKEY = :P"),
          {{QStringLiteral("P"), mallet}});
     EXPECT_EQ(totals(), QStringList{QStringLiteral("-7")});  // 2 wanted less the hammer's 9
+}
+
+// Tab from the first criterion walks the criteria the screen adds before it reaches Print, then Close.
+TEST_F(StockReportScreensTest, TabReachesPrintAfterTheCriteria) {
+    TI_StkListPrnDlgForm list;
+    list.show();
+    QApplication::setActiveWindow(&list);
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    QWidget *first = NextFocusTarget(&list, &list, true, FocusStep::Tab);
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    const QStringList stops = keyentry::tabStopsUntil(list.cxbtnExecute);
+    EXPECT_TRUE(stops.contains(QStringLiteral("cxdeAsOn"))) << stops.join(QLatin1String(" > ")).toStdString();
+    keyentry::press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), list.cxbtnCancel);
 }
