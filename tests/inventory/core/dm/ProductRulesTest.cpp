@@ -291,6 +291,7 @@ TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
 
 TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
     const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 10, 2);
     iv().OpenDocument(iv().StockDocs().famAdj, -1);
     DataSet &h = iv().StockDocs().cdsAdjMas;
     h.Append();
@@ -300,6 +301,8 @@ TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
         l.Append();
         f(l, "SLKEY").SetAsInteger(sl);
         f(l, "PRODKEY").SetAsInteger(a);
+        f(l, "LOCKEY").SetAsInteger(Loc1);
+        f(l, "QUANTITY").SetAsFloat(1);
         if (sl == 1)
             l.Post();
     }
