@@ -2,6 +2,8 @@
 
 #include "DataSetPrivate.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 FilterError::FilterError(const QString &message, int position) : DataSetError(message), position_(position) {}
@@ -801,4 +803,18 @@ std::vector<int> FilterExpression::fieldSlots() const {
     if (root_)
         collectSlots(*root_, out);
     return out;
+}
+
+QStringList FindTerms(const QString &text) {
+    QStringList terms;
+    static const QRegularExpression rx(QStringLiteral("(-?)\"([^\"]*)\"|(\\S+)"));
+    auto it = rx.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength(3) > 0)
+            terms << m.captured(3);
+        else
+            terms << m.captured(1) + m.captured(2);
+    }
+    return terms;
 }

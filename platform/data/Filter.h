@@ -45,3 +45,7 @@ private:
     QString text_;
     FilterOptions options_ = 0;
 };
+
+// The terms of a find text with the extended syntax (the grid's find panel, the search dialogs' server
+// pages): blank-separated words, a "quoted text" one term, each with its leading "-" (must not occur).
+QStringList FindTerms(const QString &text);

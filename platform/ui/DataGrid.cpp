@@ -5,6 +5,7 @@
 #include "UiErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/Filter.h"
 #include "platform/office/Xlsx.h"
 #include "platform/sys/IniFile.h"
 
@@ -1572,20 +1573,6 @@ bool DataGrid::textMatches(const QString &cell, const QString &pattern) const {
     return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption).match(cell).hasMatch();
 }
 
-QStringList DataGrid::extendedTerms(const QString &text) const {
-    QStringList terms;
-    static const QRegularExpression rx(QStringLiteral("(-?)\"([^\"]*)\"|(\\S+)"));
-    auto it = rx.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.capturedLength(3) > 0)
-            terms << m.captured(3);
-        else
-            terms << m.captured(1) + m.captured(2);
-    }
-    return terms;
-}
-
 bool DataGrid::rowMatchesFind(int recNo) const {
     if (findText_.isEmpty())
         return true;
@@ -1603,7 +1590,7 @@ bool DataGrid::rowMatchesFind(int recNo) const {
     };
     if (!findExtended_)
         return anyCell(findText_);
-    for (const QString &term : extendedTerms(findText_)) {
+    for (const QString &term : FindTerms(findText_)) {
         if (term.startsWith(QLatin1Char('-')) && term.size() > 1) {
             if (anyCell(term.mid(1)))
                 return false;

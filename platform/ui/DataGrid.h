@@ -186,6 +186,7 @@ public:
     void setFindFiltering(bool on);
     bool findFiltering() const { return findFiltering_; }
     void setFindExtendedSyntax(bool on);
+    bool findExtendedSyntax() const { return findExtended_; }
     void setFindColumns(const QStringList &fieldNames);  // empty: every visible column
     const QStringList &findColumns() const { return findColumns_; }
     void focusFindPanel();
@@ -220,6 +221,7 @@ public:
     // ---- selection column: a first column of check boxes; its header ticks or clears every shown row
     void setSelectionColumn(bool on);
     void setKeyFieldName(const QString &fieldName) { keyField_ = fieldName; }
+    const QString &keyFieldName() const { return keyField_; }
     void setRowChecked(int recNo, bool on);
     bool rowChecked(int recNo) const;
     void setAllChecked(bool on);
@@ -282,7 +284,6 @@ private:
     // format its cells show.
     QString summaryFormat(const GridColumn &column, const QString &own, SummaryKind kind) const;
     bool textMatches(const QString &cell, const QString &pattern) const;
-    QStringList extendedTerms(const QString &text) const;
     Field *fieldOf(const GridColumn &column) const;
 
     FunctionLink link_;

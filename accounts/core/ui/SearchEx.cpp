@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "accounts/core/ui/SearchPager.h"
 #include "accounts/core/ui/SearchPrint.h"
 
 TSearchExForm *SearchExForm = nullptr;
@@ -148,6 +149,7 @@ TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QAppli
     }
     cxgrdSearch->setDataSource(&dsSrch);
     cxGrdAdv->setDataSource(&dsAdvSrch);
+    pager_ = std::make_unique<TSearchPager>(*cxgrdSearch);
 
     auto *bottom = new QHBoxLayout;
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
@@ -222,10 +224,12 @@ DataSet *TSearchExForm::ActiveResult() const {
 
 void TSearchExForm::cbFilteredClick() {
     cxgrdSearch->setFindFiltering(cbFiltered->isChecked());
+    pager_->Requery();
 }
 
 void TSearchExForm::cbUseExtendedSyntaxClick() {
     cxgrdSearch->setFindExtendedSyntax(cbUseExtendedSyntax->isChecked());
+    pager_->Requery();
 }
 
 void TSearchExForm::SelectCBoxCloseUp() {
@@ -234,10 +238,14 @@ void TSearchExForm::SelectCBoxCloseUp() {
     if (i < 0 || i >= FieldList1.size() || !ds)
         return;
     sortedfield = FieldList1[i];
-    try {
-        ds->SetIndexFieldNames(sortedfield);
-    } catch (const std::exception &) {
-        // a field the dataset cannot sort by leaves the query order
+    if (pager_->Paged()) {
+        pager_->SetSortField(sortedfield);  // the server's order
+    } else {
+        try {
+            ds->SetIndexFieldNames(sortedfield);
+        } catch (const std::exception &) {
+            // a field the dataset cannot sort by leaves the query order
+        }
     }
     cxgrdSearch->moveColumnToFront(sortedfield);
 }
@@ -248,6 +256,7 @@ void TSearchExForm::icbFindFilterColumnsChange() {
         return;
     AItemIndex = i;
     cxgrdSearch->setFindColumns(icbFindFilterColumns->itemData(i).toStringList());
+    pager_->Requery();
 }
 
 void TSearchExForm::cxPgSearchChange() {
@@ -395,6 +404,31 @@ void TSearchExForm::BuildSearchableColumns() {
 
 // ---- one search ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The Normal page's rows: the first page, in the order of the default column when the dialog shows it,
+// else of its first column shown (as the column box then chooses); read whole when the query cannot be
+// read by pages.
+DataSet *openPaged(TSearchExForm &dlg, DbConnection &conn, const TSearchQuery &sql,
+                   const QString &defaultColumn) {
+    QString sort;
+    for (const TSearchColumn &c : dlg.Pager().Prepare(conn, sql)) {
+        if (TSearchExForm::IsHiddenKeyField(c.name))
+            continue;
+        if (sort.isEmpty() || c.name.compare(defaultColumn, Qt::CaseInsensitive) == 0)
+            sort = c.name;
+        if (c.name.compare(defaultColumn, Qt::CaseInsensitive) == 0)
+            break;
+    }
+    NormalChain.reset();
+    NormalChain.cds = std::make_unique<DataSet>(QStringLiteral("cdsSearch"));
+    if (dlg.Pager().Open(sort, *NormalChain.cds))
+        return NormalChain.cds.get();
+    return &NormalChain.open(conn, sql);
+}
+
+}  // namespace
+
 struct TSearchExForm::Call {
     Call(Kind kind, const TSearchQuery &sql, DbConnection *conn, const QString &searchFName,
          const QString &frmName, const QString &frmKey, bool autoWidth = false)
@@ -465,7 +499,7 @@ struct TSearchExForm::Call {
                 copy.MergeChangeLog();
                 result = &copy;
             } else {
-                result = &NormalChain.open(*conn, sql);
+                result = openPaged(*dlg, *conn, sql, defaultColumn);
             }
         } catch (const std::exception &) {
             NormalChain.reset();
@@ -475,7 +509,7 @@ struct TSearchExForm::Call {
                 throw;
             return false;
         }
-        if (!defaultColumn.isEmpty()) {
+        if (!defaultColumn.isEmpty() && !dlg->Pager().Paged()) {
             try {
                 result->AddIndex(QStringLiteral("idxSearch"), defaultColumn);
                 result->SetIndexName(QStringLiteral("idxSearch"));

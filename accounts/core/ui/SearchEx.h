@@ -25,12 +25,16 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class TSearchPager;
 
 class TSearchExForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSearchExForm(QWidget *parent = nullptr);
     ~TSearchExForm() override;
+
+    // The Normal page's rows, read by pages from the server when there are many.
+    TSearchPager &Pager() const { return *pager_; }
 
     // ---- program-wide settings of the searches
     // The accounts connection (SQLConnAcctData) used by OpenSearch and the Advanced page; set at login.
@@ -142,6 +146,7 @@ private:
     void InitializecxGrid(DataGrid &grid, DataSet &result, bool formats);
     void BuildDefaultColumns(DataSet &result, const QString &defaultColumn);
     void BuildSearchableColumns();
+    std::unique_ptr<TSearchPager> pager_;  // the Normal page's rows
     // Set by a call that limits how many rows may be ticked (multi-row pick); 0 for none.
     int maxTicked_ = 0;
 };

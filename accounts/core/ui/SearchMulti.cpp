@@ -1,6 +1,7 @@
 #include "accounts/core/ui/SearchMulti.h"
 
 #include "accounts/core/ui/SearchEx.h"
+#include "accounts/core/ui/SearchPager.h"
 #include "accounts/core/ui/SearchPrint.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Provider.h"
@@ -42,6 +43,7 @@ TSearchMultiForm::TSearchMultiForm(QWidget *parent) : QDialog(parent) {
     cxgrdSearch->setEditable(false);
     cxgrdSearch->setFindPanelVisible(true);
     cxgrdSearch->findMru().setMaxCount(1);
+    pager = std::make_unique<TSearchPager>(*cxgrdSearch);
     layout->addWidget(cxgrdSearch, 1);
     auto *bottom = new QHBoxLayout;
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
@@ -79,17 +81,22 @@ TSearchMultiForm::~TSearchMultiForm() {
 }
 
 void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool multiSelect,
-                            bool columnAutoWidth) {
+                            bool columnAutoWidth, const QString &keyFieldName) {
     dsSearch.SetDataSet(nullptr);
     fdqSearch.reset();
     fdqSearchProvider.reset();
-    fdqSearchQuery = std::make_unique<SqlQuery>(connection, sql);
-    fdqSearchProvider = std::make_unique<Provider>(fdqSearchQuery.get());
+    fdqSearchQuery.reset();
     fdqSearch = std::make_unique<DataSet>(QStringLiteral("fdqSearch"));
-    fdqSearch->SetProvider(fdqSearchProvider.get());
-    fdqSearch->SetReadOnly(true);
-    fdqSearch->Open();
+    pager->Prepare(connection, sql);
+    if (!pager->Open(QString(), *fdqSearch)) {
+        fdqSearchQuery = std::make_unique<SqlQuery>(connection, sql);
+        fdqSearchProvider = std::make_unique<Provider>(fdqSearchQuery.get());
+        fdqSearch->SetProvider(fdqSearchProvider.get());
+        fdqSearch->SetReadOnly(true);
+        fdqSearch->Open();
+    }
     dsSearch.SetDataSet(fdqSearch.get());
+    cxgrdSearch->setKeyFieldName(fdqSearch->FindField(keyFieldName) ? keyFieldName : QString());
     MultiSelect = multiSelect;
     cxgrdSearch->setSelectionColumn(multiSelect);
     cxgrdSearch->setMultiSelect(multiSelect);
@@ -129,16 +136,20 @@ void TSearchMultiForm::Timer1Timer() {
 }
 
 void TSearchMultiForm::btnRefreshClick() {
-    if (fdqSearch)
+    if (fdqSearch && fdqSearch->GetProvider())
         fdqSearch->Refresh();
+    else if (fdqSearch)
+        pager->Reload();
 }
 
 void TSearchMultiForm::cbFilteredClick() {
     cxgrdSearch->setFindFiltering(cbFiltered->isChecked());
+    pager->Requery();
 }
 
 void TSearchMultiForm::cbUseExtendedSyntaxClick() {
     cxgrdSearch->setFindExtendedSyntax(cbUseExtendedSyntax->isChecked());
+    pager->Requery();
 }
 
 void TSearchMultiForm::cxbtnOKClick() {
@@ -190,10 +201,10 @@ bool TSearchMultiForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool CreateSearchMulti(QWidget *, DbConnection &Connection, const QString &SQL, const QString &,
-                       const QString &, bool MultiSelect, bool ColumnAutoWidth) {
+                       const QString &KeyFName, bool MultiSelect, bool ColumnAutoWidth) {
     FreeSearchMulti();
     auto dialog = std::make_unique<TSearchMultiForm>();
-    dialog->Load(Connection, SQL, MultiSelect, ColumnAutoWidth);
+    dialog->Load(Connection, SQL, MultiSelect, ColumnAutoWidth, KeyFName);
     SearchMultiForm = dialog.release();
     return false;
 }

@@ -20,6 +20,7 @@ class QCheckBox;
 class QPushButton;
 class QTimer;
 class SqlQuery;
+class TSearchPager;
 
 class TSearchMultiForm : public QDialog {
     Q_OBJECT
@@ -30,7 +31,10 @@ public:
     // Most rows one pick returns (callers pass 51 elements: the count and 50 keys).
     static constexpr int MaxPicked = 50;
 
-    void Load(DbConnection &connection, const QString &sql, bool multiSelect, bool columnAutoWidth);
+    // Reads the first page of sql (the whole of it when it cannot be read by pages); keyFieldName names
+    // the rows ticked.
+    void Load(DbConnection &connection, const QString &sql, bool multiSelect, bool columnAutoWidth,
+              const QString &keyFieldName = {});
     // The keys of the picked rows (data rows only) or, with none picked, of the current row.
     QList<int> PickedKeys(const QString &keyFieldName) const;
     int PickedCount() const;
@@ -38,6 +42,7 @@ public:
     std::unique_ptr<SqlQuery> fdqSearchQuery;
     std::unique_ptr<Provider> fdqSearchProvider;
     std::unique_ptr<DataSet> fdqSearch;
+    std::unique_ptr<TSearchPager> pager;
     DataSource dsSearch;
     DataGrid *cxgrdSearch;
     QCheckBox *cbFiltered;
@@ -64,8 +69,8 @@ protected:
 
 extern TSearchMultiForm *SearchMultiForm;
 
-// Creates and loads the dialog into the module variable (the owner and column names play no part);
-// returns false. A dialog still held is freed first.
+// Creates and loads the dialog into the module variable (the owner and the search column play no part;
+// KeyFName names the rows ticked); returns false. A dialog still held is freed first.
 bool CreateSearchMulti(QWidget *Owner, DbConnection &Connection, const QString &SQL,
                        const QString &SearchFName, const QString &KeyFName, bool MultiSelect,
                        bool ColumnAutoWidth);

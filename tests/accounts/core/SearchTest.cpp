@@ -1,6 +1,7 @@
 #include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SearchMulti.h"
+#include "accounts/core/ui/SearchPager.h"
 #include "accounts/core/ui/TranDetD.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Provider.h"
@@ -524,7 +525,10 @@ TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
         {"no row shown: Enter takes nothing, the text corrected then does", true, {"Nowhere", "\bNor"}, "N"},
         {"no row shown at all", true, {"zz"}, nullptr},
     };
+    // read whole, and by pages of two rows (the typed text then narrows the query on the server)
+    for (const int pageRows : {100, 2})
     for (const Case &c : cases) {
+        TSearchPager::PageRows = pageRows;
         bool typed = false;
         std::function<void()> type = [&] {
             auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget());
@@ -553,10 +557,56 @@ TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
         const bool ok = TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
                                                         QStringLiteral("AREA_NAME"),
                                                         QStringLiteral("TestScr"), QStringLiteral("9"));
-        EXPECT_TRUE(typed) << c.name;
-        EXPECT_EQ(ok, c.chosen != nullptr) << c.name;
-        EXPECT_EQ(code.toString(), QString::fromLatin1(c.chosen)) << c.name;
+        TSearchPager::PageRows = 100;
+        EXPECT_TRUE(typed) << c.name << pageRows;
+        EXPECT_EQ(ok, c.chosen != nullptr) << c.name << pageRows;
+        EXPECT_EQ(code.toString(), QString::fromLatin1(c.chosen)) << c.name << pageRows;
     }
+}
+
+// More rows than a page: the dialog opens on the first page in the order of its column, the typed text is
+// looked for on the server (signs of the server's LIKE taken as typed, the extended syntax's terms), the
+// order of another column is the server's, and the next page comes behind the rows read.
+TEST_F(SearchTest, ManyRowsAreReadByPagesAndNarrowedOnTheServer) {
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('X', 'Ten 10%', 'T1')"));
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('Y', 'Ten 100', 'T1')"));
+    TSearchPager::PageRows = 2;
+    const auto codes = [](DataSet &ds) {
+        QStringList out;
+        for (int r = 1; r <= ds.RecordCount(); ++r)
+            out << ds.ValueAt(r, ds.FieldByName(QStringLiteral("AREA_CODE"))).toString();
+        return out;
+    };
+    QVariant code;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [&codes](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        DataSet &ds = *d.dsSrch.GetDataSet();
+        EXPECT_TRUE(d.Pager().Paged());
+        EXPECT_EQ(codes(ds), (QStringList{"E", "N"}));  // East, North: by name
+        d.cxgrdSearch->setFindText(QStringLiteral("ten 10%"));
+        EXPECT_EQ(codes(ds), QStringList{"X"});
+        d.cxgrdSearch->setFindText(QString());
+        d.Pager().FetchMore();
+        EXPECT_EQ(codes(ds), (QStringList{"E", "N", "S", "X"}));
+        d.cbUseExtendedSyntax->click();
+        d.cxgrdSearch->setFindText(QStringLiteral("o -south"));
+        EXPECT_EQ(codes(ds), QStringList{"N"});
+        d.cxgrdSearch->setFindText(QString());
+        d.SelectCBox->setCurrentIndex(0);  // Area Code
+        d.SelectCBoxCloseUp();
+        EXPECT_EQ(codes(ds), (QStringList{"E", "N"}));
+        d.SelectCBox->setCurrentIndex(1);
+        d.SelectCBoxCloseUp();
+        d.cxgrdSearch->setFindText(QStringLiteral("wes"));
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    const bool ok = TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                    QStringLiteral("AREA_NAME"), QStringLiteral("TestScr"),
+                                                    QStringLiteral("8"));
+    TSearchPager::PageRows = 100;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(code.toString(), QStringLiteral("W"));
 }
 
 // The multi-select search takes the row its find text leaves highlighted, as the dialog above does.

@@ -1,0 +1,104 @@
+#include "accounts/core/SearchPages.h"
+
+#include "platform/data/Filter.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+
+QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query) {
+    DbStatement st(connection, query.text);
+    QList<TSearchColumn> out;
+    for (const DbColumn &c : st.columns()) {
+        TSearchColumn col;
+        col.name = c.name.isEmpty() ? c.field : c.name;
+        col.text = c.type == DbType::Char || c.type == DbType::Varchar || c.type == DbType::TextBlob;
+        col.blob = c.type == DbType::BinaryBlob;
+        out << col;
+    }
+    return out;
+}
+
+namespace {
+
+QString quoted(const QString &name) {
+    return QStringLiteral("Q.\"") + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The text without a final ORDER BY outside brackets, quotes and comments.
+QString withoutFinalOrder(const QString &sql) {
+    int depth = 0, orderAt = -1;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            i = end < 0 ? int(sql.size()) : end;
+        } else if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? int(sql.size()) : end;
+        } else if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*")) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? int(sql.size()) : end + 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+                   sql.mid(i, 5).compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0) {
+            static const QRegularExpression by(QStringLiteral("^ORDER\\s+BY\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            if (by.match(sql.mid(i, 20)).hasMatch())
+                orderAt = i;
+        }
+    }
+    return orderAt < 0 ? sql : sql.left(orderAt);
+}
+
+// The LIKE pattern of a find term: contained anywhere, "*" any text, the LIKE signs taken as typed.
+QString likePattern(const QString &term) {
+    QString p;
+    for (const QChar c : term.toUpper()) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('\\');
+        p += c == QLatin1Char('*') ? QLatin1Char('%') : c;
+    }
+    return QLatin1Char('%') + p.left(1990) + QLatin1Char('%');
+}
+
+}  // namespace
+
+TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
+                             const TSearchPageSpec &spec) {
+    TSearchQuery page;
+    page.values = base.values;
+    QStringList searched;
+    for (const TSearchColumn &c : columns) {
+        if (c.blob || !spec.findColumns.contains(c.name, Qt::CaseInsensitive))
+            continue;
+        searched << (c.text ? QStringLiteral("UPPER(COALESCE(%1, ''))").arg(quoted(c.name))
+                            : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)));
+    }
+    QStringList where;
+    if (!spec.findText.isEmpty()) {
+        const QStringList terms = spec.extended ? FindTerms(spec.findText) : QStringList{spec.findText};
+        for (const QString &term : terms) {
+            const bool without = spec.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
+            const QString name = QStringLiteral("SRCH_T%1").arg(page.values.size());
+            page.values.insert(name, likePattern(without ? term.mid(1) : term));
+            QStringList any;
+            for (const QString &s : searched) any << s + QStringLiteral(" LIKE CAST(:") + name + QStringLiteral(" AS VARCHAR(2000)) ESCAPE '\\'");
+            const QString cond = any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR "));
+            where << (without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
+        }
+    }
+    const bool sorted = !spec.sortField.isEmpty();
+    QString sql = QStringLiteral("SELECT Q.* FROM (") + (sorted ? withoutFinalOrder(base.text) : base.text) +
+                  QStringLiteral("\n) Q");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (sorted)
+        sql += QStringLiteral(" ORDER BY ") + quoted(spec.sortField);
+    sql += QStringLiteral(" ROWS %1 TO %2").arg(spec.first + 1).arg(spec.first + spec.count);
+    page.text = sql;
+    return page;
+}

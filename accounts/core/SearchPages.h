@@ -1,0 +1,38 @@
+#pragma once
+// The pages of a search: a search query read a page at a time in the order of one of its columns, its rows
+// narrowed on the server by the text typed into the dialog's find box, with the matching of the grid's
+// find panel (case ignored, "*" any text; extended: every blank-separated term, "-term" none, a "quoted
+// text" one term). The search's own text is read inside the page's query as it stands (a final ORDER BY
+// gives way to the page's order); the typed text reaches the server as bound values only.
+
+#include "accounts/core/SearchQuery.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+struct TSearchColumn {
+    QString name;       // as the query names it
+    bool text = true;   // compared as it stands; other columns as their text
+    bool blob = false;  // a binary column: never searched
+};
+
+// The columns of query as the server prepares it (no row is read); raises the query's error.
+QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query);
+
+struct TSearchPageSpec {
+    QString findText;         // empty: every row
+    QStringList findColumns;  // the columns the text is looked for in
+    bool extended = false;
+    QString sortField;  // empty: the query's own order
+    int first = 0;      // rows passed over
+    int count = 100;
+    bool operator==(const TSearchPageSpec &o) const = default;
+};
+
+// The query of one page of base over its columns.
+TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
+                             const TSearchPageSpec &spec);
+

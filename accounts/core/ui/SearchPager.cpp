@@ -1,0 +1,205 @@
+#include "accounts/core/ui/SearchPager.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/UiErrors.h"
+
+#include <QScrollBar>
+#include <QTableView>
+
+int TSearchPager::PageRows = 100;
+
+namespace {
+// A read that fails under a key or the scroll bar is said; the rows read stay.
+template <class Fn>
+void guarded(Fn fn) {
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+    }
+}
+}  // namespace
+
+TSearchPager::TSearchPager(DataGrid &grid, QObject *parent) : QObject(parent), grid_(grid) {
+    connect(&grid_, &DataGrid::filterChanged, this, [this] { guarded([this] { Requery(); }); });
+    QScrollBar *bar = grid_.view()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { guarded([this] { onScrolled(); }); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { guarded([this] { onScrolled(); }); });
+}
+
+TSearchPager::~TSearchPager() = default;
+
+const QList<TSearchColumn> &TSearchPager::Prepare(DbConnection &connection, const TSearchQuery &query) {
+    connection_ = &connection;
+    query_ = query;
+    paged_ = false;
+    complete_ = true;
+    result_ = nullptr;
+    columns_ = SearchColumns(connection, query);
+    return columns_;
+}
+
+bool TSearchPager::Open(const QString &sortField, DataSet &result) {
+    if (!connection_)
+        return false;
+    sortField_.clear();
+    for (const TSearchColumn &c : columns_)
+        if (c.name.compare(sortField, Qt::CaseInsensitive) == 0)
+            sortField_ = c.name;
+    TSearchPageSpec spec;
+    spec.sortField = sortField_;
+    spec.count = PageRows;
+    Provider::FetchResult page;
+    try {
+        sql_ = std::make_unique<SqlQuery>(*connection_);
+        provider_ = std::make_unique<Provider>(sql_.get());
+        SearchPageQuery(query_, columns_, spec).applyTo(*sql_);
+        page = provider_->Fetch(Params(), false);
+    } catch (const DbError &) {
+        return false;  // a query that cannot stand inside another (unnamed or repeated columns)
+    }
+    if (result.Active())
+        result.Close();
+    result.ClearFields();
+    result.FieldDefs() = page.columns;
+    result.CreateDataSet();
+    {
+        dsutil::ControlsOff off(result);
+        for (const std::vector<QVariant> &row : page.rows)
+            result.AppendRecord(QVariantList(row.begin(), row.end()));
+        result.MergeChangeLog();
+        result.First();
+    }
+    result.SetReadOnly(true);
+    result_ = &result;
+    spec_ = spec;
+    complete_ = int(page.rows.size()) < PageRows;
+    paged_ = !complete_;
+    return true;
+}
+
+TSearchPageSpec TSearchPager::currentSpec() const {
+    TSearchPageSpec spec;
+    spec.sortField = sortField_;
+    spec.count = PageRows;
+    if (grid_.findFiltering() && !grid_.findText().isEmpty()) {
+        spec.findText = grid_.findText();
+        spec.extended = grid_.findExtendedSyntax();
+        spec.findColumns = grid_.findColumns().isEmpty() ? grid_.visibleFieldsInOrder() : grid_.findColumns();
+    }
+    return spec;
+}
+
+void TSearchPager::SetSortField(const QString &field) {
+    if (!paged_ || field.compare(sortField_, Qt::CaseInsensitive) == 0)
+        return;
+    sortField_.clear();
+    for (const TSearchColumn &c : columns_)
+        if (c.name.compare(field, Qt::CaseInsensitive) == 0)
+            sortField_ = c.name;
+    read(currentSpec(), false);
+}
+
+void TSearchPager::Requery() {
+    if (!paged_ || reading_)
+        return;
+    const TSearchPageSpec spec = currentSpec();
+    // the same rows: the same order and text (the text's columns and syntax only count with a text)
+    const bool same = spec.sortField == spec_.sortField && spec.findText == spec_.findText &&
+                      (spec.findText.isEmpty() ||
+                       (spec.findColumns == spec_.findColumns && spec.extended == spec_.extended));
+    if (!same)
+        read(spec, false);
+    if (grid_.findFiltering() || grid_.findText().isEmpty() || !result_)
+        return;
+    // The box only moves: the pages are read until the first row that holds the text (or the last row).
+    const auto firstMatch = [this]() {
+        for (int r = 1; r <= result_->RecordCount(); ++r)
+            if (grid_.rowMatchesFind(r))
+                return r;
+        return 0;
+    };
+    int found = firstMatch();
+    while (found == 0 && !complete_) {
+        FetchMore();
+        found = firstMatch();
+    }
+    if (found > 0)
+        result_->SetRecNo(found);
+}
+
+void TSearchPager::FetchMore() {
+    if (!paged_ || complete_ || reading_ || !result_)
+        return;
+    TSearchPageSpec spec = spec_;
+    spec.first = spec_.first + spec_.count;
+    read(spec, true);
+}
+
+void TSearchPager::Reload() {
+    if (!result_ || reading_)
+        return;
+    TSearchPageSpec first;
+    first.sortField = sortField_;
+    first.count = PageRows;
+    read(first, false);
+    Requery();
+}
+
+void TSearchPager::onScrolled() {
+    const QScrollBar *bar = grid_.view()->verticalScrollBar();
+    if (paged_ && !complete_ && grid_.view()->isVisible() && bar->value() >= bar->maximum() - bar->pageStep() / 2)
+        FetchMore();
+}
+
+// One page into the result: appended behind the rows read, or in their place (the ticked rows of a grid
+// with a key field stay, so that a tick survives a new text).
+void TSearchPager::read(const TSearchPageSpec &spec, bool append) {
+    if (!result_ || !result_->Active())
+        return;
+    dsutil::Suspended busy(reading_);
+    SearchPageQuery(query_, columns_, spec).applyTo(*sql_);
+    const Provider::FetchResult page = provider_->Fetch(Params(), false);
+    DataSet &ds = *result_;
+    const QString keyName = grid_.keyFieldName();
+    Field *key = keyName.isEmpty() ? nullptr : ds.FindField(keyName);
+    QList<QVariantList> kept;
+    QSet<QString> keys;
+    if (!append && key)
+        for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo)
+            if (grid_.rowChecked(recNo)) {
+                QVariantList values;
+                for (int i = 0; i < ds.FieldCount(); ++i) values << ds.ValueAt(recNo, ds.FieldAt(i));
+                keys.insert(ds.ValueAt(recNo, *key).toString());
+                kept << values;
+            }
+    const int keyIndex = key ? ds.FieldNames().indexOf(key->FieldName()) : -1;
+    {
+        dsutil::ControlsOff off(ds);
+        const int at = append ? ds.RecNo() : 1;
+        ds.SetReadOnly(false);
+        if (!append) {
+            ds.Close();
+            ds.CreateDataSet();
+            for (const QVariantList &values : kept) ds.AppendRecord(values);
+        }
+        for (const std::vector<QVariant> &row : page.rows) {
+            const QVariantList values(row.begin(), row.end());
+            if (keyIndex >= 0 && keys.contains(values.value(keyIndex).toString()))
+                continue;
+            ds.AppendRecord(values);
+        }
+        ds.MergeChangeLog();
+        ds.SetReadOnly(true);
+        if (ds.RecordCount() > 0)
+            ds.SetRecNo(std::clamp(at, 1, ds.RecordCount()));
+    }
+    spec_ = spec;
+    complete_ = int(page.rows.size()) < spec.count;
+    if (spec.findText.isEmpty() && spec.first == 0)
+        paged_ = !complete_;
+}
