@@ -2074,22 +2074,26 @@ END^
 
 /* Posts what the header and the lines of an active voucher leave over, up to one unit of the base currency
    (roundings of totals, taxes and the spread document discount), to DEFA_AC.ROUNDING_DIFF_ACCODE, so that
-   debits equal credits. A larger difference is left for the caller's data to show. */
+   debits equal credits. A header discount that no line carries counts as posted on its discount account, as
+   the ledger and the balances take it (PROC_HEADDISC_ADD). A larger difference is left for the caller's data
+   to show. */
 CREATE PROCEDURE PROC_IV_BALANCE (ATRAN_CODE INTEGER, ATRAN_NO INTEGER)
 AS
 DECLARE VARIABLE H DOUBLE PRECISION;
 DECLARE VARIABLE L DOUBLE PRECISION;
+DECLARE VARIABLE DISC DOUBLE PRECISION;
 DECLARE VARIABLE DIFF DOUBLE PRECISION;
 DECLARE VARIABLE AC VARCHAR(8);
 DECLARE VARIABLE RATE DOUBLE PRECISION;
 BEGIN
   SELECT IIF(DR_CR = 'D', 1, -1) * (COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0)),
-         COALESCE(NULLIF(CONV_RATE, 0), 1)
+         IIF(DR_CR = 'D', 1, -1) * COALESCE(DISC_AMOUNT, 0), COALESCE(NULLIF(CONV_RATE, 0), 1)
   FROM TRANHEAD WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO AND TRAN_STATUS IS DISTINCT FROM 'C'
-  INTO :H, :RATE;
+  INTO :H, :DISC, :RATE;
   IF (H IS NULL) THEN EXIT;
   SELECT COALESCE(SUM(IIF(DR_CR = 'D', 1, -1) * (COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0))), 0)
   FROM TRANDET WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO INTO :L;
+  IF (DISC <> 0 AND 2 * ABS(H + L) > ABS(DISC)) THEN L = L + DISC;
   DIFF = ROUND(H + L, 6);
   IF (DIFF = 0 OR ABS(DIFF) >= 1) THEN EXIT;
   SELECT FIRST 1 ROUNDING_DIFF_ACCODE FROM DEFA_AC INTO :AC;
@@ -2284,8 +2288,9 @@ BEGIN
   RETURN COALESCE(C, AAC);
 END^
 
-/* Invoices and cash memos (1, 21). The document discount (DISC_PER) is taken off sales and charge lines
-   whether or not prices include tax, as the header carries it, so the voucher balances. */
+/* Invoices and cash memos (1, 21). Where prices include tax the document discount (DISC_PER) is taken off
+   the sales and charge lines; otherwise they carry their full net and the discount stays on the header, which
+   the ledger and the balances count on the sales discount account. The tax lines are always net of it. */
 CREATE PROCEDURE PROC_UPDATE_SALES (TRAN_CODE INTEGER, TRAN_NO INTEGER)
 AS
 DECLARE VARIABLE IVP SMALLINT;
@@ -2333,6 +2338,7 @@ DECLARE VARIABLE TP DOUBLE PRECISION;
 DECLARE VARIABLE AMT DOUBLE PRECISION;
 DECLARE VARIABLE NARR VARCHAR(500);
 DECLARE VARIABLE HANDED BOOLEAN = FALSE;
+DECLARE VARIABLE LDP DOUBLE PRECISION;
 BEGIN
   DELETE FROM I_TRANSPROD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO;
   SELECT FIRST 1 IV_AC_POSTING FROM I_SETTINGS INTO :IVP;
@@ -2341,6 +2347,7 @@ BEGIN
   FROM I_INVMAS WHERE INVKEY = :TRAN_NO
   INTO :FY, :INVNO, :INVDATE, :RATE, :ACC, :DP, :PMID, :RCV, :INCL, :ADVNO, :MSTATUS;
   IF (INVNO IS NULL) THEN EXIT;
+  LDP = IIF(INCL = 'Y', DP, 0);
   SELECT PM_TYPE, PM_AC_CODE, TAX_CODE FROM PAYMENT_METHOD WHERE PM_ID = :PMID INTO :PMTYPE, :PMAC, :PMTAX;
   EXECUTE PROCEDURE PROC_IV_VOUCHER(:FY, :TRAN_CODE, :INVNO, :MSTATUS) RETURNING_VALUES :VNO, :CANCELLED, :VDATE;
   ACTIVE = VNO IS NOT NULL AND NOT CANCELLED;
@@ -2389,7 +2396,7 @@ BEGIN
   DO
     IF (TQ > 0) THEN
     BEGIN
-      AMT = FUNC_IV_SALESNET(:NET, :DP, :INCL, :TAXC);
+      AMT = FUNC_IV_SALESNET(:NET, :LDP, :INCL, :TAXC);
       EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, FUNC_IV_CONTRACTAC(:LAC, :JOB, :CC), 'C', :AMT * :RATE,
                                          :AMT, COALESCE(:DEPT, ''), COALESCE(:JOB, ''), COALESCE(:CC, 0), NULL, NULL,
                                          NULL, 'DJC');
@@ -2401,7 +2408,7 @@ BEGIN
       INTO :LAC, :NET, :NARR, :DEPT, :JOB, :TAXC
   DO
   BEGIN
-    AMT = FUNC_IV_SALESNET(:NET, :DP, :INCL, :TAXC);
+    AMT = FUNC_IV_SALESNET(:NET, :LDP, :INCL, :TAXC);
     EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, 'C', :AMT * :RATE, :AMT, :DEPT, :JOB, NULL, NULL,
                                        NULL, :NARR, 'N');
   END
@@ -2522,7 +2529,7 @@ BEGIN
   EXECUTE PROCEDURE PROC_IV_BALANCE(:TRAN_CODE, :VNO);
 END^
 
-/* Touch point of sale (22), from I_POSMAS/I_POSDET. */
+/* Touch point of sale (22), from I_POSMAS/I_POSDET; the document discount as on an invoice. */
 CREATE PROCEDURE PROC_UPDATE_POSN (TRAN_CODE INTEGER, TRAN_NO INTEGER)
 AS
 DECLARE VARIABLE IVP SMALLINT;
@@ -2583,7 +2590,7 @@ BEGIN
       FROM I_POSDET WHERE POSKEY = :TRAN_NO GROUP BY AC_CODE, TAX_CODE INTO :LAC, :TAXC, :NET
   DO
   BEGIN
-    AMT = FUNC_IV_SALESNET(:NET, :DP, :INCL, :TAXC);
+    AMT = FUNC_IV_SALESNET(:NET, IIF(:INCL = 'Y', :DP, 0), :INCL, :TAXC);
     IF (AMT <> 0) THEN
       EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, IIF(:AMT >= 0, 'C', 'D'), ABS(:AMT) * :RATE,
                                          ABS(:AMT), NULL, NULL, NULL, :TAXC, NULL, NULL, 'T');

@@ -198,6 +198,9 @@ const QList<Change> &changes() {
         // The labour rates, the stock value by location, the job card, its report and the cash-cum-delivery
         // note get menu rows, so that a user granted them can open them.
         {"10150", "IV", {}, missingModuleRows("IV_DEFAULTS", "IV", {108, 304, 387, 20215015, 20216024})},
+        // The document discount of an invoice, cash memo or touch sale whose prices exclude tax stays on its
+        // header and is counted on the sales discount account; its sales lines carry their full net.
+        {"10160", "IV", {"PROC_IV_BALANCE", "PROC_UPDATE_SALES", "PROC_UPDATE_POSN"}, {}},
     };
     return list;
 }

@@ -156,6 +156,19 @@ void TdmAccounts::DataModuleCreate() {
     LocCode.clear();
 }
 
+void TdmAccounts::RequireSheetColumns(DataSet &sheet, const QStringList &columns) {
+    QStringList missing;
+    for (const QString &c : columns)
+        if (!sheet.Active() || !sheet.FindField(c))
+            missing << QLatin1Char('"') + c + QLatin1Char('"');
+    if (missing.size() == 1)
+        throw EMvException(
+            QStringLiteral("The sheet has no column %1. Nothing was imported.").arg(missing[0]));
+    if (!missing.isEmpty())
+        throw EMvException(QStringLiteral("The sheet has no columns %1. Nothing was imported.")
+                               .arg(missing.join(QStringLiteral(", "))));
+}
+
 void TdmAccounts::SetAC_BaseCurrencyDecimals(qint16 value) {
     FAC_BaseCurrencyDecimals = value;
     BaseDecimalFormat = GetDecimalFormat(value);

@@ -293,6 +293,9 @@ public:
     DataSet &fdqBranchL = BranchL.cds;
     // The shared in-memory table of the spreadsheet export and import (fields made by each user).
     DataSet MemTable{QStringLiteral("MemTable")};
+    // An import reads these columns of the sheet (MemTable as the import dialog filled it): refused, naming
+    // those the sheet lacks, before anything is taken.
+    static void RequireSheetColumns(DataSet &sheet, const QStringList &columns);
 
     // Account tree (the sub-group type of an account, the name of an account, its remarks).
     QString GetAcType(const QString &Accode);

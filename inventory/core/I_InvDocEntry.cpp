@@ -7,12 +7,14 @@
 #include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 using namespace ivrules;
+using dsutil::AllOrNothing;
 
 namespace {
 
@@ -122,29 +124,43 @@ int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QStrin
     DataSet &table = dmAccounts->MemTable;
     if (!table.Active() || table.IsEmpty())
         return 0;
+    TdmAccounts::RequireSheetColumns(table, {QStringLiteral("PRODCODE"), QStringLiteral("QUANTITY"),
+                                             QStringLiteral("PRICE"), QStringLiteral("DISC_AMOUNT")});
     DataSet &l = f.lines();
     DataSet &p = productsL();
-    int added = 0;
+    int added = 0, row = 1;  // sheet row 1 holds the column names
     ControlsOff quiet(l);
+    AllOrNothing whole({&f.master(), &l});
     for (table.First(); !table.Eof(); table.Next()) {
+        ++row;
         const QString code = S(table, "PRODCODE").trimmed();
         if (code.isEmpty() || !p.Locate(QStringLiteral("PRODCODE1"), code) || I(p, "ASSEMBLED") != 0)
             continue;
-        l.Append();
-        F(l, "PRODKEY").SetAsInteger(I(p, "PRODKEY"));
-        F(l, "PRODCODE").SetAsString(code);
-        if (locKey > 0) {
-            Detach off(l, {"LOCKEY"});
-            F(l, "LOCKEY").SetAsInteger(locKey);
+        try {
+            l.Append();
+            F(l, "PRODKEY").SetAsInteger(I(p, "PRODKEY"));
+            F(l, "PRODCODE").SetAsString(code);
+            if (locKey > 0) {
+                Detach off(l, {"LOCKEY"});
+                F(l, "LOCKEY").SetAsInteger(locKey);
+            }
+            if (!taxCode.isEmpty())
+                F(l, "TAX_CODE").SetAsString(taxCode);
+            F(l, "QUANTITY").SetAsFloat(N(table, "QUANTITY"));
+            F(l, "PRICE").SetAsCurrency(C(table, "PRICE"));
+            F(l, "DISC_AMOUNT").SetAsCurrency(C(table, "DISC_AMOUNT"));
+            l.Post();
+        } catch (const SilentAbort &) {
+            throw EMvException(
+                QStringLiteral("Row %1 (%2) was refused.\nNothing was imported.").arg(row).arg(code));
+        } catch (const std::exception &e) {
+            throw EMvException(QStringLiteral("Row %1 (%2): %3\nNothing was imported.")
+                                   .arg(row)
+                                   .arg(code, exceptionText(e)));
         }
-        if (!taxCode.isEmpty())
-            F(l, "TAX_CODE").SetAsString(taxCode);
-        F(l, "QUANTITY").SetAsFloat(N(table, "QUANTITY"));
-        F(l, "PRICE").SetAsCurrency(C(table, "PRICE"));
-        F(l, "DISC_AMOUNT").SetAsCurrency(C(table, "DISC_AMOUNT"));
-        l.Post();
         ++added;
     }
+    whole.keep();
     return added;
 }
 

@@ -395,6 +395,8 @@ int TI_DataModule::ImportProductList(DataSet &table) {
     if (!table.Active() || table.IsEmpty())
         return 0;
     const QStringList &columns = ProductListColumns();
+    // A column the sheet lacks would empty that column of every product.
+    TdmAccounts::RequireSheetColumns(table, columns);
     QStringList sets;
     for (const QString &c : columns.mid(1)) sets << c + QStringLiteral(" = :") + c;
     const QString sql = QStringLiteral("UPDATE I_PRODUCT SET ") + sets.join(QStringLiteral(", ")) +
@@ -406,8 +408,7 @@ int TI_DataModule::ImportProductList(DataSet &table) {
         ++row;
         QVariantHash params;
         for (const QString &c : columns) {
-            const Field *f = table.FindField(c);
-            const QString text = f ? f->AsString().trimmed() : QString();
+            const QString text = table.FieldByName(c).AsString().trimmed();
             // An empty cell empties the column; the description, which may not be null, becomes empty.
             const bool keepsText =
                 !text.isEmpty() || c == QLatin1String("PRODCODE1") || c == QLatin1String("PRODDESC");

@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <exception>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace dsutil {
 
@@ -101,6 +104,30 @@ private:
     DataSet &ds_;
     bool was_;
     int unwinding_;
+};
+
+// Work on several rows taken whole or not at all: unless keep() was called, the end of the scope puts the
+// datasets back as they stood when it began (rows, cursor, a pending edit), also on an error.
+class AllOrNothing {
+public:
+    explicit AllOrNothing(std::initializer_list<DataSet *> datasets) {
+        for (DataSet *ds : datasets) kept_.push_back({ds, ds->TakeSnapshot()});
+    }
+    ~AllOrNothing() {
+        if (keep_)
+            return;
+        try {
+            for (auto &[ds, snapshot] : kept_) ds->RestoreSnapshot(snapshot);
+        } catch (...) {
+        }
+    }
+    void keep() { keep_ = true; }
+    AllOrNothing(const AllOrNothing &) = delete;
+    AllOrNothing &operator=(const AllOrNothing &) = delete;
+
+private:
+    std::vector<std::pair<DataSet *, DataSetSnapshot>> kept_;
+    bool keep_ = false;
 };
 
 // Sets a flag for a scope (the suspend switch of a handler that must not run while the scope runs).

@@ -436,6 +436,16 @@ void TUMDataModule::RemoveMember() {
 // ---- grants
 // ------------------------------------------------------------------------------------------------
 
+namespace {
+// Form numbers no menu shows that stand for a right other screens ask: the cost prices of the inventory,
+// its exchange and the calendar. They get grant rows as the screens do, so that a group other than the
+// administrators can hold them.
+bool rightOnlyForm(const QString &package, int formNo) {
+    return (package == QLatin1String("IV") && (formNo == 525 || formNo == 527)) ||
+           (package == QLatin1String("AC") && formNo == 518);
+}
+}  // namespace
+
 void TUMDataModule::EnsureGrantRows() {
     const QString group = currentGroup();
     if (group.isEmpty())
@@ -445,9 +455,10 @@ void TUMDataModule::EnsureGrantRows() {
     cdsRights.SetFiltered(false);
     Modules.Reopen();
     for (cdsModules.First(); !cdsModules.Eof(); cdsModules.Next()) {
-        if (cdsModules.FieldByName(QStringLiteral("SHOWITEM")).AsInteger() != 1)
-            continue;
         const int formNo = cdsModules.FieldByName(QStringLiteral("FORMNO")).AsInteger();
+        if (cdsModules.FieldByName(QStringLiteral("SHOWITEM")).AsInteger() != 1 &&
+            !rightOnlyForm(PkCode, formNo))
+            continue;
         if (cdsRights.Locate(QStringLiteral("FORMNO"), formNo))
             continue;
         cdsRights.Append();

@@ -128,9 +128,27 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     ds.setParam(QStringLiteral("TO_TS"), toExclusive);
     bindAll(ds, fs.values);
     ds.execute();
-    const double discDebit = ds.next() ? ds.value(0).toDouble() : 0;
+    double discDebit = ds.next() ? ds.value(0).toDouble() : 0;
     const double discCredit = ds.value(1).toDouble();
     ds.close();
+    // A department's share of a sales document's discount that its header keeps: the document's discount
+    // percentage of the department's sales lines.
+    if (!filter.deptCode.isEmpty()) {
+        DbStatement share(
+            tr, QStringLiteral("SELECT SUM(D.AMOUNT * H.DISC_PERC / 100) FROM TRANHEAD H JOIN TRANDET D ON "
+                               "D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO WHERE H.VOUCHER_DATE >= "
+                               ":FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE IN (1, 21, 22) AND "
+                               "H.DR_CR = 'D' AND D.DR_CR = 'C' AND COALESCE(H.DISC_PERC, 0) > 0 AND "
+                               "COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND D.DEPTCODE = :DEPTCODE AND "
+                               "H.DEPTCODE IS DISTINCT FROM :DEPTCODE AND ") +
+                    kActive + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
+        share.setParam(QStringLiteral("FROM_TS"), from);
+        share.setParam(QStringLiteral("TO_TS"), toExclusive);
+        bindAll(share, fs.values);
+        share.execute();
+        if (share.next())
+            discDebit += share.value(0).toDouble();
+    }
     if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty() &&
         (account.isEmpty() || account == defaults.salesDiscAcCode))
         out[defaults.salesDiscAcCode].debit += discDebit;

@@ -286,7 +286,8 @@ TStockValueCriteria TI_StockValueReportForm::Criteria() const {
 
 void TI_StockValueReportForm::cxbtnExecuteClick() {
     const TStockValueCriteria c = Criteria();
-    const bool hideCost = cxCbHideCost->isVisible() && cxCbHideCost->isChecked();
+    // Costs only for those who may see them; they may hide them too.
+    const bool hideCost = !CanViewForm(525, QStringLiteral("IV")) || cxCbHideCost->isChecked();
     Report *report = &rptStockValue;
     switch (c.variant) {
         case TStockValueVariant::Code:

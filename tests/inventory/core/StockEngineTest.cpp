@@ -443,15 +443,39 @@ TEST_F(StockTest, InvoiceTaxDiscountAndReceivedMoney) {
                   .toString(),
               QStringLiteral("Tax Posting"));
 
-    // Tax-exclusive with a 10 % document discount: the discount comes off the sales line, so the voucher
-    // balances (the fixture checks it) with the customer owing 90 + 9.
-    const int b = post({.code = 1,
-                        .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
-                        .taxAmount = 9,
-                        .discPer = 10,
-                        .discAmount = 10});
-    EXPECT_NEAR(voucherLines(1, b, Sales), -90, 1e-9);
-    EXPECT_NEAR(voucherLines(1, b, Vat), -9, 1e-9);
+    // A document discount: where prices exclude tax the sales line keeps its full net and the discount
+    // stays on the header, counted on the sales discount account (the fixture checks that the voucher
+    // balances with it); where they include tax it comes off the sales line and no discount account moves.
+    // The tax is net of the discount either way. A discount below one unit is not taken for a rounding.
+    const QString SalesDisc = QStringLiteral("52040006"), Rounding = QStringLiteral("33010001");
+    const struct {
+        int code;
+        const char *inclusive;
+        double price, taxAmount, discPer, discAmount;
+        double sales, vat, discounted;  // signed, debit positive
+    } discounted[] = {
+        {1, "N", 100, 9, 10, 10, -100, -9, 10},
+        {21, "N", 100, 9, 10, 10, -100, -9, 10},
+        {1, "N", 5, 0.45, 10, 0.5, -5, -0.45, 0.5},
+        {1, "Y", 110, 9, 10, 11, -90, -9, 0},
+    };
+    double customer = 110 + 30, salesDisc = 0;
+    for (const auto &c : discounted) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.code).arg(c.inclusive).arg(c.discAmount).toStdString());
+        const int b = post({.code = c.code,
+                            .lines = {{.prod = p, .qty = 1, .price = c.price, .tax = "VAT"}},
+                            .taxAmount = c.taxAmount,
+                            .discPer = c.discPer,
+                            .discAmount = c.discAmount,
+                            .taxInclusive = c.inclusive});
+        EXPECT_NEAR(voucherLines(c.code, b, Sales), c.sales, 1e-9);
+        EXPECT_NEAR(voucherLines(c.code, b, Vat), c.vat, 1e-9);
+        EXPECT_NEAR(voucherLines(c.code, b, SalesDisc), 0, 1e-9);
+        EXPECT_NEAR(voucherLines(c.code, b, Rounding), 0, 1e-9);
+        salesDisc += c.discounted;
+        EXPECT_NEAR(balance(SalesDisc), salesDisc, 1e-9);
+        customer += c.price + (c.inclusive[0] == 'Y' ? 0 : c.taxAmount) - c.discAmount;
+    }
 
     // 50 received in cash: the header carries the rest and the cash account the 50.
     const int c = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 40}}, .received = 50, .pmId = 7});
@@ -461,7 +485,7 @@ TEST_F(StockTest, InvoiceTaxDiscountAndReceivedMoney) {
         30);
     EXPECT_DOUBLE_EQ(voucherLines(1, c, CashAc), 50);
     EXPECT_DOUBLE_EQ(balance(CashAc), 50);
-    EXPECT_DOUBLE_EQ(balance(Customer), 110 + 99 + 30);
+    EXPECT_NEAR(balance(Customer), customer, 1e-9);
 }
 
 // A document in another currency: the ledger rows and voucher lines are in base currency, every voucher line
@@ -513,8 +537,9 @@ TEST_F(StockTest, ForeignCurrencyDocumentsPostBaseAmounts) {
                 500.0 / 104, 1e-9);
 }
 
-// Touch point of sale: sales per account and tax code less the document discount, tax to the tax code's
-// purchase-side account, cost lines per side; a negative line is a return at the till.
+// Touch point of sale: sales per account and tax code (less the document discount where prices include tax;
+// otherwise it stays on the header, for the sales discount account), tax to the tax code's purchase-side
+// account, cost lines per side; a negative line is a return at the till.
 TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
     const QString Vat = QStringLiteral("12070003");
     struct Case {
@@ -536,7 +561,7 @@ TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
           {.prod = p, .qty = -1, .price = 10, .tax = "VAT"}},
          1.8,
          2,
-         -18,
+         -20,
          -1.8,
          -8,
          8,
@@ -567,7 +592,8 @@ TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
     const int last = post({.code = 22, .lines = {{.prod = p, .qty = 2, .price = 10}}});
     setStatus(22, last, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 97);
-    EXPECT_NEAR(balance(Sales), -28, 1e-9);
+    EXPECT_NEAR(balance(Sales), -30, 1e-9);
+    EXPECT_NEAR(balance(QStringLiteral("52040006")), 2, 1e-9);
 }
 
 // Tax of the lines per tax code, to the sales-side tax account for invoices and sales returns and to the
@@ -609,9 +635,11 @@ TEST_F(StockTest, TaxLinesOfEachKind) {
                                   .taxInclusive = t.inclusive,
                                   .costFactor = k.code == 2 ? keep : 1});
             EXPECT_NEAR(voucherLines(k.code, key, k.taxAc), k.sign * tax, 1e-9);
+            // A sale's discount stays on its header where prices exclude tax.
+            const bool headerKeeps = !inclusive && (k.code == 1 || k.code == 22);
             if (!k.goodsAc.isEmpty()) {
-                EXPECT_NEAR(voucherLines(k.code, key, k.goodsAc), k.sign * (inclusive ? 100 : 110) * keep,
-                            1e-9);
+                EXPECT_NEAR(voucherLines(k.code, key, k.goodsAc),
+                            k.sign * (inclusive ? 100 : 110) * (headerKeeps ? 1 : keep), 1e-9);
             }
         }
 }

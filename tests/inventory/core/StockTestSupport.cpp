@@ -524,14 +524,17 @@ void StockTest::checkInvariants() {
                 << "total stock of product " << st.value(0).toInt();
     }
     {
+        // A header discount that no line carries is posted on its discount account.
         DbStatement st(
             tr, QStringLiteral(
-                    "SELECT H.TRAN_CODE, H.VOUCHER_NO, IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - "
+                    "SELECT C, N, V + IIF(DISC <> 0 AND 2 * ABS(V) > ABS(DISC), DISC, 0) FROM (SELECT "
+                    "H.TRAN_CODE C, H.VOUCHER_NO N, IIF(H.DR_CR = 'D', 1, -1) * COALESCE(H.DISC_AMOUNT, 0) "
+                    "DISC, IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - "
                     "COALESCE(H.DISC_AMOUNT, 0)) + COALESCE((SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * "
                     "(COALESCE(D.AMOUNT, 0) - "
                     "COALESCE(D.DISC_AMOUNT, 0))) FROM TRANDET D WHERE D.TRAN_CODE = H.TRAN_CODE AND "
-                    "D.TRAN_NO = H.TRAN_NO), 0) "
-                    "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_STATUS IS DISTINCT FROM 'C'"));
+                    "D.TRAN_NO = H.TRAN_NO), 0) V "
+                    "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_STATUS IS DISTINCT FROM 'C')"));
         st.execute();
         while (st.next())
             EXPECT_NEAR(st.value(2).toDouble(), 0.0, 1e-6)

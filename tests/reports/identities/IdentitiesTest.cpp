@@ -3,6 +3,7 @@
 // moved, worked out by hand.
 #include "MonthFixture.h"
 
+#include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/CashFlowData.h"
 #include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/rules/FinSession.h"
@@ -75,12 +76,12 @@ TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
                 EXPECT_NEAR(row.closing().toDouble(), stored(row.AC_CODE), kPrinted)
                     << row.AC_CODE.toStdString();
             }
-            // The discount of the accounts-side invoice is on its own line, counted once; the inventory
-            // invoice's discount is in its lines' net amounts and on no discount account.
+            // The discounts of the accounts-side invoice (25 March) and of the Coral invoice (5 % of 745 on
+            // 5 March, its prices without tax) are on the sales discount account, each counted once.
             if (row.AC_CODE == SalesDisc) {
-                EXPECT_EQ(row.CUR_DEBIT, r.from <= QDate(2026, 3, 25) && r.to >= QDate(2026, 3, 25)
-                                             ? Currency::fromDouble(53.088)
-                                             : Currency());
+                const auto in = [&r](const QDate &d) { return r.from <= d && r.to >= d; };
+                EXPECT_EQ(row.CUR_DEBIT, Currency::fromDouble((in(QDate(2026, 3, 25)) ? 53.088 : 0) +
+                                                              (in(QDate(2026, 3, 5)) ? 37.25 : 0)));
             }
         }
         Currency dayDebit, dayCredit;
@@ -424,9 +425,11 @@ TEST_F(IdentitiesTest, TaxSummaryIsTheTaxAccountsMovement) {
 }
 
 // The profit statement, the sales analysis and the sales summary take each sales line as the ledger does:
-// net of the line's and the document's discount, in base currency. March by hand: the Coral invoice 707.75
-// (745 less 5 %), the dollar invoice 452.4, the cash invoice 80, the till bill 99, the return -42.75 (45
-// less 5 %): 1,296.4 of sales; their cost is the cost of sales account's movement.
+// net of the line's and the document's discount (the sales account's movement less the discounts the
+// documents' headers put on the sales discount account), in base currency. March by hand: the Coral
+// invoice 707.75 (745 less 5 %, the 37.25 on the discount account), the dollar invoice 452.4, the cash
+// invoice 80, the till bill 99, the return -42.75 (45 less 5 %): 1,296.4 of sales; their cost is the cost
+// of sales account's movement.
 TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
     const QDate from(2026, 3, 1), to(2026, 3, 31);
     double sales = 0, cost = 0;
@@ -445,6 +448,18 @@ TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
         ASSERT_TRUE(st.next());
         sales = -st.value(0).toDouble();
         cost = st.value(1).toDouble();
+        DbStatement disc(tr,
+                         QStringLiteral("SELECT COALESCE(SUM(IIF(H.DR_CR = 'D', 1, -1) * H.DISC_AMOUNT), 0) "
+                                        "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_CODE IN (1, 7, "
+                                        "11, 21) AND H.TRAN_STATUS = 'A' AND COALESCE(H.DISC_AMOUNT, 0) <> 0 "
+                                        "AND H.VOUCHER_DATE BETWEEN :F AND :T AND ") +
+                             HeaderDiscountOffTheLines());
+        disc.setParam(QStringLiteral("F"), from);
+        disc.setParam(QStringLiteral("T"), to);
+        disc.execute();
+        ASSERT_TRUE(disc.next());
+        EXPECT_NEAR(disc.value(0).toDouble(), 37.25, kPrinted);
+        sales -= disc.value(0).toDouble();
     }
     EXPECT_NEAR(sales, 707.75 + 452.4 + 80 + 99 - 42.75, kPrinted);
     TProfitReportData profit;
@@ -470,9 +485,10 @@ TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
 }
 
 // A department's profit and a job's ledger add up what their lines carry, worked out by hand for March:
-// marketing sold 427.5 + 452.4 and took back 42.75, billed 1,000 of services and goods, and bore 112.761 +
-// 153.181 - 11.276 of cost, 100 of office costs and 4,500 - 150 of pay; the job sold 427.5 at a cost of
-// 112.761 and bore 100 of office costs.
+// marketing sold 427.5 + 452.4 (the Coral invoice's 450 less its 5 %, which the header keeps) and took
+// back 42.75, billed 1,000 of services and goods, and bore 112.761 + 153.181 - 11.276 of cost, 100 of
+// office costs and 4,500 - 150 of pay; the job's sales line holds 450 (the document's discount is its
+// header's, no job's) at a cost of 112.761, and it bore 100 of office costs.
 TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
     const FinYearContext year = ActiveFinYear();
     const QDate from(2026, 3, 1), to(2026, 3, 31);
@@ -486,7 +502,7 @@ TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
     for (const LedgerRow &l :
          BuildLedgerPortrait(tr, year, {{Sales, Sales}, {OfficeExp, OfficeExp}}, lo).rows)
         (l.Ac_Code == Sales ? sales : office) = l.Balance;
-    EXPECT_NEAR(sales, -427.5, kPrinted);
+    EXPECT_NEAR(sales, -450, kPrinted);
     EXPECT_NEAR(office, 100, kPrinted);
     tr.commit();
     DataSet job;
@@ -500,7 +516,7 @@ TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
         credit += job.FieldByName(QStringLiteral("CREDIT")).AsFloat();
     }
     EXPECT_NEAR(debit, 112.761 + 100, kPrinted);
-    EXPECT_NEAR(credit, 427.5, kPrinted);
+    EXPECT_NEAR(credit, 450, kPrinted);
 
     // With tax the job's sales line adds its 10 %. A last invoice for the job of 150 and 30 with tax and 120
     // without, posted together on the sales line, adds 15 + 3: each document line's own tax once.
@@ -516,10 +532,10 @@ TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
         for (job.First(); !job.Eof(); job.Next()) sum += job.FieldByName(QStringLiteral("CREDIT")).AsFloat();
         return sum;
     };
-    EXPECT_NEAR(jobWithTax(), 427.5 + 42.75, kPrinted);
+    EXPECT_NEAR(jobWithTax(), 450 + 45, kPrinted);
     const TIvSaveResult r = saveCreditInvoice(QDate(2026, 3, 31), {{widget, 10, 15, 0, "VAT", "MKT", "J-01"},
                                                                    {gadget, 4, 30, 0, "N/A", "MKT", "J-01"},
                                                                    {widget, 2, 15, 0, "VAT", "MKT", "J-01"}});
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
-    EXPECT_NEAR(jobWithTax(), 427.5 + 42.75 + 300 + 18, kPrinted);
+    EXPECT_NEAR(jobWithTax(), 450 + 45 + 300 + 18, kPrinted);
 }

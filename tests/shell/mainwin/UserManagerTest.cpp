@@ -84,13 +84,15 @@ TEST_F(UserManager, UserInAGroupWithTwoGrantsSeesAndOpensOnlyThose) {
         manager.btnNewGroup->click();
         ASSERT_EQ(group.count(), 1);
         ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
-        // Saving the group gave it a grant row for every shown screen: no rights, header rows empty.
+        // Saving the group gave it a grant row for every shown screen and for the calendar, a right no
+        // menu shows: no rights, header rows empty.
         EXPECT_EQ(
             scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM RIGHTS WHERE GROUPID = 'CLERKS'"))
                 .toInt(),
-            scalarOn(companyCode,
-                     QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = 'AC' AND SHOWITEM = 1"))
+            scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = 'AC' AND "
+                                                 "(SHOWITEM = 1 OR FORMNO = 518)"))
                 .toInt());
+        EXPECT_EQ(right(QStringLiteral("CLERKS"), 518, "CANVIEW"), 0);
         EXPECT_EQ(right(QStringLiteral("CLERKS"), 101, "CANVIEW"), 0);
 
         ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [this](QDialog &d) {

@@ -118,6 +118,62 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     pch().CancelUpdates();
 }
 
+// A sheet is taken whole or not at all, on every document that imports lines: a sheet that lacks a column
+// the import reads is refused naming it, and a row refused by a line rule leaves the document's lines and
+// totals as they were before the import, naming the row.
+TEST_F(DocEntryTest, ASheetIsImportedWholeOrNotAtAll) {
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
+    opening(a, Loc1, 50, 2);
+    opening(b, Loc1, 50, 2);
+    DataSet &table = accounts->MemTable;
+    const auto sheet = [&table](bool withDiscount, const QList<QVariantList> &rows) {
+        table.Close();
+        table.ClearFields();
+        table.FieldDefs().clear();
+        table.FieldDefs() << MakeFieldDef(QStringLiteral("PRODCODE"), FieldType::String, 25)
+                          << MakeFieldDef(QStringLiteral("QUANTITY"), FieldType::Float)
+                          << MakeFieldDef(QStringLiteral("PRICE"), FieldType::Float);
+        if (withDiscount)
+            table.FieldDefs() << MakeFieldDef(QStringLiteral("DISC_AMOUNT"), FieldType::Float);
+        table.CreateDataSet();
+        for (const QVariantList &r : rows) table.AppendRecord(r);
+    };
+    TI_DataModule &m = iv();
+    struct Case {
+        const char *name;
+        TIvFamily *family;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"stock issue", &m.SalesDocs().famInv, [&m] { m.SalesDocs().NewInvoiceDocument(20); }},
+        {"job card", &m.SalesDocs().famInv, [&m] { m.SalesDocs().NewJobCard(); }},
+        {"purchase", &m.PurchaseDocs().famPch, [this] { newPurchase(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        DataSet &h = c.family->master(), &l = c.family->lines();
+        line(l, a, 1, 3);
+        const double amount = n(h, "AMOUNT");
+        sheet(false, {{QStringLiteral("A"), 2.0, 3.0}, {QStringLiteral("B"), 1.0, 4.0}});
+        EXPECT_EQ(errorOf([&] { m.ImportDocumentLines(*c.family, Loc1); }),
+                  QStringLiteral("The sheet has no column \"DISC_AMOUNT\". Nothing was imported."));
+        EXPECT_EQ(l.RecordCount(), 1);
+        sheet(true, {{QStringLiteral("A"), 2.0, 3.0, 0.0}, {QStringLiteral("B"), -1.0, 4.0, 0.0}});
+        EXPECT_EQ(errorOf([&] { m.ImportDocumentLines(*c.family, Loc1); }),
+                  QStringLiteral("Row 3 (B): Negative Quantity is not allowed.\nNothing was imported."));
+        EXPECT_EQ(l.RecordCount(), 1);
+        EXPECT_EQ(l.State(), DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), amount);
+        sheet(true, {{QStringLiteral("A"), 2.0, 3.0, 0.0}, {QStringLiteral("B"), 1.0, 4.0, 1.0}});
+        EXPECT_EQ(m.ImportDocumentLines(*c.family, Loc1), 2);
+        EXPECT_EQ(l.RecordCount(), 3);
+        h.Cancel();
+        h.CancelUpdates();
+        l.CancelUpdates();
+    }
+}
+
 // The order screens' families keep the same rule: a charge line fixes the type, either way.
 TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
     TI_DataModule &m = iv();

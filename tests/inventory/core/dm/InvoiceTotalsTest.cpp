@@ -73,7 +73,8 @@ TEST_P(InvoiceTotalsTest, TotalsAreTheVoucherOfThePosting) {
     const TIvSaveResult saved = save(fam);
     ASSERT_TRUE(saved.saved());
     // The voucher's header (its amount less its discount) is the document total in base currency, and
-    // its lines give exactly as much back.
+    // its lines give exactly as much back, with the discount an invoice's header keeps where its prices
+    // exclude tax (for the sales discount account).
     const double header = num(QStringLiteral("SELECT AMOUNT - COALESCE(DISC_AMOUNT, 0) FROM TRANHEAD WHERE "
                                              "TRAN_CODE = :C AND VOUCHER_NO = :N AND FIN_YR_CODE = 1"),
                               {{QStringLiteral("C"), c.code}, {QStringLiteral("N"), saved.number}});
@@ -87,7 +88,13 @@ TEST_P(InvoiceTotalsTest, TotalsAreTheVoucherOfThePosting) {
          {QStringLiteral("N"), saved.number},
          {QStringLiteral("INV"), Inventory},
          {QStringLiteral("COGS"), Cogs}});
-    EXPECT_NEAR(lines, header, 1e-6) << c.name;
+    const double kept =
+        isReturn || c.inclusive
+            ? 0
+            : num(QStringLiteral("SELECT COALESCE(DISC_AMOUNT, 0) FROM TRANHEAD WHERE TRAN_CODE = :C AND "
+                                 "VOUCHER_NO = :N AND FIN_YR_CODE = 1"),
+                  {{QStringLiteral("C"), c.code}, {QStringLiteral("N"), saved.number}});
+    EXPECT_NEAR(lines, header + kept, 1e-6) << c.name;
 }
 
 // Product A is listed at 10 a piece; dozens (factor 12) take the list price times 12, divided by the rate.

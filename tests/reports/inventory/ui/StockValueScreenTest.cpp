@@ -83,6 +83,37 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
 
 // The stock is counted in the product's lower unit, so the unit shown beside it is that one: 81 pieces of
 // a product bought by the carton of twelve read "PCS ... 81", in each variant that lists products.
+// Costs follow the "Show Cost" right: a storeman whose group does not hold it gets no Hide Cost box and a
+// report without costs; once his group holds it (its grant row, which every group now gets) he sees them
+// and may hide them.
+TEST_F(StockValueScreenTest, CostsAreShownToThoseWhoHoldTheShowCostRight) {
+    exec(
+        QStringLiteral("INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES ('IV', 'STORE', 'Store')"));
+    exec(QStringLiteral("UPDATE GROUPDET SET GROUPID = 'STORE' WHERE PKGCODE = 'IV' AND USERID = :U"),
+         {{QStringLiteral("U"), CurrentUserID}});
+    exec(
+        QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, CANPRINT, "
+                       "CANVIEW) VALUES ('IV', 'STORE', 525, 0, 0, 0, 0, 0)"));
+    const struct {
+        int canView;
+        bool boxShown, valuesShown;
+        const char *heading;
+    } cases[] = {{0, false, false, "STOCK LIST REPORT"}, {1, true, true, "STOCK VALUE REPORT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.canView);
+        exec(QStringLiteral("UPDATE RIGHTS SET CANVIEW = :V WHERE GROUPID = 'STORE' AND FORMNO = 525"),
+             {{QStringLiteral("V"), c.canView}});
+        RightsPkgCode.clear();
+        TI_StockValueReportForm form;
+        form.show();
+        EXPECT_EQ(form.cxCbHideCost->isVisible(), c.boxShown);
+        const QString text = IvPrintToPdf(form, form.rptStockValue, QLatin1String(c.heading));
+        EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("50.00")), c.valuesShown) << text.toStdString();
+    }
+    RightsPkgCode.clear();
+}
+
 TEST_F(StockValueScreenTest, TheUnitShownIsTheOneTheStockIsCountedIn) {
     exec(
         QStringLiteral("UPDATE I_PRODUCT SET PUNITKEY = (SELECT FIRST 1 UNITKEY FROM I_UNIT WHERE UNITDESC = "
