@@ -1949,10 +1949,17 @@ BEGIN
   EXECUTE PROCEDURE PROC_IV_REFRESHPROD(:PRODKEY, 1, 1);
 END^
 
+/* Defined with the postings it calls, below. */
+CREATE OR ALTER PROCEDURE PROC_IV_RECOST (APRODKEY INTEGER, AFROM TIMESTAMP)
+AS
+BEGIN
+END^
+
 /* Recomputes AVGCOST (and PRICE of the kinds that move at cost) of the product's rows from AFROM on, in
    ledger order; each row is valued as PROC_UPDATETRANSPROD values a new one, leaving out its own document.
    The stock before each row is carried along from the stock before AFROM (the product's total less the rows
-   visited), so the walk reads only the rows from AFROM on. */
+   visited), so the walk reads only the rows from AFROM on. The documents whose lines keep the cost they
+   went out at then follow (PROC_IV_RECOST). */
 CREATE PROCEDURE PROC_IV_REAVERAGE (APRODKEY INTEGER, AFROM TIMESTAMP)
 AS
 DECLARE VARIABLE ASM SMALLINT;
@@ -1996,6 +2003,7 @@ BEGIN
       UPDATE I_TRANSPROD SET AVGCOST = :AVGC, PRICE = :NEWP
       WHERE PRODKEY = :APRODKEY AND LOCKEY = :L AND TRAN_CODE = :C AND TRAN_NO = :N AND SERIAL_NO = :S;
   END
+  EXECUTE PROCEDURE PROC_IV_RECOST(:APRODKEY, :AFROM);
 END^
 
 CREATE PROCEDURE PROC_UPDATE_AVERAGECOST (TRAN_CODE INTEGER, TRAN_NO INTEGER)
@@ -2813,6 +2821,13 @@ BEGIN
                                          COALESCE(:DEPT, ''), COALESCE(:JOB, ''), COALESCE(:CC, 0), 'DJC');
     END
   END
+  /* The header total is the lines' amounts at their cost, each at four decimals as the entry adds them;
+     a job card's material cost is that total. */
+  SELECT ROUND(COALESCE(SUM(ROUND(COALESCE(QUANTITY, 0) * ROUND(COALESCE(PRICE, 0), 4), 4)), 0), 4) FROM I_INVDET
+  WHERE INVKEY = :TRAN_NO INTO :COST;
+  UPDATE I_INVMAS SET AMOUNT = :COST WHERE INVKEY = :TRAN_NO AND AMOUNT IS DISTINCT FROM :COST;
+  IF (TRAN_CODE = 24) THEN
+    UPDATE JOB_DEPT SET MATERIAL_COST = :COST WHERE INVKEY = :TRAN_NO AND MATERIAL_COST IS DISTINCT FROM :COST;
 END^
 
 CREATE PROCEDURE PROC_UPDATE_JOBCARD (TRAN_CODE INTEGER, TRAN_NO INTEGER)
@@ -3143,6 +3158,31 @@ BEGIN
     END
   END
   DELETE FROM I_TRANSPROD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO AND QUANTITY = 0;
+END^
+
+/* The stock issues, job cards and adjustments among the product's rows from AFROM on whose lines no longer
+   hold the cost their rows now carry (a re-averaging moved it) are posted again, so that their lines, header
+   total and voucher stand as a fresh posting leaves them. A document being posted (its rows at zero) is left
+   to its own posting. */
+ALTER PROCEDURE PROC_IV_RECOST (APRODKEY INTEGER, AFROM TIMESTAMP)
+AS
+DECLARE VARIABLE C SMALLINT;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+  IF (AFROM IS NULL) THEN EXIT;
+  FOR SELECT DISTINCT T.TRAN_CODE, T.TRAN_NO FROM I_TRANSPROD T
+      WHERE T.PRODKEY = :APRODKEY AND T.VOUCHER_DATE >= :AFROM AND T.TRAN_CODE + 0 IN (20, 24, 41)
+        AND T.QUANTITY <> 0
+        AND (EXISTS (SELECT 1 FROM I_INVDET D WHERE T.TRAN_CODE IN (20, 24) AND D.INVKEY = T.TRAN_NO
+                       AND D.SLKEY = T.SERIAL_NO AND D.COST IS DISTINCT FROM T.AVGCOST)
+             OR EXISTS (SELECT 1 FROM I_ADJDET D WHERE T.TRAN_CODE = 41 AND D.ADJKEY = T.TRAN_NO
+                          AND D.SLKEY = T.SERIAL_NO AND D.COST IS DISTINCT FROM T.AVGCOST))
+      INTO :C, :N
+  DO
+    IF (C = 41) THEN
+      EXECUTE PROCEDURE PROC_UPDATE_STOCKADJUSTMENT(41, :N);
+    ELSE
+      EXECUTE PROCEDURE PROC_UPDATE_STOCKISSUE(:C, :N);
 END^
 
 CREATE PROCEDURE PROC_UPDATE_STOCKTRANSFER (TRAN_CODE INTEGER, TRAN_NO INTEGER)

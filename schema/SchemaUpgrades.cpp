@@ -201,6 +201,9 @@ const QList<Change> &changes() {
         // The document discount of an invoice, cash memo or touch sale whose prices exclude tax stays on its
         // header and is counted on the sales discount account; its sales lines carry their full net.
         {"10160", "IV", {"PROC_IV_BALANCE", "PROC_UPDATE_SALES", "PROC_UPDATE_POSN"}, {}},
+        // A stock issue's header total and a job card's material cost follow its lines' cost; the stock
+        // issues, job cards and adjustments a re-averaging re-costs are posted again.
+        {"10160", "IV", {"PROC_IV_RECOST", "PROC_IV_REAVERAGE", "PROC_UPDATE_STOCKISSUE"}, {}},
     };
     return list;
 }

@@ -223,6 +223,65 @@ const QString kInventoryPostings = QStringLiteral(
 
 class StockRebuildTest : public StockTest {};
 
+// What the documents that go out at cost keep of it: the stock issues' and job cards' header totals and
+// line costs and prices, the jobs' material cost, the adjustments' line costs.
+const QString kCostedDocuments = QStringLiteral(
+    "SELECT 'I', M.INVKEY, CAST(M.AMOUNT AS NUMERIC(18, 4)), D.SLKEY, CAST(D.COST AS NUMERIC(18, 4)), "
+    "CAST(D.PRICE AS NUMERIC(18, 4)) FROM I_INVMAS M JOIN I_INVDET D ON D.INVKEY = M.INVKEY WHERE M.TRAN_CODE "
+    "IN (20, 24) UNION ALL SELECT 'J', INVKEY, CAST(MATERIAL_COST AS NUMERIC(18, 4)), 0, 0, 0 FROM JOB_DEPT "
+    "UNION ALL SELECT 'A', ADJKEY, 0, SLKEY, CAST(COST AS NUMERIC(18, 4)), 0 FROM I_ADJDET ORDER BY 1, 2, 4");
+
+// A stock issue, a job card and an adjustment go out at the cost of their day. An earlier purchase edited
+// re-costs them, and a rebuild of the stock gives them again, as a fresh posting would: their lines, the
+// header total, the job's material cost and their vouchers.
+TEST_F(StockRebuildTest, DocumentsOutAtCostFollowTheirCost) {
+    const int a = addProduct(QStringLiteral("A1"));
+    opening(a, Loc1, 10, 5);
+    const int buy =
+        post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 10, .price = 9}}});
+    const int issue =
+        post({.code = 20, .date = QDate(2026, 2, 3), .lines = {{.prod = a, .qty = 2, .price = 7}}});
+    const int job = post({.code = 24, .date = QDate(2026, 2, 4), .lines = {{.prod = a, .qty = 3, .price = 7}}});
+    exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS, INVKEY, MATERIAL_COST) VALUES ('D1', "
+                        "'J-1', 'O', :K, 21)"),
+         {{"K", job}});
+    const int adj = post({.code = 41, .date = QDate(2026, 2, 5), .lines = {{.prod = a, .qty = -1}}});
+    const auto expectCost = [&](double cost) {
+        const auto at = [&](const char *sql, int key) {
+            return num(QLatin1String(sql), {{"K", key}});
+        };
+        EXPECT_NEAR(at("SELECT COST FROM I_INVDET WHERE INVKEY = :K", issue), cost, 1e-9);
+        EXPECT_NEAR(at("SELECT PRICE FROM I_INVDET WHERE INVKEY = :K", job), cost, 1e-9);
+        EXPECT_NEAR(at("SELECT AMOUNT FROM I_INVMAS WHERE INVKEY = :K", issue), 2 * cost, 1e-9);
+        EXPECT_NEAR(at("SELECT AMOUNT FROM I_INVMAS WHERE INVKEY = :K", job), 3 * cost, 1e-9);
+        EXPECT_NEAR(at("SELECT MATERIAL_COST FROM JOB_DEPT WHERE INVKEY = :K", job), 3 * cost, 1e-9);
+        EXPECT_NEAR(at("SELECT COST FROM I_ADJDET WHERE ADJKEY = :K", adj), cost, 1e-9);
+        EXPECT_NEAR(voucherLines(20, issue, Inventory), -2 * cost, 1e-9);
+        EXPECT_NEAR(voucherLines(24, job, Inventory), -3 * cost, 1e-9);
+        EXPECT_NEAR(voucherLines(41, adj, Inventory), -cost, 1e-9);
+    };
+    {
+        SCOPED_TRACE("10 at 5 and 10 at 9");
+        expectCost(7);
+    }
+    setLineQty(2, buy, 1, 30);
+    {
+        SCOPED_TRACE("10 at 5 and 30 at 9");
+        expectCost(8);
+    }
+
+    const Rows documents = rows(db, kCostedDocuments), postings = rows(db, kInventoryPostings),
+               ledger = rows(db, kStockLedger);
+    exec(QStringLiteral("UPDATE I_INVMAS SET AMOUNT = 1 WHERE TRAN_CODE IN (20, 24)"));
+    exec(QStringLiteral("UPDATE I_INVDET SET COST = 1, PRICE = 1"));
+    exec(QStringLiteral("UPDATE JOB_DEPT SET MATERIAL_COST = 1"));
+    exec(QStringLiteral("UPDATE I_ADJDET SET COST = 1"));
+    rebuild::RecalcStock(db, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    expectSame(documents, rows(db, kCostedDocuments), "documents out at cost");
+    expectSame(postings, rows(db, kInventoryPostings), "inventory postings");
+    expectSame(ledger, rows(db, kStockLedger), "stock ledger");
+}
+
 TEST_F(StockRebuildTest, ScrambledStockColumnsAndLedgerComeBackFromTheDocuments) {
     const int a = addProduct(QStringLiteral("A1"));
     const int b = addProduct(QStringLiteral("B1"));
