@@ -173,8 +173,9 @@ TEST_F(BackupTest, DamagedBackupsAreRefusedAndTheCompanyStillOpens) {
         limits.maxEntryBytes = qint64(1) << 32;
         fbk = ZipReader(archive(), limits).read(QStringLiteral("TST_20260331.FBK"));
     }
+    // A run of bytes, not one bit: a lone bit may fall on padding the inflater ignores.
     QByteArray flipped = zipped;
-    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x10);
+    for (qsizetype i = flipped.size() / 2; i < flipped.size() / 2 + 64; ++i) flipped[i] = char(~flipped[i]);
     struct Case {
         const char *name;
         const char *file;
