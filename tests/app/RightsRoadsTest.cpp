@@ -1,10 +1,12 @@
 // Every road into a screen, tried in the real program by a user granted only the Ledger and the Bank
 // Statements: the voucher behind a report row (the statement's, the quick view's and the analyses' drill-
-// down), the inventory quick view's document, a due invoice of things to do, the bar's buttons, the start
-// screens and a ribbon item the ribbon hides. Each opens nothing and, where the user asked, says why; once
-// the user is granted the journal, the report's drill-down opens it under the journal's rights.
+// down), the inventory quick view's document, a due invoice of things to do, the bar's buttons, the
+// reminders' calendar, the start screens and a ribbon item the ribbon hides. Each opens nothing and, where
+// the user asked, says why; once the user is granted the journal, the report's drill-down opens it under
+// the journal's rights.
 #include "tests/app/ScreenWalk.h"
 
+#include "accounts/core/ui/ReminderWindow.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "reports/finance/VoucherDrillDown.h"
@@ -16,6 +18,7 @@
 #include "shell/core/LocalSettings.h"
 
 #include <QAction>
+#include <QPushButton>
 
 #include <functional>
 
@@ -57,6 +60,7 @@ TEST_F(RightsRoads, EveryRoadIntoAScreenAsksTheRightTheRibbonAsks) {
 
     TI_QuickViewForm quickView;
     TThingstodoIVForm thingsToDo;
+    TRReminderForm reminders;
     struct Road {
         const char *what;
         std::function<void()> open;
@@ -74,6 +78,7 @@ TEST_F(RightsRoads, EveryRoadIntoAScreenAsksTheRightTheRibbonAsks) {
         {"due invoice of things to do", [&thingsToDo] { thingsToDo.OpenDueInvoice(1); }, {refused("Invoice")}},
         {"things to do on the bar", [this] { main->btnThingsToDo->trigger(); }, {refused("Things to do")}},
         {"calendar on the bar", [this] { main->btnCalendar->trigger(); }, {refused("Calendar")}},
+        {"calendar of the reminders", [&reminders] { reminders.btnCalendar->click(); }, {refused("Calendar")}},
         {"quick view on the bar", [this] { main->btnQuickView->trigger(); }, {refused("Quick View")}},
         {"journal item the ribbon hides",
          [this] { OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Journal"), -120500005), 20500005); },

@@ -210,8 +210,9 @@ void TRReminderForm::btnSnoozeClick() {
 }
 
 void TRReminderForm::btnCalendarClick() {
-    if (MainForm)
-        MainForm->CreateForm(QStringLiteral("TRCalendarForm"), MainForm, QString());
+    // As the bar's Calendar button opens it.
+    OpenFormScreen(QStringLiteral("AC"), 518, QStringLiteral("TRCalendarForm"), QStringLiteral("Calendar"),
+                   QString());
 }
 
 void TRReminderForm::btnOpenTransClick() {
