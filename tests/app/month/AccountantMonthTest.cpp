@@ -7,8 +7,9 @@
 // expense sheet, the office rent kept as a recurring journal and posted for two months, a post-dated
 // cheque received and posted, a payment by cheque, an employee's pay run with her loan's instalment, the
 // bank's statement imported from its file and reconciled to a difference of 0 with that cheque
-// unpresented, the accountant's mail settings, and the trial balance, the profit and loss and the balance
-// sheet read back from their printouts; then the year end, and the new year's trial balance opening on the
+// unpresented, the trial balance and the profit and loss read back from their printouts, the balance sheet
+// mailed from its preview through the SMTP server set in the accountant's user settings and read back
+// from the mail; then the year end, and the new year's trial balance opening on the
 // old year's closing with its loss in retained earnings. Every figure is worked out by hand beside the step
 // that makes it.
 #include "tests/app/month/MonthHarness.h"
@@ -38,6 +39,8 @@
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/uSMTPMailer.h"
+#include "tests/support/LoopbackSmtp.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -46,6 +49,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/ProfitLoss.h"
 
@@ -738,8 +742,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
     }
     // ---- the accountant's mail settings, kept in the user manager: his user's Edit User, the mail page,
-    // "Via SMTP", his address and mail password, his own server with its sign-in and port; Ok. The session
-    // takes them at once, the password kept encrypted.
+    // "Via SMTP", his address and mail password, his own server (on this computer, where the installation
+    // trusts its certificate) with its sign-in and port; Ok. The session takes them at once, the password
+    // kept encrypted.
+    LoopbackSmtp smtp;
+    ASSERT_GT(smtp.port(), 0) << "the SMTP server did not start";
+    MailSettings.Loaded = true;
+    MailSettings.TrustedCertificateFile = smtp.certificate();
     {
         ScopedMessageAnswerer messages;
         ScopedDialogAnswerer manager(QStringLiteral("TUMForm"), [&](QDialog &d) {
@@ -765,7 +774,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                 typeInto(f.edtMailPassword, QStringLiteral("letmein"));
                 typeInto(f.edtServer, QStringLiteral("127.0.0.1"));
                 typeInto(f.edtLogonUsing, QStringLiteral("mailer"));
-                typeInto(f.edtPort->findChild<QLineEdit *>(), QStringLiteral("587"));
+                typeInto(f.edtPort->findChild<QLineEdit *>(), QString::number(smtp.port()));
                 click(f.btnOk);
                 return u.result();
             });
@@ -778,27 +787,58 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         settle(100);
         EXPECT_EQ(manager.count(), 1);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(QStringList({SessionUser.USE_MAILCLIENT, SessionUser.EMAILADDRESS, SessionUser.MAILSERVER,
-                               SessionUser.LOGONUSING, SessionUser.LOGONPASSWORD,
-                               QString::number(SessionUser.MAILSERVER_PORT)})
-                      .join(QLatin1Char(' '))
-                      .toStdString(),
-                  "N books@amf.example 127.0.0.1 mailer letmein 587");
+        EXPECT_EQ(
+            QStringList({SessionUser.USE_MAILCLIENT, SessionUser.EMAILADDRESS, SessionUser.MAILSERVER,
+                         SessionUser.LOGONUSING, SessionUser.LOGONPASSWORD,
+                         QString::number(SessionUser.MAILSERVER_PORT)})
+                .join(QLatin1Char(' '))
+                .toStdString(),
+            QStringLiteral("N books@amf.example 127.0.0.1 mailer letmein %1").arg(smtp.port()).toStdString());
         const QString stored =
             scalar(QStringLiteral("SELECT LOGONPASSWORD FROM USERS WHERE USERID = 'ADMIN'")).toString();
         EXPECT_FALSE(stored.isEmpty() || stored.contains(QStringLiteral("letmein"))) << stored.toStdString();
     }
 
-    // ---- the balance sheet: the laptop 1,200 less its reserve 20, Dana's 200, cash 85 and bank 4,050 less
-    // the customer's advance 200, 5,315 of assets and no liabilities; the capital 6,200 less the loss 885
+    // ---- the balance sheet, mailed from its preview to the owner through the accountant's server and read
+    // back from the mail's PDF: the laptop 1,200 less its reserve 20, Dana's 200, cash 85 and bank 4,050
+    // less the customer's advance 200, 5,315 of assets and no liabilities; the capital 6,200 less the loss
+    // 885
     {
         auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
         ASSERT_TRUE(bs);
         ScopedMessageAnswerer messages;
         ASSERT_NO_FATAL_FAILURE(click(bs->btnPrint));
         settle(100);
+        auto *preview = main->cxPgMain->currentWidget()->findChild<ReportPreview *>();
+        ASSERT_TRUE(preview);
+        QAction *mail = nullptr;
+        QToolBar *bar = nullptr;
+        for (QToolBar *b : preview->findChildren<QToolBar *>())
+            for (QAction *a : b->actions())
+                if (a->text() == QLatin1String("E-mail"))
+                    mail = a, bar = b;
+        ASSERT_TRUE(mail && mail->isEnabled());
+        // The message shown before it goes: the owner's address typed where the keyboard is, Enter sends.
+        QString subject;
+        ScopedDialogAnswerer compose(QStringLiteral("ComposeMailForm"), [&](QDialog &d) {
+            showModal(d);
+            subject = d.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->text();
+            type(QStringLiteral("owner@amf.example"));
+            press(Qt::Key_Return);
+            return d.result();
+        });
+        ASSERT_NO_FATAL_FAILURE(click(bar->widgetForAction(mail)));
+        settle(100);
+        ASSERT_EQ(compose.count(), 1);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        expectPrinted(previewText(bs, QStringLiteral("bs")),
+        const QStringList mailed = smtp.messages();
+        ASSERT_EQ(mailed.size(), 1);
+        const QString headers = smtp.headers(mailed[0]);
+        EXPECT_TRUE(headers.contains(QStringLiteral("owner@amf.example"))) << headers.toStdString();
+        EXPECT_TRUE(headers.contains(QStringLiteral("Subject: ") + subject)) << headers.toStdString();
+        const auto parts = smtp.attachments(mailed[0]);
+        ASSERT_EQ(parts.size(), 1);
+        expectPrinted(parts[0].second,
                       {QStringLiteral("BALANCE SHEET"), QStringLiteral("Fixed Assets 1,200.000"),
                        QStringLiteral("Depreciation Reserves (20.000)"),
                        QStringLiteral("Trade Debtors (200.000)"), QStringLiteral("Employees 200.000"),
@@ -806,6 +846,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                        QStringLiteral("Total Assets 5,315.000"), QStringLiteral("Share Capital 6,200.000"),
                        QStringLiteral("Current Period (Profit) / Loss (885.000)"),
                        QStringLiteral("Total Equity 5,315.000")});
+        closePreview(preview);
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 

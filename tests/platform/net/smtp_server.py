@@ -2,7 +2,7 @@
 # requires STARTTLS; both require LOGIN/PLAIN authentication as user "mailer" with password "letmein".
 # Each accepted message is written to <outdir>/<n>.eml with its envelope in <n>.json.
 # Prints "READY <implicit-port> <starttls-port>" and serves until stdin closes.
-import json, os, socket, ssl, sys
+import json, os, random, socket, ssl, sys
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
@@ -23,12 +23,20 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == b"mailer" and auth_data.password == b"letmein"
     return AuthResult(success=ok, handled=False)
 
+# A free port below the kernel's ephemeral range (32768 up), as a user types a mail server's port: the
+# program keeps it as a small integer.
 def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    for _ in range(500):
+        port = random.randint(20000, 32767)
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        finally:
+            s.close()
+        return port
+    raise SystemExit("no free port")
 
 context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
 context.load_cert_chain(certfile, keyfile)
