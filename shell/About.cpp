@@ -50,7 +50,7 @@ QPixmap ProductLogo(int height) {
     return pixmap;
 }
 
-TReleaseNotesForm::TReleaseNotesForm(QWidget *parent) : QWidget(parent) {
+TReleaseNotesForm::TReleaseNotesForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TReleaseNotesForm"));
     setWindowTitle(QStringLiteral("Release Notes"));
     resize(900, 500);

@@ -4,6 +4,8 @@
 // tab after an update (the start-up). The release-notes file is the edition's file in the shared
 // Updates folder; a missing file leaves the window empty. Main thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QWidget>
@@ -16,7 +18,7 @@ class QTextBrowser;
 // The product's logo of the given height: mark and name on a transparent ground.
 QPixmap ProductLogo(int height);
 
-class TReleaseNotesForm : public QWidget {
+class TReleaseNotesForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TReleaseNotesForm(QWidget *parent = nullptr);

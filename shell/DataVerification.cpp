@@ -8,7 +8,7 @@
 
 std::function<void(const QString &, QWidget *, int)> OpenBalanceUpdateHandler;
 
-TDataVerificationForm::TDataVerificationForm(QWidget *parent) : QWidget(parent) {
+TDataVerificationForm::TDataVerificationForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TDataVerificationForm"));
     setWindowTitle(QStringLiteral("System Maintenance"));
     auto *layout = new QVBoxLayout(this);

@@ -3,6 +3,8 @@
 // that leads, after the rights check of form 513, to that package's balance-update screen. The screens
 // are opened through OpenBalanceUpdateHandler, which the dispatcher registers. Main thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +15,7 @@ class QPushButton;
 // Opens the balance update of a package for the button pressed (form 513): registered by the dispatcher.
 extern std::function<void(const QString &package, QWidget *sender, int formNo)> OpenBalanceUpdateHandler;
 
-class TDataVerificationForm : public QWidget {
+class TDataVerificationForm : public TScreenBase {
 public:
     explicit TDataVerificationForm(QWidget *parent = nullptr);
 

@@ -171,7 +171,7 @@ void PresentViewResult(TViewResult result, const QString &path) {
 
 void ShowDocuments(const TDocumentOwner &owner, QWidget *ownerForm) {
     std::unique_ptr<TDocumentsForm> form;
-    if (!RunGuarded([&] { form = std::make_unique<TDocumentsForm>(owner, ownerForm); }))
+    if (!RunHandler([&] { form = std::make_unique<TDocumentsForm>(owner, ownerForm); }))
         return;
     ExecModal(*form);
 }
@@ -200,7 +200,7 @@ void ShowVoucherOrJobDocuments(int tranCode, qint64 tranNo, const QString &acCod
 // ==== document list
 // =========================================================================================
 
-TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent) {
+TDocumentViewForm::TDocumentViewForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TDocumentViewForm"));
     setWindowTitle(QStringLiteral("Document View"));
     auto *layout = new QVBoxLayout(this);
@@ -224,7 +224,7 @@ TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent) {
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
     connect(grdDocuments, &DataGrid::rowDoubleClicked, this,
-            [this](int) { RunGuarded([this] { ViewCurrent(); }); });
+            [this](int) { RunHandler([this] { ViewCurrent(); }); });
     connect(edtSearch, &QLineEdit::textChanged, this,
             [this](const QString &text) { grdDocuments->incrementalSearch(text); });
     auto *down = new QAction(this);
@@ -237,11 +237,11 @@ TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent) {
 TDocumentViewForm::~TDocumentViewForm() = default;
 
 void TDocumentViewForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     if (opened_)
         return;
     opened_ = true;
-    RunGuarded([this] { data.Open(); });
+    RunHandler([this] { data.Open(); });
 }
 
 void TDocumentViewForm::ViewCurrent() {
@@ -260,7 +260,7 @@ struct TPDFViewerForm::Viewer {
 #endif
 };
 
-TPDFViewerForm::TPDFViewerForm(QWidget *parent) : QWidget(parent), viewer_(std::make_unique<Viewer>()) {
+TPDFViewerForm::TPDFViewerForm(QWidget *parent) : TScreenBase(parent), viewer_(std::make_unique<Viewer>()) {
     setObjectName(QStringLiteral("TPDFViewerForm"));
     setWindowTitle(QStringLiteral("PDF Viewer"));
     auto *layout = new QHBoxLayout(this);
@@ -341,7 +341,7 @@ bool TPDFViewerForm::LoadFile(const QString &path) {
 }
 
 void TPDFViewerForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     if (shown_)
         return;
     shown_ = true;

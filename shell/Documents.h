@@ -3,6 +3,7 @@
 // attachments TDocumentViewForm (a tab) and the PDF viewer TPDFViewerForm (a tab). The rules are
 // TDocumentsData (shell/core/Attachments.h); these build, bind and call.
 
+#include "shell/ScreenBase.h"
 #include "shell/core/Attachments.h"
 
 #include <QDialog>
@@ -52,7 +53,7 @@ void ShowVoucherOrJobDocuments(int tranCode, qint64 tranNo, const QString &acCod
 // a file that was only written is reported with its place.
 void PresentViewResult(TViewResult result, const QString &path);
 
-class TDocumentViewForm : public QWidget {
+class TDocumentViewForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TDocumentViewForm(QWidget *parent = nullptr);
@@ -71,7 +72,7 @@ private:
     bool opened_ = false;
 };
 
-class TPDFViewerForm : public QWidget {
+class TPDFViewerForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TPDFViewerForm(QWidget *parent = nullptr);

@@ -17,7 +17,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TMolvoUpdateExForm::TMolvoUpdateExForm(QWidget *parent) : QWidget(parent) {
+TMolvoUpdateExForm::TMolvoUpdateExForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TMolvoUpdateExForm"));
     setWindowTitle(QStringLiteral("Molvo Update"));
     ProgramFile = SysFiles::programFile();

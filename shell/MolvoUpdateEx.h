@@ -3,6 +3,7 @@
 // version of this edition and installs it through the updater, and keeps the updater program of the
 // shared Updates folder current. The update itself is TAppUpdater of shell/core/AppUpdate.h.
 
+#include "shell/ScreenBase.h"
 #include "shell/core/AppUpdate.h"
 
 #include <QPlainTextEdit>
@@ -14,7 +15,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TMolvoUpdateExForm : public QWidget {
+class TMolvoUpdateExForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TMolvoUpdateExForm(QWidget *parent = nullptr);

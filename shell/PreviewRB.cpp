@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TPreviewRBForm::TPreviewRBForm(QWidget *parent) : QWidget(parent) {
+TPreviewRBForm::TPreviewRBForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TPreviewRBForm"));
     setWindowTitle(QStringLiteral("Print Preview"));
     auto *layout = new QVBoxLayout(this);
@@ -20,7 +20,7 @@ TPreviewRBForm::~TPreviewRBForm() {
 }
 
 void TPreviewRBForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     if (!Preview_)
         FormShow();
 }

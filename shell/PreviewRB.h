@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "platform/report/Report.h"
+#include "shell/ScreenBase.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,7 @@
 
 class ReportPreview;
 
-class TPreviewRBForm : public QWidget {
+class TPreviewRBForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TPreviewRBForm(QWidget *parent = nullptr);

@@ -9,7 +9,7 @@ QPushButton *GuardedButton(QWidget *parent, const char *objectName, const QStrin
                            const std::function<void()> &handler) {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(objectName));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
+    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunHandler(handler); });
     return b;
 }
 

@@ -71,7 +71,7 @@ QStringList columnLetters() {
 // ==== SQL console
 // ===========================================================================================
 
-TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_unique<TSysQueryData>()) {
+TSysQueryForm::TSysQueryForm(QWidget *parent) : TScreenBase(parent), data(std::make_unique<TSysQueryData>()) {
     setObjectName(QStringLiteral("TSysQueryForm"));
     setWindowTitle(QStringLiteral("System Query"));
     auto *layout = new QVBoxLayout(this);
@@ -92,7 +92,7 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
         if (tablesListed_)
             return;
         tablesListed_ = true;
-        RunGuarded([this] {
+        RunHandler([this] {
             QSignalBlocker block(cbTable);
             cbTable->addItems(data->Tables());
             cbTable->setCurrentIndex(-1);
@@ -216,7 +216,7 @@ void TSysQueryForm::buildImportPage() {
     iv->addWidget(btnImport);
     pages->addTab(importPage, QStringLiteral("Import Data"));
     connect(cbTable, &QComboBox::currentIndexChanged, this,
-            [this](int) { RunGuarded([this] { TableChanged(); }); });
+            [this](int) { RunHandler([this] { TableChanged(); }); });
     connect(rbUpdate, &QRadioButton::toggled, cbKeyColumn, &QWidget::setVisible);
     cbKeyColumn->setVisible(false);
 }
@@ -591,7 +591,7 @@ void TUpgradeScriptForm::SaveClick() {
 
 bool ShowUpgradeScriptForm() {
     std::unique_ptr<TUpgradeScriptForm> form;
-    if (!RunGuarded([&] { form = std::make_unique<TUpgradeScriptForm>(); }))
+    if (!RunHandler([&] { form = std::make_unique<TUpgradeScriptForm>(); }))
         return false;
     return ExecModal(*form) == QDialog::Accepted;
 }

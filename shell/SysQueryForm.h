@@ -3,6 +3,7 @@
 // console's rules and its access check are TSysQueryData (shell/core/SysQuery.h): the screen cannot be
 // made for anyone but an administrator who signed in with his password.
 
+#include "shell/ScreenBase.h"
 #include "shell/core/SysQuery.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ class QTabWidget;
 class QTableWidget;
 class QRadioButton;
 
-class TSysQueryForm : public QWidget {
+class TSysQueryForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TSysQueryForm(QWidget *parent = nullptr);

@@ -28,7 +28,7 @@ bool editionIn(std::initializer_list<const char *> editions) {
 }
 }  // namespace
 
-TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : QWidget(parent) {
+TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TSystemSettingsForm"));
     setWindowTitle(QStringLiteral("System Settings"));
     auto *layout = new QVBoxLayout(this);
@@ -55,7 +55,7 @@ TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : QWidget(parent) {
 }
 
 void TSystemSettingsForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     btnInventory->setVisible(editionIn({"MOLVOI", "MOLVOIP", "MOLVOIS", "MOLVORP", "MOLVOSP"}));
     btnShipping->setVisible(editionIn({"MOLVOS", "MOLVOSP", "MOLVOSDS"}));
     btnRealestate->setVisible(editionIn({"MOLVOR", "MOLVORP"}));
@@ -131,7 +131,7 @@ void TCompSetupForm::reject() {
 void ShowCompanySetup() {
     if (!PasswordForm)
         return;
-    RunGuarded([] {
+    RunHandler([] {
         DataSet &list = PasswordForm->cdsCompLib;
         if (!list.Active())
             LoadCompanyList(list);

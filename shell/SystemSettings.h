@@ -4,6 +4,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "shell/ScreenBase.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -13,7 +14,7 @@ class DBNavigator;
 class DBTextEdit;
 class QPushButton;
 
-class TSystemSettingsForm : public QWidget {
+class TSystemSettingsForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TSystemSettingsForm(QWidget *parent = nullptr);

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 TTransLogForm::TTransLogForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       TransLog(QStringLiteral("TransLog"), TransLogQuery(), UpdateMode::WhereKeyOnly, DataChain::On::Direct) {
     setObjectName(QStringLiteral("TTransLogForm"));
     setWindowTitle(QStringLiteral("Transaction Log"));

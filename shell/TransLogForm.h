@@ -3,6 +3,7 @@
 // dates on FDConnection1, newest first, with the document kind, the user and the old and new account and
 // amount (TransLogQuery of shell/core/TransLog.h).
 
+#include "shell/ScreenBase.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/TransLog.h"
 
@@ -14,7 +15,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 
-class TTransLogForm : public QWidget {
+class TTransLogForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TTransLogForm(QWidget *parent = nullptr);

@@ -133,7 +133,7 @@ TUserForm::TUserForm(TUMDataModule &module, QWidget *parent) : QDialog(parent), 
     };
     userLink_.SetSource(&src);
     connect(chkSSL, &QCheckBox::clicked, this, [this](bool on) {
-        RunGuarded([&] {
+        RunHandler([&] {
             chkSSL->commit();
             Field *port = edtPort->field();
             if (on && port && port->AsInteger() != 465 && port->AsInteger() != 587)
@@ -217,7 +217,7 @@ void TUserForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     lblDept->setEnabled(dm.IsAdmin());
     edtDeptCode->setEnabled(dm.IsAdmin());
-    RunGuarded([this] {
+    RunHandler([this] {
         dm.Branch.Reopen();
         lcbBranch->reloadList();
         ApplyMailLayout();
@@ -289,7 +289,7 @@ void TUserForm::btnCancelClick() {
 
 // Escape and the window's close go as Cancel does: the half-made entry is dropped, not left in the list.
 void TUserForm::reject() {
-    RunGuarded([this] { dm.CancelUser(); });
+    RunHandler([this] { dm.CancelUser(); });
     edtPassword->setEchoMode(QLineEdit::Password);
     QDialog::reject();
 }
@@ -403,7 +403,7 @@ void TGroupForm::btnCancelClick() {
 }
 
 void TGroupForm::reject() {
-    RunGuarded([this] { dm.CancelGroup(); });
+    RunHandler([this] { dm.CancelGroup(); });
     QDialog::reject();
 }
 
@@ -487,7 +487,7 @@ TGrantForm::TGrantForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
     connect(pages, &QTabWidget::currentChanged, this,
-            [this](int page) { RunGuarded([&] { SetPage(page); }); });
+            [this](int page) { RunHandler([&] { SetPage(page); }); });
     resize(680, 460);
 }
 
@@ -554,7 +554,7 @@ void TGrantForm::btnCancelClick() {
 }
 
 void TGrantForm::reject() {
-    RunGuarded([this] {
+    RunHandler([this] {
         dm.CancelGrants();
         dm.cdsRights.SetFiltered(false);
     });
@@ -618,7 +618,7 @@ TLedgerFilterForm::TLedgerFilterForm(TUMDataModule &module, QWidget *parent) : Q
 }
 
 void TLedgerFilterForm::reject() {
-    RunGuarded([this] { dm.CancelLedgerFilter(); });
+    RunHandler([this] { dm.CancelLedgerFilter(); });
     QDialog::reject();
 }
 
@@ -689,9 +689,9 @@ TUMForm::TUMForm(QWidget *parent) : QDialog(parent), dm(std::make_unique<TUMData
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
     connect(grdUsers, &DataGrid::rowDoubleClicked, this,
-            [this](int) { RunGuarded([this] { btnEditUserClick(); }); });
+            [this](int) { RunHandler([this] { btnEditUserClick(); }); });
     connect(grdGroups, &DataGrid::rowDoubleClicked, this, [this](int) {
-        RunGuarded([this] {
+        RunHandler([this] {
             if (!dm->IsAdmin())
                 return;
             TGroupForm editor(*dm, this);
@@ -704,7 +704,7 @@ TUMForm::TUMForm(QWidget *parent) : QDialog(parent), dm(std::make_unique<TUMData
         cbPackage->addItem(fieldText(dm->cdsTarven, "MODULENAME"), fieldText(dm->cdsTarven, "PROGCODE"));
     cbPackage->setCurrentIndex(std::max(0, cbPackage->findData(dm->PkCode)));
     connect(cbPackage, &QComboBox::currentIndexChanged, this,
-            [this](int) { RunGuarded([this] { cbPackageChange(); }); });
+            [this](int) { RunHandler([this] { cbPackageChange(); }); });
     ApplyAdminState();
     btnPrint->setVisible(IsPackageAdministrator(CurrentUserID, QStringLiteral("AC")));
 }
@@ -780,7 +780,7 @@ void TUMForm::UserManager(const QString &PCode, int AFormNo, const QString &AFor
     if (!PCode.isEmpty())
         CurrentPkgCode = PCode;
     std::unique_ptr<TUMForm> form;
-    const bool made = RunGuarded([&] { form = std::make_unique<TUMForm>(); });
+    const bool made = RunHandler([&] { form = std::make_unique<TUMForm>(); });
     CurrentPkgCode = saved;
     if (!made)
         return;

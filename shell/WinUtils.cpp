@@ -181,7 +181,7 @@ void SetTransactionCaption(QWidget *control, int tranCode) {
         showCaption(control, TransactionCaption(tranCode));
 }
 
-bool RunGuarded(const std::function<void()> &handler) {
+bool RunHandler(const std::function<void()> &handler) {
     try {
         handler();
         return true;

@@ -61,4 +61,4 @@ void SetTransactionCaption(QWidget *control, int tranCode);
 
 // Runs a screen's handler as a button click does: the program's errors are shown with the standard message
 // dialog, a SilentAbort is swallowed. Returns false when the handler raised.
-bool RunGuarded(const std::function<void()> &handler);
+bool RunHandler(const std::function<void()> &handler);

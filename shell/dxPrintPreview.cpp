@@ -186,7 +186,7 @@ RenderedReport RenderPivotPrint(MatrixPrintSetup setup) {
     return renderMatrix(setup);
 }
 
-TdxPrintPreviewForm::TdxPrintPreviewForm(QWidget *parent) : QWidget(parent), Params(PrintPreviewParams) {
+TdxPrintPreviewForm::TdxPrintPreviewForm(QWidget *parent) : TScreenBase(parent), Params(PrintPreviewParams) {
     setObjectName(QStringLiteral("TdxPrintPreviewForm"));
     setWindowTitle(QStringLiteral("Print Preview"));
     auto *layout = new QVBoxLayout(this);
@@ -336,7 +336,7 @@ void PreviewPivotGridWithFooter(PivotGrid *pivotGrid, const QString &caption, co
 // ---- the print designer
 
 TGridPrintDesigner::TGridPrintDesigner(TPrintPreviewParams &params, QWidget *parent)
-    : QWidget(parent), params_(params) {
+    : TScreenBase(parent), params_(params) {
     setObjectName(QStringLiteral("TGridPrintDesigner"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;

@@ -9,6 +9,7 @@
 // grids, the columns), PDF and, for data grids, spreadsheet export. Main thread only.
 
 #include "platform/report/TablePrint.h"
+#include "shell/ScreenBase.h"
 
 #include <QImage>
 #include <QString>
@@ -45,7 +46,7 @@ MatrixPrintSetup PivotPrintSpec(const PivotGrid &pivot, const QString &companyNa
                                 bool portrait, bool autoWidth);
 RenderedReport RenderPivotPrint(MatrixPrintSetup setup);
 
-class TdxPrintPreviewForm : public QWidget {
+class TdxPrintPreviewForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TdxPrintPreviewForm(QWidget *parent = nullptr);
@@ -83,7 +84,7 @@ void PreviewImage(const QImage &image, const QString &caption, const QString &ti
 
 // The print designer of a grid preview: title, footer text, orientation, fitting to the page width and,
 // for data grids, the printed columns and their order. True when accepted; params are changed then only.
-class TGridPrintDesigner : public QWidget {
+class TGridPrintDesigner : public TScreenBase {
     Q_OBJECT
 public:
     TGridPrintDesigner(TPrintPreviewParams &params, QWidget *parent = nullptr);

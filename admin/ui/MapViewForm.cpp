@@ -19,7 +19,7 @@ void ShowGoogleMap(const QString &name, const QString &address, QObject *sender)
     MainForm->CreateForm(QStringLiteral("TGoogleMapForm"), sender, QString());
 }
 
-TGoogleMapForm::TGoogleMapForm(QWidget *parent) : QWidget(parent) {
+TGoogleMapForm::TGoogleMapForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TGoogleMapForm"));
     setWindowTitle(QStringLiteral("Company: ") + mapName + QStringLiteral(" Address: ") + mapAddress);
     Page = MapPageUrl(mapAddress);

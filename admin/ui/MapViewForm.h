@@ -4,6 +4,7 @@
 // the page to the desktop's browser when it opens and keeps the link. Main thread only.
 
 #include "admin/MapView.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class QPushButton;
 // Keeps the name and address for the screen and opens it in a tab; nothing for an empty address.
 void ShowGoogleMap(const QString &name, const QString &address, QObject *sender);
 
-class TGoogleMapForm : public QWidget {
+class TGoogleMapForm : public TScreenBase {
     Q_OBJECT
 public:
     // Shows the name and address kept by the last ShowGoogleMap.

@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TSupportTicketForm::TSupportTicketForm(QWidget *parent) : QWidget(parent) {
+TSupportTicketForm::TSupportTicketForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TSupportTicketForm"));
     setWindowTitle(QStringLiteral("Support"));
     Settings = LoadSupportSettings();

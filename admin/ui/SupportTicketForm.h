@@ -3,13 +3,14 @@
 // settings and actions of admin/SupportTicket.h. Main thread only.
 
 #include "admin/SupportTicket.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 
-class TSupportTicketForm : public QWidget {
+class TSupportTicketForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TSupportTicketForm(QWidget *parent = nullptr);

@@ -91,7 +91,7 @@ TE_PostPayrollForm::TE_PostPayrollForm(TE_PayRunData &data, QWidget *parent) : Q
     b->addWidget(cxBtnOk);
     b->addWidget(btnClose);
     l->addLayout(b);
-    connect(cxBtnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxBtnOkClick(); }); });
+    connect(cxBtnOk, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnOkClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

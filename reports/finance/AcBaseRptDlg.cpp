@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TAcBaseRptDlgForm::TAcBaseRptDlgForm(QWidget *parent) : QWidget(parent) {
+TAcBaseRptDlgForm::TAcBaseRptDlgForm(QWidget *parent) : TScreenBase(parent) {
     auto *outer = new QVBoxLayout(this);
     cxpgRpts = new QTabWidget(this);
     cxpgRpts->setObjectName(QStringLiteral("cxpgRpts"));
@@ -61,10 +61,6 @@ TAcBaseRptDlgForm::TAcBaseRptDlgForm(QWidget *parent) : QWidget(parent) {
 
 TAcBaseRptDlgForm::~TAcBaseRptDlgForm() = default;
 
-bool TAcBaseRptDlgForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
-}
-
 void TAcBaseRptDlgForm::RunDisabled(QPushButton *button, const std::function<void()> &handler) {
     button->setEnabled(false);
     RunHandler(handler);
@@ -80,16 +76,11 @@ void TAcBaseRptDlgForm::btnCloseClick() {
     close();
 }
 
-void TAcBaseRptDlgForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    // Once: a tab that is left and activated again keeps what the user chose.
-    if (!created_) {
-        created_ = true;
-        RunHandler([this] { FormCreate(); });
-        RunHandler([this] { FormShow(); });
-        // The criteria the screens add come before Print and Close.
-        ButtonsAfterFields(this, {cxbtnExecute, btnClose});
-    }
+void TAcBaseRptDlgForm::FirstShow() {
+    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { FormShow(); });
+    // The criteria the screens add come before Print and Close.
+    ButtonsAfterFields(this, {cxbtnExecute, btnClose});
 }
 
 void TAcBaseRptDlgForm::closeEvent(QCloseEvent *event) {

@@ -8,6 +8,8 @@
 // the screen is first shown. Tag and Hint are the screen's properties (the menu tag and the mode text). Main
 // thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,13 +19,12 @@ class QGridLayout;
 class QPushButton;
 class QTabWidget;
 
-class TAcBaseRptDlgForm : public QWidget {
+class TAcBaseRptDlgForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TAcBaseRptDlgForm(QWidget *parent = nullptr);
     ~TAcBaseRptDlgForm() override;
 
-    bool RunHandler(const std::function<void()> &handler);
     // Runs the run button's handler with the button disabled, enabled again also after an error.
     void RunDisabled(QPushButton *button, const std::function<void()> &handler);
 
@@ -41,10 +42,8 @@ public:
     virtual void btnCloseClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
     void bindClick(QPushButton *button, std::function<void()> handler);
 
-private:
-    bool created_ = false;
 };

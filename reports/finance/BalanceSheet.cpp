@@ -62,7 +62,7 @@ QString OutputName(int outputId) {
 }
 
 TBalanceSheetForm::TBalanceSheetForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       plPLBS(QStringLiteral("plPLBS"), StatementLineFields()),
       plDetails(QStringLiteral("plDetails"), StatementAccountFields()) {
     setWindowTitle(QStringLiteral("Balance Sheet"));
@@ -95,15 +95,11 @@ void TBalanceSheetForm::buildControls() {
     btnClose = out.close;
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
-            [this] { RunGuarded([this] { cxLkpPeriodPropertiesChange(); }); });
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
 }
 
-void TBalanceSheetForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TBalanceSheetForm::FirstShow() {
+    FormShow();
 }
 
 void TBalanceSheetForm::FormShow() {
@@ -144,6 +140,6 @@ BalanceSheetOptions TBalanceSheetForm::options() const {
 void TBalanceSheetForm::btnPrintClick() {
     btnPrint->setEnabled(false);
     lastOutputFile.clear();
-    RunGuarded([this] { RunBalanceSheet(rptBalanceSheet, plPLBS, plDetails, options(), &lastOutputFile); });
+    RunHandler([this] { RunBalanceSheet(rptBalanceSheet, plPLBS, plDetails, options(), &lastOutputFile); });
     btnPrint->setEnabled(true);
 }

@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/FinStatementOutput.h"
 #include "reports/finance/rules/PeriodSelection.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class QComboBox;
 class QDateEdit;
 class QPushButton;
 
-class TBalanceSheetForm : public QWidget {
+class TBalanceSheetForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TBalanceSheetForm(QWidget *parent = nullptr);
@@ -37,12 +38,11 @@ public:
     BalanceSheetOptions options() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     void buildControls();
     QList<PeriodRow> periodRows_;
-    bool shown_ = false;
 };
 
 // Shared by the statement screens: the schedules into the combo (the key as item data), and the

@@ -36,7 +36,7 @@ QVariant amountOrNull(const Currency &c) {
 }  // namespace
 
 TCashFlowForm::TCashFlowForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       cdsCashFlow(QStringLiteral("cdsCashFlow")),
       fdmReceipts(QStringLiteral("fdmReceipts")),
       fdmPayments(QStringLiteral("fdmPayments")),
@@ -67,8 +67,8 @@ TCashFlowForm::TCashFlowForm(QWidget *parent)
     }
     grid->addWidget(cxPageControl1, 1, 0);
     grid->setRowStretch(1, 1);
-    connect(btnGenerate, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnGenerateClick(); }); });
-    connect(cxbtnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxbtnPrintClick(); }); });
+    connect(btnGenerate, &QPushButton::clicked, this, [this] { RunHandler([this] { btnGenerateClick(); }); });
+    connect(cxbtnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { cxbtnPrintClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -84,12 +84,8 @@ DataSet &TCashFlowForm::dataSet(int tab) {
     return *sets[tab];
 }
 
-void TCashFlowForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TCashFlowForm::FirstShow() {
+    FormShow();
 }
 
 void TCashFlowForm::FormShow() {

@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/rules/CashFlowData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class QDateEdit;
 class QPushButton;
 class QTabWidget;
 
-class TCashFlowForm : public QWidget {
+class TCashFlowForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TCashFlowForm(QWidget *parent = nullptr);
@@ -36,11 +37,10 @@ public:
     DataSet &dataSet(int tab);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     void PrepareCashFlowSummary(const QStringList &columns);
     void showSummary(int tab, const CashSummary &s);
     DataSource sources_[5];
-    bool shown_ = false;
 };

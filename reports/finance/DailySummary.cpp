@@ -20,7 +20,7 @@
 #include <QPushButton>
 
 TDailySummaryForm::TDailySummaryForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       plDaily(QStringLiteral("plDaily"), {QStringLiteral("VOUCHER_DATE"), QStringLiteral("AC_CODE"),
                                           QStringLiteral("AC_NAME"), QStringLiteral("AMOUNT")}) {
     setWindowTitle(QStringLiteral("Daily Summary"));
@@ -45,7 +45,7 @@ TDailySummaryForm::TDailySummaryForm(QWidget *parent)
     grid->setRowStretch(3, 1);
     connect(cxBtnExecute, &QPushButton::clicked, this, [this] { cxBtnExecuteClick(); });
     connect(cxBtnClose, &QPushButton::clicked, this, [this] { close(); });
-    RunGuarded([this] { FormCreate(); });
+    RunHandler([this] { FormCreate(); });
 }
 
 TDailySummaryForm::~TDailySummaryForm() {
@@ -62,7 +62,7 @@ void TDailySummaryForm::FormCreate() {
 
 void TDailySummaryForm::cxBtnExecuteClick() {
     cxBtnExecute->setEnabled(false);
-    RunGuarded([this] {
+    RunHandler([this] {
         const int i = cxCBLName->currentIndex();
         if (i < 0 || i >= groups_.size() || cxCBLName->currentText() != groups_[i].name) {
             Tell(QStringLiteral("Please select an account group"), mtInformation);

@@ -6,6 +6,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "reports/finance/rules/RegisterData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QPushButton;
 
-class TDailySummaryForm : public QWidget {
+class TDailySummaryForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TDailySummaryForm(QWidget *parent = nullptr);

@@ -27,7 +27,7 @@
 #include <QShowEvent>
 
 TDayBookForm::TDayBookForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       fdqDaybook(QStringLiteral("fdqDaybook")),
       plDayBook(QStringLiteral("plDayBook"), DayBookFields()) {
     setWindowTitle(QStringLiteral("Day Book"));
@@ -62,7 +62,7 @@ TDayBookForm::TDayBookForm(QWidget *parent)
     cxFromDate->setDate(to);
 
     connect(cxbtnExecute, &QPushButton::clicked, this, [this] { cxbtnExecuteClick(); });
-    connect(btnExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExportClick(); }); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { btnExportClick(); }); });
     connect(cxbtnCancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -70,12 +70,8 @@ TDayBookForm::~TDayBookForm() {
     CloseReportPreviewTabs(&rptDayBook);
 }
 
-void TDayBookForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TDayBookForm::FirstShow() {
+    FormShow();
 }
 
 void TDayBookForm::FormShow() {
@@ -89,7 +85,7 @@ QList<DayBookRow> TDayBookForm::readRows() {
 void TDayBookForm::cxbtnExecuteClick() {
     cxbtnExecute->setEnabled(false);
     lastOutputFile.clear();
-    RunGuarded([this] {
+    RunHandler([this] {
         QList<DayBookRow> rows;
         {
             WaitCursor wait;

@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/DayBookData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ class QComboBox;
 class QDateEdit;
 class QPushButton;
 
-class TDayBookForm : public QWidget {
+class TDayBookForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TDayBookForm(QWidget *parent = nullptr);
@@ -39,11 +40,10 @@ public:
     void btnExportClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     QList<DayBookRow> readRows();
     PeriodChoice *periods_ = nullptr;
     DataSource dsDaybook_;
-    bool shown_ = false;
 };

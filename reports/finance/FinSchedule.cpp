@@ -110,7 +110,7 @@ int TFinScheduleAcctForm::currentAccount() const {
 
 // ---- the editor
 
-TFinScheduleForm::TFinScheduleForm(QWidget *parent) : QWidget(parent) {
+TFinScheduleForm::TFinScheduleForm(QWidget *parent) : TScreenBase(parent) {
     setWindowTitle(QStringLiteral("Financial Schedule"));
     buildControls();
 }
@@ -240,7 +240,7 @@ void TFinScheduleForm::buildSubGroupBox(QGridLayout *grid) {
 
 void TFinScheduleForm::connectButtons() {
     auto click = [this](QAbstractButton *b, auto &&f) {
-        connect(b, &QAbstractButton::clicked, this, [this, f] { RunGuarded([this, f] { f(); }); });
+        connect(b, &QAbstractButton::clicked, this, [this, f] { RunHandler([this, f] { f(); }); });
     };
     click(btnNew, [this] { btnNewClick(); });
     click(btnEdit, [this] { btnEditClick(); });
@@ -340,12 +340,8 @@ FinSchSubGroup *TFinScheduleForm::subGroup() {
     return g && sub_ >= 0 && sub_ < g->subGroups.size() ? &g->subGroups[sub_] : nullptr;
 }
 
-void TFinScheduleForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TFinScheduleForm::FirstShow() {
+    FormShow();
 }
 
 // Enter moves to the next control, except in the memo and the tree.

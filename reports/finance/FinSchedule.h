@@ -6,6 +6,7 @@
 // rules are FinScheduleData's; the schedule being edited lives here until Save writes it.
 
 #include "reports/finance/rules/FinScheduleData.h"
+#include "shell/ScreenBase.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -39,7 +40,7 @@ private:
     QList<Level3Group> level3_;
 };
 
-class TFinScheduleForm : public QWidget {
+class TFinScheduleForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TFinScheduleForm(QWidget *parent = nullptr);
@@ -82,7 +83,7 @@ public:
     void CreateTreeView();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -102,5 +103,5 @@ private:
     QList<FinSchedule> headers_;
     QList<Level3Group> level3_;
     int cur_ = -1, grp_ = -1, sub_ = -1, acct_ = -1;
-    bool editing_ = false, shown_ = false, filling_ = false;
+    bool editing_ = false, filling_ = false;
 };

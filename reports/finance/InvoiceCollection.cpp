@@ -27,7 +27,7 @@
 // ---- dialog
 // ---------------------------------------------------------------------------------------------------
 
-TInvoiceCollectionForm::TInvoiceCollectionForm(QWidget *parent) : QWidget(parent) {
+TInvoiceCollectionForm::TInvoiceCollectionForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("InvoiceCollectionForm"));
     setWindowTitle(QStringLiteral("Invoice Collection"));
     auto *main = new QVBoxLayout(this);
@@ -99,18 +99,14 @@ TInvoiceCollectionForm::TInvoiceCollectionForm(QWidget *parent) : QWidget(parent
     });
     for (int i = 0; i < 4; ++i)
         connect(edtAg[i], &QLineEdit::textChanged, this, [this, i] { LimitChanged(i); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnPrintClick(); }); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { btnPrintClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
 TInvoiceCollectionForm::~TInvoiceCollectionForm() = default;
 
-void TInvoiceCollectionForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    RunGuarded([this] { FormShow(); });
+void TInvoiceCollectionForm::FirstShow() {
+    FormShow();
 }
 
 void TInvoiceCollectionForm::FormShow() {

@@ -7,6 +7,7 @@
 // dmAccounts must exist.
 
 #include "reports/finance/rules/InvoiceCollectionData.h"
+#include "shell/ScreenBase.h"
 
 #include <QDate>
 #include <QString>
@@ -21,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TInvoiceCollectionForm : public QWidget {
+class TInvoiceCollectionForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TInvoiceCollectionForm(QWidget *parent = nullptr);
@@ -42,8 +43,7 @@ public:
     virtual void LimitChanged(int index);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
-    bool shown_ = false;
 };

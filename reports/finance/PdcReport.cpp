@@ -52,7 +52,7 @@ QDateEdit *dateEdit(QWidget *parent) {
 
 }  // namespace
 
-TPdcRepOptForm::TPdcRepOptForm(QWidget *parent) : QWidget(parent) {
+TPdcRepOptForm::TPdcRepOptForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("PdcRepOptForm"));
     setWindowTitle(QStringLiteral("Post Dated Cheques"));
     auto *layout = new QVBoxLayout(this);
@@ -117,10 +117,10 @@ TPdcRepOptForm::TPdcRepOptForm(QWidget *parent) : QWidget(parent) {
     layout->addLayout(bar);
 
     connect(cxRgOption, &QButtonGroup::idClicked, this,
-            [this] { RunGuarded([this] { cxRgOptionClick(); }); });
+            [this] { RunHandler([this] { cxRgOptionClick(); }); });
     connect(cxBtnExecute, &QPushButton::clicked, this, [this] {
         cxBtnExecute->setEnabled(false);
-        RunGuarded([this] { cxBtnExecuteClick(); });
+        RunHandler([this] { cxBtnExecuteClick(); });
         cxBtnExecute->setEnabled(true);
     });
     connect(cxBtnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -131,23 +131,17 @@ TPdcRepOptForm::~TPdcRepOptForm() {
     CloseReportPreviewTabs(&Data.PDTransReport);
 }
 
-void TPdcRepOptForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    RunGuarded([this] {
-        for (int i = 0; i < 3; ++i) {
-            FromDate[i]->setDate(dmAccounts->AC_TrStDate().date());
-            ToDate[i]->setDate(WorkingDate);
-        }
-        cxLkpBank->clear();
-        cxLkpBank->addItem(QStringLiteral("<All>"), QStringLiteral("*"));
-        for (const CodeName &b : ReadBankAccounts()) cxLkpBank->addItem(b.name, b.code);
-        cxLkpBank->setCurrentIndex(0);
-        pgPDTrans->setCurrentIndex(0);
-        cxRgOptionClick();
-    });
+void TPdcRepOptForm::FirstShow() {
+    for (int i = 0; i < 3; ++i) {
+        FromDate[i]->setDate(dmAccounts->AC_TrStDate().date());
+        ToDate[i]->setDate(WorkingDate);
+    }
+    cxLkpBank->clear();
+    cxLkpBank->addItem(QStringLiteral("<All>"), QStringLiteral("*"));
+    for (const CodeName &b : ReadBankAccounts()) cxLkpBank->addItem(b.name, b.code);
+    cxLkpBank->setCurrentIndex(0);
+    pgPDTrans->setCurrentIndex(0);
+    cxRgOptionClick();
 }
 
 void TPdcRepOptForm::cxRgOptionClick() {

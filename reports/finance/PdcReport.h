@@ -6,6 +6,7 @@
 // its dialog and prints it. Main thread only; dmAccounts must exist.
 
 #include "reports/finance/rules/PdcReportData.h"
+#include "shell/ScreenBase.h"
 
 #include <QDate>
 #include <QString>
@@ -20,7 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-class TPdcRepOptForm : public QWidget {
+class TPdcRepOptForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TPdcRepOptForm(QWidget *parent = nullptr);
@@ -42,8 +43,5 @@ public:
     virtual void cxBtnExecuteClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    bool shown_ = false;
+    void FirstShow() override;
 };

@@ -24,7 +24,7 @@
 #include <QTimer>
 
 TProfitLossForm::TProfitLossForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       plPLBS(QStringLiteral("plPLBS"), StatementLineFields()),
       plDetails(QStringLiteral("plDetails"), StatementAccountFields()) {
     setWindowTitle(QStringLiteral("Profit & Loss Statement"));
@@ -75,19 +75,15 @@ void TProfitLossForm::buildControls() {
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(cxRgDeptAll, &QButtonGroup::idClicked, this, [this] { cxRgDeptAllPropertiesChange(); });
     connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
-            [this] { RunGuarded([this] { cxLkpPeriodPropertiesChange(); }); });
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
     connect(cxCbUpto, &QCheckBox::clicked, this,
-            [this] { RunGuarded([this] { cxLkpPeriodPropertiesChange(); }); });
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
     connect(cxFromDate, &QDateEdit::editingFinished, this,
-            [this] { RunGuarded([this] { cxFromDatePropertiesValidate(); }); });
+            [this] { RunHandler([this] { cxFromDatePropertiesValidate(); }); });
 }
 
-void TProfitLossForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TProfitLossForm::FirstShow() {
+    FormShow();
 }
 
 void TProfitLossForm::FormShow() {
@@ -158,7 +154,7 @@ ProfitLossOptions TProfitLossForm::options() const {
 void TProfitLossForm::btnPrintClick() {
     btnPrint->setEnabled(false);
     lastOutputFile.clear();
-    RunGuarded([this] {
+    RunHandler([this] {
         if (cxFromDatePropertiesValidate())
             RunProfitLoss(report, plPLBS, plDetails, options(), &lastOutputFile);
     });

@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/FinStatementOutput.h"
 #include "reports/finance/rules/PeriodSelection.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class QDateEdit;
 class QGroupBox;
 class QPushButton;
 
-class TProfitLossForm : public QWidget {
+class TProfitLossForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TProfitLossForm(QWidget *parent = nullptr);
@@ -43,11 +44,10 @@ public:
     ProfitLossOptions options() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     void buildControls();
     std::unique_ptr<PeriodSelector> periods_;
     QList<PeriodRow> periodRows_;
-    bool shown_ = false;
 };

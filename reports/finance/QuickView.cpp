@@ -57,7 +57,7 @@ const CardField kCard[] = {{"AC_CODE", "A/c Code", 0},
 }  // namespace
 
 TQuickViewForm::TQuickViewForm(QWidget *parent)
-    : QWidget(parent), cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
+    : TScreenBase(parent), cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
     setWindowTitle(QStringLiteral("Quick View"));
     cdsPartyTrans.FieldDefs() = {InMemoryField("TRAN_ABBREV", FieldType::String, 3),
                                  InMemoryField("VOUCHER_NO", FieldType::Integer),
@@ -94,7 +94,7 @@ TQuickViewForm::TQuickViewForm(QWidget *parent)
     buildPage(Supp, QStringLiteral("Supplier"), false);
     layout->addWidget(cxPgMain, 1);
 
-    auto guard = [](const std::function<void()> &f) { return [f] { RunGuarded(f); }; };
+    auto guard = [](const std::function<void()> &f) { return [f] { RunHandler(f); }; };
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     connect(cxBtnPrint, &QPushButton::clicked, this, guard([this] { print(); }));
     connect(btnExport, &QPushButton::clicked, this, guard([this] { exportGrid(); }));
@@ -185,21 +185,17 @@ void TQuickViewForm::buildPage(Page &p, const QString &title, bool withBalance) 
 
     Page *pp = &p;
     connect(p.list, &DataGrid::rowDoubleClicked, this,
-            [this, pp] { RunGuarded([pp] { pp->sub->setCurrentIndex(2); }); });
+            [this, pp] { RunHandler([pp] { pp->sub->setCurrentIndex(2); }); });
     connect(p.sub, &QTabWidget::currentChanged, this,
-            [this, pp] { RunGuarded([this, pp] { subPageChanged(*pp); }); });
+            [this, pp] { RunHandler([this, pp] { subPageChanged(*pp); }); });
     connect(p.trans, &DataGrid::rowDoubleClicked, this,
-            [this, pp] { RunGuarded([this, pp] { openTransaction(*pp); }); });
+            [this, pp] { RunHandler([this, pp] { openTransaction(*pp); }); });
     connect(p.expand, &QPushButton::clicked, this,
-            [this, pp] { RunGuarded([this, pp] { toggleExpand(*pp); }); });
+            [this, pp] { RunHandler([this, pp] { toggleExpand(*pp); }); });
 }
 
-void TQuickViewForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TQuickViewForm::FirstShow() {
+    FormShow();
 }
 
 void TQuickViewForm::FormShow() {

@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/rules/QuickViewData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QTabWidget;
 
 extern const QString QuickViewOtherYearMessage;  // "This Transaction not in the Current Financial Year!"
 
-class TQuickViewForm : public QWidget {
+class TQuickViewForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TQuickViewForm(QWidget *parent = nullptr);
@@ -55,12 +56,11 @@ public:
     QString lastExportFile;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     void buildPage(Page &p, const QString &title, bool withBalance);
     void openParties(const QString &type);
     void loadTransactions(Page &p);
     void fillCard(Page &p);
-    bool shown_ = false;
 };

@@ -24,7 +24,7 @@
 #include <QTableWidget>
 
 TRegisterRptForm::TRegisterRptForm(QWidget *parent)
-    : QWidget(parent), cdsReport(QStringLiteral("cdsReport")) {
+    : TScreenBase(parent), cdsReport(QStringLiteral("cdsReport")) {
     setWindowTitle(QStringLiteral("Register"));
     auto *grid = new QGridLayout(this);
     cxgrdTransList = new QTableWidget(this);
@@ -59,9 +59,9 @@ TRegisterRptForm::TRegisterRptForm(QWidget *parent)
     btnPrint->setEnabled(false);
     btnExport->setEnabled(false);
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
-    connect(btnExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExportClick(); }); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { btnExportClick(); }); });
     connect(cxbtnCancel, &QPushButton::clicked, this, [this] { close(); });
-    RunGuarded([this] { FormCreate(); });
+    RunHandler([this] { FormCreate(); });
 }
 
 TRegisterRptForm::~TRegisterRptForm() {
@@ -76,12 +76,8 @@ void TRegisterRptForm::FormCreate() {
     cxdeTfrmDate->setDate(year.startDate);
 }
 
-void TRegisterRptForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { LoadRegisterTypes(); });
-    }
+void TRegisterRptForm::FirstShow() {
+    LoadRegisterTypes();
 }
 
 void TRegisterRptForm::LoadRegisterTypes() {
@@ -129,7 +125,7 @@ void TRegisterRptForm::PrintRegister() {
 
 void TRegisterRptForm::btnPrintClick() {
     btnPrint->setEnabled(false);
-    RunGuarded([this] {
+    RunHandler([this] {
         BuildRegister();
         PrintRegister();
     });

@@ -9,6 +9,7 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "reports/finance/rules/RegisterData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class QDateEdit;
 class QPushButton;
 class QTableWidget;
 
-class TRegisterRptForm : public QWidget {
+class TRegisterRptForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TRegisterRptForm(QWidget *parent = nullptr);
@@ -42,11 +43,10 @@ public:
     const RegisterType *chosenType() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     QList<RegisterType> types_;
     DataSource dsReport_;
     std::unique_ptr<DataSetPipeline> plReport_;
-    bool shown_ = false;
 };

@@ -59,7 +59,7 @@ void OpenReportDesigner(Report &report, const QString &file, QWidget *parent) {
 // ----------------------------------------------------------------------------------------------
 
 TReportCentralForm::TReportCentralForm(QWidget *parent)
-    : QWidget(parent), cdsTranName(QStringLiteral("cdsTranName")), cdsTarven(QStringLiteral("cdsTarven")) {
+    : TScreenBase(parent), cdsTranName(QStringLiteral("cdsTranName")), cdsTarven(QStringLiteral("cdsTarven")) {
     setWindowTitle(QStringLiteral("Report Central"));
     cdsTranName.FieldDefs() = {InMemoryField("TRAN_CODE", FieldType::Integer),
                                InMemoryField("TRAN_NAME", FieldType::String, 60)};
@@ -79,10 +79,6 @@ TReportCentralForm::~TReportCentralForm() {
     for (DataEditor *e : std::initializer_list<DataEditor *>{cxdbtxtRptDesc, cxdblkpcbRptTemplate,
                                                              cxdbbtnedtRtmFile, cxdbspSortOrder})
         e->setDataSource(nullptr);
-}
-
-bool TReportCentralForm::run(const std::function<void()> &handler) {
-    return RunGuarded(handler);
 }
 
 void TReportCentralForm::buildControls() {
@@ -153,7 +149,7 @@ void TReportCentralForm::buildControls() {
 
     auto bind = [this](QPushButton *b, void (TReportCentralForm::*handler)()) {
         connect(b, &QPushButton::clicked, this,
-                [this, handler] { run([this, handler] { (this->*handler)(); }); });
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bind(cxbtnAdd, &TReportCentralForm::cxbtnAddClick);
     bind(cxDelBtn, &TReportCentralForm::cxDelBtnClick);
@@ -165,26 +161,22 @@ void TReportCentralForm::buildControls() {
     connect(cxbtnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(cxLkpTarven, &QComboBox::currentIndexChanged, this, [this] {
         if (packageEvent_)
-            run([this] { cxLkpTarvenPropertiesEditValueChanged(); });
+            RunHandler([this] { cxLkpTarvenPropertiesEditValueChanged(); });
     });
     connect(cxdbbtnedtRtmFile, &DBButtonEdit::buttonClicked, this,
-            [this] { run([this] { cxdbbtnedtRtmFilePropertiesButtonClick(); }); });
+            [this] { RunHandler([this] { cxdbbtnedtRtmFilePropertiesButtonClick(); }); });
     connect(cxgrdRptTemplates, &DataGrid::rowDoubleClicked, this,
-            [this] { run([this] { cxbtnModifyRptClick(); }); });
+            [this] { RunHandler([this] { cxbtnModifyRptClick(); }); });
     connect(cxShellListView1, &QListWidget::itemDoubleClicked, this,
-            [this] { run([this] { cxBtnModify1Click(); }); });
+            [this] { RunHandler([this] { cxBtnModify1Click(); }); });
 }
 
-void TReportCentralForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        run([this] { FormShow(); });
-    }
+void TReportCentralForm::FirstShow() {
+    FormShow();
 }
 
 void TReportCentralForm::closeEvent(QCloseEvent *event) {
-    run([this] { FormClose(); });
+    RunHandler([this] { FormClose(); });
     event->accept();
 }
 
@@ -213,7 +205,7 @@ void TReportCentralForm::FormShow() {
         cxdbbtnedtRtmFile->setDataField(QStringLiteral("VCHRTMNAME"));
         cxdbspSortOrder->setDataSource(&m.dsRptTemplate);
         cxdbspSortOrder->setDataField(QStringLiteral("SORTORDER"));
-        m.dsRptTemplate.OnStateChange = [this](DataSource &) { run([this] { dsRptTemplateStateChange(); }); };
+        m.dsRptTemplate.OnStateChange = [this](DataSource &) { RunHandler([this] { dsRptTemplateStateChange(); }); };
     }
     cxpgRptTemplates->setCurrentIndex(0);
     SelectedPackage = CurrentPkgCode;

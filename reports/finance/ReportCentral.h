@@ -10,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/Report.h"
 #include "reports/finance/rules/ReportCentralData.h"
+#include "shell/ScreenBase.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +36,7 @@ using ReportDesignerHook = std::function<void(Report &report, const QString &fil
 void SetReportDesignerHook(ReportDesignerHook hook);
 void OpenReportDesigner(Report &report, const QString &file, QWidget *parent);
 
-class TReportCentralForm : public QWidget {
+class TReportCentralForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TReportCentralForm(QWidget *parent = nullptr);
@@ -75,14 +76,12 @@ public:
     Report &TemplateReport();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool run(const std::function<void()> &handler);
     void buildControls();
     void refreshFileList();
     Report *templateReport_ = &ReportTemplate;
-    bool shown_ = false;
     bool packageEvent_ = false;  // the package choice is followed between show and close
 };

@@ -61,7 +61,7 @@ OutputControls AddOutputControls(QWidget *parent, QGridLayout *grid, int row, co
     QObject::connect(c.option, &QButtonGroup::idClicked, c.print,
                      [print = c.print](int id) { print->setText(OutputButtonCaption(id)); });
     QObject::connect(c.open, &QPushButton::clicked, parent,
-                     [parent] { RunGuarded([parent] { OpenSavedReport(parent); }); });
+                     [parent] { RunHandler([parent] { OpenSavedReport(parent); }); });
     QObject::connect(c.close, &QPushButton::clicked, parent, [parent] { parent->close(); });
     return c;
 }
@@ -114,7 +114,7 @@ PeriodChoice::PeriodChoice(QWidget *parent, QGridLayout *grid, int row, QDateEdi
 }
 
 void PeriodChoice::run(const std::function<void()> &change) {
-    RunGuarded([&] {
+    RunHandler([&] {
         if (!selector_ || (period->currentIndex() < 0 && !rows_.isEmpty()))
             return;
         change();

@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 TTaxDetailRptForm::TTaxDetailRptForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       plTaxDetailRpt(QStringLiteral("plTaxDetailRpt"), TaxTransactionFields()),
       plTaxRpt(QStringLiteral("plTaxRpt"), TaxLineFields()),
       plSummary(QStringLiteral("plSummary"), {QStringLiteral("Tax"), QStringLiteral("tran_code"),
@@ -108,8 +108,8 @@ TTaxDetailRptForm::TTaxDetailRptForm(QWidget *parent)
         if (on)
             rgTypePropertiesChange();
     });
-    connect(btnExecute, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExecuteClick(); }); });
-    connect(btnExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportTaxLines(); }); });
+    connect(btnExecute, &QPushButton::clicked, this, [this] { RunHandler([this] { btnExecuteClick(); }); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { ExportTaxLines(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 
     // The cross-tab of the totals: captions and value formats.
@@ -135,12 +135,8 @@ TTaxDetailRptForm::~TTaxDetailRptForm() {
     CloseReportPreviewTabs(&rptTaxFormat2);
 }
 
-void TTaxDetailRptForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TTaxDetailRptForm::FirstShow() {
+    FormShow();
 }
 
 void TTaxDetailRptForm::FormShow() {

@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/TaxDetailData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-class TTaxDetailRptForm : public QWidget {
+class TTaxDetailRptForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TTaxDetailRptForm(QWidget *parent = nullptr);
@@ -48,9 +49,8 @@ public:
     QString chosenTax() const;  // empty for "<All>"
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     PeriodChoice *periods_ = nullptr;
-    bool shown_ = false;
 };

@@ -39,7 +39,7 @@ struct ColumnSpec {
 
 }  // namespace
 
-TTaxRptForm::TTaxRptForm(QWidget *parent) : QWidget(parent), cdsVatReport(QStringLiteral("cdsVatReport")) {
+TTaxRptForm::TTaxRptForm(QWidget *parent) : TScreenBase(parent), cdsVatReport(QStringLiteral("cdsVatReport")) {
     setWindowTitle(QStringLiteral("Tax "));
     auto *main = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
@@ -126,21 +126,21 @@ TTaxRptForm::TTaxRptForm(QWidget *parent) : QWidget(parent), cdsVatReport(QStrin
     btnPrint->setEnabled(false);
 
     connect(cxbtnExecute, &QPushButton::clicked, this, [this] { cxbtnExecuteClick(); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnPrintClick(); }); });
-    connect(btnExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExportClick(); }); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { btnPrintClick(); }); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { btnExportClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { close(); });
     connect(cmbBranch, &QComboBox::currentIndexChanged, this,
             [this] { cmbBranchPropertiesEditValueChanged(); });
     connect(cxPageControl1, &QTabWidget::currentChanged, this,
-            [this] { RunGuarded([this] { cxPageControl1Change(); }); });
+            [this] { RunHandler([this] { cxPageControl1Change(); }); });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
         if (!loadingTemplates_)
-            RunGuarded([this] { cmbTemplatePropertiesEditValueChanged(); });
+            RunHandler([this] { cmbTemplatePropertiesEditValueChanged(); });
     });
-    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
-    connect(cxButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxButton1Click(); }); });
-    connect(btnOpen, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOpenClick(); }); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSaveClick(); }); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunHandler([this] { btnAddClick(); }); });
+    connect(cxButton1, &QPushButton::clicked, this, [this] { RunHandler([this] { cxButton1Click(); }); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { RunHandler([this] { btnOpenClick(); }); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSaveClick(); }); });
     for (QDateEdit *e : {cxFromDate, cxToDate})
         connect(e, &QDateEdit::dateChanged, this, [this] {
             if (cxPageControl1->currentIndex() != 0)
@@ -153,12 +153,8 @@ TTaxRptForm::~TTaxRptForm() {
     sp->setWorkbook(nullptr);
 }
 
-void TTaxRptForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunGuarded([this] { FormShow(); });
-    }
+void TTaxRptForm::FirstShow() {
+    FormShow();
 }
 
 void TTaxRptForm::FormShow() {
@@ -205,7 +201,7 @@ void TTaxRptForm::cxbtnExecuteClick() {
     book_.reset();
     cxGrid1->setDataSource(nullptr);
     const TaxBuilder builder = ChooseTaxBuilder(InstalledPackages, ActiveBaseCurrency());
-    RunGuarded([&] {
+    RunHandler([&] {
         WaitCursor wait;
         const GstColumns gst =
             ReadTaxSummary(builder,

@@ -10,6 +10,7 @@
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/TaxReportData.h"
 #include "reports/finance/rules/VatReturnData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -25,7 +26,7 @@ class QPushButton;
 class QTabWidget;
 class SpreadsheetView;
 
-class TTaxRptForm : public QWidget {
+class TTaxRptForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TTaxRptForm(QWidget *parent = nullptr);
@@ -66,7 +67,7 @@ public:
     XlsxTemplate *workbook() const { return book_.get(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
     void layoutGrid(TaxBuilder builder, const GstColumns &gst);
@@ -77,5 +78,5 @@ private:
     QList<BranchRow> branches_;
     QList<XlTemplateRow> templates_;
     std::unique_ptr<XlsxTemplate> book_;
-    bool shown_ = false, loadingTemplates_ = false;
+    bool loadingTemplates_ = false;
 };

@@ -19,7 +19,7 @@
 #include <QPushButton>
 
 TTranStatisticsForm::TTranStatisticsForm(QWidget *parent)
-    : QWidget(parent),
+    : TScreenBase(parent),
       plTranStatistics(QStringLiteral("plTranStatistics"),
                        {QStringLiteral("TRAN_ABBREV"), QStringLiteral("TRAN_NAME_AC"), QStringLiteral("CTRA"),
                         QStringLiteral("CTRC")}) {
@@ -39,7 +39,7 @@ TTranStatisticsForm::TTranStatisticsForm(QWidget *parent)
     grid->setRowStretch(2, 1);
     connect(cxbtnExecute, &QPushButton::clicked, this, [this] { cxbtnExecuteClick(); });
     connect(cxbtnCancel, &QPushButton::clicked, this, [this] { close(); });
-    RunGuarded([this] { FormCreate(); });
+    RunHandler([this] { FormCreate(); });
 }
 
 TTranStatisticsForm::~TTranStatisticsForm() {
@@ -55,7 +55,7 @@ void TTranStatisticsForm::FormCreate() {
 
 void TTranStatisticsForm::cxbtnExecuteClick() {
     cxbtnExecute->setEnabled(false);
-    RunGuarded([this] {
+    RunHandler([this] {
         QList<TranStatisticsRow> rows;
         {
             WaitCursor wait;

@@ -5,13 +5,14 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
 class QDateEdit;
 class QPushButton;
 
-class TTranStatisticsForm : public QWidget {
+class TTranStatisticsForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TTranStatisticsForm(QWidget *parent = nullptr);

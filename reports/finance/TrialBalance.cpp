@@ -26,17 +26,13 @@ enum { kScreen = 0, kPrinter = 1, kExcel = 2 };
 }
 
 TTrialBalanceForm::TTrialBalanceForm(QWidget *parent)
-    : QWidget(parent), tbPipeline(QStringLiteral("tbPipeline"), TrialBalancePipelineFields()) {
+    : TScreenBase(parent), tbPipeline(QStringLiteral("tbPipeline"), TrialBalancePipelineFields()) {
     setWindowTitle(QStringLiteral("Trial Balance"));
     buildControls();
 }
 
 TTrialBalanceForm::~TTrialBalanceForm() {
     CloseReportPreviewTabs(&tbReport);
-}
-
-bool TTrialBalanceForm::run(const std::function<void()> &handler) {
-    return RunGuarded(handler);
 }
 
 void TTrialBalanceForm::buildControls() {
@@ -95,28 +91,24 @@ void TTrialBalanceForm::buildControls() {
     grid->setRowStretch(5, 1);
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { run([this] { btnCloseClick(); }); });
-    connect(btnOpenReport, &QPushButton::clicked, this, [this] { run([this] { btnOpenReportClick(); }); });
-    connect(TBOption, &QButtonGroup::idClicked, this, [this] { run([this] { TBOptionClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { RunHandler([this] { btnCloseClick(); }); });
+    connect(btnOpenReport, &QPushButton::clicked, this, [this] { RunHandler([this] { btnOpenReportClick(); }); });
+    connect(TBOption, &QButtonGroup::idClicked, this, [this] { RunHandler([this] { TBOptionClick(); }); });
     connect(cxrgbPrintOption, &QButtonGroup::idClicked, this,
-            [this] { run([this] { cxrgbPrintOptionClick(); }); });
+            [this] { RunHandler([this] { cxrgbPrintOptionClick(); }); });
     connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
-            [this] { run([this] { cxLkpPeriodPropertiesChange(); }); });
-    connect(cxCbUpto, &QCheckBox::clicked, this, [this] { run([this] { cxCbUptoClick(); }); });
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
+    connect(cxCbUpto, &QCheckBox::clicked, this, [this] { RunHandler([this] { cxCbUptoClick(); }); });
     connect(cxFromDate, &QDateEdit::editingFinished, this,
-            [this] { run([this] { cxFromDatePropertiesValidate(); }); });
+            [this] { RunHandler([this] { cxFromDatePropertiesValidate(); }); });
 }
 
-void TTrialBalanceForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        run([this] { FormShow(); });
-    }
+void TTrialBalanceForm::FirstShow() {
+    FormShow();
 }
 
 void TTrialBalanceForm::closeEvent(QCloseEvent *event) {
-    run([this] { FormClose(); });
+    RunHandler([this] { FormClose(); });
     event->accept();
 }
 
@@ -203,7 +195,7 @@ TrialBalanceOptions TTrialBalanceForm::options() const {
 void TTrialBalanceForm::btnPrintClick() {
     btnPrint->setEnabled(false);
     lastOutputFile.clear();
-    run([this] { RunTrialBalance(tbReport, tbPipeline, options(), &lastOutputFile); });
+    RunHandler([this] { RunTrialBalance(tbReport, tbPipeline, options(), &lastOutputFile); });
     btnPrint->setEnabled(true);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/TrialBalancePrint.h"
 #include "reports/finance/rules/PeriodSelection.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class QComboBox;
 class QDateEdit;
 class QPushButton;
 
-class TTrialBalanceForm : public QWidget {
+class TTrialBalanceForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TTrialBalanceForm(QWidget *parent = nullptr);
@@ -49,13 +50,11 @@ public:
     QString lastOutputFile;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool run(const std::function<void()> &handler);
     void buildControls();
     std::unique_ptr<PeriodSelector> periods_;
     QList<PeriodRow> periodRows_;
-    bool shown_ = false;
 };

@@ -116,7 +116,7 @@ void TVchPrnDlgForm::PrintAcVoucher() {
 bool TVchPrnDlgForm::cxbtnPrintClick() {
     cxbtnPrint->setEnabled(false);
     WaitCursor wait;
-    const bool printed = RunGuarded([this] {
+    const bool printed = RunHandler([this] {
         TdmFinRpt &m = module();
         m.SetPrintCompDet(cxchkPrintComp->isChecked());
         const int rptId =

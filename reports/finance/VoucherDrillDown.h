@@ -4,7 +4,6 @@
 
 #include <QString>
 
-
 enum class DrillDownScreens {
     Statement,  // receipts and payments may open the detailed receipt-payment screen; expense sheets open
     QuickView,

@@ -48,7 +48,7 @@ void focusFirstField(QWidget *clientArea, QWidget *lastButton) {
 
 }  // namespace
 
-TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent) {
+TBaseMasterForm::TBaseMasterForm(QWidget *parent) : TScreenBase(parent) {
     SetFocusRoot(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -121,29 +121,9 @@ TBaseMasterForm::~TBaseMasterForm() {
     dsEntry.OnStateChange = nullptr;
 }
 
-int TBaseMasterForm::Tag() const {
-    return tagOf(this);
-}
-
-void TBaseMasterForm::SetTag(int tag) {
-    setTag(this, tag);
-}
-
-QString TBaseMasterForm::Hint() const {
-    return hintOf(this);
-}
-
-void TBaseMasterForm::SetHint(const QString &hint) {
-    setHint(this, hint);
-}
-
 void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handler) {
     connect(button, &QPushButton::clicked, this,
             [this, handler = std::move(handler)] { RunHandler(handler); });
-}
-
-bool TBaseMasterForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
 }
 
 void TBaseMasterForm::EnsureCreated() {
@@ -158,8 +138,7 @@ void TBaseMasterForm::EnsureCreated() {
 }
 
 void TBaseMasterForm::showEvent(QShowEvent *event) {
-    EnsureCreated();
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     // Brought back to the front (its tab chosen again) the screen shows itself afresh, unless it holds
     // what the user typed: that stays as it was left.
     if (!event->spontaneous() && !HasUnsavedChanges())

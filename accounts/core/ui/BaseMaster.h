@@ -8,6 +8,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataControls.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class QVBoxLayout;
 // screens apply it to their own editors.
 void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus);
 
-class TBaseMasterForm : public QWidget {
+class TBaseMasterForm : public TScreenBase {
     Q_OBJECT
     // What the tab host asks before it lets anything replace or close the screen.
     Q_PROPERTY(bool UnsavedChanges READ HasUnsavedChanges)
@@ -31,17 +32,9 @@ public:
     explicit TBaseMasterForm(QWidget *parent = nullptr);
     ~TBaseMasterForm() override;
 
-    int Tag() const;
-    void SetTag(int tag);
-    QString Hint() const;
-    void SetHint(const QString &hint);
-
     // Editor status rule: visits every widget of the screen in creation order (see BaseMaster.cpp).
     virtual void ChangeStatus(bool ReadOnlyStatus);
 
-    // Runs a handler as a button click does: exceptions are shown, a SilentAbort is swallowed. Returns
-    // false when the handler raised.
-    bool RunHandler(const std::function<void()> &handler);
     // Something typed waits for Save or Undo (the test the close guard makes).
     bool HasUnsavedChanges() const;
 
@@ -79,6 +72,7 @@ public:
     virtual void dsEntryStateChange();
 
 protected:
+    void FirstShow() override { EnsureCreated(); }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

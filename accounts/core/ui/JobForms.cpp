@@ -87,7 +87,7 @@ DataGrid *detailPage(QTabWidget *pages, const QString &caption, const char *name
     l->addWidget(grid, 1);
     pages->addTab(page, caption);
     QObject::connect(add, &QPushButton::clicked, grid, [grid, &rows, append] {
-        RunGuarded([&] {
+        RunHandler([&] {
             if (append)
                 rows.Append();
             else
@@ -96,7 +96,7 @@ DataGrid *detailPage(QTabWidget *pages, const QString &caption, const char *name
         });
     });
     QObject::connect(del, &QPushButton::clicked, grid, [&rows] {
-        RunGuarded([&] {
+        RunHandler([&] {
             if (rows.Active() && !rows.IsEmpty())
                 rows.Delete();
         });

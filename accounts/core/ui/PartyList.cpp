@@ -48,7 +48,7 @@ TPartyListForm::TPartyListForm(QWidget *parent) : TScreenForm(parent) {
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
     layout->addStretch();
-    connect(btnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnPrintClick(); }); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { btnPrintClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     setAttribute(Qt::WA_DeleteOnClose);
 }

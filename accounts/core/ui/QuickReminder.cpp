@@ -80,11 +80,11 @@ TQuickReminderForm::TQuickReminderForm(QWidget *parent) : QDialog(parent) {
     }
     layout->addLayout(buttons);
 
-    connect(btnSave, &QPushButton::clicked, this, [this] { run([this] { btnSaveClick(); }); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { run([this] { btnDeleteClick(); }); });
-    connect(CloseBtn, &QPushButton::clicked, this, [this] { run([this] { CloseBtnClick(); }); });
-    connect(add, &QAction::triggered, this, [this] { run([this] { mnuAddAttachmentClick(); }); });
-    connect(view, &QAction::triggered, this, [this] { run([this] { mnuViewAttachmentClick(); }); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSaveClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { RunHandler([this] { btnDeleteClick(); }); });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { CloseBtnClick(); }); });
+    connect(add, &QAction::triggered, this, [this] { RunHandler([this] { mnuAddAttachmentClick(); }); });
+    connect(view, &QAction::triggered, this, [this] { RunHandler([this] { mnuViewAttachmentClick(); }); });
     OpenDialog = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Attachment"), UserDocumentsFolder,
                                             kAttachFilter);
@@ -96,10 +96,6 @@ TQuickReminderForm::~TQuickReminderForm() {
     for (DataEditor *e : std::initializer_list<DataEditor *>{edtDescription, edtRemarks, edtDate})
         e->setDataSource(nullptr);
     Data.Close();
-}
-
-bool TQuickReminderForm::run(const std::function<void()> &handler) {
-    return RunGuarded(handler);
 }
 
 void TQuickReminderForm::Open(const QString &description, const QString &remarks, const QString &package,

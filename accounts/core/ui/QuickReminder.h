@@ -44,7 +44,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool run(const std::function<void()> &handler);
     void commitTicks();
 };
 

@@ -109,7 +109,7 @@ void ViewEventAttachment(qint32 eventId) {
 
 // ---- the reminder window ------------------------------------------------------------------------------
 
-TRReminderForm::TRReminderForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TRReminderForm::TRReminderForm(QWidget *parent) : TScreenBase(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("RReminderForm"));
     setWindowTitle(QStringLiteral("Reminders"));
     auto *layout = new QVBoxLayout(this);
@@ -138,7 +138,7 @@ TRReminderForm::TRReminderForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt:
     layout->addLayout(snooze);
     const auto guard = [this](QPushButton *b, void (TRReminderForm::*handler)()) {
         connect(b, &QPushButton::clicked, this,
-                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     guard(btnDismissAll, &TRReminderForm::btnDismissAllClick);
     guard(btnDismiss, &TRReminderForm::btnDismissClick);
@@ -147,7 +147,7 @@ TRReminderForm::TRReminderForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt:
     guard(btnOpenTrans, &TRReminderForm::btnOpenTransClick);
     guard(btnAttachment, &TRReminderForm::btnAttachmentClick);
     connect(lstReminders, &QTreeWidget::itemDoubleClicked, this,
-            [this] { RunGuarded([this] { btnOpenTransClick(); }); });
+            [this] { RunHandler([this] { btnOpenTransClick(); }); });
     resize(520, 260);
 }
 
@@ -283,13 +283,13 @@ TREventEditorForm::TREventEditorForm(QWidget *parent)
     btnCancel = button(this, row, "btnCancel", QStringLiteral("Cancel"));
     btnDelete = button(this, row, "btnDelete", QStringLiteral("&Delete"));
     layout->addLayout(row);
-    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunHandler([this] { btnOkClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnDelete, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDeleteClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { RunHandler([this] { btnDeleteClick(); }); });
     connect(btnOpenTrans, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnOpenTransClick(); }); });
+            [this] { RunHandler([this] { btnOpenTransClick(); }); });
     connect(btnAttachment, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnAttachmentClick(); }); });
+            [this] { RunHandler([this] { btnAttachmentClick(); }); });
     connect(chkAllDay, &QCheckBox::toggled, this, [this](bool on) {
         const QString f = QtShortDateFormat() + (on ? QString() : QStringLiteral(" hh:mm"));
         edtStart->setDisplayFormat(f);
@@ -405,7 +405,7 @@ void TREventEditorForm::btnAttachmentClick() {
 TReminderService::TReminderService(QObject *parent) : QObject(parent) {
     timer_.setInterval(60 * 1000);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        RunGuarded([this] {
+        RunHandler([this] {
             // the minute check belongs to a session: none open (the program closing, or a new window not
             // yet signed in), it stops until the next session's Refresh
             if (!dmAccounts || !MainForm || !MainForm->SessionOpen()) {

@@ -7,6 +7,8 @@
 // read afresh, so reminders other users send arrive too). The rules are TCalendarData's
 // (accounts/core/Reminders.h).
 
+#include "shell/ScreenBase.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
@@ -30,7 +32,7 @@ void OpenEventVoucher(qint32 eventId);
 // Shows the attachment of the event's reminder (a PDF in the viewer, another file by the desktop).
 void ViewEventAttachment(qint32 eventId);
 
-class TRReminderForm : public QWidget {
+class TRReminderForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TRReminderForm(QWidget *parent = nullptr);

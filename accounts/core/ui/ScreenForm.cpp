@@ -3,15 +3,13 @@
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
-#include "platform/ui/UiTags.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QShowEvent>
 
-TScreenForm::TScreenForm(QWidget *parent) : QWidget(parent) {}
+TScreenForm::TScreenForm(QWidget *parent) : TScreenBase(parent) {}
 
 TScreenForm::~TScreenForm() {
     if (enterGoesOn_)
@@ -42,32 +40,8 @@ bool TScreenForm::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-int TScreenForm::Tag() const {
-    return tagOf(this);
-}
-
-void TScreenForm::SetTag(int tag) {
-    setTag(this, tag);
-}
-
-QString TScreenForm::Hint() const {
-    return hintOf(this);
-}
-
-void TScreenForm::SetHint(const QString &hint) {
-    setHint(this, hint);
-}
-
 void TScreenForm::FormClose() {
     setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void TScreenForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous() && !shown_) {
-        shown_ = true;
-        RunHandler([this] { FormShow(); });
-    }
 }
 
 void TScreenForm::closeEvent(QCloseEvent *event) {

@@ -109,7 +109,7 @@ void RebuildMenusWhenScreensChanged() {
 // ==== settings screen
 // =======================================================================================
 
-TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
+TSetupForm::TSetupForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TSetupForm"));
     setWindowTitle(QStringLiteral("System Settings"));
     auto *layout = new QVBoxLayout(this);
@@ -213,7 +213,7 @@ void TSetupForm::buildTransactionControlTab() {
         for (const char *name : {"chkDET_VCH", "chkPRINT_VR"})
             if (auto *w = findChild<QWidget *>(QLatin1String(name)))
                 w->setVisible(code == 3 || code == 4);
-        RunGuarded([this] { data.ShowCodeFilter(data.CodeFilterSide); });
+        RunHandler([this] { data.ShowCodeFilter(data.CodeFilterSide); });
     };
 }
 
@@ -575,11 +575,11 @@ void TSetupForm::buildReportSettingsTab() {
 TSetupForm::~TSetupForm() = default;
 
 void TSetupForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     if (opened_)
         return;
     opened_ = true;
-    RunGuarded([this] {
+    RunHandler([this] {
         const bool dba = CurrentUserID == QLatin1String("DBA");
         data.Open(CurrentProgCode, CurrentFinYrCode, dba);
         // Opened as the menu settings ("Menu"): the side menu's page in front.
@@ -607,7 +607,7 @@ void TSetupForm::showEvent(QShowEvent *event) {
 }
 
 void TSetupForm::closeEvent(QCloseEvent *event) {
-    RunGuarded([this] { data.Close(); });
+    RunHandler([this] { data.Close(); });
     QWidget::closeEvent(event);
 }
 

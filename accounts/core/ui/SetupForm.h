@@ -5,6 +5,7 @@
 
 #include "accounts/core/CompanySetup.h"
 #include "accounts/core/ui/BaseMaster.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ class QTabWidget;
 // screens were shown or hidden, so the ribbon and its search offer them at once.
 void RebuildMenusWhenScreensChanged();
 
-class TSetupForm : public QWidget {
+class TSetupForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TSetupForm(QWidget *parent = nullptr);

@@ -38,7 +38,7 @@ void letScreenRepaint() {
 
 }  // namespace
 
-TAcbalUpdateForm::TAcbalUpdateForm(QWidget *parent) : QWidget(parent) {
+TAcbalUpdateForm::TAcbalUpdateForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TAcbalUpdateForm"));
     setWindowTitle(QStringLiteral("System Maintenance"));
     auto *layout = new QVBoxLayout(this);
@@ -94,7 +94,7 @@ void TAcbalUpdateForm::btnExecute2Click() {
         MessageDlg(error, mtError, mbOK);
 }
 
-TIVBalUpdateForm::TIVBalUpdateForm(QWidget *parent) : QWidget(parent) {
+TIVBalUpdateForm::TIVBalUpdateForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TIVBalUpdateForm"));
     setWindowTitle(QStringLiteral("System Maintenance"));
     auto *layout = new QVBoxLayout(this);

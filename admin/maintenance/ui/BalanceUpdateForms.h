@@ -6,6 +6,7 @@
 // choose what to run and show where it is. Main thread only.
 
 #include "admin/maintenance/BalanceRebuild.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class TAcbalUpdateForm : public QWidget {
+class TAcbalUpdateForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TAcbalUpdateForm(QWidget *parent = nullptr);
@@ -27,7 +28,7 @@ public:
     void btnExecute2Click();
 };
 
-class TIVBalUpdateForm : public QWidget {
+class TIVBalUpdateForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TIVBalUpdateForm(QWidget *parent = nullptr);

@@ -24,7 +24,7 @@
 
 bool ConsolidatedCompanyOpen = false;
 
-TConsolidationForm::TConsolidationForm(QWidget *parent) : QWidget(parent) {
+TConsolidationForm::TConsolidationForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TConsolidationForm"));
     setWindowTitle(QStringLiteral("Consolidation"));
     auto *layout = new QVBoxLayout(this);

@@ -3,6 +3,8 @@
 // the companies the user ticks (page "Setup"), on Finish (page "Process Consolidation"), then lets the main
 // window switch its connections to the consolidated database for its reports, and back.
 
+#include "shell/ScreenBase.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +15,7 @@ class QTableWidget;
 // True while the main window works on the consolidated database.
 extern bool ConsolidatedCompanyOpen;
 
-class TConsolidationForm : public QWidget {
+class TConsolidationForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TConsolidationForm(QWidget *parent = nullptr);

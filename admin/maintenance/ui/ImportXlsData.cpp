@@ -32,7 +32,7 @@ QString dataFolder() {
 
 }  // namespace
 
-TImportXlsDataForm::TImportXlsDataForm(QWidget *parent) : QWidget(parent) {
+TImportXlsDataForm::TImportXlsDataForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TImportXlsDataForm"));
     setWindowTitle(QStringLiteral("Import Data"));
     startFolder_ = dataFolder();

@@ -6,6 +6,7 @@
 // changed column is kept at once. Opened in a tab from the Tools menu. Main thread only.
 
 #include "admin/maintenance/DataImport.h"
+#include "shell/ScreenBase.h"
 
 #include <QList>
 #include <QVariant>
@@ -20,7 +21,7 @@ class QStackedWidget;
 class QTableWidget;
 class TSheetView;
 
-class TImportXlsDataForm : public QWidget {
+class TImportXlsDataForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TImportXlsDataForm(QWidget *parent = nullptr);

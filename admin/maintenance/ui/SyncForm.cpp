@@ -20,7 +20,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-TSyncForm::TSyncForm(QWidget *parent) : QWidget(parent) {
+TSyncForm::TSyncForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TSyncForm"));
     setWindowTitle(QStringLiteral("Sync"));
     LogFile = SysFiles::joinPath(SysFiles::programFolder(), QStringLiteral("SyncLog.txt"));
@@ -59,12 +59,8 @@ TSyncForm::TSyncForm(QWidget *parent) : QWidget(parent) {
     connect(cxbtnClose, &QPushButton::clicked, this, [this] { cxbtnCloseClick(); });
 }
 
-void TSyncForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
+void TSyncForm::FirstShow() {
+    FormShow();
 }
 
 void TSyncForm::FormShow() {

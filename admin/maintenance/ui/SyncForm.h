@@ -4,13 +4,15 @@
 // program's folder, newest first. The log is saved, trimmed to its 50 newest lines, by Close. Opened in a
 // tab by the main window's Sync button (OpenSynchronise). Main thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QString>
 #include <QWidget>
 
 class QPlainTextEdit;
 class QPushButton;
 
-class TSyncForm : public QWidget {
+class TSyncForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TSyncForm(QWidget *parent = nullptr);
@@ -26,8 +28,7 @@ public:
     void cxbtnCloseClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
 
 private:
-    bool shown_ = false;
 };

@@ -15,7 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
+TWizardForm::TWizardForm(QWidget *parent) : TScreenBase(parent) {
     auto *layout = new QVBoxLayout(this);
     pages_ = new QStackedWidget(this);
     auto page = [this]() {
@@ -42,7 +42,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    connect(bbtnNext, &QPushButton::clicked, this, [this]() { RunGuarded([this]() { bbtnNextClick(); }); });
+    connect(bbtnNext, &QPushButton::clicked, this, [this]() { RunHandler([this]() { bbtnNextClick(); }); });
     connect(bbtnBack, &QPushButton::clicked, this, [this]() { bbtnBackClick(); });
     connect(bbtnCancel, &QPushButton::clicked, this, [this]() { close(); });
     ResetWizard();
@@ -52,7 +52,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
 // Next, not Back; Cancel and Back follow. The pages' fields are made after the buttons, so the order is
 // set once they all exist.
 void TWizardForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
+    TScreenBase::showEvent(event);
     ButtonsAfterFields(this, {bbtnNext, bbtnCancel, bbtnBack});
 }
 

@@ -5,6 +5,8 @@
 // the pages and overrides the step checks and the work; a failed check (a raised error) leaves the step
 // as it was. ExecWizardModal shows one in a modal window of its own. Main thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -16,7 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
-class TWizardForm : public QWidget {
+class TWizardForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TWizardForm(QWidget *parent = nullptr);

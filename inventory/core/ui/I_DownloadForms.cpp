@@ -104,9 +104,9 @@ TI_BaseDownloadForm::TI_BaseDownloadForm(const QString &objectName, QWidget *par
     connect(cxbtnDwnld, &QPushButton::clicked, this, [this] { cxbtnDwnldClick(); });
     connect(cxbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxBtnSelectAll, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { cxBtnSelectAllClick(); }); });
+            [this] { RunHandler([this] { cxBtnSelectAllClick(); }); });
     connect(cxBtnClearAll, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { cxBtnClearAllClick(); }); });
+            [this] { RunHandler([this] { cxBtnClearAllClick(); }); });
 }
 
 TI_BaseDownloadForm::SourceOpen::~SourceOpen() {
@@ -147,7 +147,7 @@ void TI_BaseDownloadForm::bind(DataChain &header, DataChain &lines, DataChain *c
         }
         if (headerTick && !marking_ &&
             field->FieldName().compare(QLatin1String("CHECKCOL"), Qt::CaseInsensitive) == 0)
-            RunGuarded([this, on = field->AsBoolean()] { HeaderTickChanged(on); });
+            RunHandler([this, on = field->AsBoolean()] { HeaderTickChanged(on); });
     };
 }
 
@@ -209,7 +209,7 @@ void TI_BaseDownloadForm::cxBtnClearAllClick() {
 }
 
 void TI_BaseDownloadForm::cxbtnDwnldClick() {
-    const bool copied = RunGuarded([this] {
+    const bool copied = RunHandler([this] {
         for (DataSource *s : {&dsHeader, &dsLines})
             if (DataSet *ds = s->GetDataSet(); ds && ds->Active())
                 ds->CheckBrowseMode();
@@ -354,9 +354,9 @@ TI_DoDwnloadForm::TI_DoDwnloadForm(QWidget *parent)
     };
     connect(cbMultipleDo, &QCheckBox::toggled, this, [this] { cbMultipleDoPropertiesEditValueChanged(); });
     connect(btnSelectAllDO, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnSelectAllDOClick(); }); });
+            [this] { RunHandler([this] { btnSelectAllDOClick(); }); });
     connect(btnClearAllDO, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { btnClearAllDOClick(); }); });
+            [this] { RunHandler([this] { btnClearAllDOClick(); }); });
 }
 
 TI_DoDwnloadForm::~TI_DoDwnloadForm() {

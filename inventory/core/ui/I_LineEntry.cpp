@@ -155,7 +155,7 @@ void TIvLineEntry::onRecordChanged(const QString &fieldName) {
     if (prod > 0 && I_DataModule->GetProdCodeFromProdKey(prod) == typed)
         return;  // the code the product put there
     // After the grid has finished writing the cell: the line rules and the search may change the row.
-    QTimer::singleShot(0, this, [this, typed] { RunGuarded([this, typed] { CodeTyped(typed); }); });
+    QTimer::singleShot(0, this, [this, typed] { RunHandler([this, typed] { CodeTyped(typed); }); });
 }
 
 void TIvLineEntry::onCellLeft(int fromColumn) {
@@ -168,7 +168,7 @@ void TIvLineEntry::onCellLeft(int fromColumn) {
         DataSet *l = lines();
         if (!l || l->State() != DataSetState::Insert || productOf(*l) > 0)
             return;
-        RunGuarded([this] { Search(); });
+        RunHandler([this] { Search(); });
         const int code = grid_->model()->columnOfField(QStringLiteral("PRODCODE"));
         if (code >= 0)
             grid_->view()->setCurrentIndex(grid_->model()->index(grid_->view()->currentIndex().row(), code));

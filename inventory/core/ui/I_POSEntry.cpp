@@ -113,8 +113,8 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     button(btnOk, "btnOk", QStringLiteral("&Ok"));
     button(btnCancel, "btnCancel", QStringLiteral("&Cancel"));
     layout->addLayout(buttons);
-    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDeleteClick(); }); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunHandler([this] { btnAddClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { RunHandler([this] { btnDeleteClick(); }); });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     DataSet &h = head();
@@ -125,7 +125,7 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
 }
 
 bool TI_POSPayTypeForm::ValidatePOStotals() {
-    return RunGuarded([] { iv().PosDocs().ValidatePOStotals(); });
+    return RunHandler([] { iv().PosDocs().ValidatePOStotals(); });
 }
 
 void TI_POSPayTypeForm::done(int result) {
@@ -135,7 +135,7 @@ void TI_POSPayTypeForm::done(int result) {
         if (!ValidatePOStotals())
             return;
     } else {
-        RunGuarded([this] {
+        RunHandler([this] {
             DataSet &p = iv().PosDocs().cdsInvPos;
             if (p.IsEditing())
                 p.Cancel();

@@ -192,10 +192,10 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
     });
     connect(pgc, &QTabWidget::currentChanged, this, [this](int page) {
         if (pgc->widget(page) == tsAllTrans)
-            RunGuarded([this] { showAllMoves(); });
+            RunHandler([this] { showAllMoves(); });
     });
     connect(btnPrint, &QPushButton::clicked, this, [this] {
-        RunGuarded([this] {
+        RunHandler([this] {
             PreviewGridModal(grdAllMoves, QStringLiteral("Product Transactions"),
                              QStringLiteral("Product Transactions"), false, true);
         });

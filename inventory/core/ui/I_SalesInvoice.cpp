@@ -106,10 +106,10 @@ TI_InvSLNoForm::TI_InvSLNoForm(QWidget *parent) : QDialog(parent) {
     btnOk = button(this, "btnOk", QStringLiteral("Ok"));
     for (QPushButton *b : {btnAdd, btnDelete, btnCancel, btnOk}) buttons->addWidget(b);
     layout->addLayout(buttons);
-    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
-    connect(btnDelete, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDeleteClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunHandler([this] { btnAddClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { RunHandler([this] { btnDeleteClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { RunHandler([this] { btnCancelClick(); }); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunHandler([this] { btnOkClick(); }); });
 }
 
 void TI_InvSLNoForm::btnAddClick() {

@@ -33,7 +33,7 @@ namespace {
 // A click runs its handler as every handler of the screen runs: an error is shown, nothing lost.
 void onClick(TScreenForm *form, QPushButton *button, std::function<void()> handler) {
     QObject::connect(button, &QPushButton::clicked, form,
-                     [form, handler = std::move(handler)] { form->RunHandler(handler); });
+                     [form, handler = std::move(handler)] { RunHandler(handler); });
 }
 
 const QString kGridFilter =

@@ -392,7 +392,7 @@ const TIvPivotScreenDef &IvPivotScreen(TIvAnalysis kind) {
 }
 
 TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *parent)
-    : QWidget(parent), def(d), data(d.kind) {
+    : TScreenBase(parent), def(d), data(d.kind) {
     setObjectName(def.className);
     setWindowTitle(def.caption);
     dsRows.SetDataSet(&data.Rows.cds);
@@ -646,20 +646,8 @@ TI_AnalysisPivotForm::~TI_AnalysisPivotForm() {
         summaryGrid->setDataSource(nullptr);
 }
 
-bool TI_AnalysisPivotForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
-}
-
 QString TI_AnalysisPivotForm::LayoutFile() {
     return QDir(UserDocumentsFolder).filePath(QStringLiteral("I_SA01.ini"));
-}
-
-void TI_AnalysisPivotForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!created_) {
-        created_ = true;
-        RunHandler([this] { FormCreate(); });
-    }
 }
 
 void TI_AnalysisPivotForm::closeEvent(QCloseEvent *event) {

@@ -7,6 +7,7 @@
 // TIvPivotScreenDef; the rows are TIvAnalysisData's. Main thread only.
 
 #include "reports/inventory/IvAnalysisData.h"
+#include "shell/ScreenBase.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataChart.h"
@@ -68,7 +69,7 @@ struct TIvPivotScreenDef {
 
 const TIvPivotScreenDef &IvPivotScreen(TIvAnalysis kind);
 
-class TI_AnalysisPivotForm : public QWidget {
+class TI_AnalysisPivotForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TI_AnalysisPivotForm(const TIvPivotScreenDef &def, QWidget *parent = nullptr);
@@ -114,7 +115,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override { FormCreate(); }
 
 private:
     // The constructor's parts, in the order it runs them.
@@ -124,8 +125,7 @@ private:
     QWidget *buildDrillDown();
     void buildPages(QVBoxLayout *layout, QWidget *pivotHost);
     void connectButtons();
-    bool RunHandler(const std::function<void()> &handler);
-    bool created_ = false, closed_ = false;
+    bool closed_ = false;
 };
 
 // The open purchase orders picked for an accounts purchase invoice: the chosen order's head values, "~"

@@ -86,7 +86,7 @@ QVariant chooseCategoryFromTree(QWidget *parent) {
 
 std::function<QVariant(QWidget *parent)> ChooseInventoryCategory = chooseCategoryFromTree;
 
-TI_BaseRptDlgForm::TI_BaseRptDlgForm(QWidget *parent) : QWidget(parent) {
+TI_BaseRptDlgForm::TI_BaseRptDlgForm(QWidget *parent) : TScreenBase(parent) {
     SetFocusRoot(this);
     setObjectName(QStringLiteral("I_BaseRptDlgForm"));
     setWindowTitle(QStringLiteral("I_BaseRptDlgForm"));
@@ -136,10 +136,6 @@ TI_BaseRptDlgForm::TI_BaseRptDlgForm(QWidget *parent) : QWidget(parent) {
 }
 
 TI_BaseRptDlgForm::~TI_BaseRptDlgForm() = default;
-
-bool TI_BaseRptDlgForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
-}
 
 void TI_BaseRptDlgForm::FormCreate() {
     if (cxpgRpts->count() > 0)
@@ -247,15 +243,11 @@ void TI_BaseRptDlgForm::Output(Report &report, const QString &title) {
     OutputReport(&report, {.title = title.isEmpty() ? ReportTitle() : title, .singlePage = true});
 }
 
-void TI_BaseRptDlgForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!created_) {
-        created_ = true;
-        RunHandler([this] { FormCreate(); });
-        RunHandler([this] { FormShow(); });
-        // The criteria the screens add come before Print and Close.
-        ButtonsAfterFields(this, {cxbtnExecute, cxbtnCancel});
-    }
+void TI_BaseRptDlgForm::FirstShow() {
+    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { FormShow(); });
+    // The criteria the screens add come before Print and Close.
+    ButtonsAfterFields(this, {cxbtnExecute, cxbtnCancel});
 }
 
 // Tab and Shift+Tab walk the dialog's own criteria and buttons, not the main window's around it.

@@ -11,6 +11,8 @@
 // once, when the screen is first shown. The caption (the menu text the tab host gives) is the report
 // title. Main thread only.
 
+#include "shell/ScreenBase.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -28,7 +30,7 @@ class QStatusBar;
 class QTabWidget;
 class Report;
 
-class TI_BaseRptDlgForm : public QWidget {
+class TI_BaseRptDlgForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TI_BaseRptDlgForm(QWidget *parent = nullptr);
@@ -75,15 +77,12 @@ public:
     // The report to the shared output with the dialog's title, single pages on.
     void Output(Report &report, const QString &title = QString());
 
-    bool RunHandler(const std::function<void()> &handler);
-
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
-    bool created_ = false;
     bool partyFiltered_ = false;
 };
 

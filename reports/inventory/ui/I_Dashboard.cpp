@@ -43,7 +43,7 @@ QString TI_DashboardForm::TrendPeriodText(const QVariant &period) {
     return d.isValid() ? QLocale::c().toString(d, QStringLiteral("MMM yy")) : QString();
 }
 
-TI_DashboardForm::TI_DashboardForm(QWidget *parent) : QWidget(parent) {
+TI_DashboardForm::TI_DashboardForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TI_DashboardForm"));
     setWindowTitle(QStringLiteral("Dashboard"));
     dsTopCustomers.SetDataSet(&data.TopCustomersRows.cds);
@@ -122,10 +122,6 @@ TI_DashboardForm::~TI_DashboardForm() {
         c->setDataSource(nullptr);
 }
 
-bool TI_DashboardForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
-}
-
 void TI_DashboardForm::FormCreate() {
     QDate from, to;
     DashboardPeriod(QDate::currentDate(), dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate(), from, to);
@@ -133,12 +129,8 @@ void TI_DashboardForm::FormCreate() {
     ToDateEdit->setDate(to);
 }
 
-void TI_DashboardForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunHandler([this] { FormShow(); });
-    }
+void TI_DashboardForm::FirstShow() {
+    FormShow();
 }
 
 void TI_DashboardForm::closeEvent(QCloseEvent *event) {

@@ -5,6 +5,7 @@
 // that opens by itself after login to the company. Main thread only.
 
 #include "reports/inventory/IvAnalysisData.h"
+#include "shell/ScreenBase.h"
 
 #include "platform/data/DataSource.h"
 
@@ -18,7 +19,7 @@ class QCheckBox;
 class QDateEdit;
 class QPushButton;
 
-class TI_DashboardForm : public QWidget {
+class TI_DashboardForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TI_DashboardForm(QWidget *parent = nullptr);
@@ -45,11 +46,10 @@ public:
     static QString TrendPeriodText(const QVariant &period);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void load(TIvDashboardData::Chart chart);
-    bool RunHandler(const std::function<void()> &handler);
-    bool shown_ = false, closed_ = false;
+    bool closed_ = false;
 };

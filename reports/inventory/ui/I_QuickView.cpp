@@ -157,7 +157,7 @@ const QStringList kPartyColumns = {"AC_CODE",  "AC_NAME",  "CONTACT_PERSON", "TA
 
 }  // namespace
 
-TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
+TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TI_QuickViewForm"));
     setWindowTitle(QStringLiteral("Quick View"));
     auto *layout = new QVBoxLayout(this);
@@ -367,18 +367,11 @@ TI_QuickViewForm::~TI_QuickViewForm() {
         g->setDataSource(nullptr);
 }
 
-bool TI_QuickViewForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
-}
-
 void TI_QuickViewForm::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        RunHandler([this] { FormShow(); });
-    } else if (!event->spontaneous()) {
+    const bool again = WasShown();
+    TScreenBase::showEvent(event);
+    if (again && !event->spontaneous())
         RunHandler([this] { Refresh(); });
-    }
 }
 
 void TI_QuickViewForm::Refresh() {

@@ -6,6 +6,7 @@
 // The rows are TIvQuickViewData's. Main thread only.
 
 #include "reports/inventory/IvQuickViewData.h"
+#include "shell/ScreenBase.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
 
-class TI_QuickViewForm : public QWidget {
+class TI_QuickViewForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TI_QuickViewForm(QWidget *parent = nullptr);
@@ -72,6 +73,7 @@ public:
     QString layoutFile() const;
 
 protected:
+    void FirstShow() override { FormShow(); }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -82,10 +84,9 @@ private:
     void buildPartyPages();
     void buildButtons(QVBoxLayout *layout);
     void connectActions();
-    bool RunHandler(const std::function<void()> &handler);
     QTabWidget *currentSub() const;
     void loadProducts();
     void fillPartyDetails(QFormLayout *form);
     void setupTransactionColumns();
-    bool shown_ = false, closed_ = false;
+    bool closed_ = false;
 };

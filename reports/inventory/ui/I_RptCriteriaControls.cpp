@@ -76,9 +76,9 @@ TIvCodeRange::TIvCodeRange(TI_BaseRptDlgForm *form, DBButtonEdit *from, DBButton
         });
     }
     connect(from, &DBButtonEdit::buttonClicked, this,
-            [this] { form_->RunHandler([this] { search(this->from, this->to); }); });
+            [this] { RunHandler([this] { search(this->from, this->to); }); });
     connect(to, &DBButtonEdit::buttonClicked, this,
-            [this] { form_->RunHandler([this] { search(this->to, this->from); }); });
+            [this] { RunHandler([this] { search(this->to, this->from); }); });
     connect(from, &QLineEdit::editingFinished, this, [this] { follow(this->from, this->to); });
     connect(to, &QLineEdit::editingFinished, this, [this] { follow(this->to, this->from); });
 }
@@ -186,7 +186,7 @@ TIvProductPages::TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelecti
                 g->addWidget(label(p, QStringLiteral("Categor&y"), cxBtnEdtCat), 0, 0);
                 g->addWidget(cxBtnEdtCat, 0, 1);
                 connect(cxBtnEdtCat, &DBButtonEdit::buttonClicked, this,
-                        [this] { form_->RunHandler([this] { form_->PickCategory(cxBtnEdtCat, catKey); }); });
+                        [this] { RunHandler([this] { form_->PickCategory(cxBtnEdtCat, catKey); }); });
                 break;
             }
             case TIvSelection::Manufacturer: {
@@ -208,7 +208,7 @@ TIvProductPages::TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelecti
                 g->addWidget(label(p, QStringLiteral("&Manufacturer"), cxLkpCbManufCat), 1, 0);
                 g->addWidget(cxLkpCbManufCat, 1, 1);
                 connect(cxBtnEdtCatMan, &DBButtonEdit::buttonClicked, this, [this] {
-                    form_->RunHandler([this] { form_->PickCategory(cxBtnEdtCatMan, catKey); });
+                    RunHandler([this] { form_->PickCategory(cxBtnEdtCatMan, catKey); });
                 });
                 break;
             }
@@ -402,7 +402,7 @@ TIvValuePages::TIvValuePages(TI_BaseRptDlgForm *form, QWidget *above, QBoxLayout
     connect(cxRgMan, &QButtonGroup::idToggled, this,
             [this] { cxLkpCbManuf->setEnabled(cxRgMan->checkedId() == 1); });
     connect(cxBtnEdtCat, &DBButtonEdit::buttonClicked, this,
-            [this] { form_->RunHandler([this] { form_->PickCategory(cxBtnEdtCat, catKey); }); });
+            [this] { RunHandler([this] { form_->PickCategory(cxBtnEdtCat, catKey); }); });
     form->BindPageSelection(cxRgSelection);
 }
 

@@ -92,7 +92,7 @@ QLineEdit *categoryEdit(QWidget *parent, const QString &name, QCheckBox *&all, Q
         edit->setEnabled(!on);
         dots->setEnabled(!on);
     });
-    QObject::connect(dots, &QToolButton::clicked, edit, [edit, pick] { RunGuarded([&] { pick(edit); }); });
+    QObject::connect(dots, &QToolButton::clicked, edit, [edit, pick] { RunHandler([&] { pick(edit); }); });
     return edit;
 }
 

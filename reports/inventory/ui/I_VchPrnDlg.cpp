@@ -118,7 +118,7 @@ void TI_VchPrnDlgForm::cxbtnPrintClick() {
     cxbtnPrint->setEnabled(false);
     {
         WaitCursor wait;
-        RunGuarded([this] {
+        RunHandler([this] {
             TI_RptDataModule &m = module();
             m.SetPrintCompDet(cxchkPrintComp->isChecked());
             const int rptId =

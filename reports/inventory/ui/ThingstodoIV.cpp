@@ -42,7 +42,7 @@ DataGrid *listPage(QTabWidget *pages, const QString &name, const QString &captio
 
 }  // namespace
 
-TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : QWidget(parent) {
+TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : TScreenBase(parent) {
     setObjectName(QStringLiteral("TThingstodoIVForm"));
     setWindowTitle(QStringLiteral("Things to do!"));
     dsStock.SetDataSet(&data.cdsStock);
@@ -110,10 +110,6 @@ TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : QWidget(parent) {
 
 TThingstodoIVForm::~TThingstodoIVForm() {
     for (DataGrid *g : {grdReorder, grdDue, grdDocs, grdPdcReceipts, grdPdcIssues}) g->setDataSource(nullptr);
-}
-
-bool TThingstodoIVForm::RunHandler(const std::function<void()> &handler) {
-    return RunGuarded(handler);
 }
 
 void TThingstodoIVForm::FormCreate() {

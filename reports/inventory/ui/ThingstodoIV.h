@@ -6,6 +6,7 @@
 // in its entry screen, a re-order row in the product's quick information. Main thread only.
 
 #include "reports/inventory/IvThingsToDoData.h"
+#include "shell/ScreenBase.h"
 
 #include "platform/data/DataSource.h"
 
@@ -18,7 +19,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
-class TThingstodoIVForm : public QWidget {
+class TThingstodoIVForm : public TScreenBase {
     Q_OBJECT
 public:
     explicit TThingstodoIVForm(QWidget *parent = nullptr);
@@ -45,6 +46,5 @@ public:
     void btnExportClick();
 
 private:
-    bool RunHandler(const std::function<void()> &handler);
     void formatColumns();
 };
