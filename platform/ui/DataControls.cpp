@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Runs a commit from an event handler: an error (a refused value) is reported, never thrown into Qt.
@@ -37,6 +39,44 @@ void guarded(F &&f) {
 }
 
 }  // namespace
+
+// ---- look-up entries ------------------------------------------------------------------------------------
+
+int LookupEntryOf(const QList<QStringList> &entries, const QString &typed) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return kNoEntry;
+    for (int i = 0; i < entries.size(); ++i)
+        if (!entries[i].isEmpty() && entries[i].first().trimmed().compare(t, Qt::CaseInsensitive) == 0)
+            return i;
+    // Then by the whole text, its start, anywhere in it: the first rule that some entry meets decides.
+    const auto only = [&](auto meets) {
+        int found = kNoEntry;
+        for (int i = 0; i < entries.size(); ++i)
+            if (std::any_of(entries[i].begin(), entries[i].end(), [&](const QString &e) { return meets(e.trimmed()); })) {
+                if (found != kNoEntry)
+                    return kManyEntries;
+                found = i;
+            }
+        return found;
+    };
+    for (const auto &meets :
+         std::initializer_list<std::function<bool(const QString &)>>{
+             [&](const QString &e) { return e.compare(t, Qt::CaseInsensitive) == 0; },
+             [&](const QString &e) { return e.startsWith(t, Qt::CaseInsensitive); },
+             [&](const QString &e) { return e.contains(t, Qt::CaseInsensitive); }})
+        if (const int found = only(meets); found != kNoEntry)
+            return found;
+    return kNoEntry;
+}
+
+QString LookupRefusal(int entry, const QString &typed, const QString &what) {
+    const QString t = typed.trimmed();
+    if (entry == kManyEntries)
+        return QStringLiteral("'%1' names more than one %2: type the whole code or pick it from the list (F4).")
+            .arg(t, what);
+    return QStringLiteral("'%1' is not a %2: type a code of the list or pick one from it (F4).").arg(t, what);
+}
 
 // ---- DataEditor ------------------------------------------------------------------------------------------
 
@@ -763,8 +803,11 @@ void DBLookupCombo::applyFilter(const QString &text) {
         return;
     if (!view()->isVisible())
         QComboBox::showPopup();
-    // The first row that matches is the one Enter takes; the typed text stays as it was typed.
-    view()->setCurrentIndex(model()->index(0, modelColumn(), rootModelIndex()));
+    // The row the text names (its code before a part of a name) is the one Enter takes; with none
+    // named, none is marked. The typed text stays as it was typed.
+    const int named = LookupEntryOf(rows_, text);
+    const int shown = named >= 0 ? findData(named) : -1;
+    view()->setCurrentIndex(shown >= 0 ? model()->index(shown, modelColumn(), rootModelIndex()) : QModelIndex());
     lineEdit()->setText(typed);
     lineEdit()->setCursorPosition(cursor);
 }
@@ -831,15 +874,22 @@ void DBLookupCombo::focusOutEvent(QFocusEvent *event) {
         QComboBox::focusOutEvent(event);
         return;
     }
-    // Typed text that matches exactly one row picks it; otherwise the shown value is put back.
+    // Typed text picks the row it names; a text that names none is refused and the shown value put back.
     const QString typed = lineEdit()->text();
-    if (!readOnly_ && !typed.isEmpty()) {
-        const QList<int> hits = matches(typed);
-        Field *f = field();
-        const QVariant current = f ? f->Value() : QVariant();
-        if (hits.size() == 1 && keys_[hits[0]].toString() != current.toString() && userChanging()) {
-            setCurrentIndex(findData(hits[0]));
+    Field *f = field();
+    if (!readOnly_ && f && !typed.trimmed().isEmpty()) {
+        const QString current = f->IsNull() ? QString() : f->Value().toString();
+        int currentRow = -1;
+        for (int i = 0; i < keys_.size() && currentRow < 0; ++i)
+            if (!current.isEmpty() && keys_[i].toString() == current)
+                currentRow = i;
+        const bool asShown = currentRow >= 0 && !rows_[currentRow].isEmpty() && rows_[currentRow].first() == typed;
+        const int named = asShown ? currentRow : LookupEntryOf(rows_, typed);
+        if (named >= 0 && named != currentRow && userChanging()) {
+            setCurrentIndex(findData(named));
             guarded([this] { commit(); });
+        } else if (named < 0) {
+            reportUiError(LookupRefusal(named, typed, f->DisplayLabel()));
         }
     }
     if (!filling_)

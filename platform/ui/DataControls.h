@@ -38,6 +38,16 @@ public:
     }
 };
 
+// The entry of a look-up list that a typed text names, each entry given by the texts it shows (its code
+// first): the entry whose code is the text, ignoring case; else the one entry with a text that is it; else
+// the one entry with a text that starts with it; else the one entry with a text containing it.
+// kNoEntry when no entry has the text, kManyEntries when it could mean more than one.
+constexpr int kNoEntry = -1;
+constexpr int kManyEntries = -2;
+int LookupEntryOf(const QList<QStringList> &entries, const QString &typed);
+// The refusal of a typed text that names no single entry of the list called what.
+QString LookupRefusal(int entry, const QString &typed, const QString &what);
+
 class DataEditor {
 public:
     DataEditor();

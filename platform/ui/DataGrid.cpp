@@ -127,6 +127,9 @@ QVariant GridRow::value(const QString &fieldName) const {
     return dataSet_.ValueAt(recNo_, *f);
 }
 
+// The texts an entry of a look-up cell's list shows, its code first.
+constexpr int kEntryTextsRole = Qt::UserRole + 1;
+
 // ---- in-place editors --------------------------------------------------------------------------------
 
 namespace {
@@ -210,6 +213,7 @@ public:
                         QStringList texts;
                         for (Field *lf : shown) texts << list->ValueAt(r, *lf).toString();
                         e->addItem(texts.join(QStringLiteral("  |  ")), list->ValueAt(r, *key));
+                        e->setItemData(e->count() - 1, texts, kEntryTextsRole);
                     }
                 }
                 // A pick from the list leaves the keys with the cell, so that Enter goes on from it.
@@ -223,7 +227,10 @@ public:
                     e->completer()->setFilterMode(Qt::MatchContains);
                     e->completer()->setCaseSensitivity(Qt::CaseInsensitive);
                     e->completer()->setCompletionMode(QCompleter::PopupCompletion);
+                    // Enter in the suggestions takes one and goes on, as Enter in the cell does.
+                    e->completer()->popup()->installEventFilter(&grid_);
                 }
+                e->view()->installEventFilter(&grid_);
                 editor = e;
                 break;
             }
@@ -345,8 +352,8 @@ public:
         grid_.writeEditor(editor);
     }
 
-    // What the editor holds, as the field takes it.
-    QVariant valueOf(QWidget *editor, const QModelIndex &index) const {
+    // What the editor holds, as the field takes it; a text that names no entry of a look-up sets refusal.
+    QVariant valueOf(QWidget *editor, const QModelIndex &index, QString *refusal = nullptr) const {
         const GridColumn *c = grid_.model_->columnAt(index.column());
         QVariant v;
         if (auto *d = qobject_cast<QDateEdit *>(editor))
@@ -357,13 +364,23 @@ public:
             v = s->value();
         else if (auto *cb = qobject_cast<QComboBox *>(editor)) {
             if (c && editorOf(*c, grid_.fieldOf(*c)) == ColumnEditor::Lookup) {
-                // typed text that names exactly one entry picks it
-                int i = cb->findText(cb->currentText(), Qt::MatchExactly);
-                if (i < 0)
-                    i = cb->findText(cb->currentText(), Qt::MatchContains);
-                // a text that names no entry keeps the value, as the bound look-up box does
+                // An entry's own text (a pick from the list), else the entry the typed text names.
+                const QString typed = cb->currentText();
+                int i = cb->findText(typed, Qt::MatchExactly);
+                if (i < 0 && !typed.trimmed().isEmpty()) {
+                    QList<QStringList> entries;
+                    for (int n = 0; n < cb->count(); ++n) entries << cb->itemData(n, kEntryTextsRole).toStringList();
+                    i = LookupEntryOf(entries, typed);
+                    if (i < 0 && refusal) {
+                        Field *f = grid_.fieldOf(*c);
+                        *refusal = LookupRefusal(i, typed,
+                                                 !c->caption.isEmpty() ? c->caption
+                                                 : f                   ? f->DisplayLabel()
+                                                                       : c->fieldName);
+                    }
+                }
                 v = i >= 0 ? cb->itemData(i) : editor->property("gridStartValue");
-                if (cb->currentText().isEmpty())
+                if (typed.trimmed().isEmpty())
                     v = QVariant();
             } else {
                 v = cb->currentText();
@@ -1238,6 +1255,15 @@ void DataGrid::syncDataSetFromCurrent() {
 
 // ---- the cell editor's one road to its field ----------------------------------------------------------
 
+bool DataGrid::commitCellEditor() {
+    if (!editorOpen())
+        return true;
+    if (writeEditor(openEditor_))
+        return true;
+    showRefusal();
+    return false;
+}
+
 bool DataGrid::editorOpen() const {
     return openEditor_ && !openEditor_->isHidden() && editorIndex_.isValid();
 }
@@ -1256,7 +1282,12 @@ bool DataGrid::writeEditor(QWidget *editor) {
         return true;
     auto *delegate = static_cast<GridDelegate *>(view_->itemDelegate());
     const QModelIndex index = editorIndex_;
-    const QVariant value = delegate->valueOf(editor, index);
+    QString refused;
+    const QVariant value = delegate->valueOf(editor, index, &refused);
+    if (!refused.isEmpty()) {
+        refuse(std::make_exception_ptr(std::runtime_error(refused.toStdString())), refused);
+        return false;
+    }
     if (GridDelegate::unchanged(editor, value))
         return true;
     writing_ = true;
@@ -1519,9 +1550,14 @@ void DataGrid::setFindText(const QString &text) {
     if (findText_ == text)
         return;
     findText_ = text;
-    if (findFiltering_) {
+    if (findFiltering_)
         refresh();
-    } else if (!text.isEmpty()) {
+    // The row that has the text as a whole (its code before its other columns) is the one found, before
+    // the first row that contains it.
+    const int exact = exactFindRow();
+    if (exact >= 0) {
+        view_->setCurrentIndex(model_->index(exact, cursorColumn()));
+    } else if (!findFiltering_ && !text.isEmpty()) {
         for (int r = 0; r < model_->rowCount(); ++r) {
             const int recNo = model_->recNoAt(r);
             if (recNo > 0 && rowMatchesFind(recNo)) {
@@ -1571,6 +1607,22 @@ bool DataGrid::textMatches(const QString &cell, const QString &pattern) const {
         rx += QRegularExpression::escape(part) + QStringLiteral(".*");
     rx.chop(2);
     return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption).match(cell).hasMatch();
+}
+
+int DataGrid::exactFindRow() const {
+    const QString t = findText_.trimmed();
+    if (t.isEmpty() || findExtended_)
+        return -1;
+    QStringList fields;
+    for (const GridColumn &c : columns_)
+        if (c.visible && (findColumns_.isEmpty() || findColumns_.contains(c.fieldName, Qt::CaseInsensitive)))
+            fields << c.fieldName;
+    for (const QString &field : fields)
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (const int recNo = model_->recNoAt(r);
+                recNo > 0 && cellText(recNo, field).trimmed().compare(t, Qt::CaseInsensitive) == 0)
+                return r;
+    return -1;
 }
 
 bool DataGrid::rowMatchesFind(int recNo) const {
@@ -1976,14 +2028,33 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     }
     if (watched == view_)
         return handleKey(ke);
+    const int key = ke->key();
+    const bool ending =
+        key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    // The rows of a look-up cell (its list, its suggestions): Enter takes the highlighted row, if any, into
+    // the cell and goes on as Enter in the cell does; the list does not take it for a first Enter alone.
+    if (auto *cb = qobject_cast<QComboBox *>(openEditor_.data());
+        cb && (watched == cb->view() || (cb->completer() && watched == cb->completer()->popup()))) {
+        if (!ending)
+            return false;
+        auto *rows = static_cast<QAbstractItemView *>(watched);
+        const QModelIndex picked = rows->currentIndex();
+        if (watched == cb->view()) {
+            if (picked.isValid())
+                cb->setCurrentIndex(picked.row());
+            cb->hidePopup();
+        } else {
+            if (picked.isValid())
+                cb->setEditText(picked.data(cb->completer()->completionRole()).toString());
+            cb->completer()->popup()->hide();
+        }
+        return eventFilter(cb, event);
+    }
     // a cell editor
     auto *editor = qobject_cast<QWidget *>(watched);
     if (!editor)
         return false;
-    const int key = ke->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        if (auto *cb = qobject_cast<QComboBox *>(editor); cb && cb->view()->isVisible())
-            return false;
+    if (ending) {
         const QPointer<QWidget> guard = editor;
         if (!writeEditor(editor)) {
             // Refused: said once, the editor stays on what was typed and no line is started.

@@ -164,11 +164,16 @@ public:
     void setEnterMovesToNextCell(bool on) { enterMoves_ = on; }
     void setDeleteConfirmation(bool on) { deleteConfirmation_ = on; }
     void focusFirstCellOfCurrentRow();
+    // On from the current cell as Enter goes: the next cell that takes typing, else the next line's first,
+    // else a new line where the grid takes them.
+    void moveToNextCell();
     // The dataset row of the highlighted line; 0 when no row is highlighted (none shown).
     int currentRecNo() const;
     void editCurrentCell();
     // The open cell editor is closed without writing its text (the row is being filled another way).
     void closeCellEditor();
+    // What the open cell editor holds is written into its field; false when the field refused it (said).
+    bool commitCellEditor();
 
     // ---- footer and group summaries
     void setFooterVisible(bool on);
@@ -273,7 +278,6 @@ private:
     void updateFooter();
     void updateBands();
     void updateFilterBar();
-    void moveToNextCell();
     void startFirstLine(Qt::FocusReason reason);
     bool handleKey(QKeyEvent *event);
     void showHeaderFilterMenu(int section);
@@ -284,6 +288,7 @@ private:
     // format its cells show.
     QString summaryFormat(const GridColumn &column, const QString &own, SummaryKind kind) const;
     bool textMatches(const QString &cell, const QString &pattern) const;
+    int exactFindRow() const;  // the view row whose find column holds the find text as a whole, else -1
     Field *fieldOf(const GridColumn &column) const;
 
     FunctionLink link_;

@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace keyentry {
@@ -80,6 +83,85 @@ inline QStringList tabStopsUntil(QWidget *stop, int limit = 40) {
     }
     return {};
 }
+
+// Keys as the window system delivers them, one at each turn of the event loop: to the open popup (a box's
+// rows, a completer's list), else to the window that has the keyboard. A key that opens a modal window
+// (a search dialog) does not hold up the rest: they go into that window, as a typist's keys do. run()
+// waits until every step is taken; a step may also be a check made between two keys.
+class Typist {
+public:
+    Typist &type(const QString &text) {
+        for (const QChar ch : text) {
+            const char latin = ch.toLatin1();
+            const Qt::Key key = latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
+            steps_.push_back({key, QString(ch), ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, {}});
+        }
+        return *this;
+    }
+    Typist &key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        steps_.push_back({key, QString(), modifiers, {}});
+        return *this;
+    }
+    Typist &then(std::function<void()> check) {
+        steps_.push_back({0, QString(), Qt::NoModifier, std::move(check)});
+        return *this;
+    }
+    // True when every step was taken in time.
+    bool run(int timeoutMs = 20000) {
+        next_ = 0;
+        finished_ = false;
+        schedule();
+        const bool done = QTest::qWaitFor([&] { return finished_; }, timeoutMs);
+        QApplication::processEvents();
+        return done;
+    }
+
+private:
+    struct Step {
+        int key;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> check;
+    };
+    // Each step from a timer of its own, the next one set going first: a key that opens a modal window
+    // holds its own timer until the window closes, and the keys after it go into that window.
+    void schedule() {
+        QTimer::singleShot(15, &context_, [this] { takeStep(); });
+    }
+    void takeStep() {
+        if (next_ >= steps_.size()) {
+            finished_ = true;
+            return;
+        }
+        const Step step = steps_[next_++];
+        schedule();
+        if (step.check) {
+            step.check();
+            return;
+        }
+        QWidget *to = QApplication::activePopupWidget();
+        if (!to && QApplication::focusWidget())
+            to = QApplication::focusWidget()->window();
+        if (!to)
+            to = QApplication::activeWindow();
+        if (!to && home_) {
+            // A window system gives the window back its activation when a dialog over it closes; the
+            // offscreen platform does not.
+            home_->activateWindow();
+            QApplication::setActiveWindow(home_);
+            to = home_;
+        }
+        if (!home_ && to && !to->isModal() && !(to->windowFlags() & Qt::Popup))
+            home_ = to;
+        if (to && to->windowHandle())
+            QTest::sendKeyEvent(QTest::Click, to->windowHandle(), Qt::Key(step.key), step.text, step.modifiers);
+    }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    bool finished_ = false;
+    QPointer<QWidget> home_;
+    QObject context_;
+};
 
 // Every message shown as the program shows it: a real modal box that takes the focus from what the user
 // was typing in, read for a moment and closed with its default button; the texts are kept in order. The

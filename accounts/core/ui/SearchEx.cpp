@@ -63,6 +63,7 @@ struct ResultChain {
 
 ResultChain NormalChain, AdvancedChain;
 QString CurrentFrmName, CurrentFrmKey;
+QString TypedStart;  // TSearchTyped
 
 enum class Kind { OneKey, TwoQuery, MultiKey, ResultSet, Text, MultiPick, Record };
 
@@ -570,6 +571,11 @@ struct TSearchExForm::Call {
                                                                                                         : 0);
         dlg->icbFindFilterColumnsChange();
         dlg->cxgrdSearch->focusFindPanel();
+        if (const QString typed = TSearchTyped::take(); !typed.isEmpty()) {
+            dlg->cxgrdSearch->setFindText(typed);
+            dlg->cxgrdSearch->findEdit()->deselect();
+            dlg->cxgrdSearch->findEdit()->end(false);
+        }
 
         const int answer = ExecModal(*dlg);
         const bool ok = answer == QDialog::Accepted;
@@ -744,4 +750,14 @@ bool TSearchExForm::SearchRecord(DataSet &Ds, const QString &KeyFName, const QSt
     if (!call.run() || !call.chosen)
         return false;
     return Ds.Locate(KeyFName, valueOf(call.chosen, KeyFName), 0);
+}
+
+TSearchTyped::TSearchTyped(const QString &text) : before_(std::exchange(TypedStart, text)) {}
+
+TSearchTyped::~TSearchTyped() {
+    TypedStart = before_;
+}
+
+QString TSearchTyped::take() {
+    return std::exchange(TypedStart, QString());
 }

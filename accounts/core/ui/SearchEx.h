@@ -153,3 +153,19 @@ private:
 
 // The current dialog of a search in progress (null between searches).
 extern TSearchExForm *SearchExForm;
+
+// While it lives, the next search dialog starts its find box with text: what the user typed where the code
+// goes (the key that opened the search, a code that names no row), so that nothing typed is lost and the
+// keys that follow go on with it.
+class TSearchTyped {
+public:
+    explicit TSearchTyped(const QString &text);
+    ~TSearchTyped();
+    TSearchTyped(const TSearchTyped &) = delete;
+    TSearchTyped &operator=(const TSearchTyped &) = delete;
+    // The text, once: the dialog that takes it leaves none for a search after it.
+    static QString take();
+
+private:
+    QString before_;
+};

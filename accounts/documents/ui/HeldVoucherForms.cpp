@@ -246,7 +246,11 @@ bool THeldVoucherForm::GridEditKeyDown(QKeyEvent *key) {
     }
     if (c->fieldName == QLatin1String("AC_CODE") && !key->text().trimmed().isEmpty() &&
         data_.Lines().Active() && text(data_.Lines(), "AC_CODE").trimmed().isEmpty()) {
+        // The key typed starts the search's text; a code taken goes on along the line, as Enter does.
+        const TSearchTyped start(key->text());
         LineAccountButtonClick();
+        if (!text(data_.Lines(), "AC_CODE").trimmed().isEmpty())
+            cxgrdAcEntry->moveToNextCell();
         return true;
     }
     return false;

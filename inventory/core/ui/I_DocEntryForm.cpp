@@ -426,6 +426,7 @@ void TI_DocEntryForm::ProductCodeTyped() {
     const QString typed = text(l, "PRODCODE").trimmed();
     const qint32 key = typed.isEmpty() ? 0 : iv().ProductOfTypedCode(typed, side_.refuseKits);
     if (key <= 0) {
+        const TSearchTyped start(typed);  // the search goes on from what was typed
         ProductSearch();
         return;
     }

@@ -118,6 +118,7 @@ void TIvLineEntry::CodeTyped(const QString &typed) {
     }
     const qint32 prod = I_DataModule->ProductOfTypedCode(code, false);
     if (prod <= 0) {
+        const TSearchTyped start(code);  // the search goes on from what was typed
         Search();
         return;
     }

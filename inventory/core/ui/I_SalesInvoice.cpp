@@ -912,7 +912,12 @@ void TI_SalesInvoiceForm::dsDetEntryDataChange(Field *field) {
         ~Done() { flag = false; }
     } done{enteringCode_};
     if (!ivlines::EnterLineCode(l, typed, LocKey1))
-        QTimer::singleShot(0, this, [this] { RunHandler([this] { ShowProductSearch(); }); });
+        QTimer::singleShot(0, this, [this, typed] {
+            RunHandler([this, &typed] {
+                const TSearchTyped start(typed);  // the search goes on from what was typed
+                ShowProductSearch();
+            });
+        });
 }
 
 void TI_SalesInvoiceForm::ShowSerialNumbers() {

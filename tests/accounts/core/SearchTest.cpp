@@ -511,7 +511,8 @@ TEST_F(SearchTest, TransactionDetailsCloseKeepsAndCancelDropsThePendingRow) {
 }
 
 // Enter in the find box takes the row the grid shows highlighted, as the user typed it: the rows the text
-// leaves, the first match where the box only moves, nothing while no row is shown. The dialog runs modally
+// leaves, the first match where the box only moves, nothing while no row is shown; a row whose code is
+// the text typed whole before the rows that contain it. The dialog runs modally
 // as the program runs it, the keys typed into it.
 TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
     struct Case {
@@ -524,7 +525,12 @@ TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
         {"the box only moves to the first match", false, {"Wes"}, "W"},
         {"no row shown: Enter takes nothing, the text corrected then does", true, {"Nowhere", "\bNor"}, "N"},
         {"no row shown at all", true, {"zz"}, nullptr},
+        {"a code typed whole before a code that holds it", true, {"VA"}, "VA"},
+        {"the box only moves: to the code typed whole", false, {"va"}, "VA"},
     };
+    // (XVA comes first in the rows and holds VA)
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('XVA', 'Export', 'T2')"));
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('VA', 'Value', 'T1')"));
     // read whole, and by pages of two rows (the typed text then narrows the query on the server)
     for (const int pageRows : {100, 2})
     for (const Case &c : cases) {

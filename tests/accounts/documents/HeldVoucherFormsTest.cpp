@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -234,4 +235,39 @@ TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     press(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(totals(), none);
     form->btnUndo->click();
+}
+
+// A template line typed as a clerk types it: the code typed into the empty account cell opens the account
+// search on what was typed (its first key included), Enter there takes the account and goes on along the
+// line, so the narration typed next lands in the narration.
+TEST_F(HeldVoucherFormsTest, AnAccountTypedIntoAnEmptyCellGoesThroughTheSearchAndOnAlongTheLine) {
+    using namespace keyentry;
+    RecurringTranCode = 6;
+    TSearchExForm::AcctConnection = &AcctDataConnection();
+    auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
+    ModalMessageBoxes messages;
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->btnNew->click();
+    form->cxbtnAdd->click();
+    DataGrid *g = form->cxgrdAcEntry;
+    ASSERT_EQ(focusedField(g), QLatin1String("grid:AC_CODE"));
+    QString searchText;
+    Typist keys;
+    keys.type(QStringLiteral("5")).then([&] {
+            if (auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget()))
+                searchText = d->cxgrdSearch->findEdit()->text();
+        })
+        .type(QStringLiteral("2010001"))
+        .key(Qt::Key_Return)
+        .type(QStringLiteral("Rent"))
+        .key(Qt::Key_Return);
+    ASSERT_TRUE(keys.run());
+    DataSet &l = form->Data.Lines();
+    EXPECT_EQ(searchText, QLatin1String("5"));
+    EXPECT_EQ(l.FieldByName(QStringLiteral("AC_CODE")).AsString(), QLatin1String("52010001"));
+    EXPECT_EQ(l.FieldByName(QStringLiteral("NARRATION")).AsString(), QLatin1String("Rent"));
+    EXPECT_EQ(focusedField(g), QLatin1String("grid:DEPTCODE"));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
 }

@@ -224,8 +224,8 @@ TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
     EXPECT_EQ(QApplication::focusWidget(), form->chkUpperCase);
 }
 
-// The storage locations typed into their grid: a location name that matches no location leaves the
-// line's location as it was, the opening stock cell takes a number and no letters, and Escape closes a
+// The storage locations typed into their grid: a location name that matches no location is refused and
+// Escape leaves the line's location as it was; the opening stock cell takes a number and no letters, and Escape closes a
 // cell's editor leaving the cell as it was.
 TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
     auto *form = open<TI_ProductForm>();
@@ -258,6 +258,10 @@ TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
     ASSERT_GT(loc, 0);
     keyentry::typeText(QStringLiteral("Nowhere"));
     keyentry::press(Qt::Key_Return);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.first().startsWith("'Nowhere' is not a")) << boxes.shown.first().toStdString();
+    ASSERT_TRUE(cellEditor());
+    keyentry::press(Qt::Key_Escape);
     EXPECT_EQ(cell(0, locCol).toInt(), loc);
 
     cellOn(0, openCol);
@@ -276,14 +280,14 @@ TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
     EXPECT_FALSE(cellEditor());
     EXPECT_EQ(keyentry::focusedField(g), QStringLiteral("grid:LPKGOSTOCK"));
     EXPECT_EQ(cell(0, openCol).toDouble(), 15);
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join('|').toStdString();
 
     // A sum left unfinished is refused and keeps its editor; Escape then leaves the cell as it was.
     cellOn(1, openCol);
     const QVariant before = cell(1, openCol);
     keyentry::typeText(QStringLiteral("5+"));
     keyentry::press(Qt::Key_Return);
-    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.size(), 2);
     ASSERT_TRUE(cellEditor());
     keyentry::press(Qt::Key_Escape);
     EXPECT_FALSE(cellEditor());

@@ -166,3 +166,95 @@ TEST_F(GridEntry, APostWithARefusedValueInTheEditorStops) {
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();  // the poster says it
     ds.Cancel();
 }
+
+namespace {
+
+// Lines of CODE, TAX (a code picked from the tax list), PRICE; the tax list has codes that hold one another.
+struct LookupEntry : ::testing::Test {
+    DataSet ds{QStringLiteral("cdsLines")};
+    DataSet taxes{QStringLiteral("cdsTaxes")};
+    DataSource src;
+    QWidget window;
+    DataGrid *grid = new DataGrid(&window);
+
+    void SetUp() override {
+        taxes.FieldDefs() = {MakeFieldDef("TAX_CODE", FieldType::String, 10),
+                             MakeFieldDef("TAX_NAME", FieldType::String, 30)};
+        taxes.CreateDataSet();
+        for (const auto &[code, name] : {std::pair{"EVAT", "Export VAT"}, std::pair{"VAT", "Value added tax"},
+                                         std::pair{"VAT5", "Reduced rate"}, std::pair{"ZERO", "Zero rated"}})
+            taxes.AppendRecord({code, name});
+        taxes.MergeChangeLog();
+        ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10), MakeFieldDef("TAX", FieldType::String, 10),
+                          MakeFieldDef("PRICE", FieldType::Float)};
+        ds.CreateDataSet();
+        ds.AppendRecord({"A", "ZERO", 1.0});
+        ds.MergeChangeLog();
+        ds.First();
+        src.SetDataSet(&ds);
+        grid->setDataSource(&src);
+        grid->addColumn(QStringLiteral("CODE"), QStringLiteral("Code"));
+        GridColumn &tax = grid->addColumn(QStringLiteral("TAX"), QStringLiteral("Tax"));
+        tax.lookupList = &taxes;
+        tax.lookupKeyField = QStringLiteral("TAX_CODE");
+        tax.lookupListFields = QStringLiteral("TAX_CODE;TAX_NAME");
+        grid->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price"));
+        grid->columnsChanged();
+        grid->setEditable(true);
+        window.resize(600, 300);
+        grid->resize(600, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        setUiErrorReporter([](const QString &m) { MessageDlg(m, mtError, mbOK); });
+    }
+    void TearDown() override { setUiErrorReporter(nullptr); }
+};
+
+}  // namespace
+
+// Keys typed over the filled tax cell, as the window system delivers them (to the suggestions when they
+// are open): the first key starts the new text; one Enter takes the entry the text names, a code before
+// a name that holds it, and goes on to the price; a text that names no single entry is refused there with
+// a message and the cell keeps its tax.
+TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
+    const struct {
+        const char *typed;
+        bool down;  // Down in the suggestions before Enter
+        const char *tax;
+        const char *message;  // the start of the refusal; empty: none
+    } cases[] = {
+        {"VAT", false, "VAT", ""},       {"vat", false, "VAT", ""},
+        {"export", false, "EVAT", ""},   {"reduced", false, "VAT5", ""},
+        {"t", true, "EVAT", ""},         {"t", false, "ZERO", "'t' names more than one Tax"},
+        {"J001", false, "ZERO", "'J001' is not a Tax"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ModalMessageBoxes boxes;
+        ds.First();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("TAX")).SetAsString(QStringLiteral("ZERO"));
+        ds.Post();
+        grid->view()->setFocus();
+        grid->view()->setCurrentIndex(grid->model()->index(0, grid->model()->columnOfField(QStringLiteral("TAX"))));
+        Typist keys;
+        keys.type(QLatin1String(c.typed));
+        if (c.down)
+            keys.key(Qt::Key_Down);
+        keys.key(Qt::Key_Return);
+        ASSERT_TRUE(keys.run());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("TAX")).AsString(), QLatin1String(c.tax));
+        if (*c.message) {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown.first().startsWith(QLatin1String(c.message))) << boxes.shown.first().toStdString();
+            EXPECT_EQ(focusedField(grid), QLatin1String("grid:TAX"));
+            press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+            EXPECT_EQ(focusedField(grid), QLatin1String("grid:PRICE"));
+        }
+        if (ds.IsEditing())
+            ds.Cancel();
+    }
+}
