@@ -751,6 +751,8 @@ public:
     static void ValidateVoucherDiscount(Field &Sender);
     // DISC_PERC of a header without an amount: no discount amount.
     static void ValidateVoucherDiscountPerc(Field &Sender);
+    // A discount percentage below 0 or over 100 is refused.
+    static void RefuseDiscountPercentOutOfRange(const Field &percent);
     // CURRENCY_CODE: CONV_RATE the currency's rate (1 for the base currency), the display decimals the
     // currency's; the header discount cleared when clearDiscount.
     void ValidateVoucherCurrency(Field &Sender, bool clearDiscount);

@@ -305,6 +305,7 @@ void TdmAccounts::cdsTranDetTransFC_AMOUNTChange(Field &Sender) {
 void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {
     if (lineDiscPercSuspended_)
         return;
+    RefuseDiscountPercentOutOfRange(Sender);
     DataSet &l = Sender.Owner();
     const qint16 d =
         GetDecimal(cdsTranHdrTrans.Active() ? S(cdsTranHdrTrans, "CURRENCY_CODE") : FAC_BaseCurrency);

@@ -123,7 +123,15 @@ void TdmAccounts::ValidateVoucherDiscount(Field &Sender) {
         throw EMvException(QStringLiteral("Discount should be greater than zero"));
 }
 
+void TdmAccounts::RefuseDiscountPercentOutOfRange(const Field &percent) {
+    const double p = percent.AsFloat();
+    if (p < 0 || p > 100)
+        throw EMvException(QStringLiteral("A discount is a percentage from 0 to 100: %1 % is refused.")
+                               .arg(percent.AsString()));
+}
+
 void TdmAccounts::ValidateVoucherDiscountPerc(Field &Sender) {
+    RefuseDiscountPercentOutOfRange(Sender);
     DataSet &h = Sender.Owner();
     if (C(h, "FC_AMOUNT") == Currency())
         F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);

@@ -566,6 +566,8 @@ TEST_F(VoucherRulesTest, LineChecksInTheirOrder) {
         {"FC_AMOUNT", -5.0, QStringLiteral("Cannot accept negative amount")},
         {"DISC_FC_AMOUNT", -1.0, QStringLiteral("Discount less than zero not allowed")},
         {"DISC_FC_AMOUNT", 50.0, QStringLiteral("Cannot accept discount more than amount")},
+        {"DISC_PERC", 5000.0, QStringLiteral("A discount is a percentage from 0 to 100: 5000 % is refused.")},
+        {"DISC_PERC", -1.0, QStringLiteral("A discount is a percentage from 0 to 100: -1 % is refused.")},
         {"DEPTCODE", QStringLiteral("NOPE"), QStringLiteral("Invalid Department")},
         {"JOB_NO", QStringLiteral("J9"), QStringLiteral("Invalid Job No")},
         {"JOB_NO", QStringLiteral("J2"),
