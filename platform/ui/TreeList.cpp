@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 DataTreeList::DataTreeList(QWidget *parent) : QTreeView(parent), model_(new QStandardItemModel(this)) {
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,6 +133,27 @@ QStringList DataTreeList::pathOf(const QVariant &key) const {
     return path;
 }
 
+QString DataTreeList::textOf(const QVariant &key) const {
+    const QStandardItem *item = key.isValid() ? itemOf(key) : nullptr;
+    return item ? item->text() : QString();
+}
+
+QList<QPair<QVariant, QStringList>> DataTreeList::entries() const {
+    QList<QPair<QVariant, QStringList>> out;
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < model_->rowCount(parent); ++r) {
+            const QModelIndex first = model_->index(r, 0, parent);
+            QStringList texts;
+            for (int c = 0; c < model_->columnCount(parent); ++c)
+                texts << model_->index(r, c, parent).data().toString();
+            out.append({first.data(Qt::UserRole), texts});
+            walk(first);
+        }
+    };
+    walk(QModelIndex());
+    return out;
+}
+
 void DataTreeList::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit keyChosen(currentKey());
@@ -148,6 +172,11 @@ DBTreeCombo::DBTreeCombo(QWidget *parent) : DBButtonEdit(parent), popup_(new QWi
     connect(tree_, &DataTreeList::keyChosen, this, [this](const QVariant &key) {
         popup_->hide();
         choose(key);
+    });
+    // The nodes' texts known once the tree is built: the value shows as its text, unless being typed.
+    connect(tree_, &DataTreeList::rebuilt, this, [this] {
+        if (!hasFocus() || !isModified())
+            reload();
     });
 }
 
@@ -169,22 +198,51 @@ void DBTreeCombo::showTree() {
     tree_->setFocus();
 }
 
-void DBTreeCombo::showValue(Field *f) {
-    setText(f ? f->DisplayText() : QString());
-}
-
-void DBTreeCombo::storeValue(Field &f) {
-    if (text() != f.DisplayText())
-        f.SetText(text());
-}
-
 void DBTreeCombo::choose(const QVariant &key) {
     if (!key.isValid() || !userChanging())
         return;
-    setText(key.toString());
+    chosen_ = key;
+    setText(tree_->textOf(key));
     try {
         commit();
     } catch (const std::exception &e) {
         reportUiError(e);
     }
+}
+
+void DBTreeCombo::showValue(Field *f) {
+    if (!f || f->IsNull()) {
+        setText(QString());
+        return;
+    }
+    const QString text = tree_->textOf(f->Value());
+    setText(text.isEmpty() ? f->DisplayText() : text);
+}
+
+void DBTreeCombo::storeValue(Field &f) {
+    const QVariant chosen = std::exchange(chosen_, QVariant());
+    const QString typed = text().trimmed();
+    if (chosen.isValid()) {
+        f.SetValue(chosen);
+    } else if (typed.isEmpty()) {
+        f.Clear();
+    } else if (f.IsNull() || (typed != tree_->textOf(f.Value()) && typed != f.DisplayText())) {
+        const QList<QPair<QVariant, QStringList>> nodes = tree_->entries();
+        QList<QStringList> texts;
+        for (const auto &n : nodes) texts << n.second;
+        const int entry = LookupEntryOf(texts, typed);
+        if (entry < 0)
+            throw DataSetError(
+                LookupRefusal(entry, typed, entryName_.isEmpty() ? f.DisplayLabel() : entryName_));
+        f.SetValue(nodes[entry].first);
+    }
+    showValue(&f);
+}
+
+void DBTreeCombo::focusOutEvent(QFocusEvent *event) {
+    if (popup_->isVisible()) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    DBTextEdit::focusOutEvent(event);
 }

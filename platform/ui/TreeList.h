@@ -25,6 +25,9 @@ public:
     QVariant currentKey() const;
     bool selectKey(const QVariant &key);            // false when the key is not in the tree
     QStringList pathOf(const QVariant &key) const;  // keys from the root down to key
+    QString textOf(const QVariant &key) const;      // the first shown text of key's node; empty when absent
+    // Every node, depth first: its key and the texts it shows.
+    QList<QPair<QVariant, QStringList>> entries() const;
     QStandardItemModel *treeModel() const { return model_; }
 
 signals:
@@ -55,14 +58,21 @@ public:
     void showTree();
     DataTreeList *tree() const { return tree_; }
     void choose(const QVariant &key);  // as if the user picked key in the drop-down
+    // What an entry of the tree is called in a refusal of a typed text ("category"); the field's label
+    // when not set.
+    void setEntryName(const QString &name) { entryName_ = name; }
 
 protected:
-    // The field's display text (a category's name, not its key) whether focused or not; a text typed
-    // over it is what the field takes.
+    // The box shows the chosen node's text (the field's display text before the tree is built), focused or
+    // not; a typed text is taken as LookupEntryOf finds it among the nodes' texts, a text that names none
+    // is refused.
     void showValue(Field *field) override;
     void storeValue(Field &field) override;
+    void focusOutEvent(QFocusEvent *event) override;  // not to its own drop-down: a pick follows
 
 private:
     QWidget *popup_;
+    QVariant chosen_;  // the key picked in the drop-down, on its way into the field
+    QString entryName_;
     DataTreeList *tree_;
 };

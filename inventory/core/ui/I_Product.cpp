@@ -214,6 +214,7 @@ void TI_ProductForm::buildHead(QVBoxLayout *into) {
     bind(lcbDefaultUnit, "PUNITKEY");
     tcbCategory = new DBTreeCombo(head);
     tcbCategory->setObjectName(QStringLiteral("tcbCategory"));
+    tcbCategory->setEntryName(QStringLiteral("category"));
     bind(tcbCategory, "CATKEY");
     edtDesc = new DBTextEdit(head);
     edtDesc->setObjectName(QStringLiteral("edtDesc"));

@@ -340,3 +340,35 @@ TEST_F(ProductFormTest, AStoredProductInEditShowsItsCategoryAndKeepsALocationInU
     EXPECT_EQ(f(iv().cdsProdLoc, "LOCKEY").AsInteger(), Loc1);
     form->btnUndo->click();
 }
+
+// The category typed by its name becomes the product's (its key stored, its name shown); a name that is no
+// category is refused, naming it; one picked in the drop-down shows by its name too.
+TEST_F(ProductFormTest, TheCategoryTypedByItsNameOrPickedShowsTheName) {
+    exec(QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC, PARENTID) VALUES (11, 'Groceries', 1)"));
+    auto *form = open<TI_ProductForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->btnNew->click();
+    keyentry::ModalMessageBoxes boxes;
+    const auto typeCategory = [&](const char *text) {
+        form->tcbCategory->setFocus();
+        form->tcbCategory->selectAll();
+        keyentry::typeText(QLatin1String(text));
+        keyentry::press(Qt::Key_Tab);
+    };
+    typeCategory("Groceries");
+    EXPECT_EQ(f(p(), "CATKEY").AsInteger(), 11);
+    EXPECT_EQ(form->tcbCategory->text(), QStringLiteral("Groceries"));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    typeCategory("Nuts");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.first().startsWith("'Nuts' is not a category")) << boxes.shown.first().toStdString();
+    EXPECT_EQ(f(p(), "CATKEY").AsInteger(), 11);
+    form->tcbCategory->setFocus();
+    form->tcbCategory->showTree();
+    ASSERT_TRUE(form->tcbCategory->tree()->selectKey(2));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(f(p(), "CATKEY").AsInteger(), 2);
+    EXPECT_EQ(form->tcbCategory->text(), QStringLiteral("General Items"));
+    EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join('|').toStdString();
+}
