@@ -77,10 +77,21 @@ void TE_AddDedData::Add() {
 
 void TE_AddDedData::Save() {
     if (cdsRows.IsEditing()) {
-        const bool incomplete = F(cdsRows, "AC_CODE").AsString().isEmpty() ||
-                                F(cdsRows, "PAYMENTID").IsNull() || F(cdsRows, "AMOUNT").IsNull();
-        if (incomplete)
+        // A line left untouched goes; one begun is saved whole or refused, naming what it still lacks.
+        const std::pair<const char *, const char *> needed[] = {
+            {"AC_CODE", "Employee"}, {"PAYMENTID", "Payment"}, {"AMOUNT", "Amount"}};
+        QStringList missing;
+        bool begun = !F(cdsRows, "NARRATION").AsString().trimmed().isEmpty();
+        for (const auto &[field, caption] : needed) {
+            const bool empty = F(cdsRows, field).IsNull() || F(cdsRows, field).AsString().trimmed().isEmpty();
+            if (empty)
+                missing << QLatin1String(caption);
+            begun = begun || !empty;
+        }
+        if (!begun)
             cdsRows.Cancel();
+        else if (!missing.isEmpty())
+            throw InitError(QStringLiteral("Enter the %1 of the line, or Undo it.").arg(missing.join(QStringLiteral(", "))));
         else
             cdsRows.Post();
     }

@@ -10,8 +10,11 @@
 #include "platform/sys/IniFile.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFormLayout>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDoubleSpinBox>
@@ -2311,4 +2314,84 @@ void DataGrid::exportToXml(const QString &path) const {
     x.writeEndElement();
     x.writeEndDocument();
     writeTextFile(path, out);
+}
+
+// ---- commands and the field being typed ---------------------------------------------------------------
+
+namespace {
+
+// The caption the screen gives an editor: its form row's label or a label that is its buddy, else the
+// field's own label.
+QString captionOf(QWidget *editor, const Field *f) {
+    const auto clean = [](QString t) { return t.remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed(); };
+    if (QWidget *parent = editor->parentWidget()) {
+        for (auto *form : parent->findChildren<QFormLayout *>())
+            if (auto *label = qobject_cast<QLabel *>(form->labelForField(editor)); label && !label->text().isEmpty())
+                return clean(label->text());
+        for (auto *label : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == editor && !label->text().isEmpty())
+                return clean(label->text());
+    }
+    return f ? f->DisplayLabel() : editor->objectName();
+}
+
+// A command given while the keyboard stays in a field (its key, Alt+S, a shortcut; a click on a button
+// that takes no focus) finds what the field holds written, as leaving the field writes it. A value the
+// field refuses is said, naming the field, and the command is not given.
+class CommitBeforeCommand : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        bool command = false;
+        if (event->type() == QEvent::Shortcut) {
+            command = qobject_cast<QAbstractButton *>(watched) || qobject_cast<QAction *>(watched);
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            command = button && button->isEnabled() && !(button->focusPolicy() & Qt::ClickFocus);
+            // (the buttons of an editor or a grid, such as a field's search button, are parts of them)
+            for (QWidget *w = button ? button->parentWidget() : nullptr; w && command; w = w->parentWidget())
+                command = !dynamic_cast<DataEditor *>(w) && !qobject_cast<DataGrid *>(w);
+        }
+        return command && !givesUpEntry(watched) && !CommitFieldBeingTyped();
+    }
+
+private:
+    // A command that gives up what is being typed (Undo, Cancel, Close) is never held up by it.
+    static bool givesUpEntry(QObject *command) {
+        QString caption;
+        if (auto *b = qobject_cast<QAbstractButton *>(command))
+            caption = b->text();
+        else if (auto *a = qobject_cast<QAction *>(command))
+            caption = a->text();
+        caption = caption.remove(QLatin1Char('&')).trimmed();
+        for (const char *word : {"Undo", "Cancel", "Close", "Exit"})
+            if (caption.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+};
+
+void installCommitBeforeCommand() {
+    qApp->installEventFilter(new CommitBeforeCommand(qApp));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installCommitBeforeCommand)
+
+bool CommitFieldBeingTyped() {
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<DataGrid *>(w))
+            return grid->commitCellEditor();
+        if (auto *editor = dynamic_cast<DataEditor *>(w)) {
+            try {
+                editor->commit();
+            } catch (const std::exception &e) {
+                reportUiError(QStringLiteral("%1: %2").arg(captionOf(w, editor->field()), exceptionText(e)));
+                return false;
+            }
+            return true;
+        }
+    }
+    return true;
 }

@@ -349,6 +349,11 @@ private:
     QString refusalText_;
 };
 
+// The field that has the keyboard (a bound editor or a grid cell being typed) writes what it holds, as leaving
+// it would; false when the field refused it (said, naming the field). Every button pressed by its key or
+// without taking the focus, and every shortcut, comes after it.
+bool CommitFieldBeingTyped();
+
 // Write failure of a text, HTML or XML export.
 class MolvoUiError : public std::runtime_error {
 public:

@@ -8,6 +8,7 @@
 #include "payroll/E_Timesheet.h"
 #include "payroll/E_TimesheetDb.h"
 #include "payroll/E_TimesheetPost.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
@@ -109,9 +110,18 @@ TEST_F(MonthPayTest, AdditionsAndDeductionsOfAMonth) {
     data.cdsRows.FieldByName("PAYMENTID").SetAsInteger(5);
     data.cdsRows.FieldByName("AMOUNT").SetAsFloat(50);
     data.cdsRows.Post();
-    data.Add();  // no amount: dropped without a word
+    data.Add();  // no amount: refused, naming it, and kept until given up
     data.cdsRows.FieldByName("AC_CODE").SetAsString("1205A001");
     data.cdsRows.FieldByName("PAYMENTID").SetAsInteger(3);
+    try {
+        data.Save();
+        ADD_FAILURE() << "a line without an amount was taken";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(exceptionText(e).contains("Amount")) << exceptionText(e).toStdString();
+    }
+    EXPECT_TRUE(data.cdsRows.IsEditing());
+    EXPECT_EQ(count("select count(*) from E_PAYTRANS where FIN_YR_CODE = 1 and PERIOD = 3"), 0);
+    data.cdsRows.Cancel();
     data.Save();
     EXPECT_EQ(count("select count(*) from E_PAYTRANS where FIN_YR_CODE = 1 and PERIOD = 3"), 2);
     EXPECT_EQ(data.cdsRows.FieldByName("EMPNAME").AsString(), "ALICE");

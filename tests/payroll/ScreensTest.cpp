@@ -200,6 +200,49 @@ TEST_F(PayrollScreens, AnAdditionEnteredWithTheKeyboard) {
     EXPECT_FALSE(st.next());
 }
 
+// Alt+S with the keyboard still in Amount saves the amount typed there; a line begun and left without an
+// amount is refused with a message that names it, and stays on the screen.
+TEST_F(PayrollScreens, AltSSavesTheAmountBeingTypedAndRefusesALineWithoutOne) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
+    ASSERT_NE(form, nullptr);
+    ScopedMessageAnswerer messages;
+    const auto enter = [this] {
+        keyentry::press(Qt::Key_Return);
+        if (!QApplication::focusWidget()) {
+            main->activateWindow();
+            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
+        }
+    };
+    const auto lineTo = [&](const char *amount) {
+        QTest::keyClick(form->btnAdd, Qt::Key_Space);
+        for (const auto &[typed, next] : {std::pair{"carol", "lcbPayment"}, std::pair{"overtime", "edtNarration"},
+                                          std::pair{"Ten hours", "edtAmount"}}) {
+            keyentry::typeText(QLatin1String(typed));
+            enter();
+            if (keyentry::focusedField(nullptr) != QLatin1String(next))
+                enter();
+        }
+        ASSERT_EQ(keyentry::focusedField(nullptr), "edtAmount");
+        keyentry::typeText(QLatin1String(amount));
+        keyentry::press(Qt::Key_S, Qt::AltModifier);
+    };
+    const auto saved = [&] {
+        DbTransaction tr(company());
+        DbStatement st(tr, "select count(*) from E_PAYTRANS where PAYMENTID = 6");
+        st.execute();
+        return st.next() ? st.value(0).toInt() : -1;
+    };
+    lineTo("25");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(saved(), 1);
+    lineTo("");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("Amount")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(form->Data.cdsRows.IsEditing());
+    EXPECT_EQ(saved(), 1);
+}
+
 TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
     payrollseed::fiveEmployees(company());
     auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
