@@ -1546,6 +1546,8 @@ void DataGrid::setFindPanelVisible(bool on) {
 }
 
 void DataGrid::setFindText(const QString &text) {
+    if (text != findTyped_)
+        findTyped_.clear();
     if (findEdit_->text() != text) {
         findEdit_->setText(text);  // comes back here through textChanged
         return;
@@ -1599,7 +1601,16 @@ void DataGrid::setFindColumns(const QStringList &fieldNames) {
 void DataGrid::focusFindPanel() {
     findPanel_->show();
     findEdit_->setFocus();
-    findEdit_->selectAll();
+    if (findTyped_.isEmpty())
+        findEdit_->selectAll();
+    else
+        findEdit_->end(false);
+}
+
+void DataGrid::startFindWithTyped(const QString &text) {
+    setFindText(text);
+    findTyped_ = text;
+    findEdit_->end(false);
 }
 
 bool DataGrid::textMatches(const QString &cell, const QString &pattern) const {
@@ -2021,6 +2032,9 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
         return QWidget::eventFilter(watched, event);
     auto *ke = static_cast<QKeyEvent *>(event);
     if (watched == findEdit_) {
+        // (the box's window taking the focus selected it whole)
+        if (!std::exchange(findTyped_, QString()).isEmpty() && findEdit_->selectedText() == findEdit_->text())
+            findEdit_->end(false);
         if (ke->key() == Qt::Key_Down || ke->key() == Qt::Key_Tab) {
             view_->setFocus();
             return true;

@@ -195,6 +195,9 @@ public:
     void setFindColumns(const QStringList &fieldNames);  // empty: every visible column
     const QStringList &findColumns() const { return findColumns_; }
     void focusFindPanel();
+    // The find box starts with text the user typed before it opened: the keys that follow go on after it,
+    // not over it (focusFindPanel and the box taking the focus leave it unselected).
+    void startFindWithTyped(const QString &text);
     QLineEdit *findEdit() const { return findEdit_; }
     MruList &findMru() { return findMru_; }
     bool rowMatchesFind(int recNo) const;
@@ -312,6 +315,7 @@ private:
     bool findExtended_ = false;
     QStringList findColumns_;
     QString findText_;
+    QString findTyped_;  // startFindWithTyped's text, until the next key in the box
     bool incremental_ = true;
     QString incrementalText_;
     qint64 incrementalStamp_ = 0;

@@ -570,12 +570,9 @@ struct TSearchExForm::Call {
         dlg->icbFindFilterColumns->setCurrentIndex(psi >= 0 && psi < dlg->icbFindFilterColumns->count() ? psi
                                                                                                         : 0);
         dlg->icbFindFilterColumnsChange();
+        if (const QString typed = TSearchTyped::take(); !typed.isEmpty())
+            dlg->cxgrdSearch->startFindWithTyped(typed);
         dlg->cxgrdSearch->focusFindPanel();
-        if (const QString typed = TSearchTyped::take(); !typed.isEmpty()) {
-            dlg->cxgrdSearch->setFindText(typed);
-            dlg->cxgrdSearch->findEdit()->deselect();
-            dlg->cxgrdSearch->findEdit()->end(false);
-        }
 
         const int answer = ExecModal(*dlg);
         const bool ok = answer == QDialog::Accepted;

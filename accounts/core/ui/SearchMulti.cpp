@@ -133,8 +133,6 @@ QList<int> TSearchMultiForm::PickedKeys(const QString &keyFieldName) const {
 void TSearchMultiForm::Timer1Timer() {
     Timer1->stop();
     cxgrdSearch->focusFindPanel();
-    if (!typedStart_.isEmpty())
-        cxgrdSearch->findEdit()->end(false);  // the keys that follow go on with what was typed
 }
 
 void TSearchMultiForm::btnRefreshClick() {
@@ -217,9 +215,8 @@ bool ShowSearchMulti(QWidget *, const QString &KeyFName, QVector<int> &AKeyValue
         return false;
     dlg->cxgrdSearch->clearSelection();
     dlg->cxgrdSearch->findMru().clear();
-    dlg->typedStart_ = TSearchTyped::take();
-    if (!dlg->typedStart_.isEmpty())
-        dlg->cxgrdSearch->setFindText(dlg->typedStart_);
+    if (const QString typed = TSearchTyped::take(); !typed.isEmpty())
+        dlg->cxgrdSearch->startFindWithTyped(typed);
     dlg->Timer1->start();
     dlg->setResult(0);  // the dialog is reused: no answer of an earlier show may count
     if (ExecModal(*dlg) != QDialog::Accepted) {

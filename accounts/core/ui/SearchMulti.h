@@ -54,7 +54,6 @@ public:
     QPushButton *btnRefresh;
     QTimer *Timer1;
     bool MultiSelect = false;
-    QString typedStart_;  // the text this show's find box started with (TSearchTyped)
 
     virtual void Timer1Timer();
     virtual void btnRefreshClick();

@@ -253,7 +253,7 @@ TEST_F(HeldVoucherFormsTest, AnAccountTypedIntoAnEmptyCellGoesThroughTheSearchAn
     form->cxbtnAdd->click();
     DataGrid *g = form->cxgrdAcEntry;
     ASSERT_EQ(focusedField(g), QLatin1String("grid:AC_CODE"));
-    QString searchText;
+    QString searchText, afterSearch;
     Typist keys;
     keys.type(QStringLiteral("5")).then([&] {
             if (auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget()))
@@ -261,13 +261,19 @@ TEST_F(HeldVoucherFormsTest, AnAccountTypedIntoAnEmptyCellGoesThroughTheSearchAn
         })
         .type(QStringLiteral("2010001"))
         .key(Qt::Key_Return)
+        .then([&] {
+            // (a window system gives the form back its activation when the dialog closes)
+            QApplication::setActiveWindow(form.get());
+            afterSearch = focusedField(g);
+        })
         .type(QStringLiteral("Rent"))
         .key(Qt::Key_Return);
     ASSERT_TRUE(keys.run());
     DataSet &l = form->Data.Lines();
     EXPECT_EQ(searchText, QLatin1String("5"));
+    EXPECT_EQ(afterSearch, QLatin1String("grid:NARRATION"));
     EXPECT_EQ(l.FieldByName(QStringLiteral("AC_CODE")).AsString(), QLatin1String("52010001"));
     EXPECT_EQ(l.FieldByName(QStringLiteral("NARRATION")).AsString(), QLatin1String("Rent"));
-    EXPECT_EQ(focusedField(g), QLatin1String("grid:DEPTCODE"));
+    EXPECT_EQ(focusedField(g), QLatin1String("grid:JOB_NO"));  // (no department column: departments off)
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
 }
