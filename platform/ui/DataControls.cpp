@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -384,39 +385,124 @@ void DBCalcEdit::focusOutEvent(QFocusEvent *event) {
 // ---- typing into any date editor
 namespace {
 
+// What a date typed as one text from the day on stands for: its parts split by "/", "-", "." or a space,
+// or digits alone filling the day, the month and the year in turn as the editor's sections take them
+// (a day of one digit when a second would pass 31, a month likewise past 12). The month and year the text
+// leaves open are base's; a year is typed in two digits (20xx) or four.
+struct DateText {
+    enum State { Done, Unfinished, NoDate } state = NoDate;
+    QDate date;  // when Done
+    int part = 0;  // the section typing goes on in
+};
+
+DateText readDateText(const QString &text, const QDate &base) {
+    DateText r;
+    QStringList parts;
+    static const QRegularExpression separator(QStringLiteral("[/.\\- ]"));
+    if (text.contains(separator)) {
+        parts = text.split(separator);
+    } else {
+        const auto take = [&](int at, int bound) {
+            if (at >= text.size())
+                return 0;
+            const bool two = at + 1 < text.size() && text.mid(at, 2).toInt() <= bound;
+            return two ? 2 : 1;
+        };
+        const int day = take(0, 31);
+        const int month = take(day, 12);
+        parts << text.left(day);
+        if (day < text.size())
+            parts << text.mid(day, month);
+        if (day + month < text.size())
+            parts << text.mid(day + month);
+    }
+    const int maxLength[] = {2, 2, 4};
+    if (parts.size() > 3)
+        return r;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        if (part.size() > maxLength[i] || (part.isEmpty() && i + 1 < parts.size()))
+            return r;
+        for (const QChar ch : part)
+            if (!ch.isDigit())
+                return r;
+    }
+    r.part = int(parts.size()) - 1;
+    const QString day = parts.value(0), month = parts.value(1), year = parts.value(2);
+    if (day.toInt() > 31 || month.toInt() > 12 || day == QLatin1String("00") || month == QLatin1String("00"))
+        return r;
+    if (day.isEmpty() || day == QLatin1String("0") || month == QLatin1String("0") || year.size() == 1 ||
+        year.size() == 3) {
+        r.state = DateText::Unfinished;
+        return r;
+    }
+    const int y = year.isEmpty() ? base.year() : year.size() == 2 ? 2000 + year.toInt() : year.toInt();
+    r.date = QDate(y, month.isEmpty() ? base.month() : month.toInt(), day.toInt());
+    if (y < 1900)
+        return r;
+    // (31 before the month is typed, 29/02 before the year: the rest may still make it a date)
+    r.state = r.date.isValid() ? DateText::Done : year.isEmpty() ? DateText::Unfinished : DateText::NoDate;
+    return r;
+}
+
 // A date editor whose whole text is selected (as the Tab key leaves it), or one reached back with
 // Shift+Tab (its last section selected), takes a typed digit as the whole text, which no date is, or as
 // the year's. Every date and time editor of the program, bound or not, starts such typing in its first
-// section instead, whose digits then fill the sections in turn.
+// section instead.
+// A day-month-year editor reads what is typed from its first section as one text (readDateText): a
+// separator ends the part being typed, where the editor's own section typing let a separator after a
+// full day skip the month ("15/3/2026" became 15/02/3202) and dropped letters ("March 2026" became
+// 20/02/2026). A text that is no date is refused with a message, at the key that makes it so or when
+// typing ends unfinished (Enter, Tab, the focus leaving), and the editor goes back to its date.
 // Tab and Shift+Tab leave such an editor at once, as they leave any field: the editor's own Tab walks its
 // sections (day, month, year) first, so it is pointed at its last (first) section before it takes the key.
 class DateTyping : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn)
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress) {
+            // a click points the cursor at a section: typing starts anew from there
+            if (auto *edit = qobject_cast<QDateTimeEdit *>(watched->parent()))
+                edit->setProperty(kTyped, QVariant());
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut)
             return false;
         auto *edit = qobject_cast<QDateTimeEdit *>(watched);
         if (!edit || edit->sectionCount() == 0)
             return false;
-        if (event->type() == QEvent::FocusIn) {
+        if (type == QEvent::FocusIn) {
+            edit->setProperty(kTyped, QVariant());
             edit->setProperty(kEnteredBackwards,
                               static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);
+            return false;
+        }
+        if (type == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                finishTyping(edit);
             return false;
         }
         const bool backwards = edit->property(kEnteredBackwards).toBool();
         edit->setProperty(kEnteredBackwards, false);
         const auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        const bool typing = !edit->isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (edit->property(kTyped).isValid() && !typing) {
+            if (key->key() == Qt::Key_Backspace && !edit->isReadOnly())
+                return typeInto(edit, edit->property(kTyped).toString().chopped(1));
+            if (!finishTyping(edit))
+                return true;  // refused: the key does not go on
+        }
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
             edit->setCurrentSectionIndex(forward ? edit->sectionCount() - 1 : 0);
             return false;
         }
-        if (edit->isReadOnly())
-            return false;
-        const QString typed = key->text();
-        if (typed.isEmpty() || !typed.at(0).isDigit())
+        if (!typing)
             return false;
         QLineEdit *line = edit->findChild<QLineEdit *>();
         // (a blank editor showing its special text starts its date itself: DBDateEdit)
@@ -426,11 +512,82 @@ public:
             edit->setCurrentSectionIndex(0);
             edit->setSelectedSection(edit->sectionAt(0));
         }
-        return false;
+        const bool dayMonthYear = edit->sectionCount() == 3 && edit->sectionAt(0) == QDateTimeEdit::DaySection &&
+                                  edit->sectionAt(1) == QDateTimeEdit::MonthSection &&
+                                  edit->sectionAt(2) == QDateTimeEdit::YearSection;
+        if (!dayMonthYear)
+            return false;
+        if (!edit->property(kTyped).isValid()) {
+            if (!blank && edit->currentSectionIndex() != 0) {
+                // typing into a section the cursor was put in: the editor's own, but no letters
+                if (typed.at(0).isLetter()) {
+                    refuse(edit, typed);
+                    return true;
+                }
+                return false;
+            }
+            edit->setProperty(kBefore, edit->date());
+            QDate base = edit->date();
+            if (blank) {
+                auto *bound = dynamic_cast<DBDateEdit *>(edit);
+                base = bound && bound->typingBase().isValid() ? bound->typingBase() : QDate::currentDate();
+            }
+            edit->setProperty(kBase, base);
+        }
+        return typeInto(edit, edit->property(kTyped).toString() + typed);
     }
 
 private:
+    // The editor shows the date text stands for; false when it is no date (refused).
+    bool typeInto(QDateTimeEdit *edit, const QString &text) {
+        if (text.isEmpty()) {
+            edit->setDate(edit->property(kBefore).toDate());
+            edit->setProperty(kTyped, QVariant());
+            edit->setCurrentSectionIndex(0);
+            edit->setSelectedSection(edit->sectionAt(0));
+            return true;
+        }
+        const DateText read = readDateText(text, edit->property(kBase).toDate());
+        if (read.state == DateText::NoDate) {
+            refuse(edit, text);
+            return true;
+        }
+        // A year of four digits ends the text: what is typed next starts anew.
+        const bool full = read.state == DateText::Done && read.part == 2 && text.size() >= 4 &&
+                          text.right(4).toInt() == read.date.year();
+        edit->setProperty(kTyped, full ? QVariant() : QVariant(text));
+        if (read.state == DateText::Done)
+            edit->setDate(read.date);
+        edit->setCurrentSectionIndex(qBound(0, read.part, 2));
+        if (full)
+            edit->setSelectedSection(edit->sectionAt(2));
+        return true;
+    }
+    // Typing ends: false when it ended on no date (refused).
+    bool finishTyping(QDateTimeEdit *edit) {
+        const QVariant typed = edit->property(kTyped);
+        if (!typed.isValid())
+            return true;
+        if (readDateText(typed.toString(), edit->property(kBase).toDate()).state == DateText::Done) {
+            edit->setProperty(kTyped, QVariant());
+            return true;
+        }
+        refuse(edit, typed.toString());
+        return false;
+    }
+    void refuse(QDateTimeEdit *edit, const QString &text) {
+        if (edit->property(kTyped).isValid())
+            edit->setDate(edit->property(kBefore).toDate());
+        edit->setProperty(kTyped, QVariant());
+        edit->setCurrentSectionIndex(0);
+        edit->setSelectedSection(edit->sectionAt(0));
+        reportUiError(QStringLiteral("'%1' is not a date: type the day, month and year, as 15/03/2026.").arg(text));
+    }
+
     static constexpr const char *kEnteredBackwards = "molvoDateEnteredBackwards";
+    static constexpr const char *kTyped = "molvoDateTyped";    // the text typed so far, when typing
+    static constexpr const char *kBefore = "molvoDateBefore";  // the date shown before it
+    static constexpr const char *kBase = "molvoDateBase";      // the month and year it leaves open
 };
 
 void installDateTyping() {

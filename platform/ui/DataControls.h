@@ -155,6 +155,7 @@ public:
     // The month and year a date typed into the blank editor starts from (today when not set); the
     // screen gives the document's own date where it has one.
     void setTypingBase(const QDate &date) { typingBase_ = date; }
+    QDate typingBase() const { return typingBase_; }
 
 protected:
     void showValue(Field *field) override;

@@ -7,6 +7,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/VoucherSave.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
+#include "accounts/documents/ui/PDPost.h"
 #include "accounts/documents/ui/PJpost.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
@@ -275,5 +276,23 @@ TEST_F(HeldVoucherFormsTest, AnAccountTypedIntoAnEmptyCellGoesThroughTheSearchAn
     EXPECT_EQ(l.FieldByName(QStringLiteral("AC_CODE")).AsString(), QLatin1String("52010001"));
     EXPECT_EQ(l.FieldByName(QStringLiteral("NARRATION")).AsString(), QLatin1String("Rent"));
     EXPECT_EQ(focusedField(g), QLatin1String("grid:JOB_NO"));  // (no department column: departments off)
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
+}
+
+// "Date of Posting" of the post-dated cheque posting takes a date typed by keys, as every date editor
+// does: Tab from the screen's start reaches it, the date typed is the posting's on Enter.
+TEST_F(HeldVoucherFormsTest, TheChequePostingTakesATypedDateOfPosting) {
+    using namespace keyentry;
+    auto form = show<TPDpostForm>(QStringLiteral("PDC Posting - Receipts"));
+    form->SetHint(QStringLiteral("PDR"));
+    form->FormShow();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ModalMessageBoxes messages;
+    form->cxdtPostDate->setFocus(Qt::TabFocusReason);
+    typeText(QStringLiteral("15/3/2026"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(form->cxdtPostDate->date(), QDate(2026, 3, 15));
+    EXPECT_EQ(form->Posting.PostingDate, QDate(2026, 3, 15));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/UiErrors.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -183,4 +184,59 @@ TEST(DateEntry, OneTabPassesADateEditor) {
         EXPECT_EQ(edit->value(), date.toDate()) << what;  // passing changed nothing
         EXPECT_EQ(plain->date(), QDate(2026, 12, 1)) << what;
     }
+}
+
+// A date typed as one text over a date shown, as a bookkeeper types it: a separator ends the part being
+// typed (after a full day it skipped the month), a month and year left open stay the shown date's, and
+// a text that no date is (a word, a month and year without a day, a day past its month) is refused with a
+// message, the date shown kept. The message box takes the keys typed after it.
+TEST(DateEntry, ADateTypedAsOneTextIsThatDateOrRefused) {
+    DataSet ds(QStringLiteral("dates"));
+    DataSource source;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    DBDateEdit *edit = boundDateEditor(ds, source, window);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QStringList messages;
+    setUiErrorReporter([&](const QString &m) { messages << m; });
+    const QDate before(2025, 1, 10);
+    const struct {
+        const char *keys;
+        QDate expected;
+        const char *refused;  // the text the message names; null: none
+    } cases[] = {
+        {"15/3/2026", QDate(2026, 3, 15), nullptr}, {"5.3.26", QDate(2026, 3, 5), nullptr},
+        {"1532026", QDate(2026, 3, 15), nullptr},   {"7", QDate(2025, 1, 7), nullptr},
+        {"28-2", QDate(2025, 2, 28), nullptr},      {"March 2026", before, "M"},
+        {"12/2026", before, "12/20"},               {"31/4/2026", before, "31/4/20"},
+        {"15/3/202", before, "15/3/202"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        messages.clear();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("D")).SetAsDate(before);
+        ds.Post();
+        edit->setFocus();
+        QApplication::processEvents();
+        for (const char *k = c.keys; *k && messages.isEmpty(); ++k) QTest::keyClick(edit, *k);
+        next->setFocus();
+        QApplication::processEvents();
+        if (ds.IsEditing())
+            ds.Post();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), c.expected);
+        EXPECT_EQ(edit->value(), c.expected);
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+            EXPECT_EQ(messages.first(),
+                      QStringLiteral("'%1' is not a date: type the day, month and year, as 15/03/2026.")
+                          .arg(QLatin1String(c.refused)));
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        }
+    }
+    setUiErrorReporter(nullptr);
 }
