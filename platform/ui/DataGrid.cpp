@@ -2073,6 +2073,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
         return false;
     if (ending) {
         const QPointer<QWidget> guard = editor;
+        const QPersistentModelIndex at = view_->currentIndex();
         if (!writeEditor(editor)) {
             // Refused: said once, the editor stays on what was typed and no line is started.
             showRefusal();
@@ -2083,8 +2084,8 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
         view_->setFocus();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             handleKey(ke);
-        } else if (enterMoves_) {
-            moveToNextCell();
+        } else if (enterMoves_ && view_->currentIndex() == at) {
+            moveToNextCell();  // (unless the value written sent the cursor on itself)
         }
         return true;
     }

@@ -475,7 +475,7 @@ TEST_F(PurchaseFlowTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
 }
 
 // The unit cell of a line by keys: what is typed replaces the unit shown, the list offers the units of the
-// product's family only, F4 opens it, and after a pick from it Enter goes on to the quantity.
+// product's family only, F4 opens it, and the Enter that picks from it goes on to the quantity.
 TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOnAfterAPick) {
     using namespace keyentry;
     ASSERT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_UNIT WHERE UNITDESC = 'KG' AND LUNITKEY <> :L"),
@@ -507,10 +507,7 @@ TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOn
     const int dozen = list->findText(QStringLiteral("DOZEN"));
     ASSERT_GE(dozen, 0);
     list->view()->setCurrentIndex(list->model()->index(dozen, 0));
-    QTest::keyClick(list->view(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), list);
-    press(Qt::Key_Return);
+    QTest::keyClick(list->view(), Qt::Key_Return);  // one Enter: the pick, and on
     QApplication::processEvents();
     EXPECT_EQ(focusedField(g), QStringLiteral("grid:QUANTITY"));
     EXPECT_EQ(f(iv().PurchaseDocs().cdsPchDet, "UNITKEY").AsInteger(), Dozen);
