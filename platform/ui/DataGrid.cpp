@@ -53,6 +53,13 @@ double toDouble(const QVariant &v) {
     return v.toDouble();
 }
 
+// A value as its editor's text: an amount as its digits (a currency value has no text of its own).
+QString editorText(const QVariant &v) {
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>().toString();
+    return v.toString();
+}
+
 ColumnEditor editorOf(const GridColumn &c, const Field *f) {
     if (c.editor != ColumnEditor::Auto)
         return c.editor;
@@ -343,11 +350,11 @@ public:
             if (i >= 0)
                 cb->setCurrentIndex(i);
             else
-                cb->setEditText(v.toString());
+                cb->setEditText(editorText(v));
             if (cb->lineEdit())
                 cb->lineEdit()->selectAll();  // what is typed replaces the shown entry
         } else if (auto *l = qobject_cast<QLineEdit *>(editor))
-            l->setText(v.toString());
+            l->setText(editorText(v));
     }
 
     // The view's own writes (a current cell left, a focus lost) take the grid's one road.
@@ -407,10 +414,10 @@ public:
     // The editor holds what it was given: nothing was typed.
     static bool unchanged(QWidget *editor, const QVariant &v) {
         const QVariant start = editor->property("gridStartValue");
-        const auto blank = [](const QVariant &x) { return x.isNull() || x.toString().isEmpty(); };
+        const auto blank = [](const QVariant &x) { return x.isNull() || editorText(x).isEmpty(); };
         if (blank(v) || blank(start))
             return blank(v) && blank(start);
-        return v.toString() == start.toString();
+        return editorText(v) == editorText(start);
     }
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -257,4 +258,60 @@ TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
         if (ds.IsEditing())
             ds.Cancel();
     }
+}
+
+// Amounts typed into their cell and saved by the save button's key while the cell is still open: the save
+// finds the amount written and the cell keeps it as the keyboard leaves for the button; an amount already
+// on a line shows in its opened editor and is saved as it stands.
+TEST(GridAmount, SaveByItsKeyTakesTheAmountBeingTyped) {
+    DataSet ds{QStringLiteral("cdsAmounts")};
+    ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10), MakeFieldDef("AMOUNT", FieldType::Currency)};
+    ds.CreateDataSet();
+    ds.AppendRecord({QStringLiteral("POSTAGE"), QVariant()});
+    ds.AppendRecord({QStringLiteral("RENT"), QVariant::fromValue(Currency::fromDouble(12.5))});
+    ds.MergeChangeLog();
+    DataSource src;
+    src.SetDataSet(&ds);
+    QWidget window;
+    auto *grid = new DataGrid(&window);
+    grid->setDataSource(&src);
+    grid->addColumn(QStringLiteral("CODE"), QStringLiteral("Code"));
+    grid->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).editor = ColumnEditor::Calc;
+    grid->columnsChanged();
+    grid->setEditable(true);
+    grid->resize(400, 200);
+    auto *save = new QPushButton(QStringLiteral("&Save"), &window);
+    save->move(0, 210);
+    QString saved;
+    QObject::connect(save, &QPushButton::clicked, [&] {
+        if (ds.IsEditing())
+            ds.Post();
+        saved = ds.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toString();
+    });
+    window.resize(400, 260);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ModalMessageBoxes boxes;
+    const int amount = grid->model()->columnOfField(QStringLiteral("AMOUNT"));
+
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(grid->model()->index(0, amount));
+    typeText(QStringLiteral("25"));
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(saved, QStringLiteral("25"));
+    EXPECT_EQ(ds.ValueAt(1, ds.FieldByName(QStringLiteral("AMOUNT"))).value<Currency>().toString(),
+              QStringLiteral("25"));
+
+    saved.clear();
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(grid->model()->index(1, amount));
+    grid->editCurrentCell();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("12.5"));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(saved, QStringLiteral("12.5"));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
 }
