@@ -651,7 +651,14 @@ void DBDateEdit::storeValue(Field &f) {
 }
 
 void DBDateEdit::focusOutEvent(QFocusEvent *event) {
-    guarded([this] { commit(); });
+    // A date the field refuses (outside the year, in a closed period) is said and the editor shows the
+    // field's date again: left shown, it was dropped unseen at the save.
+    try {
+        commit();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+        reload();
+    }
     QDateEdit::focusOutEvent(event);
 }
 

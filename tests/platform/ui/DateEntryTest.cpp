@@ -36,18 +36,28 @@ DBDateEdit *boundDateEditor(DataSet &ds, DataSource &source, QWidget &window) {
     return edit;
 }
 
-}  // namespace
-
-TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
-    DataSet ds(QStringLiteral("dates"));
+// The bound editor of a date D and a plain field after it, in a shown window; the messages said.
+struct DateForm : ::testing::Test {
+    DataSet ds{QStringLiteral("dates")};
     DataSource source;
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
+    QVBoxLayout *layout = new QVBoxLayout(&window);
     DBDateEdit *edit = boundDateEditor(ds, source, window);
-    auto *next = new QLineEdit(&window);
-    layout->addWidget(next);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    QLineEdit *next = new QLineEdit(&window);
+    QStringList messages;
+
+    void SetUp() override {
+        layout->addWidget(next);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        setUiErrorReporter([this](const QString &m) { messages << m; });
+    }
+    void TearDown() override { setUiErrorReporter(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(DateForm, DigitsTypedIntoTheBoundEditorAreTheDate) {
     struct Case {
         QVariant before;  // the row's date when the typing starts (none: empty)
         QString keys;
@@ -190,18 +200,7 @@ TEST(DateEntry, OneTabPassesADateEditor) {
 // typed (after a full day it skipped the month), a month and year left open stay the shown date's, and
 // a text that no date is (a word, a month and year without a day, a day past its month) is refused with a
 // message, the date shown kept. The message box takes the keys typed after it.
-TEST(DateEntry, ADateTypedAsOneTextIsThatDateOrRefused) {
-    DataSet ds(QStringLiteral("dates"));
-    DataSource source;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    DBDateEdit *edit = boundDateEditor(ds, source, window);
-    auto *next = new QLineEdit(&window);
-    layout->addWidget(next);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QStringList messages;
-    setUiErrorReporter([&](const QString &m) { messages << m; });
+TEST_F(DateForm, ADateTypedAsOneTextIsThatDateOrRefused) {
     const QDate before(2025, 1, 10);
     const struct {
         const char *keys;
@@ -238,5 +237,27 @@ TEST(DateEntry, ADateTypedAsOneTextIsThatDateOrRefused) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         }
     }
-    setUiErrorReporter(nullptr);
+}
+
+// A date the field refuses is said once as the keyboard leaves, and the editor shows the field's date
+// again, the one a save then keeps.
+TEST_F(DateForm, ADateTheFieldRefusesIsSaidAndTheFieldsDateShown) {
+    ds.FieldByName(QStringLiteral("D")).OnValidate = [](Field &f) {
+        if (f.AsDate().year() != 2026)
+            throw DataSetError(QStringLiteral("Date is outside the active financial year."));
+    };
+    const QDate before(2026, 12, 20);
+    ds.Append();
+    ds.FieldByName(QStringLiteral("D")).SetAsDate(before);
+    ds.Post();
+    ds.Edit();
+    edit->setFocus();
+    QApplication::processEvents();
+    typeKeys(QStringLiteral("15032027"));
+    next->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Date is outside the active financial year.")});
+    EXPECT_EQ(edit->value(), before);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), before);
 }
