@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1030,6 +1031,20 @@ void DBLookupCombo::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void DBLookupCombo::focusInEvent(QFocusEvent *event) {
+    QComboBox::focusInEvent(event);
+    // Coming back from its own rows or from another window, the text being typed stays as it is.
+    if (readOnly_ || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    lineEdit()->selectAll();
+    // a click places the cursor after the focus came: selected once the click is over
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !lineEdit()->hasSelectedText() && !view()->isVisible())
+                lineEdit()->selectAll();
+        });
 }
 
 void DBLookupCombo::focusOutEvent(QFocusEvent *event) {

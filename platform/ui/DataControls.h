@@ -257,6 +257,7 @@ protected:
     void showValue(Field *field) override;
     void storeValue(Field &field) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;  // the shown entry selected: typing replaces it
     void focusOutEvent(QFocusEvent *event) override;
     void showPopup() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -164,3 +164,50 @@ TEST(EditorEntry, AnEditorOfACalculatedFieldTakesNoTyping) {
         EXPECT_EQ(ds.FieldByName(QStringLiteral("NEXTPOSTING")).AsDate(), QDate(2026, 3, 28));
     }
 }
+
+// A look-up box showing its entry and reached by a click or by the keyboard takes a code typed there in
+// place of the shown one (it was appended to it: "USDEUR").
+TEST(EditorEntry, ACodeTypedIntoALookupReplacesTheShownOne) {
+    DataSet list(QStringLiteral("currencies"));
+    list.AddField(MakeFieldDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 3));
+    list.CreateDataSet();
+    for (const char *code : {"USD", "EUR"}) list.AppendRecord({QLatin1String(code)});
+    DataSet rows(QStringLiteral("vouchers"));
+    rows.AddField(MakeFieldDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 3));
+    rows.CreateDataSet();
+    DataSource source;
+    source.SetDataSet(&rows);
+    EntryWindow w(
+        [&list](QWidget *parent) {
+            auto *box = new DBLookupCombo(parent);
+            box->setListSource(&list, QStringLiteral("CURRENCY_CODE"), QStringLiteral("CURRENCY_CODE"));
+            return box;
+        },
+        source, QStringLiteral("CURRENCY_CODE"));
+    auto *currency = static_cast<DBLookupCombo *>(w.editor);
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "click" : "Shift+Tab");
+        rows.Append();
+        rows.FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(QStringLiteral("USD"));
+        rows.Post();
+        ASSERT_EQ(currency->lineEdit()->text(), QStringLiteral("USD"));
+        QApplication::setActiveWindow(&w.window);
+        w.next->setFocus();
+        QApplication::processEvents();
+        if (byClick)
+            QTest::mouseClick(currency->lineEdit(), Qt::LeftButton, {}, currency->lineEdit()->rect().center());
+        else
+            QTest::keyClick(w.next, Qt::Key_Tab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(currency->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("EUR"));
+        EXPECT_EQ(currency->lineEdit()->text(), QStringLiteral("EUR"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::setActiveWindow(&w.window);  // as the window system gives it back after the rows' popup
+        w.next->setFocus();
+        QApplication::processEvents();
+        if (rows.IsEditing())
+            rows.Post();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString(), QStringLiteral("EUR"));
+    }
+}
