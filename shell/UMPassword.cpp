@@ -154,6 +154,14 @@ bool DefaultSetAlias() {
         return false;
     }
     try {
+        if (InterruptedRestoreCheck && !AppConnections.SQLConnAcctData->Connected()) {
+            const QString name = PasswordForm && !PasswordForm->cxCBCompanyCode->currentText().isEmpty()
+                                     ? PasswordForm->cxCBCompanyCode->currentText()
+                                     : CurrentCompCode;
+            const QString told = InterruptedRestoreCheck(AppConnections.SQLConnAcctData->params(), name);
+            if (!told.isEmpty())
+                MessageDlg(told, mtWarning, mbOK);
+        }
         AppConnections.SQLConnAcctData->connection();
         return true;
     } catch (const DbError &e) {

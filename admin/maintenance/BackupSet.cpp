@@ -6,13 +6,28 @@
 #include "shell/core/TransLog.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace backup {
 
@@ -24,6 +39,23 @@ namespace {
 void say(const Log &log, const QString &line) {
     if (log)
         log(line);
+}
+
+// The first lines of a tool's refusal that say something: its prompts and its "Exiting before completion"
+// left out.
+QString toolReason(const QString &output) {
+    QStringList kept;
+    for (QString line : output.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        line.remove(QRegularExpression(QStringLiteral("^gbak:\\s*(ERROR:)?\\s*"),
+                                       QRegularExpression::CaseInsensitiveOption));
+        if (line.isEmpty() ||
+            line.contains(QLatin1String("Exiting before completion"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("Use -?"), Qt::CaseInsensitive))
+            continue;
+        kept << line;
+    }
+    return kept.mid(0, 3).join(QLatin1Char('\n'));
 }
 
 // Runs a Firebird tool with its arguments and the credentials in its environment (never on the command
@@ -39,6 +71,9 @@ void runTool(const QString &program, const QStringList &arguments, const DbConne
         env.insert(QStringLiteral("ISC_PASSWORD"), credentials.password);
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
+    // The tool ends with the program: a restore whose program stopped is put right at the next sign-in,
+    // and no tool may go on writing meanwhile.
+    proc.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     proc.start(program, arguments);
     if (!proc.waitForStarted(30000))
         throw BackupError(QStringLiteral("Cannot start %1: %2").arg(program, proc.errorString()));
@@ -49,9 +84,10 @@ void runTool(const QString &program, const QStringList &arguments, const DbConne
     const QString output = QString::fromLocal8Bit(proc.readAll()).trimmed();
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 ||
         output.contains(QLatin1String("ERROR:"), Qt::CaseInsensitive))
-        throw BackupError(output.isEmpty()
-                              ? QStringLiteral("%1 ended with code %2").arg(program).arg(proc.exitCode())
-                              : output);
+        throw BackupError(toolReason(output).isEmpty() ? QStringLiteral("%1 ended with code %2")
+                                                             .arg(QFileInfo(program).fileName())
+                                                             .arg(proc.exitCode())
+                                                       : toolReason(output));
 }
 
 QString stamp(const QDate &date) {
@@ -312,85 +348,308 @@ int DailySecurityCode(const QDate &day) {
     return int((n * 7919 + 104729) % 90000) + 10000;
 }
 
+namespace {
+
+// ---- The restore's journal ------------------------------------------------------------------------------
+// A restore notes each step before it takes it, so that one stopped midway (the program killed, the computer
+// off) is put right at the next sign-in: the temporary files and databases it named are removed, and the
+// company is either as it was or as restored. A company kept on this computer has its journal beside it,
+// so every program that opens the file sees it; a company on a server has it in this workstation's data
+// folder (the server's files are out of reach), and a sign-in on another workstation still finds a
+// replace that stopped midway by the company's state (RecoverInterruptedRestore).
+
+enum class Step { Checking, KeepingOld, Replacing, Finishing };
+
+const char *stepName(Step step) {
+    switch (step) {
+        case Step::Checking:
+            return "checking";
+        case Step::KeepingOld:
+            return "keeping";
+        case Step::Replacing:
+            return "replacing";
+        case Step::Finishing:
+            return "finishing";
+    }
+    return "";
+}
+
+struct Journal {
+    QString path;
+    Step step = Step::Checking;
+    QString backup;    // the file restored
+    QString unpacked;  // the backup's entry unpacked, on this computer
+    QString oldCopy;   // a server company's backup taken before it is replaced, on this computer
+    QDateTime at;
+
+    void write() const {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw BackupError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        QTextStream out(&f);
+        out << "step=" << stepName(step) << "\nbackup=" << backup << "\nunpacked=" << unpacked
+            << "\nold=" << oldCopy << "\nat=" << at.toString(Qt::ISODate) << '\n';
+        out.flush();
+        if (!f.commit())
+            throw BackupError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    }
+    void go(Step next) {
+        step = next;
+        write();
+    }
+    static std::optional<Journal> read(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        Journal j;
+        j.path = path;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (key == QLatin1String("step")) {
+                for (Step s : {Step::Checking, Step::KeepingOld, Step::Replacing, Step::Finishing})
+                    if (value == QLatin1String(stepName(s)))
+                        j.step = s;
+            } else if (key == QLatin1String("backup")) {
+                j.backup = value;
+            } else if (key == QLatin1String("unpacked")) {
+                j.unpacked = value;
+            } else if (key == QLatin1String("old")) {
+                j.oldCopy = value;
+            } else if (key == QLatin1String("at")) {
+                j.at = QDateTime::fromString(value, Qt::ISODate);
+            }
+        }
+        return j;
+    }
+    void removeFiles() const {
+        dropLocal(unpacked);
+        dropLocal(oldCopy);
+    }
+};
+
+QString journalPath(const DbConnectParams &company) {
+    if (!company.isRemote())
+        return company.database + QStringLiteral(".restore");
+    const QByteArray digest =
+        QCryptographicHash::hash(company.database.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/Restores/") + QString::fromLatin1(digest.left(20)) + QStringLiteral(".restore");
+}
+
+// The server's copy of the company as it was, kept while a restore replaces it.
+DbConnectParams keptCopy(const DbConnectParams &company) {
+    DbConnectParams t = company;
+    t.database = company.database + QStringLiteral(".previous");
+    return t;
+}
+
+// A temporary file of this restore on this computer.
+QString tempFile(const QString &name) {
+    return SysFiles::tempFolder() +
+           QStringLiteral("restore-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
+}
+
+// Writes a file's data through to the disk, so that a rename after it never puts a file whose pages are
+// still in memory in the company's place; and the folder, so that the rename itself lasts.
+void syncToDisk(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Whether a database opens whole: attached (never waiting), online (a restore that stopped midway leaves
+// it shut down for maintenance) and, when asked, holding the company tables.
+enum class DbState { Whole, Unfinished, Absent };
+
+DbState stateOf(const DbConnectParams &database, bool checkTables = true) {
+    DbConnection db;
+    try {
+        db.open(database);
+    } catch (const DbError &e) {
+        // Shut down with its one maintenance attachment taken, or not there at all.
+        return e.isShutDown() ? DbState::Unfinished : DbState::Absent;
+    }
+    try {
+        {
+            DbTransaction tr(db, {DbIsolation::ReadCommitted, true});
+            DbStatement mode(tr, QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE"));
+            mode.execute();
+            if (!mode.next() || mode.value(0).toInt() != 0)
+                return DbState::Unfinished;
+        }
+        db.close();
+        if (checkTables)
+            checkRestored(database);
+        return DbState::Whole;
+    } catch (const std::exception &) {
+        return DbState::Unfinished;
+    }
+}
+
+// Drops a server database of the restore, when it is there and nobody uses it.
+// A restore tool stopped midway leaves its database shut down with the tool's attachment, until the server
+// notices the tool is gone.
+void dropServerCopy(const DbConnectParams &database) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            DbConnection drop;
+            drop.open(database);
+            drop.dropDatabase();
+            return;
+        } catch (const DbError &e) {
+            // Not there, or in use by a restore still running elsewhere: left as it is.
+            if (!e.isShutDown() || waited.elapsed() > 20000)
+                return;
+        }
+        QThread::msleep(250);
+    }
+}
+
+void dropCopy(const DbConnectParams &database) {
+    if (database.isRemote())
+        dropServerCopy(database);
+    else
+        dropLocal(database.database);
+}
+
+// The server company is put back from the copy kept of it: a backup of the copy restored over the company
+// and checked. Raises BackupError when that cannot be done now (the copy stays for the next try).
+void putBackKeptCopy(const DbConnectParams &company, const QString &scratch, const Log &log) {
+    const DbConnectParams kept = keptCopy(company);
+    say(log, QStringLiteral("Putting the company back as it was ..."));
+    BackupDatabase(kept, scratch, true);
+    restoreWith(scratch, company);
+    checkRestored(company);
+    dropLocal(scratch);
+}
+
+}  // namespace
+
 void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &companyDatabase,
                             const Log &log) {
     if (!QFileInfo(backupPath).isFile())
         throw BackupError(QStringLiteral("The backup file %1 does not exist.").arg(backupPath));
-    // An archive of the backup set: its one .FBK entry, unpacked against the archive's checksum.
+    const QString journalFile = journalPath(companyDatabase);
+    if (QFileInfo::exists(journalFile))
+        throw BackupError(
+            QStringLiteral("An earlier restore of this company was stopped midway. Sign in to the company "
+                           "again: the program puts it right first."));
+    Journal journal;
+    journal.path = journalFile;
+    journal.backup = QFileInfo(backupPath).absoluteFilePath();
+    journal.at = QDateTime::currentDateTime();
+    const bool zipped = backupPath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+    const DbConnectParams trial = restoreTarget(companyDatabase);
+    const bool remote = companyDatabase.isRemote();
+    if (remote)
+        journal.oldCopy = tempFile(QStringLiteral("previous.fbk"));
+    // Every way out but the swap's success leaves the company as it was and nothing of the restore.
+    const auto abandon = [&]() {
+        dropCopy(trial);
+        if (remote)
+            dropServerCopy(keptCopy(companyDatabase));
+        journal.removeFiles();
+        QFile::remove(journal.path);
+    };
+
     QString fbk = backupPath;
-    QString unpacked;
-    if (backupPath.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
-        say(log, QStringLiteral("Unpacking ") + backupPath);
-        try {
+    try {
+        if (zipped) {
+            // An archive of the backup set: its one .FBK entry, unpacked against the archive's checksum.
             ZipLimits limits;
             limits.maxEntryBytes = qint64(1) << 40;
             ZipReader zip(backupPath, limits);
             QString entry;
             for (const QString &name : zip.entries())
                 if (name.endsWith(QLatin1String(".fbk"), Qt::CaseInsensitive) &&
-                    !name.contains(QLatin1Char('/')))
+                    !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
                     entry = name;
             if (entry.isEmpty())
                 throw BackupError(QStringLiteral("The archive %1 holds no database backup.").arg(backupPath));
-            unpacked = SysFiles::tempFolder() +
-                       QStringLiteral("restore-%1-%2").arg(QCoreApplication::applicationPid()).arg(entry);
-            zip.extractTo(entry, unpacked);
-        } catch (const OfficeError &e) {
-            dropLocal(unpacked);
-            throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") +
-                              e.message());
+            journal.unpacked = tempFile(entry);
+            journal.write();
+            say(log, QStringLiteral("Unpacking ") + backupPath);
+            zip.extractTo(entry, journal.unpacked);
+            fbk = journal.unpacked;
+        } else {
+            journal.write();
         }
-        fbk = unpacked;
+    } catch (const OfficeError &e) {
+        abandon();
+        throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") + e.message());
+    } catch (const BackupError &) {
+        abandon();
+        throw;
     }
-    struct Cleanup {
-        QString file;
-        ~Cleanup() { dropLocal(file); }
-    } cleanup{unpacked};
 
-    const DbConnectParams trial = restoreTarget(companyDatabase);
     say(log, QStringLiteral("Checking the backup ..."));
     try {
         restoreWith(fbk, trial);
         checkRestored(trial);
     } catch (const BackupError &e) {
-        if (!trial.isRemote())
-            dropLocal(trial.database);
+        abandon();
         throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") + e.message());
     } catch (const DbError &e) {
-        if (!trial.isRemote())
-            dropLocal(trial.database);
+        abandon();
         throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") + e.message());
     }
 
-    say(log, QStringLiteral("Replacing the company database ..."));
-    if (companyDatabase.isRemote()) {
-        // The server's files are out of reach: restore the checked backup over the company database.
-        auto dropTrial = [&trial]() {
-            try {
-                DbConnection drop;
-                drop.open(trial);
-                drop.dropDatabase();
-            } catch (const DbError &) {
-                // A trial database left behind is replaced by the next restore.
-            }
-        };
+    if (remote) {
+        // The server's files are out of reach: there is no one step that swaps two databases. The company
+        // as it is goes into a checked copy beside it first; the checked backup is then restored over the
+        // company, and a replace that stops midway is undone from the copy by the next sign-in.
+        try {
+            say(log, QStringLiteral("Keeping a copy of the company as it is ..."));
+            journal.go(Step::KeepingOld);
+            BackupDatabase(companyDatabase, journal.oldCopy, true);
+            restoreWith(journal.oldCopy, keptCopy(companyDatabase));
+            checkRestored(keptCopy(companyDatabase));
+        } catch (const std::exception &e) {
+            abandon();
+            throw BackupError(
+                QStringLiteral("The company cannot be copied before it is replaced; it is as it "
+                               "was.\n") +
+                QString::fromUtf8(e.what()));
+        }
+        say(log, QStringLiteral("Replacing the company database ..."));
+        journal.go(Step::Replacing);
         try {
             restoreWith(fbk, companyDatabase);
-        } catch (const DbError &e) {
-            dropTrial();
-            throw BackupError(e.message());
-        } catch (const BackupError &) {
-            dropTrial();
-            throw;
+            checkRestored(companyDatabase);
+        } catch (const std::exception &e) {
+            const QString why = QString::fromUtf8(e.what());
+            try {
+                putBackKeptCopy(companyDatabase, journal.oldCopy, log);
+            } catch (const std::exception &) {
+                // The journal stays: the next sign-in puts the company back from the copy.
+                throw BackupError(QStringLiteral("The company database could not be replaced (%1), nor put "
+                                                 "back yet. Sign in again: the program puts it back as it "
+                                                 "was.")
+                                      .arg(why));
+            }
+            abandon();
+            throw BackupError(
+                QStringLiteral("The company database could not be replaced; it is as it was.\n") + why);
         }
-        dropTrial();
+        journal.go(Step::Finishing);
+        dropServerCopy(trial);
+        dropServerCopy(keptCopy(companyDatabase));
+        journal.removeFiles();
+        QFile::remove(journal.path);
         return;
     }
+
     const QString company = companyDatabase.database;
-    const QString old = company + QStringLiteral(".replaced");
     // Nobody else may be attached: the file is opened once more on its own, which fails while another
     // program holds it, and shows any attachment of this program still open.
     if (QFile::exists(company)) {
+        QString refusal;
         try {
             DbConnection probe;
             probe.open(companyDatabase);
@@ -405,31 +664,127 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
             tr.commit();
             probe.close();
             if (n > 0)
-                throw BackupError(
-                    QStringLiteral("The company database is in use. Close every other connection to it "
-                                   "and try again."));
+                refusal = QStringLiteral(
+                    "The company database is in use. Close every other connection to it "
+                    "and try again.");
         } catch (const DbError &e) {
-            dropLocal(trial.database);
-            throw BackupError(
-                QStringLiteral("The company database is in use. Close every other connection to it and "
-                               "try again.\n") +
-                e.message());
-        } catch (const BackupError &) {
-            dropLocal(trial.database);
-            throw;
+            refusal = e.isHeldByAnotherEngine()
+                          ? QStringLiteral(
+                                "The company database is in use by another program on this "
+                                "computer. Close it and try again.")
+                          : QStringLiteral(
+                                "The company database is in use. Close every other connection to "
+                                "it and try again.\n") +
+                                e.message();
         }
-        dropLocal(old);
-        if (!QFile::rename(company, old)) {
-            dropLocal(trial.database);
-            throw BackupError(QStringLiteral("Cannot replace the company database %1.").arg(company));
+        if (!refusal.isEmpty()) {
+            abandon();
+            throw BackupError(refusal);
         }
     }
-    if (!QFile::rename(trial.database, company)) {
-        QFile::rename(old, company);
+    say(log, QStringLiteral("Replacing the company database ..."));
+    // One rename puts the checked copy in the company's place: the file name holds the old company or the
+    // new one whole at every moment, whenever the program or the computer stops.
+    syncToDisk(trial.database);
+    journal.go(Step::Replacing);
+    if (::rename(QFile::encodeName(trial.database).constData(), QFile::encodeName(company).constData()) !=
+        0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        abandon();
+        throw BackupError(QStringLiteral("Cannot replace the company database %1: %2").arg(company, why));
+    }
+    syncToDisk(QFileInfo(company).absolutePath());
+    journal.removeFiles();
+    QFile::remove(journal.path);
+}
+
+RestoreRecovery RecoverInterruptedRestore(const DbConnectParams &company, const QString &companyName,
+                                          const Log &log) {
+    RestoreRecovery r;
+    const QString journalFile = journalPath(company);
+    std::optional<Journal> journal = Journal::read(journalFile);
+    const DbConnectParams trial = restoreTarget(company);
+    const DbConnectParams kept = keptCopy(company);
+    const QString when = journal && journal->at.isValid()
+                             ? journal->at.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                             : QStringLiteral("an earlier time");
+    const QString wasAsItWas =
+        QStringLiteral(
+            "The restore of the company \"%1\" begun at %2 was stopped before it finished (the "
+            "program or the computer stopped). The company is as it was before the restore; "
+            "restore the backup again if it is still wanted.")
+            .arg(companyName, when);
+    const QString wasRestored =
+        QStringLiteral(
+            "The restore of the company \"%1\" begun at %2 had finished when the program or the "
+            "computer stopped: the company is as in the backup %3.")
+            .arg(companyName, when, journal ? QFileInfo(journal->backup).fileName() : QString());
+    const QString putBack =
+        QStringLiteral(
+            "The restore of the company \"%1\" begun at %2 was stopped while it replaced the "
+            "company (the program or the computer stopped). The company has been put back as it "
+            "was before the restore; restore the backup again if it is still wanted.")
+            .arg(companyName, when);
+
+    if (!company.isRemote()) {
+        if (!journal)
+            return r;
+        r.found = true;
+        // The swap is one rename: the checked copy still beside the company was never put in its place.
+        const bool swapped = journal->step == Step::Replacing && !QFileInfo::exists(trial.database);
         dropLocal(trial.database);
-        throw BackupError(QStringLiteral("Cannot replace the company database %1.").arg(company));
+        journal->removeFiles();
+        QFile::remove(journalFile);
+        r.restored = swapped;
+        r.message = swapped ? wasRestored : wasAsItWas;
+        return r;
     }
-    dropLocal(old);
+
+    // A server company. Without a journal of this workstation, a replace stopped midway elsewhere shows as
+    // a company left shut down beside the copy kept of it; a sign-in asks no more than that.
+    const DbState state = stateOf(company, bool(journal));
+    if (!journal) {
+        if (state == DbState::Whole || stateOf(kept) != DbState::Whole)
+            return r;
+        journal = Journal{};
+        journal->path = journalFile;
+        journal->step = Step::Replacing;
+        journal->oldCopy = tempFile(QStringLiteral("previous.fbk"));
+    }
+    r.found = true;
+    const bool replacing = journal->step == Step::Replacing || journal->step == Step::Finishing;
+    if (replacing && state != DbState::Whole) {
+        if (stateOf(kept) != DbState::Whole) {
+            r.message = QStringLiteral(
+                            "The restore of the company \"%1\" was stopped while it replaced the "
+                            "company, and the copy kept of the company cannot be opened. Restore "
+                            "the company from its latest backup.")
+                            .arg(companyName);
+            return r;
+        }
+        const QString scratch =
+            journal->oldCopy.isEmpty() ? tempFile(QStringLiteral("previous.fbk")) : journal->oldCopy;
+        try {
+            putBackKeptCopy(company, scratch, log);
+        } catch (const std::exception &e) {
+            dropLocal(scratch);
+            r.message = QStringLiteral(
+                            "The restore of the company \"%1\" was stopped while it replaced the "
+                            "company, and it cannot be put back as it was yet: %2\nSign in again "
+                            "once the database server can be reached.")
+                            .arg(companyName, toolReason(QString::fromUtf8(e.what())));
+            return r;
+        }
+        r.message = putBack;
+    } else {
+        r.restored = replacing;
+        r.message = replacing ? wasRestored : wasAsItWas;
+    }
+    dropServerCopy(trial);
+    dropServerCopy(kept);
+    journal->removeFiles();
+    QFile::remove(journalFile);
+    return r;
 }
 
 bool LogRestore(DbConnection &company, const QString &reason) {

@@ -106,12 +106,28 @@ int DailySecurityCode(const QDate &day);
 
 // Restores the backup (a .zip of the backup set or a .FBK) over the company database: unpacks and
 // checks the archive entry, restores into a new database beside the company's, checks that it opens and
-// holds the company tables, and then replaces the company database with it (a local file by renaming, a
-// database on a server by a second restore from the checked backup). Nobody may be attached to the
-// company database meanwhile; the caller closes its own connections first. Raises BackupError when the
-// backup is damaged or the restore fails; the company database is then as it was.
+// holds the company tables, and only then puts it in the company database's place. A company kept on this
+// computer takes the checked copy by one rename, so the company's file holds the old company or the new one
+// whole at every moment; a company on a server is first copied beside itself on the server (checked), and
+// then the checked backup is restored over it. Each step is noted in a journal before it is taken, so that
+// a restore stopped midway (the program killed, the computer off) is put right by the next sign-in
+// (RecoverInterruptedRestore). Nobody may be attached to the company database meanwhile; the caller
+// closes its own connections first. Raises BackupError when the backup is damaged or the restore fails;
+// the company database is then as it was and nothing of the restore is left.
 void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &companyDatabase,
                             const Log &log = {});
+
+// What a restore that was stopped midway left, put right before the company is opened: its temporary
+// files and databases removed and the company whole, as it was or as restored; a server company that was
+// being replaced is put back from the copy kept of it. Found by the journal of the restore, or, for a
+// server company restored from another workstation, by the company left shut down beside that copy.
+struct RestoreRecovery {
+    bool found = false;     // a restore had been stopped midway
+    bool restored = false;  // the company is as in the backup (else as it was before the restore)
+    QString message;        // what the user is told, naming the company; empty when nothing was found
+};
+RestoreRecovery RecoverInterruptedRestore(const DbConnectParams &company, const QString &companyName,
+                                          const Log &log = {});
 
 // The "RES" row of the transaction log for a finished restore, "Restore: " + the reason, in a transaction
 // of its own on the restored database; false when it could not be written (the restore stands).

@@ -49,6 +49,10 @@ bool DbError::isHeldByAnotherEngine() const {
     return codes_.contains(isc_already_opened);
 }
 
+bool DbError::isShutDown() const {
+    return codes_.contains(isc_shutdown);
+}
+
 static DbError usageError(const QString &message) {
     return DbError(DbError::Kind::Usage, message);
 }
@@ -409,10 +413,27 @@ void DbConnection::reconnect() {
         throw usageError(QStringLiteral("Connection is not open"));
     close();  // the dead handles are released; nothing of them reaches the server any more
     d->lost = false;
+    try {
+        attachWaiting(params);
+    } catch (const DbError &e) {
+        // Still lost: the next use tries again, however long the server stays away.
+        if (e.isConnectionLost() || e.isRefusedByServer())
+            d->lost = true;
+        throw;
+    }
+}
+
+void DbConnection::openWaiting(const DbConnectParams &params) {
+    close();
+    d->params = params;
+    d->lost = false;
+    attachWaiting(params);
+}
+
+void DbConnection::attachWaiting(const DbConnectParams &params) {
     const DbReconnectPolicy policy = DbReconnect();
     const auto tell = [&params](qint64 waited, bool done) {
-        if (reconnectObserver())
-            reconnectObserver()(params.database, waited, done);
+        return !reconnectObserver() || reconnectObserver()(params.database, waited, done);
     };
     QElapsedTimer waited;
     waited.start();
@@ -422,14 +443,21 @@ void DbConnection::reconnect() {
             tell(waited.elapsed(), true);
             return;
         } catch (const DbError &e) {
-            // A server that starts or shuts down takes the connection but refuses the login.
-            const bool notBack = e.isConnectionLost() || e.isRefusedByServer();
+            // A server that starts or shuts down takes the connection but refuses the login. A database
+            // shut down for maintenance is not coming back by itself.
+            const bool notBack = (e.isConnectionLost() && !e.isShutDown()) || e.isRefusedByServer();
             if (!notBack || waited.elapsed() >= policy.waitMs) {
                 tell(waited.elapsed(), true);
                 throw;
             }
         }
-        tell(waited.elapsed(), false);
+        if (!tell(waited.elapsed(), false)) {
+            tell(waited.elapsed(), true);
+            DbError cancelled = lostLink(QStringLiteral("The wait for the database server was cancelled."),
+                                         isc_net_connect_err);
+            cancelled.setWaitCancelled();
+            throw cancelled;
+        }
         QThread::msleep(ulong(std::max(1, policy.pauseMs)));
     }
 }
@@ -530,13 +558,16 @@ void DbTransaction::detachFromConnection() {
 void DbTransaction::start() {
     if (tra_)
         throw usageError(QStringLiteral("Transaction is already active"));
-    if (!connection_ || !connection_->isOpen())
+    if (!connection_)
         throw usageError(QStringLiteral("Connection is not open"));
     DbConnection::Private &c = *connection_->d;
     // A link found lost is made again by the first transaction that starts with none open: those still
-    // open belong to the dead attachment and end with it.
+    // open belong to the dead attachment and end with it. A link not made again in time stays lost (its
+    // attachment closed), and the next start tries again.
     if (c.lost && c.active.isEmpty())
         connection_->reconnect();
+    if (!connection_->isOpen())
+        throw usageError(QStringLiteral("Connection is not open"));
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(options_.readOnly ? isc_tpb_read : isc_tpb_write);
     if (options_.isolation == DbIsolation::Snapshot) {
@@ -1340,9 +1371,22 @@ QVariant DbStatement::Private::decode(int index) const {
 
 static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection,
                                                            DbConnection::Private &home, DbTransaction *tr,
-                                                           const QString &sql, ITransaction *metaTra) {
+                                                           const QString &sql) {
+    // A statement prepared outside a transaction is a use of the link too.
+    if (home.lost && home.active.isEmpty() && !(tr && tr->inTransaction()))
+        connection.reconnect();
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
+    // Without an active transaction the statement is prepared in the connection's metadata transaction,
+    // which lives as long as the connection.
+    ITransaction *metaTra = nullptr;
+    if (!(tr && tr->inTransaction())) {
+        try {
+            metaTra = home.metaTransaction();
+        } catch (const DbError &e) {
+            home.fail(e);
+        }
+    }
     auto d = std::make_unique<DbStatement::Private>();
     d->connection = &connection;
     d->defaultTransaction = tr;
@@ -1412,19 +1456,13 @@ void DbConnection::Private::dropCached() {
     }
 }
 
-// Without an active transaction the statement is prepared in the connection's metadata transaction,
-// which lives as long as the connection.
 DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
-    : d(makeStatement(transaction.connection(), *transaction.connection().d, &transaction, sql,
-                      transaction.inTransaction() || !transaction.connection().isOpen()
-                          ? nullptr
-                          : transaction.connection().d->metaTransaction())) {
+    : d(makeStatement(transaction.connection(), *transaction.connection().d, &transaction, sql)) {
     d->owner = this;
 }
 
 DbStatement::DbStatement(DbConnection &connection, const QString &sql)
-    : d(makeStatement(connection, *connection.d, nullptr, sql,
-                      connection.isOpen() ? connection.d->metaTransaction() : nullptr)) {
+    : d(makeStatement(connection, *connection.d, nullptr, sql)) {
     d->owner = this;
 }
 

@@ -66,6 +66,13 @@ public:
     // Another engine holds the database file: a second program on this computer opened the company
     // embedded ("Database already opened with engine instance, incompatible with current").
     bool isHeldByAnotherEngine() const;
+    // The database is shut down for maintenance (as a restore that stopped midway leaves it); a lost link
+    // too.
+    bool isShutDown() const;
+    // A lost link whose wait for the server the user cancelled (DbReconnectObserver): nothing runs again
+    // by itself; the link is made again at the next use.
+    bool waitCancelled() const { return waitCancelled_; }
+    void setWaitCancelled() { waitCancelled_ = true; }
 
 private:
     Kind kind_;
@@ -75,6 +82,7 @@ private:
     QString sqlState_;
     QString exceptionName_;
     bool commitInDoubt_ = false;
+    bool waitCancelled_ = false;
 };
 
 // Where and as whom to attach. A database without a host opens the file in-process (embedded); "host:path"
@@ -120,17 +128,19 @@ class DbTransaction;
 class DbStatement;
 
 // How a lost connection is made again. A connection that lost its link (DbError::isConnectionLost) is
-// re-established on its next use, when a transaction starts on it and no other is open on it: the dead
-// attachment is dropped and the same parameters attach again, tried every pauseMs while the server does
-// not answer or turns attaches away of its own accord (isRefusedByServer), for at most waitMs; then the
-// start raises the last failure and the next use tries again. The observer is told while it waits (and
-// once more with done when it stops), so a program can say so.
+// re-established on its next use, when a transaction starts on it (or a statement is prepared on it) and no
+// other is open on it: the dead attachment is dropped and the same parameters attach again, tried every
+// pauseMs while the server does not answer or turns attaches away of its own accord (isRefusedByServer),
+// for at most waitMs; then the start raises the last failure, and the next use tries again, however long
+// the server was away. The observer is told while it waits (and once more with done when it stops), so a
+// program can say so; it returns false to stop waiting at once (the user cancelled), and the start then
+// raises a lost link that is waitCancelled().
 struct DbReconnectPolicy {
     int waitMs = 120000;
     int pauseMs = 500;
 };
-DbReconnectPolicy &DbReconnect();  // tests shorten it
-using DbReconnectObserver = std::function<void(const QString &database, qint64 waitedMs, bool done)>;
+DbReconnectPolicy &DbReconnect();  // the installation's settings and tests set it
+using DbReconnectObserver = std::function<bool(const QString &database, qint64 waitedMs, bool done)>;
 void SetDbReconnectObserver(DbReconnectObserver observer);
 
 class DbConnection {
@@ -141,6 +151,9 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     void open(const DbConnectParams &params);
+    // Opens, waiting as a lost link's next use does (DbReconnect) while the server does not answer or
+    // turns attaches away, as it does while it restarts; any other failure is raised at once.
+    void openWaiting(const DbConnectParams &params);
     // Creates the database (dialect 3, the character set of params) and stays attached to it.
     void create(const DbConnectParams &params);
     // Runs an isql-style "CREATE DATABASE ..." statement and stays attached to the new database.
@@ -172,6 +185,7 @@ public:
 private:
     friend class DbTransaction;
     friend class DbStatement;
+    void attachWaiting(const DbConnectParams &params);
     std::unique_ptr<Private> d;
 };
 
@@ -318,7 +332,7 @@ auto RunAgainAfterLostLink(DbConnection &connection, Unit &&unit) -> decltype(un
         try {
             return unit();
         } catch (const DbError &e) {
-            if (run >= 4 || !e.isConnectionLost() || e.commitInDoubt() ||
+            if (run >= 4 || !e.isConnectionLost() || e.commitInDoubt() || e.waitCancelled() ||
                 !connection.activeTransactions().isEmpty())
                 throw;
         }

@@ -147,27 +147,49 @@ WaitNoticePresenter &noticePresenter() {
     static WaitNoticePresenter p;
     return p;
 }
+bool &noticeUp() {
+    static bool up = false;
+    return up;
+}
+bool &noticeCancelled() {
+    static bool cancelled = false;
+    return cancelled;
+}
 }  // namespace
 
 void SetWaitNoticePresenter(WaitNoticePresenter presenter) {
     noticePresenter() = std::move(presenter);
 }
 
-void ShowWaitNotice(const QString &text) {
+void ShowWaitNotice(const QString &text, bool cancellable) {
+    if (!noticeUp())
+        noticeCancelled() = false;
+    noticeUp() = true;
     if (noticePresenter())
-        noticePresenter()(text);
+        noticePresenter()(text, cancellable);
 }
 
 void HideWaitNotice() {
+    noticeUp() = false;
     if (noticePresenter())
-        noticePresenter()(QString());
+        noticePresenter()(QString(), false);
+}
+
+bool WaitNoticeCancelled() {
+    return noticeCancelled();
+}
+
+void CancelWaitNotice() {
+    noticeCancelled() = true;
 }
 
 ScopedWaitNotices::ScopedWaitNotices() : previous_(noticePresenter()) {
-    noticePresenter() = [this](const QString &text) {
+    noticePresenter() = [this](const QString &text, bool cancellable) {
         shown_ = !text.isEmpty();
         if (shown_ && (texts_.isEmpty() || texts_.last() != text))
             texts_.append(text);
+        if (shown_ && cancellable && cancelAt_ > 0 && ++showings_ == cancelAt_)
+            CancelWaitNotice();
     };
 }
 

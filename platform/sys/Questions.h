@@ -112,12 +112,18 @@ private:
 
 // A short notice while a rule waits for something outside the program (the database server to come back,
 // another workstation's save): ShowWaitNotice puts the text up, again each time it changes, and
-// HideWaitNotice takes it down; no buttons, nothing to answer. The screens install the presenter, a small
-// window; without one nothing is shown. A test records the notices with a ScopedWaitNotices.
-using WaitNoticePresenter = std::function<void(const QString &text)>;  // an empty text takes it down
+// HideWaitNotice takes it down. A cancellable notice has a Cancel button (Escape too): WaitNoticeCancelled
+// tells the waiting rule that the user pressed it, and the rule stops waiting; nothing else is answered.
+// The screens install the presenter, a small window; without one nothing is shown and nothing cancels. A
+// test records the notices with a ScopedWaitNotices.
+using WaitNoticePresenter =
+    std::function<void(const QString &text, bool cancellable)>;  // an empty text takes it down
 void SetWaitNoticePresenter(WaitNoticePresenter presenter);
-void ShowWaitNotice(const QString &text);
+void ShowWaitNotice(const QString &text, bool cancellable = false);
 void HideWaitNotice();
+// The user cancelled the notice up now; cleared when a notice goes up after it was taken down.
+bool WaitNoticeCancelled();
+void CancelWaitNotice();  // the presenter's Cancel
 
 class ScopedWaitNotices {
 public:
@@ -128,11 +134,17 @@ public:
     // Each text put up, in order, a text put up again at once counted once; shown() is whether one is up.
     const QStringList &texts() const { return texts_; }
     bool shown() const { return shown_; }
+    // The user presses Cancel on the n-th showing of a cancellable notice (counted from now); 0: never.
+    void cancelAt(int showing) {
+        cancelAt_ = showing;
+        showings_ = 0;
+    }
 
 private:
     WaitNoticePresenter previous_;
     QStringList texts_;
     bool shown_ = false;
+    int cancelAt_ = 0, showings_ = 0;
 };
 
 // Busy feedback of a rule that takes a while (a save): the screens install the hourglass; without it a

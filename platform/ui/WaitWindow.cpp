@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -111,36 +113,78 @@ namespace {
     (SetBusyIndicator(&WaitCursor::begin, &WaitCursor::end), true);
 
 // The rules' wait notice: a small frame on top of everything with the text, painted at each change. Only
-// painting runs meanwhile, never the user's input: the rule that waits is in the middle of its work.
-void presentWaitNotice(const QString &text) {
-    static QPointer<QLabel> notice;
+// painting runs meanwhile, never the user's input: the rule that waits is in the middle of its work. A
+// cancellable notice is modal and has a Cancel button (Escape too), the only input that reaches the program
+// while it is up.
+class WaitNotice : public QFrame {
+public:
+    WaitNotice() {
+        setObjectName(QStringLiteral("WaitNotice"));
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setFrameShape(QFrame::Box);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        text_ = new QLabel(this);
+        text_->setObjectName(QStringLiteral("WaitNoticeText"));
+        text_->setAlignment(Qt::AlignCenter);
+        text_->setWordWrap(true);
+        text_->setMinimumWidth(373);
+        layout->addWidget(text_);
+        cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel_->setObjectName(QStringLiteral("WaitNoticeCancel"));
+        layout->addWidget(cancel_, 0, Qt::AlignCenter);
+        QObject::connect(cancel_, &QPushButton::clicked, [] { CancelWaitNotice(); });
+    }
+    void present(const QString &text, bool cancellable) {
+        if (cancellable != cancellable_ && isVisible())
+            hide();  // the modality of a shown window does not change
+        cancellable_ = cancellable;
+        setWindowModality(cancellable ? Qt::ApplicationModal : Qt::NonModal);
+        cancel_->setVisible(cancellable);
+        text_->setText(text);
+        adjustSize();
+        const QWidget *active = QApplication::activeWindow();
+        const QRect area =
+            active && active != this
+                ? active->frameGeometry()
+                : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                    : QRect(0, 0, 800, 600));
+        move(area.center() - rect().center());
+        show();
+        raise();
+        if (cancellable) {
+            activateWindow();
+            cancel_->setFocus();
+        }
+        repaint();
+        QCoreApplication::processEvents(cancellable ? QEventLoop::AllEvents
+                                                    : QEventLoop::ExcludeUserInputEvents);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (cancellable_ && event->key() == Qt::Key_Escape)
+            CancelWaitNotice();
+        else
+            QFrame::keyPressEvent(event);
+    }
+
+private:
+    QLabel *text_;
+    QPushButton *cancel_;
+    bool cancellable_ = false;
+};
+
+void presentWaitNotice(const QString &text, bool cancellable) {
+    static QPointer<WaitNotice> notice;
     if (text.isEmpty()) {
         if (notice)
             notice->hide();
         return;
     }
-    if (!notice) {
-        notice = new QLabel;
-        notice->setObjectName(QStringLiteral("WaitNotice"));
-        notice->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        notice->setFrameShape(QFrame::Box);
-        notice->setMargin(16);
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        notice->setMinimumWidth(373);
-    }
-    notice->setText(text);
-    notice->adjustSize();
-    const QWidget *active = QApplication::activeWindow();
-    const QRect area =
-        active ? active->frameGeometry()
-               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                   : QRect(0, 0, 800, 600));
-    notice->move(area.center() - notice->rect().center());
-    notice->show();
-    notice->raise();
-    notice->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!notice)
+        notice = new WaitNotice;
+    notice->present(text, cancellable);
 }
 
 [[maybe_unused]] const bool kWaitNoticeInstalled = (SetWaitNoticePresenter(&presentWaitNotice), true);

@@ -10,6 +10,7 @@
 
 InstallationCredentials DatabaseCredentials;
 int DatabasePageBuffers = DbConnectParams::kDefaultPageBuffers;
+std::function<QString(const DbConnectParams &, const QString &)> InterruptedRestoreCheck;
 
 QString CompanyHeldMessage(const QString &companyName) {
     return QStringLiteral(
@@ -25,15 +26,19 @@ namespace {
 const QChar kSeparator = QLatin1Char('/');
 
 // A lost link to the server is made again on its next use; meanwhile the user is told why the program
-// waits.
+// waits, and may stop waiting (what is on screen stays there, to be saved again).
 [[maybe_unused]] const bool kReconnectNoticeInstalled =
     (SetDbReconnectObserver([](const QString &, qint64 waitedMs, bool done) {
-         if (done)
+         if (done) {
              HideWaitNotice();
-         else
-             ShowWaitNotice(QStringLiteral("The connection to the database server was lost.\rConnecting "
-                                           "again... %1 s")
-                                .arg(waitedMs / 1000));
+             return true;
+         }
+         ShowWaitNotice(QStringLiteral("The connection to the database server was lost.\rConnecting again... "
+                                       "%1 s\rCancel stops waiting; what you entered stays on screen, to be "
+                                       "saved again.")
+                            .arg(waitedMs / 1000),
+                        true);
+         return !WaitNoticeCancelled();
      }),
      true);
 
@@ -152,7 +157,7 @@ DbConnection &TConnection::connection() {
     if (!connection_->isOpen()) {
         if (target_.database.isEmpty())
             throw MolvoError(QStringLiteral("%1: no company database is set.").arg(name_));
-        connection_->open(params());
+        connection_->openWaiting(params());  // a server that restarts is waited for, as a save does
     }
     return *connection_;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where one connection points, in the form the connection settings take it: the database (which keeps a
@@ -70,6 +71,11 @@ void SetConnectionCredentials(DbConnectParams &params);
 // A company kept on this computer opens in one program at a time (the embedded engine holds the file).
 // The message a second program gets, naming the company and what to do.
 QString CompanyHeldMessage(const QString &companyName);
+
+// Set by the maintenance module: puts right what a restore that was stopped midway left, before the sign-in
+// opens the company, and returns what the user is told (empty: nothing was found).
+extern std::function<QString(const DbConnectParams &company, const QString &companyName)>
+    InterruptedRestoreCheck;
 
 class TConnection {
 public:

@@ -1,5 +1,6 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 
+#include "admin/maintenance/BackupSet.h"
 #include "admin/maintenance/SyncData.h"
 #include "admin/maintenance/ui/BackupForm.h"
 #include "admin/maintenance/ui/ConsolidationForm.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/Main.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
@@ -356,4 +358,7 @@ void RegisterMaintenanceScreens() {
     RegisterScreen<TSyncForm>(QStringLiteral("TSyncForm"));                    // 527, IV
     RegisterSyncExports();
     MainWindowServices.OpenYearEnd = [](int tag) { OpenYearEnd(tag); };
+    InterruptedRestoreCheck = [](const DbConnectParams &company, const QString &name) {
+        return backup::RecoverInterruptedRestore(company, name).message;
+    };
 }

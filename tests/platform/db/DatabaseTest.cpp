@@ -1,5 +1,7 @@
 #include "DbTestUtil.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <future>
 
@@ -401,7 +403,10 @@ QList<qint64> ids(DbConnection &conn) {
 
 struct ReconnectLog {
     ReconnectLog() {
-        SetDbReconnectObserver([this](const QString &, qint64, bool done) { (done ? ended : waits)++; });
+        SetDbReconnectObserver([this](const QString &, qint64, bool done) {
+            (done ? ended : waits)++;
+            return !cancelAt || waits < cancelAt;
+        });
     }
     ~ReconnectLog() {
         SetDbReconnectObserver({});
@@ -409,6 +414,7 @@ struct ReconnectLog {
         DbFaults::clear();
     }
     int waits = 0, ended = 0;
+    int cancelAt = 0;  // the user cancels the wait at this notice; 0: never
 };
 
 }  // namespace
@@ -486,8 +492,43 @@ TEST_F(DatabaseTest, ReconnectWaitsForTheServerWithinItsBound) {
         EXPECT_TRUE(e.isConnectionLost());
     }
     EXPECT_FALSE(db.conn.isOpen());
+    EXPECT_TRUE(db.conn.lost());
+    EXPECT_THROW(ids(db.conn), DbError);  // still away: every use waits again
     DbFaults::clear();
-    db.conn.open(db.params);  // the next use, once the server is back
+    EXPECT_EQ(ids(db.conn), QList<qint64>{1});  // the next use once the server is back, however long after
+    // A statement prepared outside a transaction is a next use too.
+    loseLink(db.conn);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);
+    EXPECT_THROW(ids(db.conn), DbError);
+    DbFaults::clear();
+    {
+        DbStatement prepared(db.conn, QStringLiteral("SELECT COUNT(*) FROM T"));
+        DbTransaction tr(db.conn);
+        prepared.execute(tr);
+        ASSERT_TRUE(prepared.next());
+        EXPECT_EQ(prepared.value(0).toInt(), 1);
+    }
+
+    // The user cancels the wait at its second notice: the start raises at once, nothing runs again by
+    // itself, and the next use makes the link.
+    DbReconnect().waitMs = 60000;
+    loseLink(db.conn);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);
+    log.waits = 0;
+    log.cancelAt = 2;
+    QElapsedTimer cancelled;
+    cancelled.start();
+    try {
+        db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (5)"));
+        FAIL() << "the wait was not cancelled";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.waitCancelled());
+        EXPECT_TRUE(e.isConnectionLost());
+    }
+    EXPECT_LT(cancelled.elapsed(), 5000);
+    EXPECT_EQ(log.waits, 2);
+    log.cancelAt = 0;
+    DbFaults::clear();
     EXPECT_EQ(ids(db.conn), QList<qint64>{1});
 
     // A copy of the database whose file goes away while it is open: making its link again fails at once.

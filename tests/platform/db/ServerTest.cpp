@@ -122,6 +122,7 @@ TEST(ServerTest, AConnectionCarriesOnAfterTheServerRestarts) {
         SetDbReconnectObserver([&](const QString &, qint64, bool done) {
             if (!done && ++waits == 3)
                 server.start();  // back while the connection waits for it
+            return true;
         });
         DbReconnect().pauseMs = 100;
         {

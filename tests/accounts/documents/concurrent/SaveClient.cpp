@@ -425,7 +425,10 @@ int main(int argc, char **argv) {
             if (n == stopAt) {
                 // The commit is done and its answer lost; the program stops before it can ask.
                 DbFaults::failNext(DbFaults::Op::CommitAnswer);
-                SetDbReconnectObserver([](const QString &, qint64, bool) { ::kill(::getpid(), SIGKILL); });
+                SetDbReconnectObserver([](const QString &, qint64, bool) {
+                    ::kill(::getpid(), SIGKILL);
+                    return false;
+                });
             }
             if (w.save(n)) {
                 ++saved;
