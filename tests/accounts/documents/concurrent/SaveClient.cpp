@@ -4,12 +4,16 @@
 // besides, in turn, a recurring template, a post-dated cheque received and one issued (the held-voucher
 // screens' save), a receipt whose exchange difference posts a system journal in its save (the allocation's
 // writer), a bank statement sheet (the statement screen's data module) and a journal made a recurring
-// template from the journal screen's data module. A voucher's narration is "ws<client>-<n>". Every message
+// template from the journal screen's data module. With --kinds=inventory it saves journals, receipts,
+// invoices, purchases and stock transfers in turn (the inventory documents through their data module as
+// their screens save them). --wait-ms bounds the wait for a lost server. A voucher's or document's
+// narration is "ws<client>-<n>". Every message
 // the save shows is counted, never answered by a person; a save that failed is saved again, as a user
 // would, up to five times.
 //
 //   molvo_save_client <attach string> <client number> <vouchers> [<first> [<stop at>]] [--kinds=every]
-//                     [--hold-at=<n>[,<n>...]]                         (password in ISC_PASSWORD)
+//                     [--kinds=inventory] [--hold-at=<n>[,<n>...]] [--wait-ms=<ms>]  (password in
+//                     ISC_PASSWORD)
 //
 // Vouchers <first> (default 0) to <vouchers> - 1 are saved. With <stop at>, the program stops dead
 // (SIGKILL) at that voucher between the database's commit and its answer. A run with <first> above 0 is
@@ -18,9 +22,10 @@
 //
 // With MOLVO_SAVE_CLIENT_LOG set, prints "confirmed <narration> <voucher no>" for each voucher it was
 // told was saved, as it goes. Prints one line "saved <n> messages <m> retries <r> seconds <s> cpu <c>
-// told <t>" (the client's own processor time; told: saves that lost their answer and were confirmed) and
-// exits 0 when every voucher saved. With --hold-at, it prints "holding <n>" before typing voucher <n> and
-// waits for a line on its input, so a test can stop the server at that point whatever the machine's speed.
+// told <t> failed <f>" (the client's own processor time; told: saves that lost their answer and were
+// confirmed; failed: saves that did not go through and were saved again) and exits 0 when every voucher
+// saved. With --hold-at, it prints "holding <n>" before typing voucher <n> and waits for a line on its
+// input, so a test can stop the server at that point whatever the machine's speed.
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/BankReconData.h"
@@ -28,15 +33,23 @@
 #include "accounts/documents/DataUpdations.h"
 #include "accounts/documents/JvData.h"
 #include "accounts/documents/VoucherSave.h"
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPurchaseDocs.h"
+#include "inventory/core/IvSalesDocs.h"
+#include "inventory/core/IvStockDocs.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/rules/FinRptModuleData.h"
 #include "shell/Session.h"
+#include "shell/core/CompanyLookups.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SaveAttempt.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,6 +75,12 @@ const char *const kExpense[] = {"52010001", "52010004", "52010006", "52010007", 
 // voucher uses, so that a sheet holds no book lines.
 const char *const kChequesOnHand = "12030002";
 const char *const kSheetBank = "12030001";
+// The stock documents' parties, products and locations, as the test that runs them with --kinds=inventory
+// puts them in the company.
+const char *const kStockCustomer = "1201C001";
+const char *const kStockSupplier = "2101S001";
+const int kStockProducts[] = {1001, 1002, 1003};
+const int kStockLocations[] = {1, 102};
 
 enum class Kind {
     Journal,
@@ -72,12 +91,17 @@ enum class Kind {
     ChequeIssued,
     ExchangeReceipt,
     Sheet,
-    JournalWithTemplate
+    JournalWithTemplate,
+    Invoice,
+    Purchase,
+    Transfer
 };
 const QList<Kind> kLedgerKinds = {Kind::Journal, Kind::Receipt, Kind::Payment};
 const QList<Kind> kEveryKind = {Kind::Journal,         Kind::Receipt,        Kind::Payment,
                                 Kind::Template,        Kind::ChequeReceived, Kind::ChequeIssued,
                                 Kind::ExchangeReceipt, Kind::Sheet,          Kind::JournalWithTemplate};
+const QList<Kind> kInventoryKinds = {Kind::Journal, Kind::Receipt, Kind::Invoice, Kind::Purchase,
+                                     Kind::Transfer};
 
 struct Line {
     QString account;
@@ -121,6 +145,8 @@ public:
         narration_ = Narration(client_, n);
         if (kind == Kind::Sheet)
             return saveSheet();
+        if (kind == Kind::Invoice || kind == Kind::Purchase || kind == Kind::Transfer)
+            return saveStockDocument(kind);
         const double amount = 10 + random_.bounded(100000) / 100.0;
         const QString income = QLatin1String(kIncome[random_.bounded(4)]);
         const QString expense = QLatin1String(kExpense[random_.bounded(6)]);
@@ -145,6 +171,9 @@ public:
                 e = oneLine(9, kChequesOnHand, QStringLiteral("C"), amount, expense);
                 break;
             case Kind::Sheet:
+            case Kind::Invoice:
+            case Kind::Purchase:
+            case Kind::Transfer:
                 break;
         }
         VoucherChains &v = kind == Kind::Template         ? templates_
@@ -187,6 +216,7 @@ public:
         for (int tries = 0; tries < 5 && !result.saved(); ++tries) {
             result = SaveVoucher(r);
             retries += std::max(0, result.attempts - 1);
+            failed += result.saved() ? 0 : 1;
         }
         lastNumber = result.voucherNo;
         if (kind == Kind::JournalWithTemplate && result.saved()) {
@@ -199,8 +229,9 @@ public:
         return result.saved();
     }
 
-    int retries = 0;
+    int retries = 0, failed = 0;  // failed: saves that did not go through and were saved again
     qint32 lastNumber = 0;
+    TI_DataModule *inventory = nullptr;  // the stock documents' module
 
 private:
     // Two debits and two credits in an order of its own, so saves meet their accounts in different orders.
@@ -311,6 +342,62 @@ private:
         }
     }
 
+    // An invoice to the customer, a purchase from the supplier or a transfer between the two locations,
+    // typed into the inventory data module as its screen holds it and saved as the screen saves it; the
+    // narration names it.
+    bool saveStockDocument(Kind kind) {
+        TI_DataModule &iv = *inventory;
+        const auto set = [](DataSet &ds, const char *name, const QVariant &value) {
+            ds.FieldByName(QLatin1String(name)).SetValue(value);
+        };
+        // Bought at 5 to 15, sold at 20 to 30: never below cost.
+        const double qty = 1 + random_.bounded(5),
+                     price = (kind == Kind::Invoice ? 20 : 5) + random_.bounded(1000) / 100.0;
+        const int product = kStockProducts[random_.bounded(int(std::size(kStockProducts)))];
+        const auto run = [this](const std::function<TIvSaveResult()> &save) {
+            TIvSaveResult result;
+            for (int tries = 0; tries < 5 && !result.saved(); ++tries) {
+                result = save();
+                retries += std::max(0, result.attempts - 1);
+                failed += result.saved() ? 0 : 1;
+            }
+            lastNumber = result.number;
+            return result.saved();
+        };
+        if (kind == Kind::Transfer) {
+            TIvStockDocs &docs = iv.StockDocs();
+            docs.NewTransfer();
+            set(docs.cdsTrMas, "FLOCKEY", kStockLocations[0]);
+            set(docs.cdsTrMas, "TLOCKEY", kStockLocations[1]);
+            set(docs.cdsTrMas, "NARRATION", narration_);
+            docs.cdsTrDet.Append();
+            set(docs.cdsTrDet, "PRODKEY", product);
+            set(docs.cdsTrDet, "QUANTITY", qty);
+            docs.cdsTrDet.Post();
+            return run([&docs] { return docs.SaveTransfer(); });
+        }
+        const bool sale = kind == Kind::Invoice;
+        DataSet &head = sale ? iv.SalesDocs().cdsInvMas : iv.PurchaseDocs().cdsPchMas;
+        DataSet &lines = sale ? iv.SalesDocs().cdsInvDet : iv.PurchaseDocs().cdsPchDet;
+        if (sale)
+            iv.NewDocument(iv.SalesDocs().famInv, 1);
+        else
+            iv.PurchaseDocs().NewPurchaseSide(iv.PurchaseDocs().famPch, 2);
+        set(head, "AC_CODE", QLatin1String(sale ? kStockCustomer : kStockSupplier));
+        if (!sale)
+            set(head, "INVNO", narration_);
+        set(head, "NARRATION", narration_);
+        lines.Append();
+        set(lines, "PRODKEY", product);
+        set(lines, "LOCKEY", kStockLocations[0]);
+        set(lines, "QUANTITY", qty);
+        set(lines, "PRICE", price);
+        lines.Post();
+        if (sale)
+            return run([&iv] { return iv.SalesDocs().SaveInvoice(); });
+        return run([&iv] { return iv.PurchaseDocs().SavePurchase(); });
+    }
+
     // A new statement sheet of the bank, chosen and saved as the statement screen does.
     bool saveSheet() {
         if (!sheets_) {
@@ -342,6 +429,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool everyKind = args.removeAll(QStringLiteral("--kinds=every")) > 0;
+    const bool inventoryKinds = args.removeAll(QStringLiteral("--kinds=inventory")) > 0;
+    for (qsizetype i = args.size() - 1; i > 0; --i)
+        if (args[i].startsWith(QLatin1String("--wait-ms=")))
+            DbReconnect().waitMs = args.takeAt(i).mid(10).toInt();
     QSet<int> holdAt;
     for (qsizetype i = args.size() - 1; i > 0; --i)
         if (args[i].startsWith(QLatin1String("--hold-at="))) {
@@ -355,6 +446,8 @@ int main(int argc, char **argv) {
     }
     int messages = 0, told = 0;
     SetMessageAnswerer([&messages, &told](const MessageRecord &m) {
+        if (m.text.startsWith(QLatin1String("Please verify location and items")))
+            return int(mrYes);  // the transfer's question of its locations, answered as a user does
         if (m.text.startsWith(QLatin1String("Saved: ")) || m.text.contains(QLatin1String(" saved at ")) ||
             m.text.contains(QLatin1String(" being saved at ")))
             ++told;  // a save that lost its answer, confirmed; or what became of one at the start
@@ -377,7 +470,14 @@ int main(int argc, char **argv) {
     SyncEnabled = false;
     // The statement sheets' data module reads the open year from the accounts data module.
     std::unique_ptr<TdmAccounts> accounts;
-    if (everyKind) {
+    if (inventoryKinds) {
+        CurrentUserName = QStringLiteral("Administrator");
+        IsTaxEnabled = false;
+        TaxInclusive = QStringLiteral("N");
+        DeptMandatory = BranchEnabled = LCModuleEnabled = false;
+        DefaultTaxCode = QStringLiteral("N/A");
+    }
+    if (everyKind || inventoryKinds) {
         accounts = std::make_unique<TdmAccounts>();
         accounts->SetAC_UserID(CurrentUserID);
         accounts->SetAC_ActiveFinYrCode(1);
@@ -387,6 +487,14 @@ int main(int argc, char **argv) {
         dmAccounts = accounts.get();
         // The book balance the sheet opens with, entered as the program's financial reports enter it.
         BankBookBalanceBefore = BookBalanceBefore;
+    }
+    std::unique_ptr<TI_DataModule> inventory;
+    std::unique_ptr<TI_LkpDataModule> lookups;
+    if (inventoryKinds) {
+        inventory = std::make_unique<TI_DataModule>();
+        lookups = std::make_unique<TI_LkpDataModule>();
+        lookups->SetFinYear(1);
+        ReopenDataSet(accounts->cdsCCentreL);  // the sign-in opens the list the lines look up
     }
     const int client = args[2].toInt();
     const int vouchers = args[3].toInt();
@@ -399,7 +507,7 @@ int main(int argc, char **argv) {
         std::printf("confirmed %s %lld\n", qPrintable(Workstation::Narration(client, n)), number);
         std::fflush(stdout);
     };
-    int saved = 0, retries = 0;
+    int saved = 0, retries = 0, failed = 0;
     QElapsedTimer timer;
     try {
         int first = start;
@@ -412,7 +520,8 @@ int main(int argc, char **argv) {
                     ++saved;
                 }
         }
-        Workstation w(client, everyKind ? kEveryKind : kLedgerKinds);
+        Workstation w(client, everyKind ? kEveryKind : inventoryKinds ? kInventoryKinds : kLedgerKinds);
+        w.inventory = inventory.get();
         timer.start();
         for (int n = first; n < vouchers; ++n) {
             if (holdAt.contains(n)) {
@@ -430,12 +539,25 @@ int main(int argc, char **argv) {
                     return false;
                 });
             }
-            if (w.save(n)) {
-                ++saved;
-                confirm(n, w.lastNumber);
+            // A use of the company that failed while the server was away (the typing's own reads) is
+            // shown, and the user types the document again.
+            for (int tries = 0; tries < 5; ++tries) {
+                try {
+                    if (w.save(n)) {
+                        ++saved;
+                        confirm(n, w.lastNumber);
+                    }
+                    break;
+                } catch (const DbError &e) {
+                    if (!e.isConnectionLost())
+                        throw;
+                    std::fprintf(stderr, "typing again after: %s\n", e.what());
+                    ++w.failed;
+                }
             }
         }
         retries = w.retries;
+        failed = w.failed;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "client %d: %s\n", client, e.what());
     }
@@ -443,8 +565,10 @@ int main(int argc, char **argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("saved %d messages %d retries %d seconds %.3f cpu %.3f told %d\n", saved, messages, retries,
-                timer.nsecsElapsed() / 1e9, cpu, told);
+    std::printf("saved %d messages %d retries %d seconds %.3f cpu %.3f told %d failed %d\n", saved, messages,
+                retries, timer.nsecsElapsed() / 1e9, cpu, told, failed);
+    lookups.reset();
+    inventory.reset();
     dmAccounts = nullptr;
     accounts.reset();
     AppConnections = {};

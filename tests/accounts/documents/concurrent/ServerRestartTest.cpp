@@ -87,8 +87,14 @@ protected:
         EXPECT_EQ(booksFaults(db), QStringList());
         QHash<QString, int> held;
         {
+            // The vouchers typed, and the stock documents (their postings in the books are theirs).
             DbTransaction tr(db);
-            DbStatement st(tr, QStringLiteral("SELECT NARRATION, COUNT(*) FROM TRANHEAD GROUP BY 1"));
+            DbStatement st(
+                tr,
+                QStringLiteral("SELECT N, COUNT(*) FROM (SELECT NARRATION N FROM TRANHEAD WHERE MODULECODE "
+                               "IS DISTINCT FROM 'I' UNION ALL SELECT NARRATION FROM I_INVMAS UNION ALL "
+                               "SELECT NARRATION FROM I_PCHMAS UNION ALL SELECT NARRATION FROM I_TRMAS) "
+                               "GROUP BY 1"));
             st.execute();
             while (st.next()) held.insert(st.value(0).toString(), st.value(1).toInt());
         }
@@ -105,6 +111,79 @@ protected:
         EXPECT_EQ(held.size(), confirmed);
     }
 
+    // Workstations 1, 2 ... each holding at a third and at two thirds of its vouchers.
+    void startAll(std::vector<Client> &clients, const QStringList &options) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            clients[i].number = int(i) + 1;
+            start(clients[i],
+                  options +
+                      QStringList{QStringLiteral("--hold-at=%1,%2").arg(Vouchers / 3).arg(2 * Vouchers / 3)});
+        }
+    }
+    // The server stopped as an update stops it when every workstation has saved a third of its vouchers,
+    // for firstMs, and killed as by a power cut after two thirds, for secondMs. Each workstation holds there
+    // until the stop begins, so it cannot finish first on a fast machine; it is let go just before the
+    // stop and is saving when it comes.
+    void stopTwice(std::vector<Client> &clients, int firstMs, int secondMs) {
+        int round = 0;
+        follow(clients, [&](int) {
+            if (round == 2)
+                return;
+            const QString holding = QStringLiteral("holding %1\n").arg((round + 1) * Vouchers / 3);
+            for (const Client &c : clients)
+                if (!c.output.contains(holding))
+                    return;
+            for (Client &c : clients) c.process->write("\n");
+            for (Client &c : clients) c.process->waitForBytesWritten(1000);
+            server.stop(round == 1);
+            QThread::msleep(ulong(round == 0 ? firstMs : secondMs));
+            server.start();
+            ++round;
+        });
+        EXPECT_EQ(round, 2);
+    }
+
+    // What the stock documents of --kinds=inventory use: the customer, the supplier, three products and a
+    // second location, with inventory posting to the books.
+    void stockCompany() {
+        DbConnection db;
+        db.open(company);
+        DbTransaction tr(db);
+        {
+            DbStatement year(tr, QStringLiteral("SELECT COUNT(*) FROM FINYEAR WHERE FIN_YR_CODE = 1"));
+            year.execute();
+            year.next();
+            if (year.value(0).toInt() == 0)
+                addFinYear(tr, 1, 2026);
+        }
+        addAccount(tr, QStringLiteral("1201C001"), QStringLiteral("CUSTOMER ONE"), true);
+        addAccount(tr, QStringLiteral("2101S001"), QStringLiteral("SUPPLIER ONE"), true);
+        for (const char *sql :
+             {"UPDATE I_SETTINGS SET IV_AC_POSTING = 1, NSTOCK = 1",
+              "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (102, 'T2', 'Two', 1)"}) {
+            DbStatement st(tr, QLatin1String(sql));
+            st.execute();
+        }
+        DbStatement product(
+            tr, QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, "
+                               "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, "
+                               "SAC_CODE, COSTING_METHOD) VALUES (:K, :C, :C, 1, 1, 1, 0, 0, 4, 0, "
+                               "'12040001', '51010001', '41010001', 0)"));
+        for (int key : {1001, 1002, 1003}) {
+            product.setParam(QStringLiteral("K"), key);
+            product.setParam(QStringLiteral("C"), QStringLiteral("P%1").arg(key));
+            product.execute();
+            for (int location : {1, 102}) {
+                DbStatement stocked(
+                    tr, QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY) VALUES (:P, :L)"));
+                stocked.setParam(QStringLiteral("P"), key);
+                stocked.setParam(QStringLiteral("L"), location);
+                stocked.execute();
+            }
+        }
+        tr.commit();
+    }
+
     LoopbackServer server;
     DbConnectParams company;
 };
@@ -113,35 +192,34 @@ protected:
 
 TEST_F(ServerRestartTest, WorkstationsCarryOnAfterTheServerStopsAndStartsAgain) {
     std::vector<Client> clients(3);
-    for (size_t i = 0; i < clients.size(); ++i) {
-        clients[i].number = int(i) + 1;
-        start(clients[i], {QStringLiteral("--hold-at=%1,%2").arg(Vouchers / 3).arg(2 * Vouchers / 3)});
-    }
-    // Stopped as an update stops it when every workstation has saved a third of its vouchers, killed as by
-    // a power cut after two thirds. Each workstation holds there until the stop begins, so it cannot
-    // finish first on a fast machine; it is let go just before the stop and is saving when it comes.
-    int round = 0;
-    follow(clients, [&](int) {
-        if (round == 2)
-            return;
-        const QString holding = QStringLiteral("holding %1\n").arg((round + 1) * Vouchers / 3);
-        for (const Client &c : clients)
-            if (!c.output.contains(holding))
-                return;
-        for (Client &c : clients) c.process->write("\n");
-        for (Client &c : clients) c.process->waitForBytesWritten(1000);
-        server.stop(round == 1);
-        QThread::msleep(1500);
-        server.start();
-        ++round;
-    });
-    EXPECT_EQ(round, 2);
+    startAll(clients, {});
+    stopTwice(clients, 1500, 1500);
     for (const Client &c : clients) {
         EXPECT_EQ(c.process->exitStatus(), QProcess::NormalExit) << c.output.toStdString();
         EXPECT_EQ(c.process->exitCode(), 0) << "workstation " << c.number << ": " << c.output.toStdString();
         EXPECT_EQ(c.confirmed.size(), Vouchers)
             << "workstation " << c.number << ": " << c.output.toStdString();
     }
+    expectBooks(clients);
+}
+
+// Journals, receipts, invoices, purchases and stock transfers, through a short stop and then an outage
+// longer than a save waits for the server: the saves that gave up while it was away are saved again by
+// the user, and every workstation carries on with its next document.
+TEST_F(ServerRestartTest, EveryDocumentFamilyCarriesOnAfterAnOutageLongerThanTheWait) {
+    stockCompany();
+    constexpr int WaitMs = 1000;
+    std::vector<Client> clients(3);
+    startAll(clients, {QStringLiteral("--kinds=inventory"), QStringLiteral("--wait-ms=%1").arg(WaitMs)});
+    stopTwice(clients, 1000, 8 * WaitMs);  // a save runs its work four times at most
+    int gaveUp = 0;                        // saves that stopped waiting for the server, saved again
+    for (const Client &c : clients) {
+        EXPECT_EQ(c.process->exitCode(), 0) << "workstation " << c.number << ": " << c.output.toStdString();
+        EXPECT_EQ(c.confirmed.size(), Vouchers)
+            << "workstation " << c.number << ": " << c.output.toStdString();
+        gaveUp += c.output.section(QStringLiteral(" failed "), 1).section(QLatin1Char('\n'), 0, 0).toInt();
+    }
+    EXPECT_GT(gaveUp, 0);  // the outage outlasted the wait
     expectBooks(clients);
 }
 
