@@ -196,6 +196,11 @@ void ensureFolders(IniFile &ini) {
 
 void readSettingsFile(const StartupContext &c) {
     IniFile ini(c.settingsFile);
+    if (!ini.refusal().isEmpty())
+        MessageDlg(ini.refusal() +
+                       QStringLiteral("\rThe program starts without it and asks for the database settings; "
+                                      "rename or remove the file to keep them next time."),
+                   mtWarning, mbOK, 0);
     const bool firstStart = !ini.exists() && !c.userDataFolder.isEmpty();
     if (firstStart)
         writeFirstStartSettings(ini, c);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTextStream>
 
 IniFile::IniFile(const QString &path) : path_(path) {
@@ -9,11 +10,28 @@ IniFile::IniFile(const QString &path) : path_(path) {
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     existed_ = true;
+    if (f.size() > kMaxBytes) {
+        refusal_ = QStringLiteral(
+                       "The settings file %1 is %2 MB, far larger than a settings file is; it was "
+                       "not read and is left as it is.")
+                       .arg(path)
+                       .arg(f.size() >> 20);
+        return;
+    }
     QString current;
-    QByteArray all = f.readAll();
+    QByteArray all = f.read(kMaxBytes);
     if (all.startsWith("\xEF\xBB\xBF"))
         all.remove(0, 3);
-    for (const QString &raw : QString::fromUtf8(all).split(QLatin1Char('\n'))) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(all);
+    if (utf8.hasError()) {
+        refusal_ = QStringLiteral(
+                       "The settings file %1 is damaged (it holds bytes that are not text); it was "
+                       "not read and is left as it is.")
+                       .arg(path);
+        return;
+    }
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
         Line line;
         line.text = raw;
         if (line.text.endsWith(QLatin1Char('\r')))
@@ -129,6 +147,10 @@ QStringList IniFile::keys(const QString &section) const {
 }
 
 bool IniFile::save() {
+    if (!refusal_.isEmpty()) {
+        error_ = refusal_;
+        return false;
+    }
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
         error_ = f.errorString();

@@ -3,7 +3,9 @@
 // Values are kept verbatim (backslashes, commas and semicolons are ordinary characters; no escapes, no
 // quoting); section and key names compare without letter case; surrounding blanks are trimmed. Lines
 // the file does not understand, comments among them, are kept as they stand when the file is saved.
-// Changes stay in memory until save(), which replaces the file atomically.
+// Changes stay in memory until save(), which replaces the file atomically. A file larger than kMaxBytes, or
+// one that is not text (bytes that are no UTF-8), is refused: nothing of it is read, save() leaves it as it
+// is, and refusal() says why.
 
 #include <QList>
 #include <QString>
@@ -12,9 +14,12 @@
 class IniFile {
 public:
     explicit IniFile(const QString &path);  // reads the file when it exists
+    static constexpr qint64 kMaxBytes = 4 << 20;
 
     const QString &path() const { return path_; }
     bool exists() const;  // the file was there when it was read
+    // Why the file was refused (too large, not text), naming it; empty when it was read.
+    const QString &refusal() const { return refusal_; }
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     bool hasKey(const QString &section, const QString &key) const;
@@ -42,4 +47,5 @@ private:
     bool existed_ = false;
     QList<Line> lines_;
     QString error_;
+    QString refusal_;
 };

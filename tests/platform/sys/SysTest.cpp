@@ -118,6 +118,31 @@ TEST_F(Sys, IniFileKeepsHandWrittenValuesVerbatim) {
     EXPECT_FALSE(unwritable.errorString().isEmpty());
 }
 
+// A settings file far too large, or holding bytes that are not text, is neither read nor written over:
+// the original stays as it was, and the refusal names the file.
+TEST_F(Sys, IniFileRefusesAHugeOrDamagedFileAndKeepsIt) {
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"huge", "[Settings]\nA=1\n" + QByteArray(IniFile::kMaxBytes, ';')},
+        {"damaged", "[Settings]\nA=\xff\xfe\x01broken\nB=2\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("%1.ini").arg(QLatin1String(c.what)));
+        writeFile(file, c.bytes);
+        IniFile ini(file);
+        EXPECT_TRUE(ini.exists());
+        EXPECT_TRUE(ini.refusal().contains(file)) << ini.refusal().toStdString();
+        EXPECT_TRUE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A")).isEmpty());
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("2"));
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(ini.errorString(), ini.refusal());
+        EXPECT_EQ(readAll(file), c.bytes);
+    }
+}
+
 TEST_F(Sys, PathsAndFiles) {
     EXPECT_EQ(SysFiles::toLocalPath(QStringLiteral("\\System\\CompLib.xml")),
               QLatin1String("/System/CompLib.xml"));
