@@ -176,16 +176,30 @@ TEST_F(BackupTest, DamagedBackupsAreRefusedAndTheCompanyStillOpens) {
     // A run of bytes, not one bit: a lone bit may fall on padding the inflater ignores.
     QByteArray flipped = zipped;
     for (qsizetype i = flipped.size() / 2; i < flipped.size() / 2 + 64; ++i) flipped[i] = char(~flipped[i]);
+    QByteArray backslashed;  // the good backup, its entry named as in a folder of another system
+    {
+        const QString path = folder + QStringLiteral("/backslashed.zip");
+        ZipWriter zip(path);
+        zip.addBytes(QStringLiteral("old\\TST_20260331.FBK"), fbk);
+        zip.close();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        backslashed = f.readAll();
+        f.remove();
+    }
+    const QString damaged = QStringLiteral("The backup is damaged and cannot be restored.");
     struct Case {
         const char *name;
         const char *file;
         QByteArray bytes;
+        QString message;  // the start of the refusal
     };
     const std::vector<Case> cases = {
-        {"truncated archive", "TST_1.zip", zipped.left(zipped.size() / 2)},
-        {"bit-flipped archive", "TST_2.zip", flipped},
-        {"truncated backup", "TST_3.FBK", fbk.left(fbk.size() * 2 / 3)},
-        {"not a backup", "TST_4.FBK", QByteArray(4096, 'x')},
+        {"truncated archive", "TST_1.zip", zipped.left(zipped.size() / 2), damaged},
+        {"bit-flipped archive", "TST_2.zip", flipped, damaged},
+        {"truncated backup", "TST_3.FBK", fbk.left(fbk.size() * 2 / 3), damaged},
+        {"not a backup", "TST_4.FBK", QByteArray(4096, 'x'), damaged},
+        {"entry in a folder", "TST_5.zip", backslashed, QStringLiteral("The archive ")},
     };
     db.close();
     const Rows before = fingerprint(testdb::embedded(dbPath));
@@ -200,9 +214,7 @@ TEST_F(BackupTest, DamagedBackupsAreRefusedAndTheCompanyStillOpens) {
             backup::RestoreCompanyDatabase(path, testdb::embedded(dbPath));
             ADD_FAILURE() << "a damaged backup was restored";
         } catch (const backup::BackupError &e) {
-            EXPECT_TRUE(
-                e.message().startsWith(QStringLiteral("The backup is damaged and cannot be restored.")))
-                << e.what();
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
         }
         EXPECT_EQ(fingerprint(testdb::embedded(dbPath)), before);
         EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".restoring")));

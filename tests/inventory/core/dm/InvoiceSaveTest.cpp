@@ -8,6 +8,7 @@
 
 #include "inventory/core/IvPosDocs.h"
 #include "platform/db/Database.h"
+#include "shell/core/SaveAttempt.h"
 #include "shell/core/SessionState.h"
 
 using namespace stock;
@@ -248,6 +249,59 @@ TEST_F(InvoiceSaveTest, AnEditAndACancellationAreLoggedWithTheValuesFromBeforeTh
     // A cancelled invoice is not cancelled again.
     EXPECT_EQ(iv().SalesDocs().CancelInvoice().outcome, TIvSaveResult::Outcome::Stopped);
     EXPECT_EQ(logRows(QStringLiteral("Cancel")), 1);
+}
+
+// The answer of a save's commit is lost with the connection, for a new invoice and for one edited after:
+// each is told "saved" with its number, once, and is written once; an edit whose outcome could not be asked
+// about is told at its next save that it had been saved, and is not logged twice.
+TEST_F(InvoiceSaveTest, ASaveWhoseAnswerIsLostIsToldItWasSavedAlsoAsAnEdit) {
+    const QString kind = QStringLiteral("INV");  // what the invoice's save calls it
+    const int a = product(10);
+    newInvoice();
+    addInvLine(a, 2, Pcs, 10);
+    shown.clear();
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_EQ(shown, QStringList{SavedAfterLostAnswerMessage(kind, r.number)});
+    EXPECT_EQ(invoices(), 1);
+
+    const auto edit = [&](double quantity) {
+        h().Edit();
+        l().First();
+        l().Edit();
+        f(l(), "QUANTITY").SetAsFloat(quantity);
+        l().Post();
+    };
+    edit(3);
+    shown.clear();
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    const TIvSaveResult edited = iv().SalesDocs().SaveInvoice();
+    ASSERT_TRUE(edited.saved()) << edited.message.toStdString();
+    EXPECT_EQ(edited.number, r.number);
+    EXPECT_EQ(shown, QStringList{SavedAfterLostAnswerMessage(kind, r.number)});
+    EXPECT_EQ(stockAt(a, Loc1), 7);
+
+    edit(4);
+    shown.clear();
+    DbReconnect().pauseMs = 10;
+    DbReconnect().waitMs = 200;
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);  // the server does not come back in time
+    const TIvSaveResult unknown = iv().SalesDocs().SaveInvoice();
+    DbFaults::clear();
+    DbReconnect() = DbReconnectPolicy();
+    EXPECT_FALSE(unknown.saved());
+    EXPECT_EQ(shown, QStringList{SaveOutcomeUnknownMessage(kind)});
+    shown.clear();
+    const TIvSaveResult resaved = iv().SalesDocs().SaveInvoice();
+    ASSERT_TRUE(resaved.saved()) << resaved.message.toStdString();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("was saved as No. %1").arg(r.number)))
+        << shown[0].toStdString();
+    EXPECT_EQ(stockAt(a, Loc1), 6);
+    EXPECT_EQ(logRows(QStringLiteral("Edit")), 2);
+    EXPECT_EQ(invoices(), 1);
 }
 
 TEST_F(InvoiceSaveTest, ALongInvoiceIsPostedInItsOwnSave) {
