@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/sys/UserSettings.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -344,7 +345,7 @@ void TMainForm::FormShow() {
     } catch (const SilentAbort &) {
         ok = false;
     } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK, 0);
+        MessageDlg(exceptionText(e), mtError, mbOK, 0);
         ok = false;
     }
     if (!ok) {
@@ -554,7 +555,7 @@ bool TMainForm::SetAlias() {
         }
         return SetDatabase();
     } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK, 0);
+        MessageDlg(exceptionText(e), mtError, mbOK, 0);
         return false;
     }
 }

@@ -3,6 +3,7 @@
 // package that was active when it opened; the rights follow the tab in front.
 #include "shell/Main.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
@@ -195,7 +196,7 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
         form = nullptr;
     } catch (const std::exception &e) {
         delete sheet;
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        MessageDlg(exceptionText(e), mtError, mbOK);
         return nullptr;
     }
     if (!form) {

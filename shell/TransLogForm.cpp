@@ -1,5 +1,6 @@
 #include "shell/TransLogForm.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -115,7 +116,7 @@ void TTransLogForm::FormCreate() {
     try {
         btnGenerateClick();
     } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        MessageDlg(exceptionText(e), mtError, mbOK);
     }
 }
 

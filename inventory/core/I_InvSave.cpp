@@ -106,7 +106,8 @@ void reportFailure(TIvSaveResult &result, const TRowSaveResult &rows) {
         result.insufficientStock =
             e.exceptionName().compare(QLatin1String("E_INSUFFICIENT_STOCK"), Qt::CaseInsensitive) == 0 ||
             e.message().contains(QLatin1String("E_INSUFFICIENT_STOCK"));
-        result.message = QStringLiteral("Error: ") + e.message();
+        const QString worded = WordedDbError(e);
+        result.message = worded.isEmpty() ? QStringLiteral("Error: ") + e.message() : worded;
     } catch (const SilentAbort &) {
         result.message.clear();
     } catch (const MolvoError &e) {

@@ -5,5 +5,15 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 QString exceptionText(const std::exception &error);
+
+// The words for a database failure the user can act on (a full disk, a lost server, a company held by
+// another program), naming the company and what to do; empty keeps the engine's text. The program
+// installs them; exceptionText and the rows the database refuses use them.
+class DbError;
+using DbErrorWording = std::function<QString(const DbError &error)>;
+void SetDbErrorWording(DbErrorWording wording);
+// The installed words for the failure, empty when there are none.
+QString WordedDbError(const DbError &error);

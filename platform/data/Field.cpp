@@ -2,6 +2,7 @@
 
 #include "DataSetPrivate.h"
 #include "ExceptionText.h"
+#include "platform/db/Database.h"
 
 #include <QLocale>
 #include <cmath>
@@ -832,8 +833,28 @@ QString FormatDateTime(const QString &format, const QDateTime &value) {
     return out;
 }
 
+namespace {
+DbErrorWording &dbErrorWording() {
+    static DbErrorWording wording;
+    return wording;
+}
+}  // namespace
+
+void SetDbErrorWording(DbErrorWording wording) {
+    dbErrorWording() = std::move(wording);
+}
+
+QString WordedDbError(const DbError &error) {
+    return dbErrorWording() ? dbErrorWording()(error) : QString();
+}
+
 QString exceptionText(const std::exception &error) {
     if (auto *d = dynamic_cast<const DataSetError *>(&error))
         return d->message();
+    if (auto *db = dynamic_cast<const DbError *>(&error)) {
+        const QString worded = WordedDbError(*db);
+        if (!worded.isEmpty())
+            return worded;
+    }
     return QString::fromUtf8(error.what());
 }

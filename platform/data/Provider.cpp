@@ -1,6 +1,7 @@
 #include "Provider.h"
 
 #include "DataSetPrivate.h"
+#include "ExceptionText.h"
 #include "platform/db/Database.h"
 
 #include <algorithm>
@@ -410,7 +411,7 @@ int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool
             err.message = QStringLiteral("The row was changed or deleted by another user since it was read");
             err.rowNotFound = true;
         } catch (const DbError &e) {
-            err.message = e.message();
+            err.message = exceptionText(e);
             err.errorCode = int(e.gdsCode());
             err.conflict = e.isUpdateConflict();
         }

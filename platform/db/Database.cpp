@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,10 @@ bool DbError::isHeldByAnotherEngine() const {
 
 bool DbError::isShutDown() const {
     return codes_.contains(isc_shutdown);
+}
+
+bool DbError::isDiskFull() const {
+    return codes_.contains(isc_io_error) && (osError_ == ENOSPC || osError_ == EDQUOT);
 }
 
 static DbError usageError(const QString &message) {

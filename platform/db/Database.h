@@ -69,6 +69,12 @@ public:
     // The database is shut down for maintenance (as a restore that stopped midway leaves it); a lost link
     // too.
     bool isShutDown() const;
+    // The disk holding the database has no room left (or the user's quota is spent): a write of the
+    // engine failed; nothing of the transaction is kept, and once there is room the same work goes through.
+    bool isDiskFull() const;
+    // The operating system's error number the engine gave with the failure, 0 when none.
+    int osError() const { return osError_; }
+    void setOsError(int error) { osError_ = error; }
     // A lost link whose wait for the server the user cancelled (DbReconnectObserver): nothing runs again
     // by itself; the link is made again at the next use.
     bool waitCancelled() const { return waitCancelled_; }
@@ -83,6 +89,7 @@ private:
     QString exceptionName_;
     bool commitInDoubt_ = false;
     bool waitCancelled_ = false;
+    int osError_ = 0;
 };
 
 // Where and as whom to attach. A database without a host opens the file in-process (embedded); "host:path"

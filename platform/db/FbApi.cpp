@@ -95,11 +95,15 @@ bool isConflictCode(qint64 code) {
 DbError makeError(const intptr_t *vector, DbError::Kind fallback) {
     QList<qint64> codes;
     QString sqlState;
+    int osError = 0;
     for (const intptr_t *p = vector; p && *p != isc_arg_end;) {
         const intptr_t type = *p++;
         switch (type) {
             case isc_arg_gds:
                 codes.append(qint64(*p++));
+                break;
+            case isc_arg_unix:
+                osError = int(*p++);
                 break;
             case isc_arg_sql_state:
                 sqlState = QString::fromLatin1(reinterpret_cast<const char *>(*p++));
@@ -140,6 +144,7 @@ DbError makeError(const intptr_t *vector, DbError::Kind fallback) {
     }
     const int sqlCode = isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(vector));
     DbError e(kind, message, codes, sqlCode, sqlState);
+    e.setOsError(osError);
     if (!exceptionName.isEmpty())
         e.setExceptionName(exceptionName);
     return e;

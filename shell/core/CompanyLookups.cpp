@@ -1,5 +1,6 @@
 #include "shell/core/CompanyLookups.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataChain.h"
@@ -81,8 +82,7 @@ void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QStr
                 highest = qMax(highest, c.toLongLong());
         }
     } catch (const DbError &e) {
-        Tell(QStringLiteral("The following Database Error occured %1").arg(QString::fromUtf8(e.what())),
-             mtError);
+        Tell(QStringLiteral("The following Database Error occured %1").arg(exceptionText(e)), mtError);
         return;
     }
     if (highest < 0)

@@ -1,5 +1,6 @@
 #include "shell/core/Connections.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
@@ -19,6 +20,29 @@ QString CompanyHeldMessage(const QString &companyName) {
                "one program at a time.\rClose the other window and sign in again; for several users at once, "
                "keep the company on the Firebird server (Settings).")
         .arg(companyName);
+}
+
+QString DatabaseFailureMessage(const DbError &error, const QString &companyName) {
+    if (error.isDiskFull())
+        return QStringLiteral(
+                   "The disk holding the company \"%1\" is full: nothing was saved, and what you entered "
+                   "stays on screen.\rFree some space on that disk (or ask whoever looks after the computer "
+                   "to), then save again.")
+            .arg(companyName);
+    if (error.isHeldByAnotherEngine())
+        return CompanyHeldMessage(companyName);
+    if (error.isShutDown())
+        return QStringLiteral(
+                   "The company \"%1\" is shut down for maintenance (a restore or a repair on it).\rWait "
+                   "until it is finished, then try again.")
+            .arg(companyName);
+    if (error.isConnectionLost())
+        return QStringLiteral(
+                   "The connection to the database server of the company \"%1\" was lost, and the server "
+                   "has not answered since.\rCheck that the server computer is on and reachable, then try "
+                   "again: what you entered stays on screen.")
+            .arg(companyName);
+    return QString();
 }
 
 namespace {
@@ -41,6 +65,16 @@ const QChar kSeparator = QLatin1Char('/');
          return !WaitNoticeCancelled();
      }),
      true);
+
+// The company the failure is about, as the user knows it.
+QString companyNamed() {
+    if (!CompanyNameText.trimmed().isEmpty())
+        return CompanyNameText.trimmed();
+    return CurrentCompCode.isEmpty() ? QStringLiteral("this company") : CurrentCompCode;
+}
+
+[[maybe_unused]] const bool kDbErrorWordingInstalled =
+    (SetDbErrorWording([](const DbError &e) { return DatabaseFailureMessage(e, companyNamed()); }), true);
 
 QString inFolder(const QString &folder, const QString &file) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))

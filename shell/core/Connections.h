@@ -72,6 +72,12 @@ void SetConnectionCredentials(DbConnectParams &params);
 // The message a second program gets, naming the company and what to do.
 QString CompanyHeldMessage(const QString &companyName);
 
+// What the user is told of a database failure they can act on (a full disk, another program holding the
+// company, the company shut down, the server gone), naming the company and what to do; empty for any
+// other failure, whose own text stands. Every failure shown through exceptionText and every row the
+// database refuses take these words.
+QString DatabaseFailureMessage(const DbError &error, const QString &companyName);
+
 // Set by the maintenance module: puts right what a restore that was stopped midway left, before the sign-in
 // opens the company, and returns what the user is told (empty: nothing was found).
 extern std::function<QString(const DbConnectParams &company, const QString &companyName)>

@@ -3,6 +3,7 @@
 #include "platform/data/LinesAsTyped.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetFile.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
@@ -49,7 +50,7 @@ bool runShown(DbConnection &connection, const QString &sql, const QVariantHash &
         tr.commit();
         return true;
     } catch (const std::exception &e) {
-        Tell(QString::fromUtf8(e.what()), mtError);
+        Tell(exceptionText(e), mtError);
         return false;
     }
 }

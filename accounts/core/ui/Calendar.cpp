@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/ReminderWindow.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -1045,7 +1046,7 @@ void TRCalendarForm::FormClose() {
     try {
         CalendarData().SaveHolidays();
     } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtWarning, mbOK);
+        MessageDlg(exceptionText(e), mtWarning, mbOK);
     }
     TScreenForm::FormClose();
 }

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/QueryPrint.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
@@ -609,7 +610,7 @@ TParentGroupForm::TParentGroupForm(QWidget *parent) : QDialog(parent) {
         try {
             btnOkClick();
         } catch (const std::exception &e) {
-            MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+            MessageDlg(exceptionText(e), mtError, mbOK);
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
@@ -539,7 +540,7 @@ void TJvForm::lblRecurringVoucherClick() {
     } catch (const MolvoError &e) {
         MessageDlg(e.message(), mtInformation, mbOK);
     } catch (const std::exception &e) {
-        MessageDlg(QString::fromUtf8(e.what()), mtInformation, mbOK);
+        MessageDlg(exceptionText(e), mtInformation, mbOK);
     }
 }
 

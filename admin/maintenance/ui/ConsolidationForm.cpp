@@ -1,6 +1,7 @@
 #include "admin/maintenance/ui/ConsolidationForm.h"
 
 #include "admin/maintenance/Consolidation.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/Main.h"
@@ -162,7 +163,7 @@ void TConsolidationForm::RunConsolidation() {
         lblProgress->clear();
     } catch (const DbError &e) {
         lblProgress->clear();
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(exceptionText(e), mtError, mbOK);
     } catch (const MolvoError &e) {
         lblProgress->clear();
         MessageDlg(e.message(), mtError, mbOK);

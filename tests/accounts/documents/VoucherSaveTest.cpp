@@ -15,10 +15,16 @@
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <thread>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -462,4 +468,88 @@ TEST_F(VoucherSaveTest, WritesAfterTheRowsShareTheTransactionAndTheSyncLogFollow
                                     "KEYFIELD2_VALUE = '1'"))
                   .toInt(),
               1);
+}
+
+namespace {
+
+// The company kept on a small disk of its own (a memory file system mounted over the database folder),
+// filled to the last byte by a file of another program.
+class DiskFullTest : public VoucherSaveTest {
+protected:
+    void SetUp() override {
+        VoucherSaveTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (DataSet *ds : {&dm->cdsAddlNarrTrans, &dm->cdsTranDetTrans, &dm->cdsTranHdrTrans}) ds->Close();
+        for (TConnection *c : {acct.get(), direct.get(), docs.get()}) c->Close();
+        const QString company = companyParams(companyCode).database;
+        const QString kept = root + QStringLiteral("/company.fdb");
+        ASSERT_TRUE(QFile::rename(company, kept));
+        const qint64 size = QFileInfo(kept).size();
+        const QByteArray options = "size=" + QByteArray::number((size >> 20) + 2) + "m";
+        if (::mount("tmpfs", QFile::encodeName(data).constData(), "tmpfs", 0, options.constData()) != 0)
+            GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
+        mounted = true;
+        ASSERT_TRUE(QFile::copy(kept, company));
+        open(-1);  // the company opened again, on the small disk
+        QFile f(filler());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    }
+    void TearDown() override {
+        if (dm)
+            for (DataSet *ds : {&dm->cdsAddlNarrTrans, &dm->cdsTranDetTrans, &dm->cdsTranHdrTrans})
+                ds->Close();
+        for (TConnection *c : {acct.get(), direct.get(), docs.get()})
+            if (c)
+                c->Close();
+        if (mounted)
+            ::umount(QFile::encodeName(data).constData());
+        VoucherSaveTest::TearDown();
+    }
+    QString filler() const { return data + QStringLiteral("/other-program.dat"); }
+    // A new journal of many lines, not saved.
+    void enterLongJournal() {
+        h().Append();
+        for (int i = 0; i < 60; ++i) {
+            line("11010001", 10 + i, "D");
+            line("12020001", 10 + i, "C");
+        }
+    }
+    bool mounted = false;
+};
+
+}  // namespace
+
+// The disk under the company fills up while journals are saved: the save that finds no room says so and
+// what to do, nothing of it is written and the entry stays to save again; once the other program's file
+// is gone it saves, with no restart.
+TEST_F(DiskFullTest, ASaveOnAFullDiskSaysSoKeepsTheEntryAndSavesOnceThereIsRoom) {
+    TVoucherSaveResult r;
+    QStringList shown;
+    int saved = 0;
+    for (int i = 0; i < 200 && (r.saved() || i == 0); ++i) {
+        open(-1);
+        enterLongJournal();
+        ScopedMessageAnswerer messages;
+        r = SaveVoucher(request());
+        shown = messages.texts();
+        saved += r.saved() ? 1 : 0;
+    }
+    ASSERT_FALSE(r.saved()) << "the disk never filled up";
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("disk holding the company \"Test Trading Co\" is full")))
+        << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("I/O error"))) << shown[0].toStdString();
+    expectEntryKept(120);
+    EXPECT_EQ(count("TRANHEAD"), saved);
+
+    ASSERT_TRUE(QFile::remove(filler()));
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(SaveVoucher(request()).saved()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(count("TRANHEAD"), saved + 1);
+    EXPECT_EQ(count("TRANDET"), 120 * (saved + 1));
 }

@@ -2,9 +2,12 @@
 // program holds it and what to do, while the first saves on.
 #include "tests/support/session/SessionEnv.h"
 
+#include "platform/data/ExceptionText.h"
+#include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -72,6 +75,17 @@ TEST_F(CompanyHeldTest, TheSecondProgramIsToldWhoHoldsTheCompanyAndTheFirstSaves
     EXPECT_EQ(messages.texts().first(), CompanyHeldMessage(QStringLiteral("Test Co")));
     EXPECT_FALSE(messages.texts().first().contains(QStringLiteral("I/O error")));
     EXPECT_EQ(LoginFailures, 0);  // no wrong password
+    // Any other use of the company meanwhile is told the same, not the engine's text.
+    try {
+        DbConnection other;
+        other.open(companyParams(QStringLiteral("TST")));
+        ADD_FAILURE() << "the company opened beside the other program";
+    } catch (const DbError &e) {
+        const QString shown = CompanyNameText;
+        CompanyNameText = QStringLiteral("Test Co");
+        EXPECT_EQ(exceptionText(e), CompanyHeldMessage(QStringLiteral("Test Co")));
+        CompanyNameText = shown;
+    }
     EXPECT_EQ(holderSaved(), 300) << output.toStdString();
     EXPECT_EQ(holder.exitCode(), 0) << output.toStdString() << holder.readAllStandardError().toStdString();
 
