@@ -173,6 +173,7 @@ struct DbConnection::Private {
     std::vector<DbStatement::Private *> cached;
     static constexpr size_t MaxCached = 128;
     bool lost = false;  // an operation found the link gone: the next transaction attaches again
+    quint64 epoch = 0;  // counts the attachments closed: a statement of an earlier one is prepared again
 
     // Passes the failure on, noting a lost link.
     [[noreturn]] void fail(const DbError &e) {
@@ -343,6 +344,7 @@ void DbConnection::createFromStatement(const QString &createStatement) {
 }
 
 void DbConnection::close() {
+    ++d->epoch;
     d->dropCached();
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
         try {
@@ -386,6 +388,7 @@ void DbConnection::dropDatabase() {
     d->att->dropDatabase(&st);
     st.check();
     d->att = nullptr;
+    ++d->epoch;
 }
 
 bool DbConnection::isOpen() const {
@@ -558,6 +561,22 @@ void DbTransaction::detachFromConnection() {
         tra_->release();
         tra_ = nullptr;
     }
+}
+
+bool DbTransaction::resumeAfterLostLink(const DbError &error) {
+    if (!error.isConnectionLost() || error.commitInDoubt() || error.waitCancelled() || !options_.readOnly ||
+        options_.isolation != DbIsolation::ReadCommitted || !connection_ || !cursors_.isEmpty())
+        return false;
+    DbConnection::Private &c = *connection_->d;
+    if (!c.lost || c.active.size() != 1 || c.active.first() != this)
+        return false;
+    try {
+        rollback();
+    } catch (const DbError &) {
+    }
+    detachFromConnection();
+    start();  // makes the link again, waiting for the server
+    return true;
 }
 
 void DbTransaction::start() {
@@ -920,7 +939,10 @@ struct DbStatement::Private {
 
     DbStatement *owner = nullptr;
     DbTransaction *cursorTransaction = nullptr;  // where the open cursor is registered
+    quint64 epoch = 0;                           // of the attachment it was prepared on
     IResultSet *cursor = nullptr;
+    bool delivered = false;   // the open cursor gave a row
+    int runs = 1;             // of the last execute, on links made again after a loss
     bool pendingRow = false;  // EXECUTE PROCEDURE / RETURNING: one row waiting for next()
     bool rowValid = false;
     qint64 affected = -1;
@@ -1394,6 +1416,7 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
     }
     auto d = std::make_unique<DbStatement::Private>();
     d->connection = &connection;
+    d->epoch = home.epoch;
     d->defaultTransaction = tr;
     d->sql = sql;
     // DDL carries PSQL bodies whose ":X" are variables, not parameters.
@@ -1461,8 +1484,22 @@ void DbConnection::Private::dropCached() {
     }
 }
 
-DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
-    : d(makeStatement(transaction.connection(), *transaction.connection().d, &transaction, sql)) {
+// A statement of a transaction that carries on after a lost link (DbTransaction::resumeAfterLostLink) is
+// prepared again on the new link. A server that went down as it was being reached again is met again, so a
+// statement is tried up to four times, as RunAgainAfterLostLink runs a unit.
+std::unique_ptr<DbStatement::Private> DbStatement::makeResuming(DbTransaction &transaction,
+                                                                const QString &sql) {
+    for (int run = 1;; ++run) {
+        try {
+            return makeStatement(transaction.connection(), *transaction.connection().d, &transaction, sql);
+        } catch (const DbError &e) {
+            if (run >= 4 || !transaction.resumeAfterLostLink(e))
+                throw;
+        }
+    }
+}
+
+DbStatement::DbStatement(DbTransaction &transaction, const QString &sql) : d(makeResuming(transaction, sql)) {
     d->owner = this;
 }
 
@@ -1548,6 +1585,40 @@ void DbStatement::execute(DbTransaction &transaction) {
         throw usageError(QStringLiteral("Transaction belongs to another connection"));
     if (!transaction.inTransaction())
         throw usageError(QStringLiteral("Transaction is not active"));
+    if (d->epoch != d->connection->d->epoch)
+        prepareAgain(transaction);  // on a link that was made again since
+    d->runs = 1;
+    executeResuming(transaction);
+}
+
+// Prepared again on the link of the transaction, with the values bound to it.
+void DbStatement::prepareAgain(DbTransaction &transaction) {
+    std::unique_ptr<Private> fresh = makeResuming(transaction, d->sql);
+    if (fresh->values.size() == d->values.size())
+        fresh->values = d->values;
+    fresh->owner = this;
+    fresh->defaultTransaction = d->defaultTransaction;
+    fresh->runs = d->runs;
+    d = std::move(fresh);
+}
+
+// A run that met a lost link goes on in its transaction on the link made again, where the transaction
+// carries on (DbTransaction::resumeAfterLostLink); a server that went down as it was being reached again
+// is met again, so a statement runs up to four times.
+void DbStatement::executeResuming(DbTransaction &transaction) {
+    for (;; ++d->runs) {
+        try {
+            executeIn(transaction);
+            return;
+        } catch (const DbError &e) {
+            if (d->runs >= 4 || !transaction.resumeAfterLostLink(e))
+                throw;
+        }
+        prepareAgain(transaction);
+    }
+}
+
+void DbStatement::executeIn(DbTransaction &transaction) {
     d->closeCursor();
     DbFaults::check(DbFaults::Op::Execute, d->sql);
     QString dropped;
@@ -1567,6 +1638,7 @@ void DbStatement::execute(DbTransaction &transaction) {
         if (st.failed())
             d->connection->d->fail(st.error());
         d->cursorTransaction = &transaction;
+        d->delivered = false;
         transaction.cursors_.append(this);
         d->affected = -1;
         return;
@@ -1598,13 +1670,27 @@ bool DbStatement::next() {
     const int r = d->cursor->fetchNext(&st, d->outBuffer.data());
     if (r == IStatus::RESULT_OK) {
         d->rowValid = true;
+        d->delivered = true;
         if (d->execTransaction && d->execTransaction->inTransaction())
             d->readBlobs(d->execTransaction->handle());
         return true;
     }
     if (st.failed()) {
         DbError e = st.error();
+        DbTransaction *transaction = d->execTransaction;
+        const bool none = !d->delivered;
         d->closeCursor();
+        // The server is asked for the rows at the first fetch: a cursor that gave none yet opens again
+        // where its transaction carries on after a lost link.
+        if (none && transaction && e.isConnectionLost() && d->runs < 4) {
+            d->connection->d->lost = true;
+            if (transaction->resumeAfterLostLink(e)) {
+                ++d->runs;
+                prepareAgain(*transaction);
+                executeResuming(*transaction);
+                return next();
+            }
+        }
         d->connection->d->fail(e);
     }
     d->closeCursor();

@@ -214,6 +214,12 @@ public:
     DbConnection &connection() const { return *connection_; }
     const DbTransactionOptions &options() const { return options_; }
     Firebird::ITransaction *handle() const;
+    // A read-only read-committed transaction carries on after its link was lost when it is the only one on
+    // the connection and holds no open cursor: the link is made again, waiting for the server as the next
+    // use of a lost link does (DbReconnect), and the transaction starts anew on it; its statements run
+    // again there by themselves. Its reads promise no one view of the data, so none of them is lost.
+    // False (nothing done) for any other failure or transaction; raises when the link is not made again.
+    bool resumeAfterLostLink(const DbError &error);
 
 private:
     friend class DbConnection;
@@ -310,6 +316,10 @@ public:
     struct Private;
 
 private:
+    static std::unique_ptr<Private> makeResuming(DbTransaction &transaction, const QString &sql);
+    void prepareAgain(DbTransaction &transaction);
+    void executeResuming(DbTransaction &transaction);
+    void executeIn(DbTransaction &transaction);
     std::unique_ptr<Private> d;
 };
 

@@ -455,6 +455,65 @@ TEST_F(DatabaseTest, ALostLinkIsMadeAgainByTheNextTransaction) {
     EXPECT_EQ(log.ended, 2);
 }
 
+// A read in a caller's read-only transaction whose link is lost waits for the server and runs again, with
+// its values, on the link made again; the transaction goes on there. A transaction that wrote, or reads
+// one view of the data, or has a cursor open, takes the lost link to its caller.
+TEST_F(DatabaseTest, AReadInAnOpenReadOnlyTransactionCarriesOnAfterALostLink) {
+    ReconnectLog log;
+    DbReconnect().pauseMs = 10;
+    for (int id : {1, 2, 3})
+        db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(id));
+    DbTransaction tr(db.conn, {DbIsolation::ReadCommitted, true});
+    DbStatement first(tr, QStringLiteral("SELECT COUNT(*) FROM T"));
+    first.execute();
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.value(0).toInt(), 3);
+    first.close();
+    DbStatement sel(tr, QStringLiteral("SELECT ID FROM T WHERE ID > :FROM ORDER BY ID"));
+    sel.setParam(QStringLiteral("FROM"), 1);
+    DbFaults::failNext(DbFaults::Op::Drop);
+    DbFaults::failNext(DbFaults::Op::Connect, 2);  // the server answers at the third try
+    sel.execute();
+    QList<qint64> read;
+    while (sel.next()) read << sel.value(0).toLongLong();
+    EXPECT_EQ(read, (QList<qint64>{2, 3}));
+    EXPECT_EQ(log.waits, 2);
+    EXPECT_EQ(log.ended, 1);
+    EXPECT_FALSE(db.conn.lost());
+    first.execute();  // a statement prepared before the link was lost runs on the new one too
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.value(0).toInt(), 3);
+    first.close();
+    tr.commit();
+
+    struct Case {
+        const char *what;
+        DbTransactionOptions options;
+        bool cursorOpen;
+    };
+    for (const Case &c : {Case{"wrote", {DbIsolation::ReadCommitted, false}, false},
+                          Case{"one view", {DbIsolation::Snapshot, true}, false},
+                          Case{"cursor open", {DbIsolation::ReadCommitted, true}, true}}) {
+        SCOPED_TRACE(c.what);
+        DbTransaction other(db.conn, c.options);
+        DbStatement open(other, QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+        if (c.cursorOpen) {
+            open.execute();
+            ASSERT_TRUE(open.next());
+        }
+        DbStatement again(other, QStringLiteral("SELECT COUNT(*) FROM T"));
+        DbFaults::failNext(DbFaults::Op::Drop);
+        try {
+            again.execute();
+            ADD_FAILURE() << "the read went on";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLost());
+        }
+        EXPECT_TRUE(db.conn.lost());
+    }
+    EXPECT_EQ(ids(db.conn), (QList<qint64>{1, 2, 3}));
+}
+
 namespace {
 
 // Loses the link of the connection in the middle of a transaction's write.

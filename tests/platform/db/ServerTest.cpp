@@ -152,6 +152,30 @@ TEST(ServerTest, AConnectionCarriesOnAfterTheServerRestarts) {
         EXPECT_EQ(rowCount(conn), 3);
         EXPECT_EQ(conn.genId(QStringLiteral("G")), kill ? 2 : 1);
     }
+
+    // A read in a read-only transaction open across a restart waits for the server and reads on.
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed under a read" : "stopped under a read");
+        int waits = 0;
+        SetDbReconnectObserver([&](const QString &, qint64, bool done) {
+            if (!done && ++waits == 2)
+                server.start();
+            return true;
+        });
+        DbTransaction reading(conn, {DbIsolation::ReadCommitted, true});
+        DbStatement before(reading, QStringLiteral("SELECT COUNT(*) FROM R"));
+        before.execute();
+        before.close();
+        server.stop(kill);
+        DbStatement st(reading, QStringLiteral("SELECT COUNT(*) FROM R WHERE ID > :ID"));
+        st.setParam(QStringLiteral("ID"), 1);
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.value(0).toInt(), 2);
+        st.close();
+        reading.commit();
+        EXPECT_GE(waits, 2);
+    }
     SetDbReconnectObserver({});
     DbReconnect() = DbReconnectPolicy();
 }
