@@ -8,6 +8,7 @@
 #include "admin/maintenance/ui/RestoreForm.h"
 #include "admin/maintenance/ui/SyncForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/Main.h"
@@ -81,7 +82,7 @@ void TAcbalUpdateForm::btnExecute2Click() {
         try {
             rebuild::AccountBalances(DirectConnection(), true);
         } catch (const DbError &e) {
-            error = e.message();
+            error = exceptionText(e);
         } catch (const MolvoError &e) {
             error = e.message();
         }

@@ -1,6 +1,7 @@
 #include "admin/maintenance/ui/YearEndForm.h"
 
 #include "admin/maintenance/BalanceRebuild.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/Main.h"
@@ -63,7 +64,7 @@ void TYearEndForm::InitYearEndWizard() {
         lblMessage->setText(e.message());
         bbtnNext->setEnabled(false);
     } catch (const DbError &e) {
-        lblMessage->setText(e.message());
+        lblMessage->setText(exceptionText(e));
         bbtnNext->setEnabled(false);
     }
     grpParameters->setVisible(LastFinYr);
