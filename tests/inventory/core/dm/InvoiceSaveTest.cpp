@@ -302,6 +302,26 @@ TEST_F(InvoiceSaveTest, ASaveWhoseAnswerIsLostIsToldItWasSavedAlsoAsAnEdit) {
     EXPECT_EQ(stockAt(a, Loc1), 6);
     EXPECT_EQ(logRows(QStringLiteral("Edit")), 2);
     EXPECT_EQ(invoices(), 1);
+
+    // A new invoice whose outcome could not be asked about, saved again: told, and written once.
+    newInvoice();
+    addInvLine(a, 1, Pcs, 10);
+    shown.clear();
+    DbReconnect().pauseMs = 10;
+    DbReconnect().waitMs = 200;
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);
+    EXPECT_FALSE(iv().SalesDocs().SaveInvoice().saved());
+    DbFaults::clear();
+    DbReconnect() = DbReconnectPolicy();
+    shown.clear();
+    const TIvSaveResult second = iv().SalesDocs().SaveInvoice();
+    ASSERT_TRUE(second.saved()) << second.message.toStdString();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("was saved as No. %1").arg(second.number)))
+        << shown[0].toStdString();
+    EXPECT_EQ(invoices(), 2);
+    EXPECT_EQ(stockAt(a, Loc1), 5);
 }
 
 TEST_F(InvoiceSaveTest, ALongInvoiceIsPostedInItsOwnSave) {
