@@ -102,7 +102,7 @@ TEST_F(NumberingTest, TheHeldCounterNoticeComesAtOnceAndTheRefusalSaysTheTimeWai
     wait.lockTimeoutSec = 1;
     QElapsedTimer clock;
     QList<qint64> noticeAtMs;
-    SetWaitNoticePresenter([&](const QString &text) {
+    SetWaitNoticePresenter([&](const QString &text, bool) {
         if (!text.isEmpty())
             noticeAtMs << clock.elapsed();
     });
