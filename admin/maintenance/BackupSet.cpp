@@ -529,6 +529,41 @@ void putBackKeptCopy(const DbConnectParams &company, const QString &scratch, con
     dropLocal(scratch);
 }
 
+// Why the company on this computer cannot be replaced now (empty: nobody else is attached): the file is
+// opened once more on its own, which fails while another program holds it, and shows any attachment of
+// this program still open.
+QString localCompanyInUse(const DbConnectParams &companyDatabase) {
+    QString refusal;
+    try {
+        DbConnection probe;
+        probe.open(companyDatabase);
+        DbTransaction tr(probe, {DbIsolation::ReadCommitted, true});
+        DbStatement others(tr,
+                           QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                          "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+        others.execute();
+        others.next();
+        const int n = others.value(0).toInt();
+        others.close();
+        tr.commit();
+        probe.close();
+        if (n > 0)
+            refusal = QStringLiteral(
+                "The company database is in use. Close every other connection to it "
+                "and try again.");
+    } catch (const DbError &e) {
+        refusal = e.isHeldByAnotherEngine()
+                      ? QStringLiteral(
+                            "The company database is in use by another program on this "
+                            "computer. Close it and try again.")
+                      : QStringLiteral(
+                            "The company database is in use. Close every other connection to "
+                            "it and try again.\n") +
+                            e.message();
+    }
+    return refusal;
+}
+
 }  // namespace
 
 void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &companyDatabase,
@@ -646,37 +681,9 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
     }
 
     const QString company = companyDatabase.database;
-    // Nobody else may be attached: the file is opened once more on its own, which fails while another
-    // program holds it, and shows any attachment of this program still open.
+    // Nobody else may be attached.
     if (QFile::exists(company)) {
-        QString refusal;
-        try {
-            DbConnection probe;
-            probe.open(companyDatabase);
-            DbTransaction tr(probe, {DbIsolation::ReadCommitted, true});
-            DbStatement others(
-                tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                   "CURRENT_CONNECTION AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
-            others.execute();
-            others.next();
-            const int n = others.value(0).toInt();
-            others.close();
-            tr.commit();
-            probe.close();
-            if (n > 0)
-                refusal = QStringLiteral(
-                    "The company database is in use. Close every other connection to it "
-                    "and try again.");
-        } catch (const DbError &e) {
-            refusal = e.isHeldByAnotherEngine()
-                          ? QStringLiteral(
-                                "The company database is in use by another program on this "
-                                "computer. Close it and try again.")
-                          : QStringLiteral(
-                                "The company database is in use. Close every other connection to "
-                                "it and try again.\n") +
-                                e.message();
-        }
+        const QString refusal = localCompanyInUse(companyDatabase);
         if (!refusal.isEmpty()) {
             abandon();
             throw BackupError(refusal);
