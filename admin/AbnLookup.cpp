@@ -3,6 +3,8 @@
 #include "platform/data/ExceptionText.h"
 #include "platform/net/Soap.h"
 #include "platform/sys/IniFile.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/Secrets.h"
 
 #include <QDate>

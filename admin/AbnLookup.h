@@ -8,8 +8,6 @@
 // 1 MB, only the first of each list of the businessEntity201205 record taken. Blocking; main thread. The
 // dialog that shows the record is admin/ui/AbnLookupForm.
 
-#include "shell/core/GlobalVars.h"
-
 #include <QByteArray>
 #include <QString>
 

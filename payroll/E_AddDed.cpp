@@ -3,7 +3,7 @@
 #include "E_Common.h"
 #include "E_Masters.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 
@@ -91,7 +91,8 @@ void TE_AddDedData::Save() {
         if (!begun)
             cdsRows.Cancel();
         else if (!missing.isEmpty())
-            throw InitError(QStringLiteral("Enter the %1 of the line, or Undo it.").arg(missing.join(QStringLiteral(", "))));
+            throw InitError(QStringLiteral("Enter the %1 of the line, or Undo it.")
+                                .arg(missing.join(QStringLiteral(", "))));
         else
             cdsRows.Post();
     }

@@ -7,7 +7,7 @@
 #include "accounts/core/AccountsModule.h"
 #include "accounts/core/CodeLists.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 
 #include <QFile>

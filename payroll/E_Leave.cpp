@@ -4,7 +4,7 @@
 #include "E_Masters.h"
 #include "E_PayRun.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 

@@ -4,7 +4,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveRetry.h"

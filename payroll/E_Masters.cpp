@@ -3,8 +3,9 @@
 #include "E_Common.h"
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 #include <utility>
 

@@ -6,8 +6,9 @@
 #include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 #include <algorithm>
 

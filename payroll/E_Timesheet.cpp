@@ -6,7 +6,6 @@
 #include "accounts/core/CodeLists.h"
 #include "platform/data/Field.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 namespace {

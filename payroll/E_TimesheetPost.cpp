@@ -5,7 +5,7 @@
 #include "E_TimesheetDb.h"
 #include "platform/data/Field.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"

@@ -3,8 +3,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionState.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -9,6 +9,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "schema/SchemaScripts.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 #include "shell/core/EventLoops.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"

@@ -11,7 +11,6 @@
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
-#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QDir>

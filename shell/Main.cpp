@@ -26,10 +26,12 @@
 #include "shell/UMPassword.h"
 #include "shell/UserManager.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QCloseEvent>

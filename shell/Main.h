@@ -11,6 +11,7 @@
 #include "shell/StartupSettings.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QMainWindow>
 #include <QPointer>

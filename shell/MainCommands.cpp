@@ -20,9 +20,11 @@
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -17,6 +17,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,8 +177,8 @@ void TMainForm::BuildRibbon() {
                        [this] { QuickViewClick(btnQuickView); });
     setTag(btnQuickView, 516);
     btnCalendar = bar(QStringLiteral("Calendar"), QStyle::SP_FileDialogInfoView, [] {
-        OpenFormScreen(QStringLiteral("AC"), 518, QStringLiteral("TRCalendarForm"), QStringLiteral("Calendar"),
-                       QString());
+        OpenFormScreen(QStringLiteral("AC"), 518, QStringLiteral("TRCalendarForm"),
+                       QStringLiteral("Calendar"), QString());
     });
     btnReminder = bar(QStringLiteral("Reminder"), QStyle::SP_MessageBoxInformation, [this] {
         if (MainWindowServices.RefreshReminders)

@@ -11,7 +11,9 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/PreviewRB.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionReads.h"
 #include "shell/uSMTPMailer.h"
@@ -166,9 +166,11 @@ bool MailReportFromPreview(Report *report, const QString &pdfPath) {
     const ReportEmailSettings &mail = report->email;
     QStringList body;
     for (const QString &line : mail.body) body << QString(line).remove(QStringLiteral("\r\n"));
-    MailDraft draft{mail.recipients.join(QStringLiteral("; ")), mail.copies.join(QStringLiteral("; ")),
+    MailDraft draft{mail.recipients.join(QStringLiteral("; ")),
+                    mail.copies.join(QStringLiteral("; ")),
                     mail.blindCopies.join(QStringLiteral("; ")),
-                    mail.subject.isEmpty() ? report->documentName : mail.subject, body.join(QLatin1Char('\n')),
+                    mail.subject.isEmpty() ? report->documentName : mail.subject,
+                    body.join(QLatin1Char('\n')),
                     QFileInfo(pdfPath).fileName()};
     if (MailGoesToDesktopProgram())  // the mail program shows the message, reads the copy and sends it
         return SendMailAsUserChose(draft.to, draft.subject, draft.cc, draft.bcc, draft.body, pdfPath);

@@ -2,7 +2,7 @@
 
 #include "platform/sys/Files.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -14,11 +14,14 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SaveAttempt.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QDir>
 

@@ -5,7 +5,6 @@
 // the accounts data module reaches the session through the TAccountsContext it registers, so the shell
 // never includes it. Main thread only.
 
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionReads.h"
 
 #include <QDate>

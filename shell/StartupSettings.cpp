@@ -10,9 +10,11 @@
 #include "shell/ServerSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionState.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -16,6 +16,7 @@
 #include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionReads.h"

@@ -12,6 +12,7 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -14,6 +14,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -646,8 +647,8 @@ void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
 
 void OpenThingsToDo(const QString &) {
     // Under the Tools item's form, whichever button asked.
-    OpenFormScreen(QStringLiteral("AC"), 517, QStringLiteral("TThingstodoIVForm"), QStringLiteral("Things to do"),
-                   QString());
+    OpenFormScreen(QStringLiteral("AC"), 517, QStringLiteral("TThingstodoIVForm"),
+                   QStringLiteral("Things to do"), QString());
 }
 
 void OpenSynchronise() {

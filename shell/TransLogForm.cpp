@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 

@@ -6,7 +6,6 @@
 // open only for an administrator who signs in with a real password. Main thread only.
 
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionUser.h"
 

@@ -11,6 +11,7 @@
 #include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"

@@ -11,6 +11,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/Workstation.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>

@@ -40,7 +40,7 @@
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LoginDat.h"
 
 #include <QApplication>

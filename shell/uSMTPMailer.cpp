@@ -5,12 +5,13 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,7 +364,8 @@ public:
         if (mailAddresses({edtTo->text(), edtCc->text(), edtBcc->text()}).isEmpty())
             return QStringLiteral("Enter the address the mail goes to.");
         for (QLineEdit *e : {edtTo, edtCc, edtBcc})
-            for (const QString &a : e->text().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+            for (const QString &a :
+                 e->text().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
                 if (!IsValidEmail(a.trimmed()))
                     return QStringLiteral("\"%1\" is not an e-mail address.").arg(a.trimmed());
         return {};

@@ -5,8 +5,9 @@
 
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 #include <QRegularExpression>
 
@@ -314,11 +315,13 @@ double TdmAccounts::RateOn(const QString &Currcode, const QDate &day) {
     if (Currcode == FAC_BaseCurrency)
         return 1.0;
     if (day.isValid()) {
-        openStatement(Gen, kRateInForce,
-                      {{QStringLiteral("C"), Currcode}, {QStringLiteral("D"), QDateTime(day.addDays(1), QTime())}});
+        openStatement(
+            Gen, kRateInForce,
+            {{QStringLiteral("C"), Currcode}, {QStringLiteral("D"), QDateTime(day.addDays(1), QTime())}});
         const std::optional<double> dated =
-            cdsGen.IsEmpty() ? std::nullopt
-                             : std::optional<double>(cdsGen.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat());
+            cdsGen.IsEmpty()
+                ? std::nullopt
+                : std::optional<double>(cdsGen.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat());
         cdsGen.Close();
         if (dated && *dated > 0)
             return *dated;
@@ -330,7 +333,8 @@ void TdmAccounts::FollowRateToDate(Field &docDate) {
     DataSet &h = docDate.Owner();
     Field *currency = h.FindField(QStringLiteral("CURRENCY_CODE"));
     Field *rate = h.FindField(QStringLiteral("CONV_RATE"));
-    const bool newDocument = h.State() == DataSetState::Insert || h.GetUpdateStatus() == UpdateStatus::Inserted;
+    const bool newDocument =
+        h.State() == DataSetState::Insert || h.GetUpdateStatus() == UpdateStatus::Inserted;
     if (!currency || !rate || !newDocument || currency->IsNull() || docDate.IsNull())
         return;
     const QString code = currency->AsString();

@@ -3,7 +3,7 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 using namespace acrules;
 

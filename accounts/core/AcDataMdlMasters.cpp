@@ -9,7 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionReads.h"

@@ -5,8 +5,9 @@
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 qint16 CurrentTranCode = 0;
 qint16 CurrentPDCTranCode = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/db/Database.h"
 #include "shell/core/CompanyLookups.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <optional>
 

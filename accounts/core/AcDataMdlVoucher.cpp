@@ -6,6 +6,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"

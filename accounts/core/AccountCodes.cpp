@@ -1,6 +1,6 @@
 #include "AccountCodes.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 namespace {
 

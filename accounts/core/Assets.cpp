@@ -4,7 +4,7 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/TextUtils.h"
 

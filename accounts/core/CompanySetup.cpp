@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/CodeLists.h"
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"

@@ -3,7 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/net/Soap.h"
 #include "platform/sys/IniFile.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Secrets.h"
 
 #include <QThread>

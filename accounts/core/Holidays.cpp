@@ -1,5 +1,6 @@
 #include "Holidays.h"
 
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/db/Database.h"
 #include "shell/core/Attachments.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/SessionState.h"

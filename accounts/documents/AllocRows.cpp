@@ -8,7 +8,7 @@
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SaveRetry.h"
 #include "shell/core/SessionState.h"
 

@@ -9,7 +9,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 

@@ -12,7 +12,7 @@
 #include "platform/office/Csv.h"
 #include "platform/office/Xlsx.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"

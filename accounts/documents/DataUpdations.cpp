@@ -6,8 +6,9 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 const QString BalanceChangedMessage = QStringLiteral(
     "The balance of an allocated bill was changed by another user.\rOpen the allocation again and save.");

@@ -8,8 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/Errors.h"
 
 using namespace dsutil;
 

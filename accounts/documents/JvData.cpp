@@ -9,7 +9,7 @@
 #include "platform/office/Xlsx.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveRetry.h"
 #include "shell/core/SessionState.h"

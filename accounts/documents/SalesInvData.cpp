@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
@@ -377,8 +378,7 @@ void TSalesInvData::RecalcJvTotals() {
     }
     F(h, "TAX_AMOUNT").SetAsCurrency(absC(tax));
     F(h, "FC_AMOUNT").SetAsCurrency(total);
-    F(h, "DISC_FC_AMOUNT")
-        .SetAsCurrency(percentOf(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(percentOf(C(h, "FC_AMOUNT"), F(h, "DISC_PERC").AsFloat(), d));
     RecalcJvBaseAmounts();
 }
 

@@ -1,7 +1,6 @@
 #include "VoucherSets.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/core/GlobalVars.h"
 
 namespace {
 const QString kEmptyVoucher =

@@ -3,7 +3,6 @@
 #include "platform/data/Field.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 

@@ -7,7 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Files.h"
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QDir>
 #include <QFile>

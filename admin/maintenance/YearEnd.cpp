@@ -2,7 +2,7 @@
 
 #include "admin/maintenance/BalanceRebuild.h"
 #include "shell/core/CompanyLookups.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/TextUtils.h"
 
 #include <cmath>

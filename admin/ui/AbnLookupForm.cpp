@@ -3,6 +3,7 @@
 #include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 // shown for the party master, which "Update Master" takes. Main thread only.
 
 #include "admin/AbnLookup.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDialog>
 #include <QString>

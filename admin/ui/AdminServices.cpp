@@ -6,6 +6,7 @@
 #include "admin/ui/MapViewForm.h"
 #include "admin/ui/SupportTicketForm.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/core/GlobalVars.h"
 
 void RegisterAdminServices() {
     AccountsServices.ShowABNLookup = [](const QString &number, TPartyDetails &details) {

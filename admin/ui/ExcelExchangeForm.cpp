@@ -8,8 +8,8 @@
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/Session.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 #include <QFileDialog>

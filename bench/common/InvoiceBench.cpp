@@ -8,7 +8,7 @@
 #include "inventory/core/IvSalesDocs.h"
 #include "platform/db/Database.h"
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,7 +16,6 @@
 #include "platform/db/Database.h"
 #include "reports/inventory/IvJournalData.h"
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

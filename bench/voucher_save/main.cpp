@@ -21,7 +21,7 @@
 #include "shell/Session.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "accounts/core/AcDataMdl.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 
 TI_DataModule *I_DataModule = nullptr;
@@ -84,19 +85,21 @@ TI_DataModule::~TI_DataModule() {
 void TI_DataModule::followTotals() {
     // The line fields a document's money moves with; a line copied in bulk (a download, a kit's
     // components) is totalled by its family after each post instead.
-    const QStringList money{QStringLiteral("PRODKEY"),   QStringLiteral("UNITKEY"),   QStringLiteral("QUANTITY"),
-                            QStringLiteral("PRICE"),     QStringLiteral("DISC_PER"),  QStringLiteral("DISC_AMOUNT"),
-                            QStringLiteral("TAX_CODE"),  QStringLiteral("AMOUNT"),    QStringLiteral("COST"),
-                            QStringLiteral("CHARGEKEY"), QStringLiteral("PAIDTOSUP"), QStringLiteral("CONV_RATE")};
+    const QStringList money{
+        QStringLiteral("PRODKEY"),   QStringLiteral("UNITKEY"),   QStringLiteral("QUANTITY"),
+        QStringLiteral("PRICE"),     QStringLiteral("DISC_PER"),  QStringLiteral("DISC_AMOUNT"),
+        QStringLiteral("TAX_CODE"),  QStringLiteral("AMOUNT"),    QStringLiteral("COST"),
+        QStringLiteral("CHARGEKEY"), QStringLiteral("PAIDTOSUP"), QStringLiteral("CONV_RATE")};
     const auto follow = [&](DataChain *chain, TIvFamily &f, const std::function<void()> &totals) {
         if (!chain || !totals)
             return;
-        totalsFollowers_.emplace_back().Follow(chain->ds, f.master(),
-                                               [this, totals] {
-                                                   if (!Downloading && !IsKit)
-                                                       totals();
-                                               },
-                                               money);
+        totalsFollowers_.emplace_back().Follow(
+            chain->ds, f.master(),
+            [this, totals] {
+                if (!Downloading && !IsKit)
+                    totals();
+            },
+            money);
     };
     TIvSalesDocs &s = SalesDocs();
     TIvOrderDocs &o = OrderDocs();

@@ -10,7 +10,7 @@
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/Errors.h"
 #include "shell/core/TextUtils.h"
 
 using namespace ivrules;

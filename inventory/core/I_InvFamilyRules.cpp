@@ -8,6 +8,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
 

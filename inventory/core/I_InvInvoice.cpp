@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"

@@ -6,7 +6,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 using namespace ivrules;
 

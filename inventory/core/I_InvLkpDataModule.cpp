@@ -3,6 +3,7 @@
 #include "I_InvLkpDataModule.h"
 #include "I_InvDataModule.h"
 #include "IvRules.h"
+#include "shell/core/Errors.h"
 
 TI_LkpDataModule *I_LkpDataModule = nullptr;
 

@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
 using namespace ivrules;
@@ -501,7 +502,9 @@ void TIvOrderDocs::InitDORetRules() {
         if (!dmAccounts->locateAccount(a.AsString()))
             throw InitError(QStringLiteral("A/c Code not found."));
     });
-    const auto rate = [this, &f](Field &c) { F(c.Owner(), "CONV_RATE").SetAsFloat(m_.defaultRate(f, c.AsString())); };
+    const auto rate = [this, &f](Field &c) {
+        F(c.Owner(), "CONV_RATE").SetAsFloat(m_.defaultRate(f, c.AsString()));
+    };
     validate(h, "CURRENCY_CODE", rate).OnChange = rate;
 
     DataSet &l = cdsDORetDet;

@@ -11,7 +11,7 @@
 #include "platform/db/Database.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/Errors.h"
 
 using namespace ivrules;
 

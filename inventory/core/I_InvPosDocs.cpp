@@ -10,9 +10,10 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 #include <iterator>
 

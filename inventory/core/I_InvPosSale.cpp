@@ -10,6 +10,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/PoleDisplay.h"
 
@@ -32,7 +33,8 @@ bool sameAmount(double a, double b, int decimals) {
 }
 
 const QString kNoPayment = QStringLiteral(
-    "No payment was taken: type the amount tendered in Paid Amount, or the payments in Payment Details (F8).");
+    "No payment was taken: type the amount tendered in Paid Amount, or the payments in Payment Details "
+    "(F8).");
 const QString kNoPaymentType = QStringLiteral("Payment Type cannot be empty.");
 
 const char *kHotViewSql =

@@ -5,6 +5,7 @@
 
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/TextUtils.h"
 #include "shell/core/TransLog.h"

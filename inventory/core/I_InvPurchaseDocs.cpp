@@ -12,6 +12,8 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 using namespace ivrules;
@@ -1205,7 +1207,8 @@ void TIvPurchaseDocs::purchaseQuantityChecks(DataSet &ds, double factor) {
             AcctDataConnection(),
             QStringLiteral(
                 "SELECT %1, (SELECT coalesce(sum(%2), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON PM.PCHKEY = "
-                "P.PCHKEY LEFT JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND P.POKEY "
+                "P.PCHKEY LEFT JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND "
+                "P.POKEY "
                 "= A.POKEY AND P.POSLKEY = A.SLKEY AND P.PCHKEY <> :X) FROM I_PODET A LEFT JOIN I_UNIT U ON "
                 "U.UNITKEY = A.UNITKEY WHERE A.POKEY = :K AND A.SLKEY = :S")
                 .arg(base("A", "U"), base("P", "UP")),

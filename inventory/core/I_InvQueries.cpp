@@ -6,6 +6,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 
 using namespace ivrules;

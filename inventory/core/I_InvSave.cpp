@@ -15,10 +15,11 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/SaveRetry.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
 using namespace ivrules;

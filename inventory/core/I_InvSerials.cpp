@@ -5,6 +5,7 @@
 #include "IvSalesDocs.h"
 
 #include "platform/db/Database.h"
+#include "shell/core/Errors.h"
 
 using namespace ivrules;
 

@@ -7,7 +7,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 using namespace ivrules;
 

@@ -6,6 +6,7 @@
 
 #include "platform/db/Database.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 
 #include <optional>
 

@@ -12,7 +12,6 @@
 #include "platform/data/DataSetScopes.h"
 #include "platform/data/FieldDefs.h"
 #include "platform/data/LinesAsTyped.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QList>
 #include <QString>

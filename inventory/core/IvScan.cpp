@@ -1,6 +1,6 @@
 #include "IvScan.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 namespace {
 

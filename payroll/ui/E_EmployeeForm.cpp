@@ -14,9 +14,11 @@
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

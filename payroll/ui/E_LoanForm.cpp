@@ -12,6 +12,7 @@
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/ReportDelivery.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"

@@ -11,7 +11,6 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/Main.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

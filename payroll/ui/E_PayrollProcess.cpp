@@ -17,6 +17,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QDateEdit>

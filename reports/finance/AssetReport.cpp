@@ -7,6 +7,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "shell/ReportDelivery.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"

@@ -7,7 +7,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 #include <QButtonGroup>

@@ -7,8 +7,8 @@
 #include "reports/finance/rules/FinSession.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 

@@ -11,8 +11,8 @@
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
 #include "shell/ReportDelivery.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"

@@ -32,6 +32,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/Errors.h"
 
 void RegisterFinanceReportScreens() {
     RegisterScreen<TLedgerForm>(QStringLiteral("TLedgerForm"));

@@ -13,6 +13,7 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QButtonGroup>

@@ -7,6 +7,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
 #include "shell/ReportDelivery.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 

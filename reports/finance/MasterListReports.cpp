@@ -8,7 +8,7 @@
 #include "reports/finance/rules/JobReportData.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/ReportHelpers.h"
 
 #include <QAbstractButton>

@@ -4,8 +4,8 @@
 #include "platform/sys/Questions.h"
 #include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

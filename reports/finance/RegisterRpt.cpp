@@ -10,8 +10,9 @@
 #include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <QDateEdit>
 #include <QFileInfo>

@@ -9,7 +9,9 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,7 +61,9 @@ void OpenReportDesigner(Report &report, const QString &file, QWidget *parent) {
 // ----------------------------------------------------------------------------------------------
 
 TReportCentralForm::TReportCentralForm(QWidget *parent)
-    : TScreenBase(parent), cdsTranName(QStringLiteral("cdsTranName")), cdsTarven(QStringLiteral("cdsTarven")) {
+    : TScreenBase(parent),
+      cdsTranName(QStringLiteral("cdsTranName")),
+      cdsTarven(QStringLiteral("cdsTarven")) {
     setWindowTitle(QStringLiteral("Report Central"));
     cdsTranName.FieldDefs() = {InMemoryField("TRAN_CODE", FieldType::Integer),
                                InMemoryField("TRAN_NAME", FieldType::String, 60)};
@@ -205,7 +209,9 @@ void TReportCentralForm::FormShow() {
         cxdbbtnedtRtmFile->setDataField(QStringLiteral("VCHRTMNAME"));
         cxdbspSortOrder->setDataSource(&m.dsRptTemplate);
         cxdbspSortOrder->setDataField(QStringLiteral("SORTORDER"));
-        m.dsRptTemplate.OnStateChange = [this](DataSource &) { RunHandler([this] { dsRptTemplateStateChange(); }); };
+        m.dsRptTemplate.OnStateChange = [this](DataSource &) {
+            RunHandler([this] { dsRptTemplateStateChange(); });
+        };
     }
     cxpgRptTemplates->setCurrentIndex(0);
     SelectedPackage = CurrentPkgCode;

@@ -8,7 +8,6 @@
 #include "reports/finance/rules/PeriodSelection.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 

@@ -16,6 +16,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"

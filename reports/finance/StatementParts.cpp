@@ -6,6 +6,7 @@
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
 

@@ -39,7 +39,8 @@ struct ColumnSpec {
 
 }  // namespace
 
-TTaxRptForm::TTaxRptForm(QWidget *parent) : TScreenBase(parent), cdsVatReport(QStringLiteral("cdsVatReport")) {
+TTaxRptForm::TTaxRptForm(QWidget *parent)
+    : TScreenBase(parent), cdsVatReport(QStringLiteral("cdsVatReport")) {
     setWindowTitle(QStringLiteral("Tax "));
     auto *main = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;

@@ -8,6 +8,7 @@
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -92,7 +93,8 @@ void TTrialBalanceForm::buildControls() {
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { RunHandler([this] { btnCloseClick(); }); });
-    connect(btnOpenReport, &QPushButton::clicked, this, [this] { RunHandler([this] { btnOpenReportClick(); }); });
+    connect(btnOpenReport, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnOpenReportClick(); }); });
     connect(TBOption, &QButtonGroup::idClicked, this, [this] { RunHandler([this] { TBOptionClick(); }); });
     connect(cxrgbPrintOption, &QButtonGroup::idClicked, this,
             [this] { RunHandler([this] { cxrgbPrintOptionClick(); }); });

@@ -8,6 +8,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "shell/Main.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
 
 #include <QButtonGroup>

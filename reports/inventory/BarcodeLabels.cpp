@@ -3,7 +3,7 @@
 #include "inventory/core/IvBarcodeLists.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QFile>
 #include <QLocale>

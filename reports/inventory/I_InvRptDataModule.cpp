@@ -4,6 +4,8 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QFileInfo>

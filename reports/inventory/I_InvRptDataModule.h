@@ -9,7 +9,6 @@
 
 #include "platform/data/Currency.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QDate>
 #include <QDateTime>

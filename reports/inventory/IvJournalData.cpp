@@ -2,7 +2,6 @@
 
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QDateTime>
 #include <QHash>

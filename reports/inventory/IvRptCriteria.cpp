@@ -1,7 +1,7 @@
 #include "reports/inventory/IvRptCriteria.h"
 
 #include "platform/data/Provider.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,6 @@
 #include "reports/inventory/IvRptCriteria.h"
 #include "reports/inventory/IvStockListData.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "platform/data/FieldDefs.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "platform/data/Currency.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 
 #include <QDateTime>

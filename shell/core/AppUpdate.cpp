@@ -4,6 +4,7 @@
 #include "platform/sys/Processes.h"
 #include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 
@@ -46,8 +47,9 @@ bool isHttps(const QUrl &url) {
 }  // namespace
 
 QString InsecureUpdateAddressMessage(const QUrl &url) {
-    return QStringLiteral("%1 is not an https address. Updates are taken only over https, from a server "
-                          "whose certificate is checked; ask the administrator to set an https address.")
+    return QStringLiteral(
+               "%1 is not an https address. Updates are taken only over https, from a server "
+               "whose certificate is checked; ask the administrator to set an https address.")
         .arg(url.toString(QUrl::RemoveUserInfo));
 }
 
@@ -128,18 +130,19 @@ bool TAppUpdater::fetch(const QUrl &url, QByteArray &body, bool progress) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        LastError = QStringLiteral("%1: the server's certificate could not be verified (%2); nothing was "
-                                   "taken from it.")
+        LastError = QStringLiteral(
+                        "%1: the server's certificate could not be verified (%2); nothing was "
+                        "taken from it.")
                         .arg(url.toString(QUrl::RemoveUserInfo), reply->errorString());
         reply->deleteLater();
         return false;
     }
     if (reply->error() != QNetworkReply::NoError || status != 200 || !isHttps(reply->url())) {
-        LastError = QStringLiteral("%1: %2").arg(url.toString(QUrl::RemoveUserInfo),
-                                                 reply->error() != QNetworkReply::NoError
-                                                     ? reply->errorString()
-                                                 : status != 200 ? QStringLiteral("HTTP status %1").arg(status)
-                                                                 : InsecureUpdateAddressMessage(reply->url()));
+        LastError =
+            QStringLiteral("%1: %2").arg(url.toString(QUrl::RemoveUserInfo),
+                                         reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                         : status != 200 ? QStringLiteral("HTTP status %1").arg(status)
+                                                         : InsecureUpdateAddressMessage(reply->url()));
         reply->deleteLater();
         return false;
     }

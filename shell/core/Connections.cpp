@@ -3,7 +3,8 @@
 #include "platform/data/ExceptionText.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QFile>
 #include <QFileInfo>

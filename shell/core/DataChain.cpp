@@ -1,7 +1,7 @@
 #include "shell/core/DataChain.h"
 
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 MainConnections AppConnections;
 

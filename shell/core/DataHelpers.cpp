@@ -1,15 +1,16 @@
 #include "shell/core/DataHelpers.h"
 
-#include "platform/data/LinesAsTyped.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
+#include "platform/data/LinesAsTyped.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QFile>
 

@@ -1,7 +1,5 @@
 #include "shell/core/GlobalVars.h"
 
-#include "shell/core/EventLoops.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -12,11 +10,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-
-MolvoError::MolvoError(const QString &message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
-
-SilentAbort::SilentAbort() : MolvoError(QString()) {}
 
 QString DatabaseLocation;
 QString SharedFolder;
@@ -114,21 +107,4 @@ QString QtShortDateFormat() {
     f.replace(QLatin1Char('m'), QLatin1Char('M'));
     f.replace(QStringLiteral("D"), QStringLiteral("d")).replace(QStringLiteral("Y"), QStringLiteral("y"));
     return f;
-}
-
-namespace {
-bool terminateRequested = false;
-}
-
-void RequestTerminate() {
-    terminateRequested = true;
-    ExitRunningLoops();  // outside any loop the flag is the whole request
-}
-
-bool TerminateRequested() {
-    return terminateRequested;
-}
-
-void ResetTerminateRequest() {
-    terminateRequested = false;
 }

@@ -1,56 +1,14 @@
 #pragma once
-// Types every subsystem shares: the program's exception classes and the plain records that carry one
-// party, one installation region and one outgoing mail between subsystems. The records are values: they
-// hold text and numbers only and own nothing.
-//
-// Every exception of the program derives from MolvoError, which carries the message text shown to the
-// user unchanged. SilentAbort abandons an operation without any message; the event loop swallows it.
+// The plain records that carry one party, one installation region and one outgoing mail between
+// subsystems, and the program-wide values the start-up fills. The records are values: they hold text and
+// numbers only and own nothing. The exceptions are in Errors.h, the signed-in session in SessionState.h.
 
+#include <QChar>
+#include <QDate>
 #include <QString>
-
-#include <stdexcept>
+#include <QStringList>
 
 class DbConnection;
-
-// Base of the program's own exceptions: a message and nothing else.
-class MolvoError : public std::runtime_error {
-public:
-    explicit MolvoError(const QString &message);
-    QString message() const { return message_; }
-
-private:
-    QString message_;
-};
-
-// Accounting and voucher validation (closed period, date outside the year, lost number race ...).
-class EMvException : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-// Inventory validation, missing report templates, missing or closed periods of inventory and payroll.
-class InitError : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-// An argument outside the range a helper accepts ("RoundN: Invalid value").
-class ERangeError : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-// A device or file that cannot be opened or written (pole display port, error log).
-class EInOutError : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-// Abandons the current operation without a message (a cancelled dialog that ends the program).
-class SilentAbort : public MolvoError {
-public:
-    SilentAbort();
-};
 
 // One party (customer or supplier) as stored in PARTYMAS, fields in the table's order.
 struct TPartyDetails {
@@ -137,8 +95,6 @@ void GetRegionByIpFrom(const QString &host, TRegion &region, int timeoutMs = 500
 // ---- Program-wide values -------------------------------------------------------------------------------
 // Filled by the start-up (settings file, Part of the main window's creation) and by the sign-in; read
 // everywhere. Folders are absolute paths with this machine's separator and no trailing separator.
-#include <QDate>
-#include <QStringList>
 
 extern QString DatabaseLocation;  // IBDBFILE_PATH: [server[/port]:]folder of the company databases
 extern QString SharedFolder;      // SHARE_NAME
@@ -176,12 +132,3 @@ extern QString ShortDateFormat;
 extern QChar DateSeparator;
 // ShortDateFormat in the notation of Qt's date functions ("dd/MM/yyyy").
 QString QtShortDateFormat();
-
-// Asks the program to end: the event loop ends at once when it runs, or does not start at all.
-void RequestTerminate();
-bool TerminateRequested();
-void ResetTerminateRequest();  // for tests that run the start-up more than once
-
-// The session values (CurrentUserID, CurrentCompCode, the rights, the company options) are references into
-// the session object.
-#include "shell/core/SessionState.h"

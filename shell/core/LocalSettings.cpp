@@ -2,7 +2,9 @@
 
 #include "platform/sys/Files.h"
 #include "platform/sys/UserSettings.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 #include <QDir>

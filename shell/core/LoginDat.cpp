@@ -5,6 +5,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QDir>

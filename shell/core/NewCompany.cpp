@@ -6,6 +6,8 @@
 #include "platform/sys/Versions.h"
 #include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/Secrets.h"

@@ -1,6 +1,6 @@
 #include "shell/core/NumberFormats.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <algorithm>
 #include <cmath>

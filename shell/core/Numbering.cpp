@@ -1,7 +1,7 @@
 #include "shell/core/Numbering.h"
 
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SaveRetry.h"
 
 #include <QElapsedTimer>

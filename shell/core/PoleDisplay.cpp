@@ -1,5 +1,6 @@
 #include "shell/core/PoleDisplay.h"
 
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QByteArray>

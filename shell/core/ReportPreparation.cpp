@@ -6,6 +6,7 @@
 #include "shell/core/LoginDat.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/SessionUser.h"
 #include "shell/core/TextUtils.h"
 

@@ -5,7 +5,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SaveRetry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -3,6 +3,7 @@
 
 #include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // and rules have always used (CurrentUserID, CanAdd, MultiCurrencyEnabled ...) are references into this
 // object, so reading or setting one reads or sets the session. Main thread only.
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Workstation.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"

@@ -2,7 +2,6 @@
 
 #include "platform/data/Field.h"
 #include "platform/sys/Workstation.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
+#include "shell/core/Errors.h"
 #include "shell/core/ReportPreparation.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionReads.h"

@@ -8,7 +8,6 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QString>
 #include <QStringList>

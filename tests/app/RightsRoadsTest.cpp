@@ -16,6 +16,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -73,21 +74,29 @@ TEST_F(RightsRoads, EveryRoadIntoAScreenAsksTheRightTheRibbonAsks) {
         {"payroll posting from a report row",
          [] { OpenVoucherFromReport(19, 1, DrillDownScreens::QuickView); },
          {refused("System Journal")}},
-        {"inventory quick view's invoice", [&quickView] { quickView.OpenTransactionScreen(1, 1); },
+        {"inventory quick view's invoice",
+         [&quickView] { quickView.OpenTransactionScreen(1, 1); },
          {refused("Invoice")}},
-        {"due invoice of things to do", [&thingsToDo] { thingsToDo.OpenDueInvoice(1); }, {refused("Invoice")}},
+        {"due invoice of things to do",
+         [&thingsToDo] { thingsToDo.OpenDueInvoice(1); },
+         {refused("Invoice")}},
         {"things to do on the bar", [this] { main->btnThingsToDo->trigger(); }, {refused("Things to do")}},
         {"calendar on the bar", [this] { main->btnCalendar->trigger(); }, {refused("Calendar")}},
-        {"calendar of the reminders", [&reminders] { reminders.btnCalendar->click(); }, {refused("Calendar")}},
+        {"calendar of the reminders",
+         [&reminders] { reminders.btnCalendar->click(); },
+         {refused("Calendar")}},
         {"quick view on the bar", [this] { main->btnQuickView->trigger(); }, {refused("Quick View")}},
         {"journal item the ribbon hides",
-         [this] { OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Journal"), -120500005), 20500005); },
+         [this] {
+             OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Journal"), -120500005), 20500005);
+         },
          {refused("Journal")}},
         {"start screen",
          [this] {
              WriteLocalSubkeySetting(QStringLiteral("StartupPkg"), companyCode, QStringLiteral("AC"));
              WriteLocalSubkeySetting(QStringLiteral("StartupTag"), companyCode, QStringLiteral("20500005"));
-             WriteLocalSubkeySetting(QStringLiteral("StartupCaption"), companyCode, QStringLiteral("Journal"));
+             WriteLocalSubkeySetting(QStringLiteral("StartupCaption"), companyCode,
+                                     QStringLiteral("Journal"));
              main->Timer1Timer();
          },
          {}},

@@ -9,6 +9,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 ProgramTest::ProgramTest() = default;
 ProgramTest::~ProgramTest() = default;

@@ -4,7 +4,8 @@
 
 #include "payroll/E_Leave.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "payroll/E_Employee.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/core/Errors.h"
 
 namespace {
 

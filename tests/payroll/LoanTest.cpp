@@ -5,7 +5,7 @@
 #include "payroll/E_Loans.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "payroll/E_Masters.h"
 #include "payroll/E_TimesheetDb.h"
 #include "platform/data/Field.h"
+#include "shell/core/Errors.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "payroll/E_SalaryPosting.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
 namespace {

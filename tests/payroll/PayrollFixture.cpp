@@ -3,7 +3,7 @@
 #include "payroll/E_PayRun.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 void PayrollTest::SetUp() {

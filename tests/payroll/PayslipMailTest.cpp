@@ -8,7 +8,6 @@
 #include "payroll/ui/E_PayslipOutput.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/ReadBack.h"

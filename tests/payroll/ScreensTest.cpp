@@ -24,7 +24,7 @@
 #include "platform/ui/Ribbon.h"
 #include "shell/SystemSettings.h"
 #include "shell/TarvenMenus.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/session/MainWindowEnv.h"
 
@@ -216,8 +216,9 @@ TEST_F(PayrollScreens, AltSSavesTheAmountBeingTypedAndRefusesALineWithoutOne) {
     };
     const auto lineTo = [&](const char *amount) {
         QTest::keyClick(form->btnAdd, Qt::Key_Space);
-        for (const auto &[typed, next] : {std::pair{"carol", "lcbPayment"}, std::pair{"overtime", "edtNarration"},
-                                          std::pair{"Ten hours", "edtAmount"}}) {
+        for (const auto &[typed, next] :
+             {std::pair{"carol", "lcbPayment"}, std::pair{"overtime", "edtNarration"},
+              std::pair{"Ten hours", "edtAmount"}}) {
             keyentry::typeText(QLatin1String(typed));
             enter();
             if (keyentry::focusedField(nullptr) != QLatin1String(next))

@@ -6,7 +6,6 @@
 #include "payroll/E_Timesheet.h"
 #include "payroll/E_TimesheetDb.h"
 #include "platform/data/Field.h"
-#include "shell/core/GlobalVars.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include "platform/sys/Questions.h"
 #include "platform/sys/Workstation.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveRetry.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
 #include <QElapsedTimer>

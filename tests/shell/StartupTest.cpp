@@ -8,8 +8,10 @@
 #include "platform/ui/ModalDialog.h"
 #include "shell/ServerSettings.h"
 #include "shell/StartupSettings.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

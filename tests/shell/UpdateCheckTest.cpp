@@ -4,6 +4,7 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
 #include "shell/MolvoUpdateEx.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>
@@ -52,10 +53,10 @@ public:
             QProcess openssl;
             openssl.start(QStringLiteral("openssl"),
                           {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                           QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                           QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                           QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                           key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+                           QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                           QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
             openssl.waitForFinished(60000);
             const int made = openssl.exitStatus() == QProcess::NormalExit ? openssl.exitCode() : -1;
             EXPECT_EQ(made, 0) << "openssl could not make the test certificate: "
@@ -212,13 +213,14 @@ TEST(UpdateInfo, MalformedInformationIsRefused) {
         QByteArray text;
         bool ok;
     };
-    const Case cases[] = {{"[Update]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=" + good, true},
-                          {"[Update]\nVersion=7.0.4.0\nFile=MolvoI\n", false},
-                          {"[Update]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=zz" + QByteArray(62, 'a'), false},
-                          {"[Update]\nVersion=seven\nFile=MolvoI\nSHA256=" + good, false},
-                          {"[Update]\nVersion=7.0.4.0\nFile=file:///etc/passwd\nSHA256=" + good, false},
-                          {"[Update]\nVersion=7.0.4.0\nFile=http://updates.example/MolvoI\nSHA256=" + good, false},
-                          {"[Other]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=" + good, false}};
+    const Case cases[] = {
+        {"[Update]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=" + good, true},
+        {"[Update]\nVersion=7.0.4.0\nFile=MolvoI\n", false},
+        {"[Update]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=zz" + QByteArray(62, 'a'), false},
+        {"[Update]\nVersion=seven\nFile=MolvoI\nSHA256=" + good, false},
+        {"[Update]\nVersion=7.0.4.0\nFile=file:///etc/passwd\nSHA256=" + good, false},
+        {"[Update]\nVersion=7.0.4.0\nFile=http://updates.example/MolvoI\nSHA256=" + good, false},
+        {"[Other]\nVersion=7.0.4.0\nFile=MolvoI\nSHA256=" + good, false}};
     for (const Case &c : cases) {
         TUpdateInfo info;
         QString error;

@@ -1,6 +1,7 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QLineEdit>

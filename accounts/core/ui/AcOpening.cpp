@@ -10,8 +10,9 @@
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCloseEvent>

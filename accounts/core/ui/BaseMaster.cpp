@@ -11,7 +11,8 @@
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,8 @@
 #include "platform/ui/DataGrid.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -12,8 +12,9 @@
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 #include <QAbstractItemView>

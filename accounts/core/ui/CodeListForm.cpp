@@ -4,7 +4,6 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QEvent>
 #include <QFormLayout>

@@ -9,7 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/WinUtils.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -2,6 +2,7 @@
 
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/ScreenForm.h"
+#include "shell/core/Errors.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -16,7 +16,10 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 

@@ -3,7 +3,7 @@
 #include "platform/db/Database.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QFile>
 

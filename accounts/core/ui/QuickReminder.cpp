@@ -6,6 +6,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "shell/Documents.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QCursor>

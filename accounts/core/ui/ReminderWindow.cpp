@@ -9,7 +9,9 @@
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,6 @@
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -16,6 +16,7 @@
 #include "shell/SessionOptions.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"

@@ -12,7 +12,9 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/ReportDelivery.h"
 #include "shell/Session.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -10,7 +10,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"

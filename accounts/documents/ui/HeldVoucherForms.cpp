@@ -17,6 +17,7 @@
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

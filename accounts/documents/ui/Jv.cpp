@@ -20,7 +20,9 @@
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

@@ -11,6 +11,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QDateEdit>

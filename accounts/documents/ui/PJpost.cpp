@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

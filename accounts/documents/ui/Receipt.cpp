@@ -22,7 +22,9 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QFormLayout>

@@ -19,6 +19,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -15,6 +15,7 @@
 #include "shell/Documents.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionState.h"

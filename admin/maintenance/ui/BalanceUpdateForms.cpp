@@ -15,7 +15,7 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"

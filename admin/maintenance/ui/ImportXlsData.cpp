@@ -6,7 +6,6 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionState.h"
 

@@ -6,7 +6,7 @@
 #include "shell/Main.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"

@@ -8,7 +8,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
 #include <QFormLayout>

@@ -13,6 +13,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

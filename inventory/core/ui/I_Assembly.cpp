@@ -15,8 +15,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,7 +18,9 @@
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -12,7 +12,6 @@
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 
 #include <QAction>

@@ -13,8 +13,10 @@
 #include "platform/ui/UiTags.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "platform/ui/DataGrid.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 TI_PayTypePOSForm::TI_PayTypePOSForm(QWidget *parent) : TCodeListForm(parent) {
     setWindowTitle(QStringLiteral("Payment Type"));

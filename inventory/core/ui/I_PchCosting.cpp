@@ -8,7 +8,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

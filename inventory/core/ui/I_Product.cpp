@@ -20,6 +20,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"

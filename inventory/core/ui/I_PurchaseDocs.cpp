@@ -15,7 +15,6 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 #include <QFormLayout>

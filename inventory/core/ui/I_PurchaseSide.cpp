@@ -6,7 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "shell/Main.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -19,6 +19,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/PoleDisplay.h"
+#include "shell/core/SessionState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

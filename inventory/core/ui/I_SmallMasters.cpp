@@ -9,7 +9,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
 #include <QFormLayout>

@@ -15,7 +15,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QAction>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 

@@ -3,7 +3,6 @@
 #include "platform/report/Report.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/TransLog.h"

@@ -5,6 +5,8 @@
 #include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/FinSession.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
@@ -12,6 +14,7 @@
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/ReportPreparation.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
 #include <QDir>

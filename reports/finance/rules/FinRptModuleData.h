@@ -14,7 +14,6 @@
 #include "platform/report/Report.h"
 #include "reports/finance/rules/FinRptData.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "reports/finance/rules/FinScheduleData.h"
 
 #include "reports/finance/rules/FinRuleUtils.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/TextUtils.h"
 
 #include <QHash>

@@ -2,10 +2,10 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionReads.h"
+#include "shell/core/SessionState.h"
 
 FinYearContext ActiveFinYear() {
     if (dmAccounts && dmAccounts->AC_ActiveFinYrCode() == CurrentFinYrCode &&

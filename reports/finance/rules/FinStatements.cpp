@@ -2,7 +2,6 @@
 
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"

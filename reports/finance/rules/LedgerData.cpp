@@ -3,8 +3,8 @@
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 #include <QHash>

@@ -5,7 +5,6 @@
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "reports/finance/rules/TaxLedger.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
 #include <QHash>

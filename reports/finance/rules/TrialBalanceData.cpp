@@ -1,7 +1,6 @@
 #include "reports/finance/rules/TrialBalanceData.h"
 
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 
 #include <algorithm>

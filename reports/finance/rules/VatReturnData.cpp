@@ -3,7 +3,7 @@
 #include "platform/data/Currency.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>

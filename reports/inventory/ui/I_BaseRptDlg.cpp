@@ -11,7 +11,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

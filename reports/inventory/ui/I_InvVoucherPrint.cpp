@@ -4,6 +4,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/templates/ShippedTemplates.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/ReportHelpers.h"

@@ -8,9 +8,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
-#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"

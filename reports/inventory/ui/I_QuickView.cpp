@@ -13,7 +13,6 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
-#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QApplication>
@@ -790,8 +789,7 @@ void TI_QuickViewForm::OpenTransactionScreen(int tranCode, int documentNo) {
     }
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));
     dmAccounts->GetTranControlDefaults();
-    const QString caption =
-        dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    const QString caption = dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
     if (MainForm && !MayOpenScreen(QStringLiteral("IV"), row->formNo)) {
         MessageDlg(NotPermittedToOpenMessage.arg(caption), mtInformation, mbOK);
         return;

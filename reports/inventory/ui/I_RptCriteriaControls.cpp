@@ -5,7 +5,7 @@
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/ui/I_BaseRptDlg.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -207,9 +207,8 @@ TIvProductPages::TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelecti
                 g->addWidget(cxBtnEdtCatMan, 0, 1);
                 g->addWidget(label(p, QStringLiteral("&Manufacturer"), cxLkpCbManufCat), 1, 0);
                 g->addWidget(cxLkpCbManufCat, 1, 1);
-                connect(cxBtnEdtCatMan, &DBButtonEdit::buttonClicked, this, [this] {
-                    RunHandler([this] { form_->PickCategory(cxBtnEdtCatMan, catKey); });
-                });
+                connect(cxBtnEdtCatMan, &DBButtonEdit::buttonClicked, this,
+                        [this] { RunHandler([this] { form_->PickCategory(cxBtnEdtCatMan, catKey); }); });
                 break;
             }
             case TIvSelection::Vendor: {

@@ -9,7 +9,6 @@
 #include "reports/inventory/ui/I_RptCriteriaControls.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 

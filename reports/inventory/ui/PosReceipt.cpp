@@ -5,6 +5,7 @@
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 

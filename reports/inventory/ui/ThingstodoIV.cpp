@@ -235,8 +235,7 @@ void TThingstodoIVForm::OpenDueInvoice(int voucherNo) {
     }
     dmAccounts->SetAC_ActiveTranCode(1);
     dmAccounts->GetTranControlDefaults();
-    const QString caption =
-        dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
+    const QString caption = dmAccounts->cdsTranCtrlDef.FieldByName(QStringLiteral("TRAN_NAME_AC")).AsString();
     // Under the rights of the inventory invoice's form, as its menu item opens it.
     ++OpenInvoiceForms;
     if (!OpenFormScreen(QStringLiteral("IV"), 20203001, QStringLiteral("TI_SalesInvoiceForm"), caption,

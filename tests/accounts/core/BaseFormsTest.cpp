@@ -9,6 +9,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QApplication>

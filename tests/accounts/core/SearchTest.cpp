@@ -9,8 +9,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QApplication>
@@ -518,8 +518,8 @@ TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
     struct Case {
         const char *name;
         bool filtered;
-        QStringList typing;  // each entry typed, then Enter; "\b" first: the text erased before
-        const char *chosen;  // null: the dialog stays open after every Enter (then Escape)
+        QStringList typing;          // each entry typed, then Enter; "\b" first: the text erased before
+        const char *chosen;          // null: the dialog stays open after every Enter (then Escape)
         bool wholeReadOnly = false;  // the code typed whole is found among the rows read so far
     } cases[] = {
         {"the rows filtered to one", true, {"Sou"}, "S"},
@@ -534,43 +534,43 @@ TEST_F(SearchTest, EnterInTheFindBoxTakesTheRowTheTextLeavesHighlighted) {
     exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('VA', 'Value', 'T1')"));
     // read whole, and by pages of two rows (the typed text then narrows the query on the server)
     for (const int pageRows : {100, 2})
-    for (const Case &c : cases) {
-        if (c.wholeReadOnly && pageRows < 100)
-            continue;
-        TSearchPager::PageRows = pageRows;
-        bool typed = false;
-        std::function<void()> type = [&] {
-            auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible() || QApplication::focusWidget() != d->cxgrdSearch->findEdit()) {
-                QTimer::singleShot(10, type);
-                return;
-            }
-            typed = true;
-            if (!c.filtered)
-                d->cbFiltered->click();
-            for (const QString &text : c.typing) {
-                if (text.startsWith(QLatin1Char('\b'))) {
-                    for (int i = d->cxgrdSearch->findEdit()->text().size(); i > 0; --i)
-                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-                }
-                QTest::keyClicks(QApplication::focusWidget(),
-                                 text.startsWith(QLatin1Char('\b')) ? text.mid(1) : text);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                if (!d->isVisible())
+        for (const Case &c : cases) {
+            if (c.wholeReadOnly && pageRows < 100)
+                continue;
+            TSearchPager::PageRows = pageRows;
+            bool typed = false;
+            std::function<void()> type = [&] {
+                auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget());
+                if (!d || !d->isVisible() || QApplication::focusWidget() != d->cxgrdSearch->findEdit()) {
+                    QTimer::singleShot(10, type);
                     return;
-            }
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        };
-        QTimer::singleShot(0, type);
-        QVariant code;
-        const bool ok = TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
-                                                        QStringLiteral("AREA_NAME"),
-                                                        QStringLiteral("TestScr"), QStringLiteral("9"));
-        TSearchPager::PageRows = 100;
-        EXPECT_TRUE(typed) << c.name << pageRows;
-        EXPECT_EQ(ok, c.chosen != nullptr) << c.name << pageRows;
-        EXPECT_EQ(code.toString(), QString::fromLatin1(c.chosen)) << c.name << pageRows;
-    }
+                }
+                typed = true;
+                if (!c.filtered)
+                    d->cbFiltered->click();
+                for (const QString &text : c.typing) {
+                    if (text.startsWith(QLatin1Char('\b'))) {
+                        for (int i = d->cxgrdSearch->findEdit()->text().size(); i > 0; --i)
+                            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+                    }
+                    QTest::keyClicks(QApplication::focusWidget(),
+                                     text.startsWith(QLatin1Char('\b')) ? text.mid(1) : text);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    if (!d->isVisible())
+                        return;
+                }
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, type);
+            QVariant code;
+            const bool ok = TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                            QStringLiteral("AREA_NAME"),
+                                                            QStringLiteral("TestScr"), QStringLiteral("9"));
+            TSearchPager::PageRows = 100;
+            EXPECT_TRUE(typed) << c.name << pageRows;
+            EXPECT_EQ(ok, c.chosen != nullptr) << c.name << pageRows;
+            EXPECT_EQ(code.toString(), QString::fromLatin1(c.chosen)) << c.name << pageRows;
+        }
 }
 
 // More rows than a page: the dialog opens on the first page in the order of its column, the typed text is

@@ -5,7 +5,7 @@
 #include "accounts/documents/AssetDepreciation.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

@@ -7,7 +7,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
@@ -148,9 +148,10 @@ TEST_F(AssetScreensTest, APostedAssetsCostIsRefusedThoughTheMasterReadItBeforeTh
 // A second asset of the account whose purchase was never booked: the posting pressed by key asks first,
 // naming the account and what it holds against its assets' cost; No posts nothing, Yes posts the month.
 TEST_F(AssetScreensTest, ThePostingAsksBeforeDepreciatingACostNeverBooked) {
-    exec("insert into ASSET (AC_CODE, ASSET_CODE, DESCRIPTION, COST, DEPR_PERC, PCH_DATE, WRITEOFF, "
-         "RES_AC_CODE, SALVAGE_VALUE, POSTED) values ('11010004', 'PC-0002', 'Printer', 6000, 20, "
-         "'2026-02-01', 'N', '11020004', 0, 'N')");
+    exec(
+        "insert into ASSET (AC_CODE, ASSET_CODE, DESCRIPTION, COST, DEPR_PERC, PCH_DATE, WRITEOFF, "
+        "RES_AC_CODE, SALVAGE_VALUE, POSTED) values ('11010004', 'PC-0002', 'Printer', 6000, 20, "
+        "'2026-02-01', 'N', '11020004', 0, 'N')");
     ScopedMessageAnswerer messages;
     auto *form = new TAssetDepreciationForm;
     form->resize(1200, 800);

@@ -8,8 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/core/GlobalVars.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/Errors.h"
 #include "tests/accounts/documents/VoucherScreenTest.h"
 #include "tests/support/KeyEntry.h"
 

@@ -5,7 +5,6 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -6,7 +6,7 @@
 #include "accounts/documents/ui/Jv.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 

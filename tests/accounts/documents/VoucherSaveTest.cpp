@@ -8,10 +8,11 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveAttempt.h"
 #include "shell/core/SaveRetry.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -6,6 +6,7 @@
 #include "platform/ui/UiErrors.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 

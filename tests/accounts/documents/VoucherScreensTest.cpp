@@ -11,6 +11,8 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -3,7 +3,6 @@
 
 #include "admin/maintenance/BackupSet.h"
 #include "admin/maintenance/BalanceRebuild.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 

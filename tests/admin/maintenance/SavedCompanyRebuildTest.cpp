@@ -15,7 +15,7 @@
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace stock;
 

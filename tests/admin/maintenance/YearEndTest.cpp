@@ -2,7 +2,7 @@
 // transaction; a voucher of the new year takes the next number and the balances carry across.
 
 #include "admin/maintenance/YearEnd.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "tests/support/CompanyDb.h"
 
 namespace {

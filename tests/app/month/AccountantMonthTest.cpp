@@ -38,7 +38,7 @@
 #include "platform/ui/PivotGrid.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/LoopbackSmtp.h"
 

@@ -39,7 +39,7 @@
 #include "shell/Subsystems.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/ReadBack.h"

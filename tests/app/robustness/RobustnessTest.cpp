@@ -11,7 +11,7 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/Subsystems.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "tests/app/robustness/RandomUser.h"
 #include "tests/support/CompanyDb.h"
 

@@ -7,6 +7,7 @@
 #include "inventory/core/ui/I_Product.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/core/SessionState.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -18,7 +18,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QItemSelectionModel>

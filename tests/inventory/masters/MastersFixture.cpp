@@ -10,7 +10,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QDir>
 #include <QTabWidget>

@@ -10,6 +10,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QLabel>

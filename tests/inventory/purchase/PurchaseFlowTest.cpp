@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 using namespace stock;

@@ -8,7 +8,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "reports/finance/Statement.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/LoopbackSmtp.h"

@@ -8,7 +8,6 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -12,7 +12,7 @@
 #include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/TrialBalanceData.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,8 +229,10 @@ TEST_F(CashDayBookTest, DayBookScreenPrintsAndExports) {
                                                                                 << text.toStdString();
     // Each page opens with the company, then the heading, then the column captions.
     const qsizetype company = text.indexOf(QStringLiteral("Test Trading Co")),
-                    heading = text.indexOf(QStringLiteral("DAY BOOK")), captions = text.indexOf(QStringLiteral("Voucher#"));
-    EXPECT_TRUE(company >= 0 && company < 60 && heading > company && captions > heading) << text.toStdString();
+                    heading = text.indexOf(QStringLiteral("DAY BOOK")),
+                    captions = text.indexOf(QStringLiteral("Voucher#"));
+    EXPECT_TRUE(company >= 0 && company < 60 && heading > company && captions > heading)
+        << text.toStdString();
     // The system journal and the invoice print their figures' lines and their totals, no empty line.
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) lines << line.simplified();

@@ -14,6 +14,7 @@
 #include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

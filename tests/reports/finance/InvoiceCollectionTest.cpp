@@ -5,7 +5,6 @@
 
 #include "reports/finance/InvoiceCollection.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QDateEdit>
 #include <QLabel>

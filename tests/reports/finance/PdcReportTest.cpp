@@ -4,7 +4,6 @@
 
 #include "reports/finance/PdcReport.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 

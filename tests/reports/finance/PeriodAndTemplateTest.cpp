@@ -11,6 +11,7 @@
 #include "reports/finance/ReportCentral.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -7,7 +7,6 @@
 #include "reports/finance/QuickView.h"
 #include "reports/finance/Statement.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/core/GlobalVars.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QAbstractButton>

@@ -12,7 +12,7 @@
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

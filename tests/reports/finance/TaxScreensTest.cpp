@@ -17,7 +17,7 @@
 #include "reports/finance/TaxRpt.h"
 #include "reports/finance/TranStatistics.h"
 #include "shell/ReportDelivery.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -204,7 +204,8 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     for (const char *e : {"TAX INPUT TRANSACTIONS", "SUPPLIER S", "Excluding TAX", "110.00"})
         EXPECT_TRUE(input.contains(QLatin1String(e))) << e << "\n" << input.toStdString();
     EXPECT_FALSE(input.contains(QLatin1String("CUSTOMER B")));
-    EXPECT_TRUE(headedInOrder(input, {"Test Trading Co", "TAX INPUT TRANSACTIONS", "Excluding TAX", "SUPPLIER S"}))
+    EXPECT_TRUE(
+        headedInOrder(input, {"Test Trading Co", "TAX INPUT TRANSACTIONS", "Excluding TAX", "SUPPLIER S"}))
         << input.toStdString();
 }
 

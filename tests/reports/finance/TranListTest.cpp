@@ -4,7 +4,7 @@
 
 #include "reports/finance/TranListPrnDlg.h"
 #include "reports/finance/rules/TranListData.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "IvReportFixture.h"
 
 #include "reports/inventory/IvRptCriteria.h"
+#include "shell/core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 
 #include "inventory/core/IvSalesDocs.h"
 #include "platform/db/Database.h"
-#include "shell/core/SessionState.h"
 
 #include <QFile>
 #include <QTimeZone>

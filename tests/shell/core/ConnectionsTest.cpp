@@ -1,5 +1,5 @@
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Secrets.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QTcpServer>

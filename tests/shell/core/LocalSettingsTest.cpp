@@ -1,6 +1,8 @@
 #include "platform/sys/UserSettings.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,8 @@
 #include "platform/sys/Questions.h"
 #include "schema/SchemaScripts.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/Secrets.h"
 #include "tests/support/CompanyDb.h"

@@ -1,6 +1,6 @@
-#include "shell/core/GlobalVars.h"
-#include "shell/core/NumberFormats.h"
 #include "platform/data/Field.h"
+#include "shell/core/Errors.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QHash>
 
@@ -115,8 +115,9 @@ TEST(FormatTexts, ForEachDecimalCount) {
         EXPECT_EQ(GetUnsignedFormat(r.decimals), QLatin1String(r.unsignedFmt)) << r.decimals;
     }
     // a signed balance as its size and side: 5,000 Dr and 200 Cr total 4,800 Dr
-    for (const auto &[decimals, value, text] : {std::tuple{3, 4800.0, "4,800.000 D"}, std::tuple{3, -200.0, "200.000 C"},
-                                                std::tuple{2, 0.0, "0.00"}, std::tuple{0, -1234.0, "1,234 C"}})
+    for (const auto &[decimals, value, text] :
+         {std::tuple{3, 4800.0, "4,800.000 D"}, std::tuple{3, -200.0, "200.000 C"},
+          std::tuple{2, 0.0, "0.00"}, std::tuple{0, -1234.0, "1,234 C"}})
         EXPECT_EQ(FormatFloat(GetSidedFormat(decimals), value), QLatin1String(text)) << value;
     EXPECT_EQ(GetSidedFormat(7), QString());
 }

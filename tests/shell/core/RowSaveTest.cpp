@@ -2,7 +2,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/RowSave.h"
 
 #include <QTemporaryDir>

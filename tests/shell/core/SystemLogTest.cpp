@@ -4,7 +4,6 @@
 #include "platform/sys/Workstation.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"

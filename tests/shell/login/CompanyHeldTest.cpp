@@ -6,7 +6,6 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 #include <QComboBox>

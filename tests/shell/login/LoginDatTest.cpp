@@ -3,7 +3,7 @@
 
 #include "platform/data/DataSetFile.h"
 #include "schema/SchemaScripts.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QRegularExpression>
 

@@ -11,8 +11,10 @@
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>

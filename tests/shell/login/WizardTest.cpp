@@ -10,7 +10,7 @@
 #include "schema/SchemaScripts.h"
 #include "shell/Company.h"
 #include "shell/Session.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QApplication>

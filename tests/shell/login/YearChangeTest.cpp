@@ -6,7 +6,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/StatusPanels.h"
 #include "shell/ChangeCompFY.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QListWidget>

@@ -11,7 +11,7 @@
 #include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,6 +6,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "shell/SysQueryForm.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/UserAdmin.h"
 
 #include <QDir>

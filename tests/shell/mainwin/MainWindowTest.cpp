@@ -18,8 +18,10 @@
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -955,7 +957,8 @@ TEST_F(MainWindow, EveryDispatchedScreenHasAMenuRowAndOpensForAUserGrantedIt) {
     const QList<std::pair<QString, int>> elsewhere = {
         {"AC", 412}, {"IV", 20205007}, {"IV", 20202034}, {"IV", 20202039}};
     for (const TDispatchEntry &e : DispatchTable()) {
-        if ((e.package == QLatin1String("AC") && e.formNo > 20000000) || elsewhere.contains({e.package, e.formNo}))
+        if ((e.package == QLatin1String("AC") && e.formNo > 20000000) ||
+            elsewhere.contains({e.package, e.formNo}))
             continue;
         EXPECT_EQ(scalarOn(companyCode,
                            QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = '%1' AND FORMNO = %2")
@@ -979,10 +982,11 @@ TEST_F(MainWindow, EveryDispatchedScreenHasAMenuRowAndOpensForAUserGrantedIt) {
             {QStringLiteral("IV")});
     for (const Granted &g : granted) {
         registerStandIn(QLatin1String(g.className));
-        execOn(companyCode, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
-                                           "CANDELETE, CANPRINT, CANVIEW) VALUES ('IV', 'STOREMEN', %1, 1, 1, "
-                                           "1, 1, 1)")
-                                .arg(g.formNo));
+        execOn(companyCode,
+               QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                              "CANDELETE, CANPRINT, CANVIEW) VALUES ('IV', 'STOREMEN', %1, 1, 1, "
+                              "1, 1, 1)")
+                   .arg(g.formNo));
     }
     ASSERT_TRUE(signIn(QStringLiteral("STORE"), QStringLiteral("store pw")));
     for (const Granted &g : granted) {

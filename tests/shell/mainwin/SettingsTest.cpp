@@ -11,8 +11,10 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/SessionOptions.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"
 
 #include <QApplication>

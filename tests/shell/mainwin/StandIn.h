@@ -7,6 +7,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 
 #include <QCloseEvent>
 #include <QHash>

@@ -11,6 +11,7 @@
 #include "platform/ui/Ribbon.h"
 #include "shell/UserManager.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"
 
 #include <QApplication>

@@ -4,8 +4,9 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/Splash.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -7,6 +7,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QDialog>

@@ -2,6 +2,7 @@
 // bank statement covering a date.
 #include "VoucherFixture.h"
 
+#include "shell/core/Errors.h"
 #include "tests/support/CompanyDb.h"
 
 class AllocTest : public VoucherTest {

@@ -6,7 +6,7 @@
 #include "accounts/core/Reminders.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 

@@ -1,7 +1,8 @@
 // Customer checks before a sale, document-expiry reminders and the branch-synchronisation log.
 #include "VoucherFixture.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QThread>

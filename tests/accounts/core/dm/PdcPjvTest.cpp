@@ -2,7 +2,8 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 const QString kBank = QStringLiteral("12030003");

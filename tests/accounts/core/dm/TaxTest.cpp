@@ -2,7 +2,7 @@
 // through the rules and saved leaves the ledger balanced.
 #include "VoucherFixture.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 const QString kBank = QStringLiteral("12030003");

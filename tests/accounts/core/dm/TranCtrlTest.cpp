@@ -1,7 +1,9 @@
 // Transaction control rows, voucher counters, navigation and the per-code account filters.
 #include "VoucherFixture.h"
 
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 class TranCtrlTest : public VoucherTest {};

@@ -1,8 +1,8 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 void VoucherTest::SetUp() {
     AccountsSessionTest::SetUp();

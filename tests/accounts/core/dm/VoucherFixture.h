@@ -8,6 +8,7 @@
 #include "accounts/core/AcDataMdl.h"
 
 #include "platform/sys/Questions.h"
+#include "shell/core/Errors.h"
 
 #include <QString>
 

@@ -2,7 +2,9 @@
 // in their order with their messages, totals and side flips, base amounts, and the allocation guards.
 #include "VoucherFixture.h"
 
+#include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
 
 namespace {

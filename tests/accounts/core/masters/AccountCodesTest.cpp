@@ -1,7 +1,7 @@
 // Codes of the account tree: each next code comes from its parent's code and the serials used, keeps
 // its leading digits and never runs into the next group's range.
 #include "accounts/core/AccountCodes.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <gtest/gtest.h>
 

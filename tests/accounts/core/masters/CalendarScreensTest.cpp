@@ -9,7 +9,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "platform/ui/TreeList.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

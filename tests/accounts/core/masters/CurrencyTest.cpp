@@ -8,6 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/KeyEntry.h"
 #include "tests/support/LoopbackHttp.h"

@@ -12,7 +12,7 @@
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

@@ -8,6 +8,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

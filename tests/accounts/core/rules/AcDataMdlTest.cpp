@@ -4,7 +4,7 @@
 #include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/CoreSearches.h"
 #include "shell/core/Connections.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 #include "tests/support/CompanyDb.h"
 
 #include <memory>

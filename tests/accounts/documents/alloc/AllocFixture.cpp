@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "shell/Session.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 void AllocTestBase::SetUp() {
     SignedInTest::SetUp();

@@ -4,6 +4,7 @@
 // so the ledger triggers open their items, and readers of UNALLOC, BILLALLO and the exchange difference.
 
 #include "accounts/documents/AllocRows.h"
+#include "shell/core/Errors.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -7,7 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Session.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 const QDateTime kMarch(QDate(2026, 3, 1), QTime(0, 0));

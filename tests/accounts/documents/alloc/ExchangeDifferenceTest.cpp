@@ -17,6 +17,7 @@
 #include "reports/finance/rules/StatementData.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QApplication>
@@ -470,8 +471,9 @@ TEST_F(ExchangeDifferenceTest, ANewVoucherTakesTheRateInForceOnItsDate) {
             press(Qt::Key_Return);
         }
         typeDate(QLatin1String(m.date));
-        EXPECT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate().toString(QStringLiteral("ddMMyyyy")),
-                  QLatin1String(m.date));
+        EXPECT_EQ(
+            h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate().toString(QStringLiteral("ddMMyyyy")),
+            QLatin1String(m.date));
         EXPECT_DOUBLE_EQ(rate(), m.rate);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();

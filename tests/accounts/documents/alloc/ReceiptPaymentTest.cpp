@@ -6,6 +6,7 @@
 #include "accounts/documents/ui/ReceiptPayment.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QApplication>

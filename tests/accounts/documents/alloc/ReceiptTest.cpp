@@ -16,6 +16,7 @@
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QApplication>

@@ -7,6 +7,8 @@
 #include "accounts/documents/ui/BankRecon.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -14,6 +14,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QApplication>

@@ -47,7 +47,6 @@
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SaveAttempt.h"
 #include "shell/core/SessionState.h"
 

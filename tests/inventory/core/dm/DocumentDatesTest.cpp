@@ -9,7 +9,7 @@
 #include "inventory/core/IvOrderDocs.h"
 #include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvRules.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <functional>
 
@@ -148,10 +148,12 @@ TEST_F(DocumentDatesTest, APurchaseDatedBackIsReceivedOnItsDateBeforeALaterSale)
 // moves back.
 TEST_F(DocumentDatesTest, EveryDocumentTakesTheRateInForceOnItsDate) {
     exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 1.1 WHERE CURRENCY_CODE = 'EUR'"));
-    exec(QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-01', "
-                        "1.08)"));
-    exec(QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-15', "
-                        "1.1)"));
+    exec(
+        QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-01', "
+                       "1.08)"));
+    exec(
+        QStringLiteral("INSERT INTO CURRDET (CURRENCY_CODE, NDATE, CONV_FACTOR) VALUES ('EUR', '2026-12-15', "
+                       "1.1)"));
     dmAccounts->ReopenCurrencyList();
     TI_DataModule &m = iv();
     TIvPurchaseDocs &p = m.PurchaseDocs();

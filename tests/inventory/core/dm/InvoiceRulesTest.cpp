@@ -6,7 +6,6 @@
 #include "inventory/core/IvSalesDocs.h"
 
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 #include <algorithm>

@@ -6,7 +6,6 @@
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 #include <tuple>

@@ -11,6 +11,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "shell/core/Connections.h"
+#include "shell/core/Errors.h"
 
 #include <QStringList>
 

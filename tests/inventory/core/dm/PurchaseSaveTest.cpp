@@ -8,6 +8,7 @@
 #include "inventory/core/IvRules.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 using namespace stock;

@@ -8,7 +8,6 @@
 
 #include "inventory/core/IvOrderDocs.h"
 #include "shell/core/DataHelpers.h"
-#include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
 using namespace stock;

@@ -6,6 +6,8 @@
 
 #include "inventory/core/IvPosDocs.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SessionState.h"
 
 using namespace stock;
 

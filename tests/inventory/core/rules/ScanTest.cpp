@@ -2,7 +2,7 @@
 // what is refused.
 #include "inventory/core/IvScan.h"
 
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <gtest/gtest.h>
 

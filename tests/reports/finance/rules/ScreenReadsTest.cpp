@@ -14,7 +14,7 @@
 #include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "reports/inventory/BarcodeLabels.h"
 #include "reports/inventory/ui/I_BarCodeGenPrnDlg.h"
 #include "reports/inventory/ui/I_RptCriteriaControls.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 
 #include <QButtonGroup>

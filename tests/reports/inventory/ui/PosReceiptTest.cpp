@@ -4,7 +4,7 @@
 #include "IvReportUiFixture.h"
 
 #include "reports/inventory/ui/PosReceipt.h"
-#include "shell/core/GlobalVars.h"
+#include "shell/core/Errors.h"
 
 #include <QFile>
 #include <QTemporaryDir>

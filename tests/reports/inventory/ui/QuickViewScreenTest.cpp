@@ -8,6 +8,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "platform/ui/DataGrid.h"
 #include "reports/inventory/ui/I_QuickView.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QImage>

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include "platform/ui/DataControls.h"
+#include "shell/core/SessionState.h"
 
 #include <gtest/gtest.h>
 
