@@ -1,5 +1,6 @@
 #include "admin/maintenance/BalanceRebuild.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Reserving.h"
 #include "shell/core/TransLog.h"
 
@@ -78,6 +79,28 @@ void RecalcIssuedQty(DbConnection &db) {
 void UpdateAssemblyCost(DbConnection &db) {
     runReserved(db, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_ASSEMBLY_COST"),
                 {QStringLiteral("I_PRODASM"), QStringLiteral("I_PRODUCT")});
+}
+
+bool StepRun::run(const QString &step, const std::function<void()> &work) {
+    if (failed_)
+        return false;
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        failure_ = exceptionText(e);
+    }
+    failed_ = true;
+    failedStep_ = step;
+    return false;
+}
+
+QString StepRun::failureText() const {
+    if (!failed_)
+        return {};
+    QString name = failedStep_.trimmed();
+    while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+    return QStringLiteral("%1 failed: %2").arg(name.trimmed(), failure_);
 }
 
 QString MonthName(int month) {

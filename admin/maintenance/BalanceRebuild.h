@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rebuild {
 
 // Account balances of every year and, with verifyAllocations, every open item (PROC_ACBALANCE_UPDATE).
@@ -35,6 +37,24 @@ void UpdateAssemblyCost(DbConnection &db);  // PROC_UPDATE_ASSEMBLY_COST
 // The "IVB" row of the transaction log for a finished inventory rebuild, in a transaction of its own;
 // false when it could not be written.
 bool LogInventoryRebuild(DbConnection &db);
+
+// A rebuild run as a list of steps. Each step builds on the figures the earlier ones wrote, so the first
+// step that fails ends the run: the steps after it do not run, and the run did not finish.
+class StepRun {
+public:
+    // Runs work unless an earlier step failed; false when it did not run or raised. The error's text is
+    // kept as the program words it.
+    bool run(const QString &step, const std::function<void()> &work);
+    bool failed() const { return failed_; }
+    const QString &failedStep() const { return failedStep_; }
+    const QString &failure() const { return failure_; }
+    // "<step> failed: <message>", the step's name without its trailing dots; empty when nothing failed.
+    QString failureText() const;
+
+private:
+    bool failed_ = false;
+    QString failedStep_, failure_;
+};
 
 // One financial year and its periods as the inventory rebuild lists them.
 struct RebuildPeriod {

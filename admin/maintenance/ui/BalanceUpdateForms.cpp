@@ -268,19 +268,35 @@ void TIVBalUpdateForm::setBusy(bool busy) {
     cxCBSelect->setVisible(!busy);
 }
 
-void TIVBalUpdateForm::step(const QString &status, const std::function<void(DbConnection &)> &work) {
+bool TIVBalUpdateForm::step(const QString &status, const std::function<void(DbConnection &)> &work) {
+    if (run_.failed())
+        return false;
     WaitCursor wait;
     lblStatus2->setText(status);
     letScreenRepaint();
-    try {
-        work(DirectConnection());
-    } catch (const std::exception &) {
-        // The procedure's transaction is rolled back; the run goes on with the next step.
-    }
+    const bool done = run_.run(status, [&work]() { work(DirectConnection()); });
     lblStatus2->clear();
+    return done;
+}
+
+bool TIVBalUpdateForm::finishRun(const QString &done) {
+    const bool finished = !run_.failed();
+    if (finished) {
+        lblStatus2->clear();
+        lblStatus->setText(done);
+    } else {
+        lblStatus2->setText(run_.failureText());
+        lblStatus->setText(QStringLiteral("-- NOT FINISHED --"));
+    }
+    setBusy(false);
+    if (!finished)
+        MessageDlg(QStringLiteral("The rebuild did not finish.\n") + run_.failureText(), mtError, mbOK);
+    run_ = {};
+    return finished;
 }
 
 void TIVBalUpdateForm::btnExecuteClick() {
+    run_ = {};
     if (cbDay->isChecked()) {
         if (edtFromDate->date() > edtToDate->date()) {
             MessageDlg(QStringLiteral("From date should be less than To date!"), mtWarning, mbOK);
@@ -291,18 +307,16 @@ void TIVBalUpdateForm::btnExecuteClick() {
         lblStatus->setText(QStringLiteral("Recalculating..."));
         const bool cos = cbCOS->isChecked();
         for (QDate d = edtFromDate->date(); d <= edtToDate->date(); d = d.addDays(1)) {
-            lblStatus2->setText(QLocale().toString(d, QLocale::ShortFormat));
-            letScreenRepaint();
-            step(lblStatus2->text(), [d, cos](DbConnection &db) {
-                if (cos)
-                    rebuild::UpdateCos(db, d);
-                else
-                    rebuild::RecalcStock(db, d, d);
-            });
+            const QString day = QLocale().toString(d, QLocale::ShortFormat);
+            if (!step(day, [d, cos](DbConnection &db) {
+                    if (cos)
+                        rebuild::UpdateCos(db, d);
+                    else
+                        rebuild::RecalcStock(db, d, d);
+                }))
+                break;
         }
-        lblStatus2->clear();
-        lblStatus->setText(QStringLiteral("-- DONE  --"));
-        setBusy(false);
+        finishRun(QStringLiteral("-- DONE  --"));
         return;
     }
     if (MessageDlg(QStringLiteral(
@@ -311,27 +325,30 @@ void TIVBalUpdateForm::btnExecuteClick() {
                    mtConfirmation, mbYesNo) != mrYes)
         return;
     setBusy(true);
-    for (int y = 0; y < years_.size(); ++y)
-        for (int p = 0; p < years_[y].periods.size(); ++p) {
+    // Each period's stock ledger carries on from the one before it, and the product columns are summed
+    // from the whole ledger: after a failed step nothing later runs.
+    for (int y = 0; y < years_.size() && !run_.failed(); ++y)
+        for (int p = 0; p < years_[y].periods.size() && !run_.failed(); ++p) {
             const rebuild::RebuildPeriod &period = years_[y].periods[p];
             if (!ticks_[y][p] || period.closed)
                 continue;
             if (years_[y].code == 1 && period.period == 1) {
                 lblStatus->setText(QStringLiteral("Processing Opening Balances..."));
-                step(QStringLiteral("Processing Opening Balances..."),
-                     [](DbConnection &db) { rebuild::InsertOpeningStock(db); });
+                if (!step(QStringLiteral("Processing Opening Balances..."),
+                          [](DbConnection &db) { rebuild::InsertOpeningStock(db); }))
+                    break;
             }
             lblStatus->setText(QStringLiteral("Recalculating... ") + years_[y].text);
             step(QStringLiteral("Recalculating Stock..."),
                  [&period](DbConnection &db) { rebuild::RecalcStock(db, period.start, period.end); });
         }
-    step(QStringLiteral("Recalculating Stock..."), [](DbConnection &db) { rebuild::RecalcProducts(db); });
-    rebuild::LogInventoryRebuild(DirectConnection());
-    lblStatus->setText(QStringLiteral("-- DONE --"));
-    setBusy(false);
+    if (step(QStringLiteral("Recalculating Stock..."), [](DbConnection &db) { rebuild::RecalcProducts(db); }))
+        rebuild::LogInventoryRebuild(DirectConnection());
+    finishRun(QStringLiteral("-- DONE --"));
 }
 
 void TIVBalUpdateForm::btnRecalcClick() {
+    run_ = {};
     btnRecalc->setEnabled(false);
     btnExecute->setEnabled(false);
     if (chkDOStatus->isChecked() && UpdateDOStatus)
@@ -345,6 +362,10 @@ void TIVBalUpdateForm::btnRecalcClick() {
     if (chkOnOrder->isChecked())
         step(QStringLiteral("Updating On Order Quantity..."),
              [](DbConnection &db) { rebuild::RecalcOnOrder(db); });
+    if (run_.failed())
+        finishRun(QString());
+    else
+        run_ = {};
     btnRecalc->setEnabled(true);
     btnExecute->setEnabled(true);
 }

@@ -57,8 +57,13 @@ public:
 private:
     void showYear(int index);
     void setBusy(bool busy);
-    // Runs one step; its error is not reported (the run goes on), as the procedure family does.
-    void step(const QString &status, const std::function<void(DbConnection &)> &work);
+    // Runs one step of the current run with its status shown; false once a step of the run has failed,
+    // and then the later steps do not run.
+    bool step(const QString &status, const std::function<void(DbConnection &)> &work);
+    // Ends the run: the done status, or the failed step in the second status line, a summary that the
+    // rebuild did not finish, and the error shown. True when every step was done.
+    bool finishRun(const QString &done);
+    rebuild::StepRun run_;
     QList<rebuild::RebuildYear> years_;
     QList<QList<bool>> ticks_;  // per year, per period
 };

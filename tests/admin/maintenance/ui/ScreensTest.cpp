@@ -6,6 +6,7 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "admin/maintenance/ui/RestoreForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
+#include "platform/db/Database.h"
 #include "shell/core/LocalSettings.h"
 #include "tests/support/session/SessionEnv.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -324,6 +326,62 @@ TEST_F(MaintenanceScreensTest, ADayByDayStockRunOverAReversedRangeIsRefusedNotRe
     form.btnExecute->click();
     EXPECT_TRUE(none.texts().isEmpty());
     EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- DONE  --"));
+}
+
+// A step that fails ends the rebuild: it is named with the database's message, nothing after it is reported
+// done, and no finished rebuild is logged. The next run, with nothing failing, finishes.
+TEST_F(MaintenanceScreensTest, AFailedStockRebuildStepEndsTheRunAndSaysItDidNotFinish) {
+    const auto ivbRows = [this]() {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_TYPE = 'IVB'")).toInt();
+    };
+    TIVBalUpdateForm form;
+    form.FormShow();
+    ASSERT_GT(form.lstPeriods->count(), 1);
+    form.cxCBSelect->click();
+    {
+        DbFaults::failNextExecuteOf(QStringLiteral("PROC_RECALCSTOCK"), 1, QStringLiteral("lock conflict"));
+        ScopedMessageAnswerer answers({mrYes, mrOk});
+        form.btnExecute->click();
+        DbFaults::clear();
+        ASSERT_EQ(answers.texts().size(), 2);
+        EXPECT_EQ(answers.texts()[1],
+                  QStringLiteral("The rebuild did not finish.\nRecalculating Stock failed: lock conflict"));
+    }
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- NOT FINISHED --"));
+    EXPECT_EQ(form.lblStatus2->text(), QStringLiteral("Recalculating Stock failed: lock conflict"));
+    EXPECT_EQ(ivbRows(), 0);
+    EXPECT_TRUE(form.btnExecute->isEnabled());
+    {
+        ScopedMessageAnswerer answers({mrYes});
+        form.btnExecute->click();
+        EXPECT_EQ(answers.texts().size(), 1);
+    }
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- DONE --"));
+    EXPECT_TRUE(form.lblStatus2->text().isEmpty());
+    EXPECT_EQ(ivbRows(), 1);
+
+    // day by day, and the recalculations of the second tab
+    form.cbDay->setChecked(true);
+    form.edtFromDate->setDate(QDate(2026, 3, 4));
+    form.edtToDate->setDate(QDate(2026, 3, 6));
+    {
+        DbFaults::failNextExecuteOf(QStringLiteral("PROC_RECALCSTOCK"), 1, QStringLiteral("lock conflict"));
+        ScopedMessageAnswerer answers({mrOk});
+        form.btnExecute->click();
+        DbFaults::clear();
+        EXPECT_EQ(answers.texts().size(), 1);
+    }
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- NOT FINISHED --"));
+    EXPECT_TRUE(form.lblStatus2->text().endsWith(QStringLiteral(" failed: lock conflict")));
+    form.chkAssemblyCost->setChecked(true);
+    form.chkReserved->setChecked(true);
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATE_ASSEMBLY_COST"), 1, QStringLiteral("no space"));
+    ScopedMessageAnswerer answers({mrOk});
+    form.btnRecalc->click();
+    DbFaults::clear();
+    EXPECT_EQ(answers.texts(),
+              QStringList{QStringLiteral("The rebuild did not finish.\nUpdating Assembly Cost failed: no space")});
+    EXPECT_TRUE(form.btnRecalc->isEnabled());
 }
 
 }  // namespace
