@@ -13,6 +13,8 @@ QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery 
         col.name = c.name.isEmpty() ? c.field : c.name;
         col.text = c.type == DbType::Char || c.type == DbType::Varchar || c.type == DbType::TextBlob;
         col.blob = c.type == DbType::BinaryBlob;
+        col.number = c.type == DbType::Smallint || c.type == DbType::Integer || c.type == DbType::Bigint ||
+                     c.type == DbType::Float || c.type == DbType::Double || c.type == DbType::Numeric;
         out << col;
     }
     return out;
@@ -65,28 +67,40 @@ QString likePattern(const QString &term) {
     return QLatin1Char('%') + p.left(1990) + QLatin1Char('%');
 }
 
+// A term that a number's text can hold: a number column is left out of the others' conditions, so that
+// a word typed never computes a costly number column (a stock sum) for the rows it passes over.
+bool numberMayHold(const QString &term) {
+    static const QRegularExpression other(QStringLiteral("[^0-9.+\\-eE*]"));
+    return !term.contains(other);
+}
+
 }  // namespace
 
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
                              const TSearchPageSpec &spec) {
     TSearchQuery page;
     page.values = base.values;
-    QStringList searched;
+    QList<std::pair<QString, bool>> searched;  // the compared text, a number's
     for (const TSearchColumn &c : columns) {
         if (c.blob || !spec.findColumns.contains(c.name, Qt::CaseInsensitive))
             continue;
-        searched << (c.text ? QStringLiteral("UPPER(COALESCE(%1, ''))").arg(quoted(c.name))
-                            : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)));
+        searched.append({c.text ? QStringLiteral("UPPER(COALESCE(%1, ''))").arg(quoted(c.name))
+                                : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)),
+                         c.number && !c.text});
     }
     QStringList where;
     if (!spec.findText.isEmpty()) {
         const QStringList terms = spec.extended ? FindTerms(spec.findText) : QStringList{spec.findText};
         for (const QString &term : terms) {
             const bool without = spec.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
+            const QString text = without ? term.mid(1) : term;
             const QString name = QStringLiteral("SRCH_T%1").arg(page.values.size());
-            page.values.insert(name, likePattern(without ? term.mid(1) : term));
+            page.values.insert(name, likePattern(text));
             QStringList any;
-            for (const QString &s : searched) any << s + QStringLiteral(" LIKE CAST(:") + name + QStringLiteral(" AS VARCHAR(2000)) ESCAPE '\\'");
+            for (const auto &[s, number] : searched)
+                if (!number || numberMayHold(text))
+                    any << s + QStringLiteral(" LIKE CAST(:") + name +
+                               QStringLiteral(" AS VARCHAR(2000)) ESCAPE '\\'");
             const QString cond = any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR "));
             where << (without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
         }

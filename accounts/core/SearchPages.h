@@ -17,6 +17,7 @@ struct TSearchColumn {
     QString name;       // as the query names it
     bool text = true;   // compared as it stands; other columns as their text
     bool blob = false;  // a binary column: never searched
+    bool number = false;  // a number: its text holds digits, a point, signs and an exponent only
 };
 
 // The columns of query as the server prepares it (no row is read); raises the query's error.
