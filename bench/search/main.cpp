@@ -7,9 +7,11 @@
 //   dialog the multi-select search dialog loaded (its first page read and its grid built), then a text
 //          typed into its find box (the rows of the text read from the server and shown);
 //   bare   the same first rows through the table's index in one statement (FIRST 100), the best bare way.
-// The product search is the invoice's: code, description, category, stock (a sum over the locations),
-// manufacturer, packing, brand, key, of the active products in stock. Ends with "ratio: <dialog first rows /
-// 50 ms>" (the goal: at most 1).
+// The product search is the invoice's: code, description, category, stock, manufacturer, packing, brand,
+// key, of the active products in stock; "products" as the invoice asks it (the stock the product's kept
+// total), "products (view)" the same rows through the product view, whose stock sums the locations of
+// each row it reads, as the invoice asked before. Ends with "ratio: <the worst of the dialog's first
+// rows and typed text, the view's left out / 50 ms>" (the goal: at most 1).
 
 #include "accounts/core/ui/SearchMulti.h"
 #include "bench/common/ScriptDatabase.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -73,16 +76,18 @@ int main(int argc, char **argv) {
     const QString path = benchDatabasePath("search");
     makeScriptDatabase(db, path, [&](DbConnection &c) {
         DbTransaction tr(c);
-        DbStatement prod(tr, QStringLiteral(
-                                 "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
-                                 "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD) "
-                                 "VALUES (:K, :C, :D, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0)"));
+        DbStatement prod(
+            tr,
+            QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
+                           "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD) "
+                           "VALUES (:K, :C, :D, 1, 1, 1, 1, 0, 0, 1, :S, 1, 0)"));
         DbStatement loc(tr, QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY, LPKGSTOCK, LPKGOSTOCK) "
                                            "VALUES (:K, :L, :Q, 0)"));
         for (int i = 0; i < products; ++i) {
             prod.setParam(QStringLiteral("K"), 1000 + i);
             prod.setParam(QStringLiteral("C"), QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
             prod.setParam(QStringLiteral("D"), QStringLiteral("Product %1 grade %2").arg(i).arg(i % 97));
+            prod.setParam(QStringLiteral("S"), 2.0 * (1 + i % 13));  // the total the stock triggers keep
             prod.execute();
             for (int l = 1; l <= 2; ++l) {
                 loc.setParam(QStringLiteral("K"), 1000 + i);
@@ -103,16 +108,25 @@ int main(int argc, char **argv) {
     std::printf("loaded %d products (2 stock rows each), %d parties\n", products, parties);
     std::printf("note: other engineers load this machine; figures are the best of three, side by side\n");
 
+    const QString productSearch(QStringLiteral(
+        "SELECT P.PRODCODE1 Code1, UPPER(P.PRODDESC) Description, UPPER(C.CATDESC) Category, "
+        "ROUND(COALESCE(P.LPKGSTOCK, 0)) STOCK, UPPER(F.MANUFDESC) Manufacturer, P.PACKING, P.BRAND, "
+        "P.PRODKEY "
+        "FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_MANUF F ON "
+        "F.MANUFKEY = P.MANUFKEY WHERE P.ISACTIVE = 1 AND COALESCE(P.LPKGSTOCK, 0) > 0.001"));
+    const QString productsBare = QStringLiteral(
+        "SELECT FIRST 100 P.PRODCODE1, P.PRODDESC, (SELECT SUM(L.LPKGSTOCK) FROM I_PRODLOC L "
+        "WHERE L.PRODKEY = P.PRODKEY), P.PRODKEY FROM I_PRODUCT P ORDER BY P.PRODCODE1");
     const Search searches[] = {
-        {"products",
-         QStringLiteral("SELECT VI_I_PRODUCTS.PRODCODE1 Code1, UPPER(VI_I_PRODUCTS.PRODDESC) Description, "
-                        "UPPER(VI_I_PRODUCTS.CATDESC) Category, ROUND(VI_I_PRODUCTS.STOCK) STOCK, "
-                        "UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND, "
-                        "VI_I_PRODUCTS.PRODKEY FROM VI_I_PRODUCTS WHERE VI_I_PRODUCTS.ISACTIVE = 1 AND "
-                        "VI_I_PRODUCTS.STOCK > 0.001"),
-         QStringLiteral("SELECT FIRST 100 P.PRODCODE1, P.PRODDESC, (SELECT SUM(L.LPKGSTOCK) FROM I_PRODLOC L "
-                        "WHERE L.PRODKEY = P.PRODKEY), P.PRODKEY FROM I_PRODUCT P ORDER BY P.PRODCODE1"),
-         QStringLiteral("grade 42")},
+        {"products", productSearch, productsBare, QStringLiteral("grade 42")},
+        {"products (view)",
+         QStringLiteral(
+             "SELECT VI_I_PRODUCTS.PRODCODE1 Code1, UPPER(VI_I_PRODUCTS.PRODDESC) Description, "
+             "UPPER(VI_I_PRODUCTS.CATDESC) Category, ROUND(VI_I_PRODUCTS.STOCK) STOCK, "
+             "UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND, "
+             "VI_I_PRODUCTS.PRODKEY FROM VI_I_PRODUCTS WHERE VI_I_PRODUCTS.ISACTIVE = 1 AND "
+             "VI_I_PRODUCTS.STOCK > 0.001"),
+         productsBare, QStringLiteral("grade 42")},
         {"parties",
          QStringLiteral("SELECT AC_CODE, AC_NAME, PARENT_CODE FROM ACMASTER WHERE PARENT_CODE = '1101'"),
          QStringLiteral("SELECT FIRST 100 AC_CODE, AC_NAME, PARENT_CODE FROM ACMASTER ORDER BY AC_CODE"),
@@ -137,7 +151,8 @@ int main(int argc, char **argv) {
                     "(%d rows), bare first rows %.1f ms (%d rows)\n",
                     s.name, whole, wholeRows, first, shown, qPrintable(s.typed), typed, typedRows, bare,
                     bareRows);
-        worst = std::max({worst, first, typed});
+        if (std::strcmp(s.name, "products (view)") != 0)
+            worst = std::max({worst, first, typed});
     }
     db.dropDatabase();
     std::printf("ratio: %.2f\n", worst / 50.0);

@@ -38,17 +38,21 @@ QString DocumentProductSearchSql() {
             iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData()));
         return c.isEmpty() ? QStringLiteral("Code%1").arg(i) : c;
     };
-    QString sql = QStringLiteral("SELECT VI_I_PRODUCTS.PRODCODE1 ") + caption(1) +
+    // A search dialog reads every column of each row it passes over before it tests the typed text on
+    // it, so no column here sums or looks up more than the product's own row and its category and maker.
+    QString sql = QStringLiteral("SELECT P.PRODCODE1 ") + caption(1) +
                   QStringLiteral(
-                      ", UPPER(VI_I_PRODUCTS.PRODDESC) Description, UPPER(VI_I_PRODUCTS.CATDESC) Category, "
-                      "ROUND(VI_I_PRODUCTS.STOCK) STOCK, UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, "
-                      "VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND");
+                      ", UPPER(P.PRODDESC) Description, UPPER(C.CATDESC) Category, "
+                      "ROUND(COALESCE(P.LPKGSTOCK, 0)) STOCK, UPPER(F.MANUFDESC) Manufacturer, "
+                      "P.PACKING, P.BRAND");
     for (int i = 2; i <= 5; ++i)
         if (iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i).toLatin1().constData()) == 1)
-            sql += QStringLiteral(", VI_I_PRODUCTS.PRODCODE%1 ").arg(i) + caption(i);
-    sql += QStringLiteral(", VI_I_PRODUCTS.PRODKEY FROM VI_I_PRODUCTS WHERE VI_I_PRODUCTS.ISACTIVE = 1");
+            sql += QStringLiteral(", P.PRODCODE%1 ").arg(i) + caption(i);
+    sql += QStringLiteral(
+        ", P.PRODKEY FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
+        "LEFT JOIN I_MANUF F ON F.MANUFKEY = P.MANUFKEY WHERE P.ISACTIVE = 1");
     if (iv().SettingText("SHOW_ZERO_QTY").trimmed() != QLatin1String("Y"))
-        sql += QStringLiteral(" AND VI_I_PRODUCTS.STOCK > 0.001");
+        sql += QStringLiteral(" AND COALESCE(P.LPKGSTOCK, 0) > 0.001");
     return sql;
 }
 

@@ -11,9 +11,10 @@ class DataSet;
 
 namespace ivlines {
 
-// The multi-select product search of the documents over VI_I_PRODUCTS: the main code named by its caption,
-// description, category, stock, manufacturer, packing, brand, the visible codes 2 to 5 by their captions
-// and PRODKEY, active products only and, unless SHOW_ZERO_QTY is "Y", only those in stock.
+// The multi-select product search of the documents: the main code named by its caption, description,
+// category, stock, manufacturer, packing, brand, the visible codes 2 to 5 by their captions and PRODKEY,
+// active products only and, unless SHOW_ZERO_QTY is "Y", only those in stock; the columns of VI_I_PRODUCTS,
+// the stock the product's total that the stock triggers keep (the view sums its locations).
 QString DocumentProductSearchSql();
 
 // The line takes the product of the main code typed (ProductOfTypedCode of the module) with the code as

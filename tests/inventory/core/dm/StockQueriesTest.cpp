@@ -1,6 +1,9 @@
 // The stock and cost queries of the module against the stock ledger they read: stock at a location and
 // cost at a date, quantities of a kind in a period, prices of the price list, codes and barcodes.
 #include "IvModuleFixture.h"
+#include "accounts/core/SearchPages.h"
+#include "inventory/core/IvInvoiceLines.h"
+#include "platform/data/DataSet.h"
 
 using namespace stock;
 
@@ -99,4 +102,90 @@ TEST_F(StockQueriesTest, PricesCodesAndUnits) {
     EXPECT_EQ(iv().GetLocName(Loc2), QStringLiteral("Two"));
     EXPECT_FALSE(iv().NonStockitem(a));
     EXPECT_TRUE(iv().ActiveProduct(a));
+}
+
+// The documents' product search reads the rows the product view gives, whole and for a typed text, though
+// it reads the product's kept total in place of the view's sum of its locations: in stock at either
+// location, sold out, never stocked, inactive, a fraction (shown rounded to 0), a category or maker that
+// holds the text, a number that only the stock holds.
+TEST_F(StockQueriesTest, ProductSearchReadsTheViewsRows) {
+    exec(QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC) VALUES (901, 'Grade tools')"));
+    exec(
+        QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (902, 'M7', 'Maker 7')"));
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B")),
+              c = addProduct(QStringLiteral("C")), d = addProduct(QStringLiteral("D")),
+              e = addProduct(QStringLiteral("E"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 901, PRODDESC = 'Bolt' WHERE PRODKEY = :P"),
+         {{"P", a}});
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET MANUFKEY = 902, PRODDESC = 'Nut grade 7' WHERE PRODKEY IN (:P, :Q)"),
+         {{"P", b}, {"Q", e}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"), {{"P", d}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1 WHERE PRODKEY <> :P"), {{"P", d}});
+    post(Doc{2,
+             0,
+             QDate(2026, 2, 1),
+             {Line{a, 4, 5, Loc1}, Line{a, 3, 5, Loc2}, Line{b, 2, 5}, Line{d, 5, 5}, Line{e, 0.4, 5}}});
+    post(Doc{1, 0, QDate(2026, 2, 2), {Line{b, 2, 9}}});
+    Q_UNUSED(c);
+
+    const auto viewSql = [](bool inStock) {
+        return QStringLiteral(
+                   "SELECT VI_I_PRODUCTS.PRODCODE1 Code, UPPER(VI_I_PRODUCTS.PRODDESC) Description, "
+                   "UPPER(VI_I_PRODUCTS.CATDESC) Category, ROUND(VI_I_PRODUCTS.STOCK) STOCK, "
+                   "UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND, "
+                   "VI_I_PRODUCTS.PRODCODE2 Barcode, VI_I_PRODUCTS.PRODKEY FROM VI_I_PRODUCTS "
+                   "WHERE VI_I_PRODUCTS.ISACTIVE = 1") +
+               (inStock ? QStringLiteral(" AND VI_I_PRODUCTS.STOCK > 0.001") : QString());
+    };
+    const auto rows = [this](const TSearchQuery &q) {
+        SqlQuery sql(db);
+        q.applyTo(sql);
+        Provider p(&sql);
+        DataSet ds;
+        ds.SetProvider(&p);
+        ds.Open();
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList row;
+            for (int i = 0; i < ds.FieldCount(); ++i) row << ds.FieldAt(i).AsString();
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    for (const bool inStock : {true, false}) {
+        setting(QStringLiteral("SHOW_ZERO_QTY"), inStock ? QStringLiteral("N") : QStringLiteral("Y"));
+        iv().Settings().Close();
+        const TSearchQuery search(ivlines::DocumentProductSearchSql());
+        const TSearchQuery view = viewSql(inStock);
+        const QList<TSearchColumn> columns = SearchColumns(db, search);
+        QStringList names;
+        for (const TSearchColumn &col : columns) names << col.name;
+        ASSERT_EQ(names.join(QLatin1Char(',')).toStdString(),
+                  "CODE,DESCRIPTION,CATEGORY,STOCK,MANUFACTURER,PACKING,BRAND,BARCODE,PRODKEY");
+        for (const QString &typed : {QString(), QStringLiteral("grade"), QStringLiteral("7"),
+                                     QStringLiteral("maker"), QStringLiteral("0")}) {
+            TSearchPageSpec spec;
+            spec.findText = typed;
+            spec.findColumns = names;
+            spec.sortField = QStringLiteral("PRODKEY");
+            const QStringList got = rows(SearchPageQuery(search, columns, spec));
+            EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(),
+                      rows(SearchPageQuery(view, SearchColumns(db, view), spec))
+                          .join(QLatin1Char('\n'))
+                          .toStdString())
+                << qPrintable(typed) << " in stock only: " << inStock;
+            if (typed == QLatin1String("7")) {
+                EXPECT_TRUE(got.join(QLatin1Char('\n')).startsWith(QLatin1String("A|")));  // a's stock only
+            }
+            if (typed.isEmpty()) {
+                EXPECT_EQ(got.size(), inStock ? 2 : 4);  // a and e in stock; b and c besides
+            }
+        }
+        QStringList whole = rows(search), expected = rows(view);
+        whole.sort();
+        expected.sort();
+        EXPECT_EQ(whole.join(QLatin1Char('\n')).toStdString(),
+                  expected.join(QLatin1Char('\n')).toStdString());
+    }
 }
