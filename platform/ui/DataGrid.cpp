@@ -695,12 +695,26 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 void DataGridModel::rebuild() {
     beginResetModel();
-    entries_.clear();
+    entries_ = builtEntries();
     DataSet *ds = grid_.dataSet();
-    recordsAtRebuild_ = -1;
+    recordsAtRebuild_ = ds && ds->Active() ? ds->RecordCount() : -1;
+    endResetModel();
+}
+
+bool DataGridModel::keepsRows() {
+    DataSet *ds = grid_.dataSet();
+    if (!ds || !ds->Active() || ds->RecordCount() != recordsAtRebuild_ || builtEntries() != entries_)
+        return false;
+    if (!entries_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    return true;
+}
+
+std::vector<DataGridModel::Entry> DataGridModel::builtEntries() const {
+    std::vector<Entry> entries;
+    DataSet *ds = grid_.dataSet();
     if (ds && ds->Active()) {
         const int n = ds->RecordCount();
-        recordsAtRebuild_ = n;
         QList<int> recs;
         recs.reserve(n);
         for (int r = 1; r <= n; ++r) {
@@ -758,18 +772,18 @@ void DataGridModel::rebuild() {
                             caption = gc->caption;
                         else if (Field *f = ds->FindField(grid_.groupBy_[l]))
                             caption = f->DisplayLabel();
-                        entries_.push_back(Entry{0, l, caption + QStringLiteral(" : ") + current[l]});
+                        entries.push_back(Entry{0, l, caption + QStringLiteral(" : ") + current[l]});
                     }
                     break;
                 }
             }
             first = false;
-            entries_.push_back(Entry{r, 0, {}});
+            entries.push_back(Entry{r, 0, {}});
         }
         if (ds->State() == DataSetState::Insert)
-            entries_.push_back(Entry{-1, 0, {}});
+            entries.push_back(Entry{-1, 0, {}});
     }
-    endResetModel();
+    return entries;
 }
 
 bool DataGridModel::dropInsertRow() {
@@ -1217,6 +1231,14 @@ void DataGrid::onDataEvent(DataEvent event, Field *field) {
                                          model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
                 break;
             }
+            // A post or an edit that leaves the rows as they are repaints them: a reset in the middle of
+            // a click (the line left is posted as the click moves on) would lose the view's place.
+            if (!editorOpen() && model_->keepsRows()) {
+                syncCurrentFromDataSet();
+                keepCurrentShown();
+                updateFooter();
+                break;
+            }
             refresh();
             break;
         default:
@@ -1388,8 +1410,7 @@ static QString columnText(DataSet *ds, int recNo, const QString &fieldName, cons
         case FieldType::Date:
         case FieldType::DateTime: {
             // A date column of a timestamp field (a cheque's date) shows the date its editor takes.
-            const FieldType shown =
-                c && c->editor == ColumnEditor::Date ? FieldType::Date : f->DataType();
+            const FieldType shown = c && c->editor == ColumnEditor::Date ? FieldType::Date : f->DataType();
             return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(shown) : format, v.toDateTime());
         }
         case FieldType::Time:
@@ -1691,7 +1712,8 @@ bool DataGrid::incrementalSearch(const QString &text) {
     for (int k = 0; k < model_->rowCount(); ++k) {
         const int r = (start + k) % model_->rowCount();
         const int recNo = model_->recNoAt(r);
-        if (recNo > 0 && columnText(dataSet(), recNo, c->fieldName, c).startsWith(text, Qt::CaseInsensitive)) {
+        if (recNo > 0 &&
+            columnText(dataSet(), recNo, c->fieldName, c).startsWith(text, Qt::CaseInsensitive)) {
             view_->setCurrentIndex(model_->index(r, column));
             return true;
         }

@@ -107,6 +107,10 @@ public:
     const GridColumn *columnAt(int column) const;  // null for the selection column
 
     void rebuild();
+    // The rows as they stand are those a rebuild would make (a post that moved no row, added or hid
+    // none): their cells are repainted and the view keeps its place, its current cell and the click
+    // it is taking. False when the rows must be built again.
+    bool keepsRows();
     // The row of the record being inserted goes, the others stay (the insert was given up); false when
     // the rows must be built again.
     bool dropInsertRow();
@@ -117,7 +121,9 @@ private:
         int recNo = 0;  // >0 dataset row; 0 group; -1 the record being inserted
         int level = 0;
         QString text;  // group caption
+        bool operator==(const Entry &) const = default;
     };
+    std::vector<Entry> builtEntries() const;
     QVariant cellValue(int recNo, const Field &field) const;
     std::optional<RowStyle> styleOf(int recNo) const;
     DataGrid &grid_;

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -48,6 +49,15 @@ protected:
             .toInt();
     }
     QAction *item(int tag) { return main->MenuItemOfTag(tag); }
+    // Signed in as the administrator, with a clerk in a group CLERKS that has no grant rows yet.
+    void signInWithClerks() {
+        ASSERT_TRUE(signIn());
+        addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+                {QStringLiteral("AC")});
+    }
+    static bool onClerks(TUMForm &manager) {
+        return manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS"));
+    }
 };
 
 }  // namespace
@@ -84,7 +94,7 @@ TEST_F(UserManager, UserInAGroupWithTwoGrantsSeesAndOpensOnlyThose) {
         });
         manager.btnNewGroup->click();
         ASSERT_EQ(group.count(), 1);
-        ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+        ASSERT_TRUE(onClerks(manager));
         // Saving the group gave it a grant row for every shown screen and for the calendar, a right no
         // menu shows: no rights, header rows empty.
         EXPECT_EQ(
@@ -151,7 +161,7 @@ TEST_F(UserManager, AdministratorOfOnePackageCannotChangeAnothersGrants) {
     EXPECT_FALSE(manager.btnNewGroup->isEnabled());
     EXPECT_FALSE(manager.btnDeleteGroup->isEnabled());
     // The rules refuse as well, whatever a window offers.
-    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    ASSERT_TRUE(onClerks(manager));
     EXPECT_THROW(manager.dm->EnsureGrantRows(), UMAccessError);
     EXPECT_THROW(manager.dm->GrantToAll(QStringLiteral("FORMNO>100 AND FORMNO<300"),
                                         TGrantAll{true, true, true, true}),
@@ -170,12 +180,10 @@ TEST_F(UserManager, AdministratorOfOnePackageCannotChangeAnothersGrants) {
 }
 
 TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
-    ASSERT_TRUE(signIn());
-    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
-            {QStringLiteral("AC")});
+    ASSERT_NO_FATAL_FAILURE(signInWithClerks());
     ScopedMessageAnswerer messages({mrYes, mrYes, mrOk});
     TUMForm manager;
-    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    ASSERT_TRUE(onClerks(manager));
     const int reports =
         scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = 'AC' AND "
                                              "SHOWITEM = 1 AND FORMNO > 300 AND FORMNO < 400 AND "
@@ -214,12 +222,10 @@ TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
 
 // The grants of every page show all their columns in the window as it opens, with no sideways scroll.
 TEST_F(UserManager, TheGrantsOfEveryPageAreInViewWithoutScrolling) {
-    ASSERT_TRUE(signIn());
-    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
-            {QStringLiteral("AC")});
+    ASSERT_NO_FATAL_FAILURE(signInWithClerks());
     ScopedMessageAnswerer messages;
     TUMForm manager;
-    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    ASSERT_TRUE(onClerks(manager));
     QStringList scrolled;
     ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [&scrolled](QDialog &d) {
         auto &f = static_cast<TGrantForm &>(d);
@@ -239,6 +245,60 @@ TEST_F(UserManager, TheGrantsOfEveryPageAreInViewWithoutScrolling) {
     manager.btnGroupPermission->click();
     ASSERT_EQ(grants.count(), 1);
     EXPECT_TRUE(scrolled.isEmpty()) << scrolled.join(QLatin1Char(' ')).toStdString();
+}
+
+// A tick box clicked leaves the view where it is, also when the click posts a row ticked before and
+// scrolled out of view since: the row stays under the mouse, and a second click at the same place
+// takes the tick off the same row.
+TEST_F(UserManager, AClickedGrantStaysUnderTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(signInWithClerks());
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    ASSERT_TRUE(onClerks(manager));
+    ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [](QDialog &d) {
+        auto &f = static_cast<TGrantForm &>(d);
+        d.show();
+        QApplication::processEvents();
+        f.pages->setCurrentIndex(2);  // reports: more rows than the window shows
+        QApplication::processEvents();
+        QTableView *v = f.grdRights->view();
+        QScrollBar *bar = v->verticalScrollBar();
+        const int column = f.grdRights->model()->columnOfField(QStringLiteral("CANVIEW"));
+        const auto tickBoxAt = [&](int y) {
+            QStyleOptionViewItem box;
+            box.initFrom(v);
+            box.rect = v->visualRect(f.grdRights->model()->index(v->rowAt(y), column));
+            box.features = QStyleOptionViewItem::HasCheckIndicator;
+            return v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, v).center();
+        };
+        const auto click = [&](const QPoint &at) {
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+        };
+        const auto ticked = [&](int row) {
+            return f.grdRights->model()->index(row, column).data(Qt::CheckStateRole).toInt();
+        };
+        const int first = v->rowAt(30);  // a row near the top, left being edited
+        click(tickBoxAt(30));
+        EXPECT_EQ(ticked(first), Qt::Checked);
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_GT(v->rowAt(0), first) << "nothing to scroll";
+        const QPoint at = tickBoxAt(v->viewport()->height() / 2);
+        const int row = v->rowAt(at.y());
+        const int scrolled = bar->value();
+        for (int state : {Qt::Checked, Qt::Unchecked}) {
+            click(at);
+            EXPECT_EQ(bar->value(), scrolled) << state;
+            EXPECT_EQ(v->rowAt(at.y()), row) << state;
+            EXPECT_EQ(ticked(row), state);
+        }
+        f.btnCancel->click();
+        return d.result();
+    });
+    manager.btnGroupPermission->click();
+    ASSERT_EQ(grants.count(), 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 // A new group, typed in by keys, shows no members of the group in view before it; "<< Remove" there takes
