@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -65,6 +66,20 @@ inline void enterTo(DataGrid *grid, const QString &field, const QString &text, Q
     }
     ASSERT_EQ(focusedField(grid), field) << stops.join(QLatin1String(" > ")).toStdString();
     typeText(text);
+}
+
+// The fields Enter stops at from where the keyboard is until it reaches a cell of grid (at most limit
+// presses), as focusedField names them, the first where it starts and the last the cell's; at a stop that
+// typed names, its text is typed before Enter.
+inline QString enterStopsToGrid(DataGrid *grid, const QHash<QString, QString> &typed = {}, int limit = 30) {
+    QStringList stops{focusedField(grid)};
+    while (!stops.last().startsWith(QLatin1String("grid:")) && stops.size() < limit) {
+        if (const auto text = typed.constFind(stops.last()); text != typed.constEnd())
+            typeText(*text);
+        press(Qt::Key_Return);
+        stops << focusedField(grid);
+    }
+    return stops.join(QLatin1Char(' '));
 }
 
 // The controls Tab stops at from where the keyboard is until it reaches stop (at most limit presses), by

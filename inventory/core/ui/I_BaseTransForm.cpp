@@ -161,7 +161,8 @@ void TI_BaseTransForm::buildHeader() {
     l3->addRow(QString(), cxCbTaxInclusive);
     HeaderLayout->addWidget(cxgrpHD3);
     main->addWidget(ScrollingHeader(cxgrpTransH, pnlTrans));
-    sharedHeaderControls_ = FocusControlsByLayout(cxgrpTransH);
+    const QList<QWidget *> fields = FocusControlsByLayout(cxgrpTransH);
+    headerFirst_ = fields.isEmpty() ? nullptr : fields.first();
 }
 
 // The Items, Charges and Others pages, with the line commands and the cancelled stamp in their
@@ -491,20 +492,16 @@ void TI_BaseTransForm::dsDetEntryDataChange(Field *) {
 void TI_BaseTransForm::FormCreate() {
     // the master's positioning is not wanted for documents
     cxpgTrans->setCurrentIndex(0);
-    // The document's own header fields, made after the pages, follow the header's shared ones in the
-    // order of their rows, before the lines; its command buttons (Enter presses them) keep their place.
-    // A control the tab order leaves out (the hidden tax switch) cannot lead them.
-    QList<QWidget *> own = FocusControlsByLayout(cxgrpTransH);
-    own.removeIf([this](QWidget *w) {
+    // The header's fields in the order they are seen, the document's own (made after the pages) among
+    // the shared ones: box after box, each box's rows top to bottom, before the lines. Its command
+    // buttons (Enter presses them) keep their place.
+    QList<QWidget *> fields = FocusControlsByLayout(cxgrpTransH);
+    fields.removeIf([](QWidget *w) {
         const auto *b = qobject_cast<QAbstractButton *>(w);
-        return sharedHeaderControls_.contains(w) || (b && !b->isCheckable());
+        return b && !b->isCheckable();
     });
-    QWidget *lead = nullptr;
-    for (QWidget *w : std::as_const(sharedHeaderControls_))
-        if (w->focusPolicy() & Qt::TabFocus)
-            lead = w;
-    if (lead)
-        ChainFocusAfter(lead, own);
+    if (headerFirst_)
+        ChainFocusAfter(headerFirst_->previousInFocusChain(), fields);
     if (DataSet &currencies = dmAccounts->cdsCurrencyL; dsCurrencyL.GetDataSet() == nullptr)
         dsCurrencyL.SetDataSet(&currencies);
     // Barcode lines go to the settings' location, else the first location of the list.

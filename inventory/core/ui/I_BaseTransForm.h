@@ -210,6 +210,6 @@ private:
     std::optional<TIvEditStart> editStart_;
     bool FUpdating = false;
     bool closed_ = false;
-    QList<QWidget *> sharedHeaderControls_;  // the header's controls the base makes, in tab order
-    FunctionLink formatLink_;                // the amounts follow the currency of the document shown
+    QWidget *headerFirst_ = nullptr;  // the first of the header's fields in the tab order
+    FunctionLink formatLink_;         // the amounts follow the currency of the document shown
 };

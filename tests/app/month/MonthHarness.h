@@ -452,13 +452,26 @@ protected:
             EXPECT_TRUE(main->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
     }
-    // New, today's date as offered, the party's code typed.
-    void newDocumentFor(TI_BaseTransForm *form, const QString &party) {
+    // New, today's date as offered, the fields the header shows before the party's code passed with
+    // Enter as offered or typed into where typed names them (in the order Enter reaches them), the
+    // party's code typed.
+    void newDocumentFor(TI_BaseTransForm *form, const QString &party,
+                        const QList<std::pair<QWidget *, QString>> &typed = {}) {
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_EQ(focused(), form->cxdbeVchDate);
-        press(Qt::Key_Return);
-        ASSERT_TRUE(focused() == form->cxdbbtnAcCodeH || form->cxdbbtnAcCodeH->isAncestorOf(focused()))
-            << nameOf(focused()).toStdString();
+        for (const auto &[field, text] : typed) {
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, field));
+            type(text);
+        }
+        const auto atParty = [form] {
+            return focused() == form->cxdbbtnAcCodeH || form->cxdbbtnAcCodeH->isAncestorOf(focused());
+        };
+        QStringList stops;
+        for (int i = 0; i < 12 && !atParty(); ++i) {
+            press(Qt::Key_Return);
+            stops << nameOf(focused());
+        }
+        ASSERT_TRUE(atParty()) << stops.join(QStringLiteral(" > ")).toStdString();
         type(party);
     }
     // A click on a download button; the dialog it opens shows the open lines' balances, every line is

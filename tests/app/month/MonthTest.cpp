@@ -176,9 +176,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         auto *pch = open<TI_PurchaseForm>(QStringLiteral("IV"), 20209002);
         ASSERT_TRUE(pch);
         ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pch, supplier));
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, pch->edtInvNo));  // the supplier's invoice
-        type(QStringLiteral("AS-7001"));
+        // The supplier's invoice number, under the date.
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pch, supplier, {{pch->edtInvNo, QStringLiteral("AS-7001")}}));
         ASSERT_NO_FATAL_FAILURE(
             download(pch->cxbtnGRVDwnld, QStringLiteral("GRVDwnloadForm"), {QStringLiteral("10")}));
         ASSERT_NO_FATAL_FAILURE(clickTab(pch->cxpgTrans, pch->cxtbsChargesEntry));
@@ -328,10 +327,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         auto *sr = open<TI_SalesReturnForm>(QStringLiteral("IV"), 20207011);
         ASSERT_TRUE(sr);
         ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(newDocumentFor(sr, customer));
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, sr->cxdblkpInvNo));
-        type(QStringLiteral("1"));  // the invoice's number, picked from the rows it opens
-        press(Qt::Key_Return);
+        // The invoice's number, under the date, picked from the rows it opens.
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(sr, customer, {{sr->cxdblkpInvNo, QStringLiteral("1")}}));
         ASSERT_NO_FATAL_FAILURE(
             download(sr->btnDownload, QStringLiteral("InvDwnloadForm"), {QStringLiteral("2")}));
         // The quantity changed where a user changes it: a double click on its cell, the new one typed.
@@ -365,10 +362,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         auto *pr = open<TI_PchReturnForm>(QStringLiteral("IV"), 20210010);
         ASSERT_TRUE(pr);
         ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pr, supplier));
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, pr->cmbPurchase));
-        type(QStringLiteral("1"));  // the purchase's number, picked from the rows it opens
-        press(Qt::Key_Return);
+        // The purchase's number, under the date, picked from the rows it opens.
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pr, supplier, {{pr->cmbPurchase, QStringLiteral("1")}}));
         ASSERT_NO_FATAL_FAILURE(
             download(pr->cxbtnPchDwnld, QStringLiteral("PchDwnloadForm"), {QStringLiteral("10")}));
         const int line =
@@ -689,14 +684,16 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_NEAR(tillLine(splitSale, "41010001"), -1700, 1e-9);
         EXPECT_NEAR(tillLine(splitSale, "21040001"), -170, 1e-9);
         // The day's sales: 950.4 + 950.4 + 1,870 through the till, cash 950.4 + 870, card 950.4 + 1,000.
-        EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
-                                          "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12020001'"))
-                        .toDouble(),
-                    1820.4, 1e-9);
-        EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
-                                          "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12030001'"))
-                        .toDouble(),
-                    1950.4, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
+                                  "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12020001'"))
+                .toDouble(),
+            1820.4, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D "
+                                  "WHERE D.TRAN_CODE = 7 AND D.AC_CODE = '12030001'"))
+                .toDouble(),
+            1950.4, 1e-9);
         EXPECT_NEAR(
             scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D WHERE "
                                   "D.TRAN_CODE = 7"))
@@ -710,10 +707,11 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             EXPECT_EQ(yes.texts().size(), 2) << yes.texts().join('|').toStdString();
         }
         EXPECT_DOUBLE_EQ(stockAt(1), 72);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
-                         {{QStringLiteral("N"), splitSale}})
-                      .toString(),
-                  QStringLiteral("C"));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                   {{QStringLiteral("N"), splitSale}})
+                .toString(),
+            QStringLiteral("C"));
         closeByKeys(till);
         InventoryServices.PrintPOSRcpt = nullptr;
     }

@@ -4,6 +4,7 @@
 // posted consumes its components and values the product at their cost, and its generated adjustment is not
 // edited on the adjustment screen.
 #include "tests/inventory/masters/MastersFixture.h"
+#include "tests/support/KeyEntry.h"
 
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
@@ -236,6 +237,17 @@ TEST_F(StockDocFormsTest, AnAdjustmentDownPostsItsDifferenceToTheLedger) {
     QApplication::processEvents();
     EXPECT_EQ(f(iv().StockDocs().cdsAdjMas, "ADJNO").AsInteger(), no);
     EXPECT_EQ(iv().StockDocs().cdsAdjDet.RecordCount(), 1);
+}
+
+// Enter from a new adjustment's date walks its header as it is seen, box after box and each box's rows
+// top to bottom: "Verified" under the date, the account's name under its code, the narration, the lines.
+TEST_F(StockDocFormsTest, EnterWalksTheAdjustmentsHeaderAsItIsSeen) {
+    auto *form = open<TI_AdjustmentForm>();
+    form->btnNew->click();
+    QApplication::processEvents();
+    EXPECT_EQ(keyentry::enterStopsToGrid(form->cxgrdProdEntry).toStdString(),
+              "cxdbeVchDate cxdbchkVerified cxdbbtnAcCodeH cxdblkpAcName cxdbtxtNarr grid:PRODCODE");
+    form->Header().Cancel();
 }
 
 TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTheirCost) {

@@ -516,31 +516,26 @@ TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOn
     iv().PurchaseDocs().cdsPchMas.CancelUpdates();
 }
 
-// Enter from a new document's date goes through the header, the document's own fields (made after the
-// lines) in the order of their rows, and only then into the lines: the supplier's invoice number a
-// purchase needs is typed on the way.
+// Enter from a new document's date goes through the header as it is seen, the document's own fields (made
+// after the lines) among the shared ones: box after box, each box's rows top to bottom, and only then
+// into the lines. The supplier's invoice number a purchase needs is typed on the way.
 TEST_F(PurchaseFlowTest, EnterReachesTheDocumentsOwnHeaderFieldsBeforeTheLines) {
     using namespace keyentry;
     const auto stopsOf = [this](TI_BaseTransForm *form) {
         form->btnNew->click();
         QApplication::processEvents();
-        QStringList stops{focusedField(form->cxgrdProdEntry)};
-        while (!stops.last().startsWith(QLatin1String("grid:")) && stops.size() < 30) {
-            if (stops.last() == QLatin1String("cxdbbtnAcCodeH"))
-                typeText(Supplier);
-            press(Qt::Key_Return);
-            stops << focusedField(form->cxgrdProdEntry);
-        }
+        const QString stops =
+            enterStopsToGrid(form->cxgrdProdEntry, {{QStringLiteral("cxdbbtnAcCodeH"), Supplier}});
         form->Header().Cancel();
-        return stops.join(QLatin1Char(' ')).toStdString();
+        return stops.toStdString();
     };
     EXPECT_EQ(
         stopsOf(show<TI_PurchaseForm>()),
-        "cxdbeVchDate cxdbbtnAcCodeH cxdbtxtNarr rgTranType edtInvNo edtInvDate edtConsNo cxDBRadioGroup1 "
+        "cxdbeVchDate rgTranType edtInvNo edtInvDate edtConsNo cxDBRadioGroup1 cxdbbtnAcCodeH cxdbtxtNarr "
         "edtRefNo edtRefDate edtCrDays edtDueDate edtGRVDate grid:PRODCODE");
     EXPECT_EQ(
         stopsOf(show<TI_PchReturnForm>()),
-        "cxdbeVchDate cxdbbtnAcCodeH cxdbtxtNarr cmbPurchase cxDBRadioGroup1 edtCrDays edtDueDate edtRefNo "
+        "cxdbeVchDate cmbPurchase cxDBRadioGroup1 cxdbbtnAcCodeH cxdbtxtNarr edtCrDays edtDueDate edtRefNo "
         "grid:PRODCODE");
 }
 
