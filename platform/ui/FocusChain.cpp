@@ -46,6 +46,9 @@ QWidget *fieldOf(QWidget *w, QWidget *root) {
 bool takesFocus(QWidget *w, QWidget *root, FocusStep step) {
     if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(root) || !w->isEnabled() || w->focusProxy())
         return false;
+    // The arrows that scroll a page control's tabs are no stop: Enter there would only scroll them.
+    if (qobject_cast<QTabBar *>(w->parentWidget()))
+        return false;
     // Enter goes from field to field; the tabs of a page control are chosen with the mouse or Tab.
     if (step == FocusStep::Enter && (qobject_cast<QTabBar *>(w) || w->property(kTabStopOnly).toBool()))
         return false;

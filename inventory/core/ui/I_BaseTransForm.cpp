@@ -492,16 +492,17 @@ void TI_BaseTransForm::dsDetEntryDataChange(Field *) {
 void TI_BaseTransForm::FormCreate() {
     // the master's positioning is not wanted for documents
     cxpgTrans->setCurrentIndex(0);
-    // The header's fields in the order they are seen, the document's own (made after the pages) among
-    // the shared ones: box after box, each box's rows top to bottom, before the lines. Its command
-    // buttons (Enter presses them) keep their place.
+    // From the date, where a new document starts, the header's other fields in the order they are seen,
+    // the document's own (made after the pages) among the shared ones: box after box, each box's rows
+    // top to bottom (a choice above the date too), before the lines. Its command buttons (Enter presses
+    // them) keep their place.
     QList<QWidget *> fields = FocusControlsByLayout(cxgrpTransH);
-    fields.removeIf([](QWidget *w) {
+    fields.removeIf([this](QWidget *w) {
         const auto *b = qobject_cast<QAbstractButton *>(w);
-        return b && !b->isCheckable();
+        return w == headerFirst_ || (b && !b->isCheckable());
     });
     if (headerFirst_)
-        ChainFocusAfter(headerFirst_->previousInFocusChain(), fields);
+        ChainFocusAfter(headerFirst_, fields);
     if (DataSet &currencies = dmAccounts->cdsCurrencyL; dsCurrencyL.GetDataSet() == nullptr)
         dsCurrencyL.SetDataSet(&currencies);
     // Barcode lines go to the settings' location, else the first location of the list.

@@ -210,6 +210,6 @@ private:
     std::optional<TIvEditStart> editStart_;
     bool FUpdating = false;
     bool closed_ = false;
-    QWidget *headerFirst_ = nullptr;  // the first of the header's fields in the tab order
+    QWidget *headerFirst_ = nullptr;  // the date, the first of the header's fields the base makes
     FunctionLink formatLink_;         // the amounts follow the currency of the document shown
 };

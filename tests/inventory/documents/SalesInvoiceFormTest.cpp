@@ -470,6 +470,24 @@ TEST_F(SalesInvoiceFormTest, TheSumsUnderTheLinesShowThePlacesOfTheCells) {
 }
 
 // Tab out of the barcode box goes on to "Paid Now"; Tab out of the discount amount goes on to Save.
+// Enter from a new invoice's date walks its header as it is seen: the kind and the payment above the
+// date, the references under it, the customer's box, the terms' box, then the lines; never the arrows
+// that scroll the pages' tabs.
+TEST_F(SalesInvoiceFormTest, EnterWalksTheHeaderAsItIsSeenIntoTheLines) {
+    auto *form = open<TI_SalesInvoiceForm>();
+    form->btnNew->click();
+    QApplication::processEvents();
+    EXPECT_EQ(
+        keyentry::enterStopsToGrid(form->cxgrdProdEntry, {{QStringLiteral("cxdbbtnAcCodeH"), Customer}})
+            .toStdString(),
+        "cxdbeVchDate rgTranType cxDBRgPaymentType cxdbtxtRef2 cxdbtxtRef1 cxDBTextEdit22 cxdbbtnAcCodeH "
+        "cxdblkpPriceType cxdbtxtNarr edtShipTo edtContact edtAddress1 edtAddress2 edtAddress3 edtTel1 "
+        "edtTel2 "
+        "edtFax cxdbtxtCrDays cxdbeDueDate cxdblkpTerms cxdblkpSalesman edtShippingMethod edtShippingTerms "
+        "grid:PRODCODE");
+    form->Header().Cancel();
+}
+
 TEST_F(SalesInvoiceFormTest, TabLeadsFromTheBarcodeToPaidNowAndFromTheDiscountToSave) {
     auto *form = newInvoiceOnScreen();
     ASSERT_TRUE(form->edtPaidNow->isVisible());  // a credit invoice shows the payment now
