@@ -523,7 +523,8 @@ struct TSearchExForm::Call {
         dlg->InitializecxGrid(*dlg->cxgrdSearch, *result, true);
 
         if (result->IsEmpty()) {
-            MessageDlg(QStringLiteral("No records found!"), mtInformation, mbOK);
+            if (!quietWhenEmpty_)
+                MessageDlg(QStringLiteral("No records found!"), mtInformation, mbOK);
             return false;
         }
 

@@ -41,6 +41,15 @@ public:
     static DbConnection *AcctConnection;
     // Base-currency decimals of the amount columns (AC_BaseCurrencyDecimals); set at login.
     static int BaseCurrencyDecimals;
+    // While one lives, a search that finds no rows returns false without a word: a search opened by a key
+    // typed into a cell leaves the key to the cell, which judges the code when it is committed.
+    struct QuietWhenEmpty {
+        QuietWhenEmpty() : was(quietWhenEmpty_) { quietWhenEmpty_ = true; }
+        ~QuietWhenEmpty() { quietWhenEmpty_ = was; }
+        QuietWhenEmpty(const QuietWhenEmpty &) = delete;
+        QuietWhenEmpty &operator=(const QuietWhenEmpty &) = delete;
+        bool was;
+    };
 
     // ---- the call forms. KeyValue arguments are set to null at the start of every call.
     static bool GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
@@ -141,6 +150,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static inline bool quietWhenEmpty_ = false;
     struct Call;
     friend struct Call;
     void InitializecxGrid(DataGrid &grid, DataSet &result, bool formats);

@@ -220,21 +220,22 @@ void THeldVoucherForm::btnLastClick() {
     applyAmountFormats();
 }
 
-void THeldVoucherForm::LineAccountButtonClick() {
+bool THeldVoucherForm::LineAccountButtonClick() {
     DataSet &h = data_.Header();
     DataSet &l = data_.Lines();
     if (!h.IsEditing())
-        return;
+        return false;
     QString sql;
     dmAccounts->OpenCodeFilterAC(QStringLiteral("D"), sql, data_.TranCode);
     QVariant key;
     if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), key,
                                    QStringLiteral("AC_NAME"), searchName(), QStringLiteral("AC")) ||
         !key.isValid())
-        return;
+        return false;
     if (!l.IsEditing())
         l.IsEmpty() ? l.Append() : l.Edit();
     l.FieldByName(QStringLiteral("AC_CODE")).SetAsString(key.toString());
+    return true;
 }
 
 bool THeldVoucherForm::GridEditKeyDown(QKeyEvent *key) {
@@ -245,13 +246,16 @@ bool THeldVoucherForm::GridEditKeyDown(QKeyEvent *key) {
         data_.CopyNarration(true);
         return true;
     }
+    // A key typed into an empty account cell opens the search on it; where the search shows nothing or is
+    // left, the key goes into the cell, which takes the code typed and judges it when committed. A code
+    // taken goes on along the line, as Enter does.
     if (c->fieldName == QLatin1String("AC_CODE") && !key->text().trimmed().isEmpty() &&
         data_.Lines().Active() && text(data_.Lines(), "AC_CODE").trimmed().isEmpty()) {
-        // The key typed starts the search's text; a code taken goes on along the line, as Enter does.
         const TSearchTyped start(key->text());
-        LineAccountButtonClick();
-        if (!text(data_.Lines(), "AC_CODE").trimmed().isEmpty())
-            cxgrdAcEntry->moveToNextCell();
+        const TSearchExForm::QuietWhenEmpty quiet;
+        if (!LineAccountButtonClick())
+            return false;
+        cxgrdAcEntry->moveToNextCell();
         return true;
     }
     return false;

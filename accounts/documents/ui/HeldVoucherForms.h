@@ -30,7 +30,8 @@ public:
     virtual void btnPriorClick();
     virtual void btnNextClick();
     virtual void btnLastClick();
-    virtual void LineAccountButtonClick();
+    // The line account's search; true when an account was taken.
+    virtual bool LineAccountButtonClick();
     virtual bool GridEditKeyDown(QKeyEvent *key);
 
 protected:

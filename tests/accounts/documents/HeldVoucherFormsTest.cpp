@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -295,4 +296,50 @@ TEST_F(HeldVoucherFormsTest, TheChequePostingTakesATypedDateOfPosting) {
     EXPECT_EQ(form->cxdtPostDate->date(), QDate(2026, 3, 15));
     EXPECT_EQ(form->Posting.PostingDate, QDate(2026, 3, 15));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
+}
+
+// A cheque payment's account typed key by key into the line's account cell, as a bookkeeper types an
+// expense account there, where the account search (of the payment's parties, none in this company) has
+// nothing to show: nothing is said while he types, the code is taken when Enter commits it, and a code
+// that does not exist is refused once, then.
+TEST_F(HeldVoucherFormsTest, AChequeLinesAccountIsTypedAndJudgedOnceWhenCommitted) {
+    using namespace keyentry;
+    TSearchExForm::AcctConnection = &AcctDataConnection();
+    PDCTranCode = 9;
+    auto form = show<TPDCForm>(QStringLiteral("P D C Payment"));
+    ASSERT_NO_FATAL_FAILURE(activate(form.get()));
+    DataSet &l = form->Data.Lines();
+    DataGrid *g = form->cxgrdAcEntry;
+    // Whatever window opens on the way is closed at once, so that a search opened by a key cannot hold the
+    // test; it is counted as a stop.
+    int windows = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&windows] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            ++windows;
+            w->close();
+        }
+    });
+    closer.start(20);
+    for (const auto &[code, refusals] : {std::pair{"52010001", QStringList{}},
+                                         std::pair{"99999999", QStringList{"A/c Code does not exist."}}}) {
+        SCOPED_TRACE(code);
+        ScopedMessageAnswerer messages({mrOk, mrOk, mrOk, mrOk, mrOk, mrOk, mrOk, mrOk, mrOk});
+        windows = 0;
+        form->btnNew->click();
+        form->Data.Header().FieldByName(QStringLiteral("AC_CODE")).SetAsString(QStringLiteral("12030003"));
+        form->cxbtnAdd->click();
+        QApplication::processEvents();
+        ASSERT_EQ(focusedField(g), QStringLiteral("grid:AC_CODE"));
+        typeText(QLatin1String(code));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(windows, 0);
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(messages.texts(), refusals);
+        if (refusals.isEmpty()) {
+            EXPECT_EQ(l.FieldByName(QStringLiteral("AC_CODE")).AsString(), QLatin1String(code));
+        }
+        form->btnUndo->click();
+    }
 }
