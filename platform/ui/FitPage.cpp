@@ -40,7 +40,7 @@ public:
 
 class HeaderArea : public FocusArea {
 public:
-    explicit HeaderArea(QWidget *content, QWidget *parent) : FocusArea(parent) {
+    HeaderArea(QWidget *content, QWidget *parent, HeaderHeight height) : FocusArea(parent), height_(height) {
         setObjectName(QStringLiteral("scrHeader"));
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
@@ -56,7 +56,8 @@ public:
         if (!widget() || !widget()->isVisibleTo(this))
             return {0, 0};
         const QSize content = widget()->minimumSizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), std::min(content.height(), 96)};
+        return {content.width() + verticalScrollBar()->sizeHint().width(),
+                height_ == HeaderHeight::Whole ? content.height() : std::min(content.height(), 96)};
     }
 
 protected:
@@ -67,6 +68,9 @@ protected:
             updateGeometry();
         return FocusArea::eventFilter(watched, event);
     }
+
+private:
+    HeaderHeight height_;
 };
 
 }  // namespace
@@ -113,8 +117,8 @@ QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent) {
     return area;
 }
 
-QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent) {
-    return new HeaderArea(content, parent);
+QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent, HeaderHeight height) {
+    return new HeaderArea(content, parent, height);
 }
 
 void CompactButtons(QWidget *bar) {

@@ -19,11 +19,13 @@ void FitWindowFrameToScreen(QWidget *window);
 // the returned area in its layout. Content is reparented to the area.
 QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent);
 
-// Puts a screen's header into a new frameless scroll area (a child of parent) of its own: as tall as the
-// header's fields where the screen has the room, shorter (scrolled) where it has not, so that what lies
-// below stays in view on a short screen. It is as wide as the fields need; the field that takes the focus
-// is scrolled into view.
-QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent);
+// Puts a screen's header into a new frameless scroll area (a child of parent) of its own, as wide as the
+// fields need; the field that takes the focus is scrolled into view. Whole: always as tall as the header's
+// fields, so that they are all in view with what lies below (where the screen is shorter than that, its
+// page scrolls). Otherwise as tall as the fields where the screen has the room, shorter (scrolled) where it
+// has not, so that what lies below stays in view on a short screen.
+enum class HeaderHeight { Whole, Scrolls };
+QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent, HeaderHeight height = HeaderHeight::Scrolls);
 
 // Lets the text push buttons below bar shrink to their text when space is short (the styles give a text
 // button at least 80 pixels), so a row of commands fits a narrow window instead of widening the screen.

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -35,6 +36,13 @@ T *named(T *w, const char *name, int tag = 0) {
     return w;
 }
 
+// The space between the rows of the header and of the totals.
+constexpr int kRowSpacing = 2;
+// Inside the header's and the totals' groups.
+constexpr QMargins kGroupMargins(6, 4, 6, 4);
+// The sums under the lines (DataGrid's footer).
+constexpr int kGridFooterHeight = 22;
+
 bool inside(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
         if (w == ancestor)
@@ -47,6 +55,7 @@ bool inside(const QWidget *w, const QWidget *ancestor) {
 TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
+    main->setSpacing(kRowSpacing);
 
     buildHeaderGroups(main);
     buildLinesPage(main);
@@ -97,13 +106,16 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
 }
 
 void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
-    // The three groups scroll by themselves where the screen is too short for them and the lines.
+    // The three groups take the height their fields need, the lines the rest; rows sit close so that a
+    // 768 pixel screen holds them all with the lines and the totals.
     auto *groups = named(new QWidget(pnlTrans), "pnlHeader");
     auto *header = new QHBoxLayout(groups);
     header->setContentsMargins(0, 0, 0, 0);
-    main->addWidget(ScrollingHeader(groups, pnlTrans));
+    main->addWidget(ScrollingHeader(groups, pnlTrans, HeaderHeight::Whole));
     cxgrpHD1 = named(new QGroupBox(groups), "cxgrpHD1");
     auto *l1 = new QFormLayout(cxgrpHD1);
+    l1->setVerticalSpacing(kRowSpacing);
+    l1->setContentsMargins(kGroupMargins);
     cxdbtxtVchNo = named(new DBTextEdit(cxgrpHD1), "cxdbtxtVchNo", -1);
     cxdbtxtVchNo->setReadOnly(true);
     cxdbeVchDate = named(new DBDateEdit(cxgrpHD1), "cxdbeVchDate");
@@ -119,6 +131,8 @@ void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
 
     cxgrpHD2 = named(new QGroupBox(groups), "cxgrpHD2");
     auto *l2 = new QFormLayout(cxgrpHD2);
+    l2->setVerticalSpacing(kRowSpacing);
+    l2->setContentsMargins(kGroupMargins);
     cxdbbtnAcCodeH = named(new DBButtonEdit(cxgrpHD2), "cxdbbtnAcCodeH");
     cxdbbtnAcCodeH->setUpperCase(true);
     cxdbextlkpAcCode = named(new DBLookupCombo(cxgrpHD2), "cxdbextlkpAcCode");
@@ -142,6 +156,8 @@ void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
 
     cxgrpHD3 = named(new QGroupBox(groups), "cxgrpHD3");
     auto *l3 = new QFormLayout(cxgrpHD3);
+    l3->setVerticalSpacing(kRowSpacing);
+    l3->setContentsMargins(kGroupMargins);
     lblCurr = named(new QLabel(QStringLiteral("Currency"), cxgrpHD3), "lblCurr");
     cxdblkpCurr = named(new DBLookupCombo(cxgrpHD3), "cxdblkpCurr");
     cxdblkpCurr->setDataField(QStringLiteral("CURRENCY_CODE"));
@@ -161,6 +177,7 @@ void TAcBaseTransForm::buildLinesPage(QVBoxLayout *main) {
     cxpgTrans->setToolTip(QStringLiteral("Hit TAB key to exit from grid entry."));
     cxtbsAcEntry = named(new QWidget(cxpgTrans), "cxtbsAcEntry");
     auto *lines = new QHBoxLayout(cxtbsAcEntry);
+    lines->setContentsMargins(2, 2, 2, 2);
     cxgrdAcEntry = named(new DataGrid(cxtbsAcEntry), "cxgrdAcEntry");
     cxgrdAcEntry->setDataSource(&dsDetEntry);
     cxgrdAcEntry->setAppendAllowed(true);
@@ -195,15 +212,24 @@ void TAcBaseTransForm::buildLinesPage(QVBoxLayout *main) {
     det->addStretch();
     lines->addWidget(pnlDet);
     cxpgTrans->addTab(cxtbsAcEntry, QStringLiteral("Entry"));
-    cxpgTrans->setMinimumHeight(180);  // the column captions, four lines, the scroll bar and the sums
+    // The column captions, four lines, the scroll bar and the sums.
+    QTableView *view = cxgrdAcEntry->view();
+    cxgrdAcEntry->setMinimumHeight(view->horizontalHeader()->sizeHint().height() +
+                                   4 * view->verticalHeader()->defaultSectionSize() +
+                                   view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth() +
+                                   kGridFooterHeight);
     main->addWidget(cxpgTrans, 1);
 }
 
 void TAcBaseTransForm::buildTotalsGroup(QVBoxLayout *main) {
     cxgrpTotal = named(new QGroupBox(pnlTrans), "cxgrpTotal");
     auto *footer = new QHBoxLayout(cxgrpTotal);
+    footer->setContentsMargins(0, 0, 0, 0);
+    cxgrpTotal->setFlat(true);
     cxgrpAddnNarr = named(new QGroupBox(QStringLiteral("Additional Narration"), cxgrpTotal), "cxgrpAddnNarr");
     auto *ln = new QVBoxLayout(cxgrpAddnNarr);
+    ln->setSpacing(kRowSpacing);
+    ln->setContentsMargins(kGroupMargins);
     DBTextEdit **narr[5] = {&cxdbtxtAddNarr1, &cxdbtxtAddNarr2, &cxdbtxtAddNarr3, &cxdbtxtAddNarr4,
                             &cxdbtxtAddNarr5};
     for (int i = 0; i < 5; ++i) {
@@ -215,6 +241,8 @@ void TAcBaseTransForm::buildTotalsGroup(QVBoxLayout *main) {
     footer->addWidget(cxgrpAddnNarr, 1);
     cxgrpAmt = named(new QGroupBox(cxgrpTotal), "cxgrpAmt");
     auto *la = new QFormLayout(cxgrpAmt);
+    la->setVerticalSpacing(kRowSpacing);
+    la->setContentsMargins(kGroupMargins);
     const auto total = [this](const char *name) {
         auto *e = named(new DBCalcEdit(cxgrpAmt), name, -1);
         e->setReadOnly(true);

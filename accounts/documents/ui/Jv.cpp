@@ -129,7 +129,7 @@ void TJvForm::bindHeaderGroups() {
     cxdbmemNotes->setObjectName(QStringLiteral("cxdbmemNotes"));
     cxdbmemNotes->setDataSource(&dsEntry);
     cxdbmemNotes->setDataField(QStringLiteral("NARRATION"));
-    cxdbmemNotes->setMaximumHeight(60);
+    cxdbmemNotes->setMaximumHeight(44);  // two lines
     hd2->insertRow(hd2->rowCount(), QStringLiteral("Notes"), cxdbmemNotes);
     setTabOrder(cxDBDept, cxdbmemNotes);  // made after the base's editors: keyed in its place
     setRowShown(cxdbtxtNarr1, false);

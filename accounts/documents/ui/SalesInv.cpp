@@ -84,8 +84,18 @@ TSalesInvForm::TSalesInvForm(QWidget *parent)
     btnNewParty = new QToolButton(cxgrpHD2);
     btnNewParty->setObjectName(QStringLiteral("btnNewParty"));
     btnNewParty->setText(QStringLiteral("+"));
-    if (auto *form = qobject_cast<QFormLayout *>(cxgrpHD2->layout()))
-        form->insertRow(0, QString(), btnNewParty);
+    // Beside the party's code, on its row.
+    if (auto *form = qobject_cast<QFormLayout *>(cxgrpHD2->layout())) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(cxdbbtnAcCodeH, &row, &role);
+        auto *party = new QHBoxLayout;
+        party->setContentsMargins(0, 0, 0, 0);
+        form->removeWidget(cxdbbtnAcCodeH);
+        party->addWidget(cxdbbtnAcCodeH, 1);
+        party->addWidget(btnNewParty);
+        form->setLayout(row, QFormLayout::FieldRole, party);
+    }
     connect(btnNewParty, &QToolButton::clicked, this, [this] { RunHandler([this] { btnNewPartyClick(); }); });
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -82,8 +83,8 @@ protected:
 }  // namespace
 
 // Each screen in the tab of a 1366 x 768 screen (1126 x 580 beside the menu, under the ribbon) with a new
-// voucher: no taller than the tab, so nothing scrolls it, with the totals and four lines of the grid in
-// view; a header too tall for the rest scrolls by itself.
+// voucher: no taller than the tab, so nothing scrolls it, with every field of the header, the totals and
+// four lines of the grid in view.
 TEST_F(VoucherScreensTest, EveryVoucherScreenFitsA1366By768ScreenWithItsTotals) {
     const QSize tab(1126, 580);
     for (const VoucherScreen &screen : voucherScreens()) {
@@ -113,6 +114,13 @@ TEST_F(VoucherScreensTest, EveryVoucherScreenFitsA1366By768ScreenWithItsTotals) 
         EXPECT_TRUE(form->rect().contains(totals)) << totals.bottom();
         QTableView *lines = form->cxgrdAcEntry->view();
         EXPECT_GE(lines->viewport()->height(), 4 * lines->verticalHeader()->defaultSectionSize());
+        // The header's fields all in view at once, whatever has the keyboard: its area never scrolls.
+        auto *header = form->findChild<QScrollArea *>(QStringLiteral("scrHeader"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->verticalScrollBar()->maximum(), 0)
+            << header->height() << " of " << header->widget()->sizeHint().height() << "; lines "
+            << form->cxpgTrans->height() << ", totals " << form->cxgrpTotal->height() << " of "
+            << form->cxgrpTotal->sizeHint().height();
         if (form->btnUndo->isEnabled())
             form->btnUndo->click();
         delete form;  // as the tab host closes a screen, before its tab goes
