@@ -161,6 +161,9 @@ void TAssetData::Save() {
         throw EMvException(QStringLiteral("Description cannot be empty."));
     if (S(ds, "AC_CODE").trimmed().isEmpty())
         throw EMvException(QStringLiteral("Asset A/c cannot be empty."));
+    // Without it the asset would never take part in a month's depreciation.
+    if (F(ds, "PCH_DATE").IsNull())
+        throw EMvException(QStringLiteral("Purchase Date cannot be empty."));
     if (ds.IsEditing())
         ds.Post();
     const QString account = S(ds, "AC_CODE"), reserve = S(ds, "RES_AC_CODE");

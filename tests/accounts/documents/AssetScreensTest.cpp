@@ -1,5 +1,5 @@
 // The fixed-asset screens offscreen on a signed-in company: the depreciation screen's month, journal and
-// posting as a bookkeeper drives them, and the asset master's code series typed by key.
+// posting as a bookkeeper drives them, and the asset master's code series typed by key and its refusals.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AssetForm.h"
 #include "accounts/documents/AssetDepreciation.h"
@@ -90,7 +90,7 @@ TEST_F(AssetScreensTest, TheDepreciationScreenShowsTheMonthAndPostsItsJournal) {
     QApplication::processEvents();
 }
 
-TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
+TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADashAndRefusesAnAssetWithoutAccountOrDate) {
     ScopedMessageAnswerer messages;
     TAssetForm *form = openMaster();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -106,8 +106,18 @@ TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
     QApplication::processEvents();
     EXPECT_EQ(messages.texts().value(0), "Asset A/c cannot be empty.");
     form->Data.cdsAsset.FieldByName("AC_CODE").SetAsString("11010004");
+    // Without its purchase date the asset would never be depreciated: refused, nothing written.
     form->btnSave->click();
     QApplication::processEvents();
+    EXPECT_EQ(messages.texts().value(1), "Purchase Date cannot be empty.");
+    EXPECT_EQ(scalar("select count(*) from ASSET where ASSET_CODE = 'PC-0002'").toInt(), 0);
+    form->cxDBDateEdit1->setFocus();
+    keyentry::typeText("05032026");
+    keyentry::press(Qt::Key_Tab);
+    form->btnSave->click();
+    QApplication::processEvents();
+    EXPECT_EQ(scalar("select cast(PCH_DATE as date) from ASSET where ASSET_CODE = 'PC-0002'").toDate(),
+              QDate(2026, 3, 5));
     EXPECT_EQ(scalar("select DESCRIPTION from ASSET where ASSET_CODE = 'PC-0002'").toString(), "Printer")
         << messages.texts().join('|').toStdString();
     form->close();
