@@ -1,6 +1,7 @@
 #include "accounts/core/ui/AcBaseTrans.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +44,27 @@ constexpr int kRowSpacing = 2;
 constexpr QMargins kGroupMargins(6, 4, 6, 4);
 // The sums under the lines (DataGrid's footer).
 constexpr int kGridFooterHeight = 22;
+
+// The debit or credit side of the amount beside it: none while the amount is zero (or empty), as a
+// balance that is even has no side.
+class SideEdit : public DBTextEdit {
+public:
+    SideEdit(DBCalcEdit *amount, QWidget *parent) : DBTextEdit(parent), amount_(amount) {
+        if (amount)
+            connect(amount, &QLineEdit::textChanged, this, [this] { reload(); });
+    }
+
+protected:
+    void showValue(Field *field) override {
+        const Field *amount = amount_ ? amount_->field() : nullptr;
+        if (amount && (amount->IsNull() || amount->AsCurrency() == Currency()))
+            field = nullptr;
+        DBTextEdit::showValue(field);
+    }
+
+private:
+    QPointer<DBCalcEdit> amount_;
+};
 
 bool inside(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
@@ -248,8 +271,8 @@ void TAcBaseTransForm::buildTotalsGroup(QVBoxLayout *main) {
         e->setReadOnly(true);
         return e;
     };
-    const auto indicator = [this](const char *name) {
-        auto *e = named(new DBTextEdit(cxgrpAmt), name, -1);
+    const auto indicator = [this](const char *name, DBCalcEdit *amount) {
+        auto *e = named(static_cast<DBTextEdit *>(new SideEdit(amount, cxgrpAmt)), name, -1);
         e->setReadOnly(true);
         e->setMaximumWidth(30);
         return e;
@@ -259,10 +282,10 @@ void TAcBaseTransForm::buildTotalsGroup(QVBoxLayout *main) {
     cxdbtxtDiscAmt = total("cxdbtxtDiscAmt");
     cxdbtxtTotalBaseCurr = total("cxdbtxtTotalBaseCurr");
     cxdbtxtTotal = total("cxdbtxtTotal");
-    cxdbtxtDrCr1 = indicator("cxdbtxtDrCr1");
-    cxdbtxtDrCr2 = indicator("cxdbtxtDrCr2");
-    cxdbtxtDrCr3 = indicator("cxdbtxtDrCr3");
-    cxdbtxtDrCr4 = indicator("cxdbtxtDrCr4");
+    cxdbtxtDrCr1 = indicator("cxdbtxtDrCr1", cxdbtxtSubTotal);
+    cxdbtxtDrCr2 = indicator("cxdbtxtDrCr2", cxdbtxtTotalBaseCurr);
+    cxdbtxtDrCr3 = indicator("cxdbtxtDrCr3", cxdbtxtTotal);
+    cxdbtxtDrCr4 = indicator("cxdbtxtDrCr4", nullptr);
     const auto row = [](QWidget *a, QWidget *b, QWidget *c = nullptr) {
         auto *h = new QHBoxLayout;
         h->addWidget(a);

@@ -712,6 +712,7 @@ void TReceiptForm::cxgrdAcEntryAllocButtonClick() {
     TdmAccounts &dm = *dmAccounts;
     DataSet &h = dm.cdsTranHdrTrans;
     DataSet &l = dm.cdsTranDetTrans;
+    // A line allocated stays the current one; any other goes on to the next line, as Enter there does.
     if (l.Active() && !l.IsEmpty() && dm.CheckBillwiseAlloc(S(l, "AC_CODE"))) {
         if (l.IsEditing())
             l.Post();
@@ -724,6 +725,7 @@ void TReceiptForm::cxgrdAcEntryAllocButtonClick() {
             ShownVoucherAllocationSave(windowTitle(), [this](qint32 voucherNo) { OpenVoucher(voucherNo); }));
         if (saved && h.Active() && !h.IsEmpty())
             h.Edit();
+        return;
     }
     if (h.IsEditing()) {
         l.Append();

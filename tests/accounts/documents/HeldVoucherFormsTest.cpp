@@ -190,9 +190,9 @@ TEST_F(HeldVoucherFormsTest, ACancelledChequeVoucherIsClosedToEdits) {
     EXPECT_FALSE(h.IsEditing());
 }
 
-// A template's debit and credit totals follow each line as it is typed by keys, before it is posted: a
-// line typed and given up by Delete, a line typed over its amount, a line deleted; given up as a whole,
-// the next new template starts from nothing.
+// A template's debit and credit totals and its balance follow each line as it is typed by keys, before it
+// is posted: a line typed and given up by Delete, a line typed over its amount (the balance even, without
+// a side), a line deleted; given up as a whole, the next new template starts from nothing.
 TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     using namespace keyentry;
     RecurringTranCode = 6;
@@ -227,11 +227,15 @@ TEST_F(HeldVoucherFormsTest, ATemplatesTotalsFollowEachLineAsItIsTyped) {
     typeText(QStringLiteral("D"));
     press(Qt::Key_Tab);  // the lines left: the line posted
     EXPECT_EQ(totals(), "800.000/900.000");
+    EXPECT_EQ(form->cxdbtxtDrCr3->text(), "D");  // the side that evens it
     typeOverCell(g, 1, QStringLiteral("FC_AMOUNT"), QStringLiteral("900"));
     EXPECT_EQ(l.State(), DataSetState::Edit);
     EXPECT_EQ(totals(), "900.000/900.000");
+    EXPECT_EQ(form->cxdbtxtTotal->text(), "0.000");
+    EXPECT_EQ(form->cxdbtxtDrCr3->text(), "");  // an even balance has no side
     form->cxbtnDel->click();
     EXPECT_EQ(totals(), "0.000/900.000");
+    EXPECT_EQ(form->cxdbtxtDrCr3->text(), "D");
     form->btnUndo->click();
     QApplication::processEvents();
     press(Qt::Key_N, Qt::AltModifier);

@@ -253,6 +253,9 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(autoAllocate(toApply, balance));
         EXPECT_EQ(toApply.toStdString(), "1000.00");
         EXPECT_EQ(balance.toStdString(), "0.00");
+        // The allocation adds no empty line after the one allocated.
+        EXPECT_EQ(rc->dsDetEntry.GetDataSet()->RecordCount(), 1);
+        EXPECT_NE(rc->dsDetEntry.GetDataSet()->State(), DataSetState::Insert);
         shot(QStringLiteral("03-receipt"));
         if (rc->dsEntry.GetDataSet()->IsEditing())
             press(Qt::Key_S, Qt::AltModifier);
