@@ -867,7 +867,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     connect(clearFilter, &QToolButton::clicked, this, [this] { clearFilters(); });
 
     QHeaderView *h = view_->horizontalHeader();
-    connect(h, &QHeaderView::sectionResized, this, [this] {
+    view_->viewport()->installEventFilter(this);
+    connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
+        if (const GridColumn *c = model_->columnAt(logical); c && !sizingColumns_ && oldSize > 0 && newSize > 0)
+            userSized_.insert(c->fieldName);
         updateFooter();
         updateBands();
     });
@@ -1144,9 +1147,54 @@ void DataGrid::refresh() {
     syncing_ = moving;
     syncCurrentFromDataSet();
     keepCurrentShown();
+    sizeColumns();
     updateFooter();
     updateBands();
     updateFilterBar();
+}
+
+void DataGrid::sizeColumns() {
+    if (autoWidth_)
+        return;
+    QHeaderView *h = view_->horizontalHeader();
+    const QFontMetrics cells = view_->fontMetrics();
+    // A date as the cells show it, with the room of the date editor's button.
+    const int dateWidth = cells.horizontalAdvance(QStringLiteral("00/00/0000")) + 44;
+    const auto isName = [](const GridColumn &c) {
+        const QString shown = c.lookupList ? c.lookupListFields.section(QLatin1Char(';'), 0, 0) : c.fieldName;
+        return shown.contains(QLatin1String("name"), Qt::CaseInsensitive) ||
+               c.caption.contains(QLatin1String("name"), Qt::CaseInsensitive);
+    };
+    std::vector<std::pair<int, int>> widths;  // logical column, width
+    QList<int> names;
+    int used = 0;
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const GridColumn *c = model_->columnAt(i);
+        if (view_->isColumnHidden(i))
+            continue;
+        if (!c || userSized_.contains(c->fieldName)) {
+            used += h->sectionSize(i);
+            continue;
+        }
+        const QString caption = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        int w = std::max(c->width > 0 ? c->width : h->defaultSectionSize(),
+                         h->fontMetrics().horizontalAdvance(caption) + 20);
+        if (editorOf(*c, fieldOf(*c)) == ColumnEditor::Date)
+            w = std::max(w, dateWidth);
+        if (c->width <= 0 && isName(*c))
+            names << int(widths.size());
+        widths.emplace_back(i, w);
+        used += w;
+    }
+    const int spare = view_->viewport()->width() - used;
+    if (spare > 0 && !names.isEmpty())
+        for (int n = 0; n < names.size(); ++n)
+            widths[size_t(names[n])].second += spare / int(names.size()) + (n == 0 ? spare % int(names.size()) : 0);
+    const bool was = std::exchange(sizingColumns_, true);
+    for (const auto &[logical, w] : widths)
+        if (h->sectionSize(logical) != w)
+            view_->setColumnWidth(logical, w);
+    sizingColumns_ = was;
 }
 
 // A find text or a header filter that hides the row the dataset stands on moves it to the first row
@@ -2053,6 +2101,10 @@ bool DataGrid::handleKey(QKeyEvent *event) {
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == view_->viewport()) {
+        sizeColumns();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn && watched == view_) {
         startFirstLine(static_cast<QFocusEvent *>(event)->reason());
         return QWidget::eventFilter(watched, event);

@@ -299,6 +299,9 @@ private:
     bool textMatches(const QString &cell, const QString &pattern) const;
     int exactFindRow() const;  // the view row whose find column holds the find text as a whole, else -1
     Field *fieldOf(const GridColumn &column) const;
+    // The widths of the columns the program and the user left alone: at least the caption's and, for a
+    // date, a date's; the width the view has over goes to the columns of names.
+    void sizeColumns();
 
     FunctionLink link_;
     std::vector<GridColumn> columns_;
@@ -337,6 +340,8 @@ private:
     std::vector<RowStyle> rowStyles_;
     bool syncing_ = false;
     bool autoWidth_ = false;
+    bool sizingColumns_ = false;
+    QSet<QString> userSized_;  // the columns the user or a saved layout gave a width
     int keptColumn_ = -1;         // the cursor's column before the rows were built again
     bool insertDropped_ = false;  // the last event took away the new line alone
 

@@ -84,7 +84,7 @@ protected:
 
 // Each screen in the tab of a 1366 x 768 screen (1126 x 580 beside the menu, under the ribbon) with a new
 // voucher: no taller than the tab, so nothing scrolls it, with every field of the header, the totals and
-// four lines of the grid in view.
+// four lines of the grid in view; the lines' captions and dates uncut, the width over given to the names.
 TEST_F(VoucherScreensTest, EveryVoucherScreenFitsA1366By768ScreenWithItsTotals) {
     const QSize tab(1126, 580);
     for (const VoucherScreen &screen : voucherScreens()) {
@@ -121,6 +121,27 @@ TEST_F(VoucherScreensTest, EveryVoucherScreenFitsA1366By768ScreenWithItsTotals) 
             << header->height() << " of " << header->widget()->sizeHint().height() << "; lines "
             << form->cxpgTrans->height() << ", totals " << form->cxgrpTotal->height() << " of "
             << form->cxgrpTotal->sizeHint().height();
+        // Every column as wide as its caption and a date column as a date; the width over goes to the names.
+        QHeaderView *captions = lines->horizontalHeader();
+        int used = 0;
+        bool names = false;
+        for (int i = 0; i < captions->count(); ++i) {
+            if (lines->isColumnHidden(i))
+                continue;
+            const QString caption = lines->model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_GE(captions->sectionSize(i), captions->fontMetrics().horizontalAdvance(caption) + 8)
+                << caption.toStdString();
+            if (caption.contains(QLatin1String("Date"))) {
+                EXPECT_GE(captions->sectionSize(i),
+                          lines->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 40)
+                    << caption.toStdString();
+            }
+            names = names || caption.contains(QLatin1String("Name"));
+            used += captions->sectionSize(i);
+        }
+        if (names) {
+            EXPECT_GE(used, lines->viewport()->width());
+        }
         if (form->btnUndo->isEnabled())
             form->btnUndo->click();
         delete form;  // as the tab host closes a screen, before its tab goes

@@ -315,6 +315,11 @@ TEST_F(GridFixture, LayoutSurvivesSaveAndRestore) {
     other.restoreLayout(ini, QStringLiteral("cxgrdLines"));
     EXPECT_EQ(other.visibleFieldsInOrder(), (QStringList{"AMOUNT", "CODE", "NAME", "QTY", "PAID"}));
     EXPECT_EQ(other.view()->columnWidth(other.model()->columnOfField("NAME")), 211);
+    // shown and widened, the grid gives its width over to no column the layout sized
+    other.show();
+    other.resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(other.view()->columnWidth(other.model()->columnOfField("NAME")), 211);
     EXPECT_EQ(other.sortField(), QStringLiteral("QTY"));
     EXPECT_EQ(other.sortOrder(), Qt::DescendingOrder);
     EXPECT_EQ(other.groupBy(), QStringList{"PAID"});
