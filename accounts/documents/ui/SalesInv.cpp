@@ -35,6 +35,22 @@ QString fieldText(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString();
 }
 
+// Puts button at the right of field, on field's row of its form.
+void placeBeside(QWidget *field, QWidget *button) {
+    auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout());
+    if (!form)
+        return;
+    int row = -1;
+    QFormLayout::ItemRole role;
+    form->getWidgetPosition(field, &row, &role);
+    auto *pair = new QHBoxLayout;
+    pair->setContentsMargins(0, 0, 0, 0);
+    form->removeWidget(field);
+    pair->addWidget(field, 1);
+    pair->addWidget(button);
+    form->setLayout(row, QFormLayout::FieldRole, pair);
+}
+
 QLabel *labelOf(QWidget *field) {
     auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout());
     if (!form)
@@ -84,18 +100,7 @@ TSalesInvForm::TSalesInvForm(QWidget *parent)
     btnNewParty = new QToolButton(cxgrpHD2);
     btnNewParty->setObjectName(QStringLiteral("btnNewParty"));
     btnNewParty->setText(QStringLiteral("+"));
-    // Beside the party's code, on its row.
-    if (auto *form = qobject_cast<QFormLayout *>(cxgrpHD2->layout())) {
-        int row = -1;
-        QFormLayout::ItemRole role;
-        form->getWidgetPosition(cxdbbtnAcCodeH, &row, &role);
-        auto *party = new QHBoxLayout;
-        party->setContentsMargins(0, 0, 0, 0);
-        form->removeWidget(cxdbbtnAcCodeH);
-        party->addWidget(cxdbbtnAcCodeH, 1);
-        party->addWidget(btnNewParty);
-        form->setLayout(row, QFormLayout::FieldRole, party);
-    }
+    placeBeside(cxdbbtnAcCodeH, btnNewParty);  // on the party code's row
     connect(btnNewParty, &QToolButton::clicked, this, [this] { RunHandler([this] { btnNewPartyClick(); }); });
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
