@@ -97,6 +97,10 @@ bool CanViewForm(int formNo, const QString &package) {
     return found && granted("CANVIEW");
 }
 
+bool CanViewCost() {
+    return CanViewForm(525, QStringLiteral("IV"));
+}
+
 bool CanEditForm(int formNo, const QString &package) {
     askAbout(package);
     const bool found = locateGrant(package, formNo);

@@ -40,6 +40,8 @@ extern int LoginFailures;  // counts over the run
 void SetActivePackage(const QString &package);
 bool CanViewForm(int formNo, const QString &package);
 bool CanEditForm(int formNo, const QString &package);
+// Costs, values and the options that show them: the view right of inventory form 525 ("Show Cost").
+bool CanViewCost();
 // A negative number is a menu tag (-<package digit><form number>) and names the package itself.
 // Administrators of the package get every right; a screen without a grant row gives everybody else none.
 void SetFormRights(int formNoOrTag, const QString &package);

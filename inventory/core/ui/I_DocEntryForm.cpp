@@ -400,8 +400,7 @@ void TI_DocEntryForm::ProductSearch() {
         return;
     const QString sql =
         side_.productSql ? side_.productSql()
-                         : iv().ProductSearchSQL(side_.productSearch, 0,
-                                                 side_.costColumn && CanViewForm(525, QStringLiteral("IV")));
+                         : iv().ProductSearchSQL(side_.productSearch, 0, side_.costColumn && CanViewCost());
     QList<qint32> keys;
     if (side_.multiPick) {
         QVector<int> chosen(50, 0);

@@ -24,7 +24,7 @@
 namespace {
 
 bool costsVisible() {
-    return CanViewForm(525, QStringLiteral("IV"));
+    return CanViewCost();
 }
 
 QLineEdit *readOnly(QWidget *parent, const QString &name) {

@@ -719,7 +719,7 @@ void TI_ProductForm::FormCreate() {
 
 void TI_ProductForm::FormShow() {
     WaitCursor wait;
-    costsVisible_ = CanViewForm(525, QStringLiteral("IV"));
+    costsVisible_ = CanViewCost();
     reloadLookups();
     applyCaptions();
     lockOpening_ = iv().LockOpening();

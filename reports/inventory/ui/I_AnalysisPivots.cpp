@@ -11,6 +11,7 @@
 #include "reports/inventory/ui/I_Dashboard.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/TarvenMenus.h"
+#include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -79,6 +80,11 @@ QList<TIvPivotFieldDef> dated(QList<TIvPivotFieldDef> fields, const char *date, 
     fields << fd(date, "Year", A::Filter, I::Year, true, "Year")
            << fd(date, "Month", A::Filter, I::Month, true, "Month");
     return fields;
+}
+
+TIvPivotFieldDef costly(TIvPivotFieldDef f) {
+    f.cost = true;
+    return f;
 }
 
 TIvPivotFieldDef averaged(TIvPivotFieldDef f) {
@@ -167,15 +173,16 @@ const QList<TIvPivotScreenDef> kScreens = {
                 fd("PRODDESC", "Product Name", A::Row),
                 fd("INVDATE", "Date", A::Column, I::Month),
                 amount("AMOUNT", "Amount"),
-                amount("COST", "Cost"),
-                amount("PROFIT", "Profit"),
+                costly(amount("COST", "Cost")),
+                costly(amount("PROFIT", "Profit")),
                 {.field = QStringLiteral("profitperc"),
                  .caption = QStringLiteral("%"),
                  .name = QStringLiteral("profitperc"),
                  .area = A::Data,
                  .summary = PivotSummaryType::Custom,
                  .filterable = false,
-                 .format = QStringLiteral("0.00")},
+                 .format = QStringLiteral("0.00"),
+                 .cost = true},
                 fd("PRODCODE1", "Code", A::Filter),
                 fd("QUANTITY", "Quantity", A::Filter),
                 fd("MANUFDESC", "Manufacturer", A::Filter),
@@ -217,14 +224,15 @@ const QList<TIvPivotScreenDef> kScreens = {
     {.kind = TIvAnalysis::Purchase,
      .className = QStringLiteral("TI_PurchaseAnalysisPivotForm"),
      .caption = QStringLiteral("Purchase Analysis"),
-     .fields = dated({fd("CATDESC", "Category", A::Row), fd("PRODDESC", "Prod. Name", A::Row),
-                      fd("UNITDESC", "Unit", A::Row), fd("VOUCHER_DATE", "Date", A::Column, I::Month),
-                      fd("QUANTITY", "Quantity", A::Data), amount("PRICE", "Purch. Price"),
-                      amount("amount", "Amount"), fd("VOUCHER_NO", "Vch. No", A::Filter),
-                      fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
-                      fd("PRODCODE1", "Prod. Code", A::Filter), amount("LPKGCOST", "Avg. Cost", A::Filter),
-                      fd("AC_NAME", "Supplier", A::Filter)},
-                     "VOUCHER_DATE", false),
+     .fields =
+         dated({fd("CATDESC", "Category", A::Row), fd("PRODDESC", "Prod. Name", A::Row),
+                fd("UNITDESC", "Unit", A::Row), fd("VOUCHER_DATE", "Date", A::Column, I::Month),
+                fd("QUANTITY", "Quantity", A::Data), amount("PRICE", "Purch. Price"),
+                amount("amount", "Amount"), fd("VOUCHER_NO", "Vch. No", A::Filter),
+                fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
+                fd("PRODCODE1", "Prod. Code", A::Filter), costly(amount("LPKGCOST", "Avg. Cost", A::Filter)),
+                fd("AC_NAME", "Supplier", A::Filter)},
+               "VOUCHER_DATE", false),
      .charts = {{QStringLiteral("Graphical Analysis - Drill Down"),
                  {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"),
                   group("AC_NAME", "Supplier", false)},
@@ -309,7 +317,10 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text) {
 
 void configurePivot(PivotGrid &pivot, const QList<TIvPivotFieldDef> &fields, const QString &amountFormat) {
     pivot.clearFields();
+    const bool costs = CanViewCost();
     for (const TIvPivotFieldDef &f : fields) {
+        if (f.cost && !costs)
+            continue;
         PivotField &p = pivot.addField(f.field, f.caption, f.area);
         if (!f.name.isEmpty())
             p.name = f.name;
@@ -549,6 +560,13 @@ QWidget *TI_AnalysisPivotForm::buildDrillDown() {
     return split;
 }
 
+bool TI_AnalysisPivotForm::isCostField(const QString &field) const {
+    for (const TIvPivotFieldDef &f : def.fields)
+        if (f.cost && f.field.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // The pages: the analysis, a chart per chart page of the screen, the purchase costing.
 void TI_AnalysisPivotForm::buildPages(QVBoxLayout *layout, QWidget *pivotHost) {
     cxPgMain = new QTabWidget(this);
@@ -559,7 +577,9 @@ void TI_AnalysisPivotForm::buildPages(QVBoxLayout *layout, QWidget *pivotHost) {
         chart->setObjectName(QStringLiteral("cxGridDBChartView%1").arg(charts.size() + 1));
         chart->setTitle(page.caption);
         for (const ChartGroup &g : page.groups) chart->addGroup(g);
-        for (const ChartSeries &s : page.series) chart->addSeries(s);
+        for (const ChartSeries &s : page.series)
+            if (CanViewCost() || !isCostField(s.fieldName))
+                chart->addSeries(s);
         chart->setDiagram(ChartDiagram::Bar);
         chart->setReverseCategories(true);
         chart->setDataSource(&dsRows);
@@ -568,7 +588,8 @@ void TI_AnalysisPivotForm::buildPages(QVBoxLayout *layout, QWidget *pivotHost) {
         cxPgMain->addTab(chart, caption);
         charts << chart;
     }
-    if (data.Costing) {
+    // The costs of the purchases for those who may see costs.
+    if (data.Costing && CanViewCost()) {
         cxDBCostingPivot = new PivotGrid(cxPgMain);
         cxDBCostingPivot->setObjectName(QStringLiteral("cxDBCostingPivot"));
         QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row),

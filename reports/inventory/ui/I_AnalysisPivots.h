@@ -39,6 +39,7 @@ struct TIvPivotFieldDef {
     bool movable = true, filterable = true;
     QString format;  // a display format of its own
     bool totals = true;
+    bool cost = false;  // shown only to those who may see costs (CanViewCost)
 };
 
 struct TIvChartPageDef {
@@ -124,6 +125,7 @@ private:
     void buildFilterPanel();
     QWidget *buildDrillDown();
     void buildPages(QVBoxLayout *layout, QWidget *pivotHost);
+    bool isCostField(const QString &field) const;
     void connectButtons();
     bool closed_ = false;
 };

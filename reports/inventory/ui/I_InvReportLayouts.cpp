@@ -1,6 +1,7 @@
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 
 #include "platform/report/Report.h"
+#include "shell/UMPassword.h"
 
 #include <QFile>
 
@@ -172,6 +173,19 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
              "align=\"right\"/>\n  </band>\n</report>\n")
              .arg(num(width - 80));
     return x.toUtf8();
+}
+
+void HideCostsWithoutRight(Report &report, const QStringList &fields, const QStringList &components) {
+    if (CanViewCost())
+        return;
+    report.forEachComponent([&](ReportComponent &c) {
+        const bool cost =
+            (!c.field.isEmpty() && fields.contains(c.field, Qt::CaseInsensitive)) ||
+            components.contains(c.name) ||
+            (c.name.startsWith(QLatin1String("lbl")) && fields.contains(c.name.mid(3), Qt::CaseInsensitive));
+        if (cost)
+            c.visible = false;
+    });
 }
 
 void LoadGeneratedLayout(Report &report, const TIvListLayout &layout) {

@@ -43,5 +43,9 @@ struct TIvListLayout {
     bool landscape = false;
 };
 QByteArray IvListLayoutXml(const TIvListLayout &layout);
+// Costs for those who may see them (CanViewCost): without the right, every component of report that
+// prints one of fields (its value or a sum of it), the caption "lbl" + field (any case) and the
+// components named are hidden. With it nothing changes.
+void HideCostsWithoutRight(Report &report, const QStringList &fields, const QStringList &components = {});
 // The generated layout loaded into report (its pipelines bound first).
 void LoadGeneratedLayout(Report &report, const TIvListLayout &layout);

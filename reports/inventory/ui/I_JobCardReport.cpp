@@ -102,5 +102,14 @@ void TI_JobCardReportForm::cxbtnExecuteClick() {
     SetReportText(QStringLiteral("lblPeriod"), cxdeFrom->text() + QStringLiteral(" - ") + cxdeTo->text(),
                   &rptJobCard);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &rptJobCard);
+    // Without the cost right the jobs and their orders, no costs or profit.
+    HideCostsWithoutRight(
+        rptJobCard,
+        {QStringLiteral("MATERIAL_COST"), QStringLiteral("LABOUR_COST"), QStringLiteral("OTHER_COST"),
+         QStringLiteral("DIRECT_COST"), QStringLiteral("OVERHEAD_COST"), QStringLiteral("total_cost"),
+         QStringLiteral("profit"), QStringLiteral("profitperc")},
+        {QStringLiteral("lblMaterial"), QStringLiteral("lblLabour"), QStringLiteral("lblOther"),
+         QStringLiteral("lblDirect"), QStringLiteral("lblOverhead"), QStringLiteral("lblTotalCost"),
+         QStringLiteral("lblProfitPerc")});
     Output(rptJobCard);
 }

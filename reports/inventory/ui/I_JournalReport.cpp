@@ -404,7 +404,7 @@ void TI_JournalRptDlgForm::FormCreate() {
     if (cxTsTax)
         cxpgRpts->setTabVisible(cxpgRpts->indexOf(cxTsTax), IsTaxEnabled);
     if (cxChkDeptWise)
-        cxChkDeptWise->setVisible(!def.alternative.costRight || CanViewForm(525, QStringLiteral("IV")));
+        cxChkDeptWise->setVisible(!def.alternative.costRight || CanViewCost());
     cxrgPtypeClick();
 }
 
@@ -505,7 +505,7 @@ void TI_JournalRptDlgForm::cxrgRtypeClick() {
 }
 
 bool TI_JournalRptDlgForm::ShowAmounts() const {
-    return !def.costs || CanViewForm(525, QStringLiteral("IV"));
+    return !def.costs || CanViewCost();
 }
 
 const TIvJournalDef &TI_JournalRptDlgForm::ActiveDef() const {

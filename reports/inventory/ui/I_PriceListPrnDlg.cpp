@@ -96,7 +96,7 @@ void TI_PriceListPrnDlgForm::FormCreate() {
 }
 
 void TI_PriceListPrnDlgForm::FormShow() {
-    cxChkShowCost->setVisible(CanViewForm(525, QStringLiteral("IV")));
+    cxChkShowCost->setVisible(CanViewCost());
     pages->FillLookups();  // the supplier list filtered to suppliers
     TI_LkpDataModule &lk = IvLookups();
     ReopenDataSet(lk.cdsInvSettingsL);

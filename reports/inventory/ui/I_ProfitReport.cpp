@@ -424,6 +424,10 @@ void TI_ProfitReportForm::cxbtnExecuteClick() {
     DataSet &ds = data.Open(c);
     Report *report = reports[LayoutName(c.page, c.detail, c.level)].get();
     lastReport = report;
+    // Without the cost right the sales alone.
+    HideCostsWithoutRight(*report,
+                          {QStringLiteral("COST"), QStringLiteral("PROFIT"), QStringLiteral("profitperc")},
+                          {QStringLiteral("ProfitSummPerc")});
     if (c.page == TProfitPage::Tax) {
         if (ds.IsEmpty()) {
             ShowNoRecordsFound();

@@ -417,7 +417,7 @@ void TI_QuickViewForm::FormShow() {
     cxPgMain->setTabVisible(2, CanViewForm(111, QStringLiteral("AC")));
     cxPgCust->setTabVisible(2, CanEditForm(110, QStringLiteral("AC")));
     cxPgSupp->setTabVisible(2, CanEditForm(111, QStringLiteral("AC")));
-    showCost = CanViewForm(525, QStringLiteral("IV"));
+    showCost = CanViewCost();
     SetActivePackage(QStringLiteral("IV"));
     cxLblCost->setVisible(showCost);
     lblCost->setVisible(showCost);

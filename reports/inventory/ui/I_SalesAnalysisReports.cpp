@@ -551,6 +551,7 @@ void TI_UnderCostRptDlgForm::GenerateUnderCostSales(const QDate &to, const QDate
                       to.toString(QtShortDateFormat()),
                   &UnderCostSalesReport);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &UnderCostSalesReport);
+    HideCostsWithoutRight(UnderCostSalesReport, {QStringLiteral("COST")});
     Output(UnderCostSalesReport);
 }
 

@@ -134,7 +134,7 @@ void TI_ProductAgeingForm::FormCreate() {
     TI_BaseRptDlgForm::FormCreate();
     const QDate end = yearEnd();
     cxdeAsOn->setDate(end.isValid() && workingDay() > end ? end : workingDay());
-    rptTypeBox->setVisible(CanViewForm(525, QStringLiteral("IV")));
+    rptTypeBox->setVisible(CanViewCost());
     pages->FillLookups();
 }
 
@@ -239,7 +239,7 @@ void TI_ProductTransactionForm::FormCreate() {
     cxToDate->setDate(end.isValid() && QDate::currentDate() > end ? end : workingDay());
     if (cxFromDate->date() > cxToDate->date())
         cxToDate->setDate(cxFromDate->date());
-    cxChkShowCost->setVisible(CanViewForm(525, QStringLiteral("IV")));
+    cxChkShowCost->setVisible(CanViewCost());
     TI_LkpDataModule &lk = IvLookups();
     ReopenDataSet(lk.cdsLocL);
     IvFillLookup(cxLkpLoc, lk.cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));

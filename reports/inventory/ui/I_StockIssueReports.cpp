@@ -7,10 +7,12 @@
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/UMPassword.h"
 #include "shell/core/Errors.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -21,6 +23,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,6 +113,12 @@ TI_StockIssuesRptForm::~TI_StockIssuesRptForm() = default;
 void TI_StockIssuesRptForm::FormShow() {
     resize(448, 308);
     proposePeriod(cxFromDate, cxToDate, true);
+    // Issues are valued at cost: the reports of values alone are for those who may see costs, the
+    // journals print quantities to the others.
+    const bool costs = CanViewCost();
+    for (int id : {0, 1}) cxRgRptType->button(id)->setVisible(costs);
+    if (!costs && cxRgRptType->checkedId() < 2)
+        cxRgRptType->button(2)->setChecked(true);
 }
 
 void TI_StockIssuesRptForm::cxRgRptTypePropertiesChange() {
@@ -134,7 +144,8 @@ void TI_StockIssuesRptForm::cxbtnExecuteClick() {
     const QString range = cxFromDate->text() + QStringLiteral(" TO ") + cxToDate->text();
     Report *report = nullptr;
     QString title;
-    switch (cxRgRptType->checkedId()) {
+    const int type = CanViewCost() ? cxRgRptType->checkedId() : std::max(2, cxRgRptType->checkedId());
+    switch (type) {
         case 1: {
             const TIvStockIssueData::Totals t =
                 data.OpenComparison(from, to, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0);
@@ -158,6 +169,12 @@ void TI_StockIssuesRptForm::cxbtnExecuteClick() {
                     QStringLiteral(" %"),
                 report);
             title = QStringLiteral("STOCK ISSUE JOURNAL - ") + range;
+            HideCostsWithoutRight(
+                *report, {QStringLiteral("COST"), QStringLiteral("amount")},
+                {QStringLiteral("lblIssuanceC"), QStringLiteral("lblIssuance"), QStringLiteral("lblSalesC"),
+                 QStringLiteral("lblSales"), QStringLiteral("lblAvgC"), QStringLiteral("lblAvgCostJ"),
+                 QStringLiteral("lblTotalDate"), QStringLiteral("DBTextDateF"),
+                 QStringLiteral("lblTotalDept"), QStringLiteral("DBTextDeptF")});
             break;
         }
         case 3:
@@ -165,6 +182,9 @@ void TI_StockIssuesRptForm::cxbtnExecuteClick() {
             report = &rptJobWise;
             SetReportText(QStringLiteral("lblDateRange"), range, report);
             title = QStringLiteral("JOB WISE STOCK ISSUES");
+            HideCostsWithoutRight(
+                *report, {QStringLiteral("COST"), QStringLiteral("Total")},
+                {QStringLiteral("lblJobT"), QStringLiteral("lblCCT"), QStringLiteral("lblGrand")});
             break;
         default:
             data.OpenDeptIssues(from, to);

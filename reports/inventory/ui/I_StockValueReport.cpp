@@ -178,7 +178,7 @@ TI_StockValueReportForm::~TI_StockValueReportForm() = default;
 void TI_StockValueReportForm::FormCreate() {
     TI_BaseRptDlgForm::FormCreate();
     cxCbHideCost->setChecked(false);
-    cxCbHideCost->setVisible(CanViewForm(525, QStringLiteral("IV")));
+    cxCbHideCost->setVisible(CanViewCost());
     const QDate start = dmAccounts ? dmAccounts->AC_TrStDate().date() : QDate();
     const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate();
     cxdeAsOn->setDate(
@@ -286,7 +286,7 @@ TStockValueCriteria TI_StockValueReportForm::Criteria() const {
 void TI_StockValueReportForm::cxbtnExecuteClick() {
     const TStockValueCriteria c = Criteria();
     // Costs only for those who may see them; they may hide them too.
-    const bool hideCost = !CanViewForm(525, QStringLiteral("IV")) || cxCbHideCost->isChecked();
+    const bool hideCost = !CanViewCost() || cxCbHideCost->isChecked();
     Report *report = &rptStockValue;
     switch (c.variant) {
         case TStockValueVariant::Code:

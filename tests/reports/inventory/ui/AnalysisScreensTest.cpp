@@ -113,6 +113,19 @@ protected:
                           "SELECT SUM(AMOUNT) FROM VI_I_PROFITSTATEMENT WHERE INVDATE < '2026-04-01'"))
             .toDouble();
     }
+    // The under-cost sales of the first quarter, printed and read back.
+    QString underCostSales() {
+        TI_UnderCostRptDlgForm form;
+        form.show();
+        form.cxDtfrom->setDate(QDate(2026, 1, 1));
+        form.cxDtTo->setDate(QDate(2026, 3, 31));
+        form.UnderCostSalesReport.deviceType = QStringLiteral("PDF");
+        const QString path =
+            ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), QStringLiteral("PDF"));
+        QFile::remove(path);
+        form.cxbtnExecute->click();
+        return IvPdfText(path);
+    }
     int paper = 0, folder = 0, pen = 0;
 };
 
@@ -145,19 +158,56 @@ TEST_F(AnalysisScreensTest, ProfitReportPrintsEveryGroupingWithItsTotals) {
 }
 
 TEST_F(AnalysisScreensTest, UnderCostReportListsTheLineSoldBelowCost) {
-    TI_UnderCostRptDlgForm form;
-    form.show();
-    form.cxDtfrom->setDate(QDate(2026, 1, 1));
-    form.cxDtTo->setDate(QDate(2026, 3, 31));
-    form.UnderCostSalesReport.deviceType = QStringLiteral("PDF");
-    const QString path =
-        ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), QStringLiteral("PDF"));
-    QFile::remove(path);
-    form.cxbtnExecute->click();
-    const QString text = IvPdfText(path);
+    const QString text = underCostSales();
     EXPECT_TRUE(text.contains(QStringLiteral("FOL01"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("PAP01")));
     EXPECT_TRUE(text.contains(QStringLiteral("From 01/01/2026 To 31/03/2026")));
+}
+
+// A user whose group does not hold the "Show Cost" right gets the sales without their cost, profit or
+// percentage: in the profit statement, the under-cost sales and the pivots and their charts.
+TEST_F(AnalysisScreensTest, AUserWithoutTheShowCostRightSeesTheSalesAlone) {
+    setShowCost(false);
+    {
+        TI_ProfitReportForm form;
+        form.show();
+        form.cxdeFromDate->setDate(QDate(2026, 1, 1));
+        form.cxdeToDate->setDate(QDate(2026, 3, 31));
+        form.cxpgRpts->setCurrentWidget(form.tsCustomer);
+        form.cxRgLevel->button(0)->click();
+        const QString text = IvPrintToPdf(form, *form.reports["rptCustSum2"],
+                                          QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"));
+        for (const char *shown : {"Acme Trading", "Sales Price", "650.500"})
+            EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+        for (const char *hidden : {"Cost Price", "Profit", "363.000", "287.500", "44.20"})
+            EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden << "\n" << text.toStdString();
+    }
+    {
+        const QString text = underCostSales();
+        EXPECT_TRUE(text.contains(QStringLiteral("FOL01"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Cost Price"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("2.000"))) << text.toStdString();  // the folder's cost
+    }
+    for (TIvAnalysis kind : {TIvAnalysis::DeptProductSales, TIvAnalysis::Purchase}) {
+        SCOPED_TRACE(int(kind));
+        TI_AnalysisPivotForm form(IvPivotScreen(kind));
+        form.show();
+        form.cxFromDate->setDate(QDate(2026, 1, 1));
+        form.cxToDate->setDate(QDate(2026, 3, 31));
+        form.cxBtnExecute->click();
+        for (const char *field : {"COST", "PROFIT", "profitperc", "LPKGCOST"})
+            EXPECT_EQ(form.Grid1->field(QLatin1String(field)), nullptr) << field;
+        EXPECT_EQ(form.cxDBCostingPivot, nullptr);
+        for (const DataChart *chart : form.charts)
+            for (const ChartSeries &s : chart->series())
+                EXPECT_TRUE(s.fieldName != QLatin1String("COST") && s.fieldName != QLatin1String("PROFIT"))
+                    << s.fieldName.toStdString();
+        if (kind == TIvAnalysis::DeptProductSales) {
+            EXPECT_NEAR(form.Grid1->cellValue({}, {}, QStringLiteral("AMOUNT")).toDouble(), viewAmount(),
+                        1e-6);
+        }
+        form.close();
+    }
 }
 
 TEST_F(AnalysisScreensTest, PivotGrandTotalsEqualTheSalesAndTheChartDrillsDown) {

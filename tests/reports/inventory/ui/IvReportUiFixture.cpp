@@ -33,7 +33,21 @@ void IvReportUiTest::SetUp() {
     rpt = std::make_unique<TI_RptDataModule>();
 }
 
+void IvReportUiTest::setShowCost(bool granted) {
+    exec(
+        QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES ('IV', 'STORE', "
+                       "'Store') MATCHING (PKGCODE, GROUPID)"));
+    exec(QStringLiteral("UPDATE GROUPDET SET GROUPID = 'STORE' WHERE PKGCODE = 'IV' AND USERID = :U"),
+         {{QStringLiteral("U"), CurrentUserID}});
+    exec(QStringLiteral("UPDATE OR INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
+                        "CANPRINT, CANVIEW) VALUES ('IV', 'STORE', 525, 0, 0, 0, 0, :V) MATCHING (PKGCODE, "
+                        "GROUPID, FORMNO)"),
+         {{QStringLiteral("V"), granted ? 1 : 0}});
+    RightsPkgCode.clear();
+}
+
 void IvReportUiTest::TearDown() {
+    RightsPkgCode.clear();
     if (unexpected) {
         EXPECT_TRUE(unexpected->texts().isEmpty())
             << unexpected->texts().join(QLatin1Char('\n')).toStdString();

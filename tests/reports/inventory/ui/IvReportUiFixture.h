@@ -48,6 +48,10 @@ protected:
     void ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code = 0,
                    int no = 0);
 
+    // The signed-in user moved into an inventory group that holds the "Show Cost" right (inventory form
+    // 525) as given, its grant row written; the rights are read again when next asked.
+    void setShowCost(bool granted);
+
     std::unique_ptr<ScopedMessageAnswerer> unexpected;
     std::unique_ptr<QTabWidget> tabs;
     std::unique_ptr<TI_DataModule> inv;

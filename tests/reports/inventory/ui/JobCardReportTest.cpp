@@ -117,6 +117,20 @@ TEST_F(JobCardReportTest, ThePeriodsJobCardsWithTheirCostsProfitAndPercentage) {
     EXPECT_FALSE(text.contains(QStringLiteral("10/03/2026")));  // job 8 is cancelled
 }
 
+// Without the "Show Cost" right the jobs with their orders, no costs or profit.
+TEST_F(JobCardReportTest, AUserWithoutTheShowCostRightSeesNoCosts) {
+    setShowCost(false);
+    TI_JobCardReportForm form;
+    form.show();
+    form.cxdeFrom->setDate(QDate(2026, 3, 1));
+    form.cxdeTo->setDate(QDate(2026, 3, 31));
+    const QString text = execute(form);
+    for (const char *shown : {"Harbour Marine", "Rewire the wheelhouse", "1,000.000", "SO. Amount"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+    for (const char *hidden : {"Material", "Total Cost", "Profit", "600.000", "400.000", "(80.000)"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden << "\n" << text.toStdString();
+}
+
 TEST_F(JobCardReportTest, OneCustomersJobsOrNoneFound) {
     TI_JobCardReportForm form;
     form.show();

@@ -373,6 +373,28 @@ TEST_F(StockReportScreensTest, StockIssueReportsPrintTheIssuesAgainstTheDaysSale
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Total 20\\.00")).match(text).hasMatch())
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("J2"))) << text.toStdString();
+    form.close();
+
+    // Without the "Show Cost" right: no report of values alone, the journals with quantities only.
+    setShowCost(false);
+    TI_StockIssuesRptForm clerk;
+    clerk.show();
+    clerk.cxFromDate->setDate(QDate(2026, 2, 1));
+    clerk.cxToDate->setDate(QDate(2026, 2, 28));
+    EXPECT_FALSE(clerk.cxRgRptType->button(0)->isVisibleTo(&clerk));
+    EXPECT_FALSE(clerk.cxRgRptType->button(1)->isVisibleTo(&clerk));
+    EXPECT_EQ(clerk.cxRgRptType->checkedId(), 2);
+    text = squeezed(IvPrintToPdf(clerk, clerk.rptJournal, QStringLiteral("STOCK ISSUE JOURNAL - ") + range));
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+    for (const char *hidden : {"Issuance", "Avg. Cost", "Amount", "2.500", "10.000", "25.000"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden << "\n" << text.toStdString();
+    clerk.cxRgRptType->button(3)->click();
+    clerk.cxFromJob->setText(QStringLiteral("J1"));
+    clerk.cxToJob->setText(QStringLiteral("J1"));
+    text = squeezed(IvPrintToPdf(clerk, clerk.rptJobWise, QStringLiteral("JOB WISE STOCK ISSUES")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
+    for (const char *hidden : {"Cost", "20.00", "2.500"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden << "\n" << text.toStdString();
 }
 
 // By manufacturer a category stands in a group under each maker it has products of: a group of one product

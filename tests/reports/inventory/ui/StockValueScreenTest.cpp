@@ -88,13 +88,6 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
 // report without costs; once his group holds it (its grant row, which every group now gets) he sees them
 // and may hide them.
 TEST_F(StockValueScreenTest, CostsAreShownToThoseWhoHoldTheShowCostRight) {
-    exec(
-        QStringLiteral("INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES ('IV', 'STORE', 'Store')"));
-    exec(QStringLiteral("UPDATE GROUPDET SET GROUPID = 'STORE' WHERE PKGCODE = 'IV' AND USERID = :U"),
-         {{QStringLiteral("U"), CurrentUserID}});
-    exec(
-        QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, CANPRINT, "
-                       "CANVIEW) VALUES ('IV', 'STORE', 525, 0, 0, 0, 0, 0)"));
     const struct {
         int canView;
         bool boxShown, valuesShown;
@@ -102,9 +95,7 @@ TEST_F(StockValueScreenTest, CostsAreShownToThoseWhoHoldTheShowCostRight) {
     } cases[] = {{0, false, false, "STOCK LIST REPORT"}, {1, true, true, "STOCK VALUE REPORT"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.canView);
-        exec(QStringLiteral("UPDATE RIGHTS SET CANVIEW = :V WHERE GROUPID = 'STORE' AND FORMNO = 525"),
-             {{QStringLiteral("V"), c.canView}});
-        RightsPkgCode.clear();
+        setShowCost(c.canView == 1);
         TI_StockValueReportForm form;
         form.show();
         EXPECT_EQ(form.cxCbHideCost->isVisible(), c.boxShown);
