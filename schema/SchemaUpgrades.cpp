@@ -59,8 +59,9 @@ QStringList missingModuleRows(const char *script, const char *package, const QLi
     return out;
 }
 
-const QList<Change> &changes() {
-    static const QList<Change> list = {
+// The changes of the versions up to 1.0.11.0, in their order.
+QList<Change> firstChanges() {
+    return {
         // Numbers that must be unique have a key; a header written without its number holds a stand-in.
         {"1010",
          "AC",
@@ -167,6 +168,12 @@ const QList<Change> &changes() {
         // A purchase whose lines carry no value debits its charges to their own accounts and credits its
         // discount to the purchase discount account, so its voucher balances.
         {"10110", "IV", {"PROC_UPDATE_PURCHASE"}, {}},
+    };
+}
+
+// The changes from version 1.0.12.0 on, in their order.
+QList<Change> laterChanges() {
+    return {
         // The joins of the write paths follow the keys whatever the size of the tables when a session first
         // runs them (a plan chosen on a young company scanned the headers for every open item written).
         {"10120", "AC", {"PROC_UNALLOC_OPEN"}, {}},
@@ -200,11 +207,22 @@ const QList<Change> &changes() {
         {"10150", "IV", {}, missingModuleRows("IV_DEFAULTS", "IV", {108, 304, 387, 20215015, 20216024})},
         // The document discount of an invoice, cash memo or touch sale whose prices exclude tax stays on its
         // header and is counted on the sales discount account; its sales lines carry their full net.
-        {"10160", "IV", {"PROC_IV_BALANCE", "PROC_UPDATE_SALES", "PROC_UPDATE_POSN"}, {}},
+        // (The sale's re-costing its posting now calls comes first.)
+        {"10160",
+         "IV",
+         {"PROC_IV_BALANCE", "PROC_IV_RECOSTSALE", "PROC_UPDATE_SALES", "PROC_UPDATE_POSN"},
+         {}},
         // A stock issue's header total and a job card's material cost follow its lines' cost; the stock
         // issues, job cards and adjustments a re-averaging re-costs are posted again.
         {"10160", "IV", {"PROC_IV_RECOST", "PROC_IV_REAVERAGE", "PROC_UPDATE_STOCKISSUE"}, {}},
+        // A sale whose cost a re-averaging moved (a purchase before it edited) takes the new cost on its
+        // lines and its cost-of-sales lines, as the cost-of-sales update posts them; its other lines stay.
+        {"10170", "IV", {"PROC_IV_RECOSTSALE", "PROC_UPDATE_SALES", "PROC_UPDATE_COS", "PROC_IV_RECOST"}, {}},
     };
+}
+
+const QList<Change> &changes() {
+    static const QList<Change> list = firstChanges() + laterChanges();
     return list;
 }
 

@@ -282,6 +282,78 @@ TEST_F(StockRebuildTest, DocumentsOutAtCostFollowTheirCost) {
     expectSame(ledger, rows(db, kStockLedger), "stock ledger");
 }
 
+// The lines of the sales' vouchers other than their inventory and cost of sales, and the open items on them:
+// what re-costing a sale leaves as it was.
+const QString kSalesOtherLines = QStringLiteral(
+    "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, D.AC_CODE, D.DR_CR, CAST(D.AMOUNT AS NUMERIC(18, 4)), "
+    "(SELECT COUNT(*) FROM UNALLOC U WHERE U.TRAN_CODE = D.TRAN_CODE AND U.TRAN_NO = D.TRAN_NO AND "
+    "U.SERIAL_NO = D.SERIAL_NO) FROM TRANDET D WHERE D.TRAN_CODE IN (1, 7, 11, 21, 22) AND D.AC_CODE NOT IN "
+    "('12040001', '51010001') ORDER BY 1, 2, 3");
+
+// Invoices, cash memos and both kinds of till sale go out, and sales returns come back, at the average cost
+// of their day. An earlier purchase edited re-costs their lines and their inventory and cost-of-sales lines,
+// leaving their other lines and open items; a stock rebuild and the cost-of-sales update give the same.
+TEST_F(StockRebuildTest, SalesFollowTheCostOfTheirDay) {
+    const int a = addProduct(QStringLiteral("A1"));
+    opening(a, Loc1, 10, 5);
+    const int buy =
+        post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 10, .price = 9}}});
+    const struct {
+        int code;
+        double qty;
+        int key = 0;
+    } sales[] = {{1, 2}, {21, 1}, {7, 1}, {22, 3}, {11, 1}};
+    int day = 3;
+    std::vector<std::pair<int, double>> keys;
+    for (const auto &sale : sales)
+        keys.push_back({post({.code = sale.code,
+                              .date = QDate(2026, 2, day++),
+                              .lines = {{.prod = a, .qty = sale.qty, .price = 20}},
+                              .paidTo = sale.code == 7 ? CashAc : QString()}),
+                        sale.qty});
+    const auto expectCost = [&](double cost) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int code = sales[i].code, key = keys[i].first;
+            const double qty = code == 11 ? -keys[i].second : keys[i].second;  // a return comes back in
+            SCOPED_TRACE(code);
+            EXPECT_NEAR(num(code == 22   ? QStringLiteral("SELECT COST FROM I_POSDET WHERE POSKEY = :K")
+                            : code == 11 ? QStringLiteral("SELECT COST FROM I_SRDET WHERE SRKEY = :K")
+                                         : QStringLiteral("SELECT COST FROM I_INVDET WHERE INVKEY = :K"),
+                            {{"K", key}}),
+                        cost, 1e-9);
+            EXPECT_NEAR(voucherLines(code, key, Inventory), -qty * cost, 1e-9);
+            EXPECT_NEAR(voucherLines(code, key, Cogs), qty * cost, 1e-9);
+        }
+    };
+    {
+        SCOPED_TRACE("10 at 5 and 10 at 9");
+        expectCost(7);
+    }
+    const Rows others = rows(db, kSalesOtherLines);
+    ASSERT_FALSE(others.isEmpty());
+    setLineQty(2, buy, 1, 30);
+    {
+        SCOPED_TRACE("10 at 5 and 30 at 9");
+        expectCost(8);
+    }
+    expectSame(others, rows(db, kSalesOtherLines), "the sales' other lines");
+
+    const Rows postings = rows(db, kInventoryPostings);
+    exec(QStringLiteral("UPDATE I_INVDET SET COST = 1"));
+    exec(QStringLiteral("UPDATE I_POSDET SET COST = 1"));
+    exec(QStringLiteral("UPDATE I_SRDET SET COST = 1"));
+    rebuild::RecalcStock(db, QDate(2026, 2, 1), QDate(2026, 2, 28));
+    expectCost(8);
+    expectSame(postings, rows(db, kInventoryPostings), "inventory postings after the rebuild");
+    exec(
+        QStringLiteral("UPDATE TRANDET SET AMOUNT = AMOUNT * 2 WHERE TRAN_CODE = 1 AND AC_CODE IN "
+                       "('12040001', '51010001')"));
+    exec(QStringLiteral("UPDATE I_INVDET SET COST = 1 WHERE INVKEY = :K"), {{"K", keys[0].first}});
+    rebuild::UpdateCos(db, QDate(2026, 2, 3));
+    expectSame(postings, rows(db, kInventoryPostings), "inventory postings after the cost-of-sales update");
+    expectSame(others, rows(db, kSalesOtherLines), "the sales' other lines after both");
+}
+
 TEST_F(StockRebuildTest, ScrambledStockColumnsAndLedgerComeBackFromTheDocuments) {
     const int a = addProduct(QStringLiteral("A1"));
     const int b = addProduct(QStringLiteral("B1"));
