@@ -3,6 +3,9 @@
 // moved, worked out by hand.
 #include "MonthFixture.h"
 
+#include "admin/maintenance/BalanceRebuild.h"
+#include "inventory/core/IvPurchaseDocs.h"
+
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/CashFlowData.h"
 #include "reports/finance/rules/DayBookData.h"
@@ -45,16 +48,9 @@ protected:
         return BuildTrialBalance(tr, ActiveFinYear(),
                                  {.fromDate = r.from, .toDate = r.to, .suppressZero = false});
     }
-};
-
-}  // namespace
-
-// Debits equal credits; each account's closing is its ledger's and, at the year's end, its stored
-// balance; the day book's totals are the period's movements.
-TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
-    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
-    for (const Range &r : kRanges) {
-        SCOPED_TRACE(r.name());
+    // Debits equal credits; each account's closing is its ledger's and, at the year's end, its stored
+    // balance; the day book's totals are the period's movements.
+    void expectLedgerIdentities(DbTransaction &tr, const Range &r) {
         const TrialBalanceResult tb = trialBalance(tr, r);
         EXPECT_EQ(tb.totalOpDebit, tb.totalOpCredit);
         EXPECT_EQ(tb.totalCurDebit, tb.totalCurCredit);
@@ -91,6 +87,133 @@ TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
         }
         EXPECT_NEAR(dayDebit.toDouble(), tb.totalCurDebit.toDouble(), kPrinted);
         EXPECT_NEAR(dayCredit.toDouble(), tb.totalCurCredit.toDouble(), kPrinted);
+    }
+    // The stock value report, the stock by location and the product transactions value the stock alike:
+    // the inventory account's balance, and the quantity on hand times the average cost of the day.
+    void expectStockIdentities(const Range &r) {
+        const FinYearContext year = ActiveFinYear();
+        double inventory = 0;
+        {
+            DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+            for (const TrialBalanceRow &row :
+                 BuildTrialBalance(tr, year,
+                                   {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false})
+                     .rows)
+                if (row.AC_CODE == Inventory)
+                    inventory = row.closing().toDouble();
+        }
+        TStockValueData report;
+        DataSet &v = report.Open({.asOn = r.to, .skipZero = false});
+        double valued = 0;
+        QHash<int, double> qty;
+        for (v.First(); !v.Eof(); v.Next()) {
+            valued += v.FieldByName(QStringLiteral("stockvalue")).AsFloat();
+            qty[v.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] +=
+                v.FieldByName(QStringLiteral("STOCK")).AsFloat();
+        }
+        EXPECT_NEAR(valued, inventory, kPrinted);
+        // Quantity on hand times the average cost of the day, product by product.
+        double byHand = 0;
+        for (int prod : {widget, gadget}) {
+            const double onHand = scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD "
+                                                        "WHERE PRODKEY = :P AND VOUCHER_DATE < :T"),
+                                         {{QStringLiteral("P"), prod},
+                                          {QStringLiteral("T"), QDateTime(r.to.addDays(1), QTime(0, 0))}})
+                                      .toDouble();
+            const double cost = scalar(QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:P, :D, 0, 0)"),
+                                       {{QStringLiteral("P"), prod},
+                                        {QStringLiteral("D"), QDateTime(r.to, QTime(23, 59, 59))}})
+                                    .toDouble();
+            EXPECT_NEAR(qty.value(prod), onHand, 1e-9) << prod;
+            byHand += onHand * cost;
+        }
+        EXPECT_NEAR(byHand, inventory, kPrinted);
+        // The two locations' stock values add up to the whole, each row rounded to the currency as it
+        // prints.
+        double byLocation = 0;
+        int locationRows = 0;
+        for (int loc : {Loc1, Loc2}) {
+            TIvStkValLocData l;
+            if (!l.Open({.locKey = loc, .asOn = r.to}))
+                continue;
+            for (l.cdsStkValRpt.First(); !l.cdsStkValRpt.Eof(); l.cdsStkValRpt.Next(), ++locationRows)
+                byLocation += l.cdsStkValRpt.FieldByName(QStringLiteral("StkValue")).AsFloat();
+        }
+        EXPECT_NEAR(byLocation, inventory, kPrinted * (locationRows + 1));
+        // The product transactions of the year end on the quantity on hand.
+        TIvProdTransData trans;
+        DataSet &t = trans.Open({.from = year.startDate,
+                                 .to = r.to,
+                                 .fromCode = QStringLiteral("A"),
+                                 .toCode = QStringLiteral("Z")});
+        QHash<int, double> last;
+        for (t.First(); !t.Eof(); t.Next())
+            last[t.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] =
+                t.FieldByName(QStringLiteral("balance")).AsFloat();
+        for (int prod : {widget, gadget}) EXPECT_NEAR(last.value(prod), qty.value(prod), 1e-9) << prod;
+        if (r.to == QDate(2026, 12, 31)) {
+            EXPECT_DOUBLE_EQ(qty.value(widget), 114);
+            EXPECT_DOUBLE_EQ(qty.value(gadget), 17);
+        }
+    }
+    // The March sales as the ledger has them (the sales account's movement less the discounts the documents'
+    // headers put on the sales discount account) and their cost (the cost of sales account's movement); the
+    // profit statement takes them alike.
+    std::pair<double, double> expectProfitStatementAsTheLedger() {
+        const QDate from(2026, 3, 1), to(2026, 3, 31);
+        double sales = 0, cost = 0;
+        {
+            DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+            DbStatement st(
+                tr,
+                QStringLiteral("SELECT SUM(IIF(V.AC_CODE = :S, V.NET_AMOUNT, 0)), SUM(IIF(V.AC_CODE = :C, "
+                               "V.NET_AMOUNT, 0)) FROM VI_LEDGER V JOIN TRANHEAD H ON H.TRAN_CODE = "
+                               "V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO WHERE H.MODULECODE = 'I' AND "
+                               "V.TRAN_CODE IN (1, 7, 11, 21) AND V.VOUCHER_DATE BETWEEN :F AND :T"));
+            st.setParam(QStringLiteral("S"), Sales);
+            st.setParam(QStringLiteral("C"), Cogs);
+            st.setParam(QStringLiteral("F"), from);
+            st.setParam(QStringLiteral("T"), to);
+            st.execute();
+            EXPECT_TRUE(st.next());
+            sales = -st.value(0).toDouble();
+            cost = st.value(1).toDouble();
+            DbStatement disc(
+                tr, QStringLiteral("SELECT COALESCE(SUM(IIF(H.DR_CR = 'D', 1, -1) * H.DISC_AMOUNT), 0) "
+                                   "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_CODE IN (1, 7, "
+                                   "11, 21) AND H.TRAN_STATUS = 'A' AND COALESCE(H.DISC_AMOUNT, 0) <> 0 "
+                                   "AND H.VOUCHER_DATE BETWEEN :F AND :T AND ") +
+                        HeaderDiscountOffTheLines());
+            disc.setParam(QStringLiteral("F"), from);
+            disc.setParam(QStringLiteral("T"), to);
+            disc.execute();
+            EXPECT_TRUE(disc.next());
+            EXPECT_NEAR(disc.value(0).toDouble(), 37.25, kPrinted);
+            sales -= disc.value(0).toDouble();
+        }
+        TProfitReportData profit;
+        DataSet &p = profit.Open(
+            {.page = TProfitPage::Date, .allKinds = true, .detail = true, .from = from, .to = to});
+        double pAmount = 0, pCost = 0;
+        for (p.First(); !p.Eof(); p.Next()) {
+            pAmount += p.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+            pCost += p.FieldByName(QStringLiteral("COST")).AsFloat();
+        }
+        EXPECT_NEAR(pAmount, sales, kPrinted);
+        EXPECT_NEAR(pCost, cost, kPrinted);
+        return {sales, cost};
+    }
+};
+
+}  // namespace
+
+// Debits equal credits; each account's closing is its ledger's and, at the year's end, its stored
+// balance; the day book's totals are the period's movements.
+TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        expectLedgerIdentities(tr, r);
     }
 }
 
@@ -313,72 +436,9 @@ TEST_F(IdentitiesTest, CashFlowIsTheCashThatMoved) {
 // inventory account's balance, and the quantity on hand times the average cost of the day. At the end 114
 // widgets (10 in the shop) and 17 gadgets are left.
 TEST_F(IdentitiesTest, StockValuationStockAccountAndStockLedger) {
-    const FinYearContext year = ActiveFinYear();
     for (const Range &r : kRanges) {
         SCOPED_TRACE(r.name());
-        double inventory = 0;
-        {
-            DbTransaction tr(db(), {DbIsolation::Snapshot, true});
-            for (const TrialBalanceRow &row :
-                 BuildTrialBalance(tr, year,
-                                   {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false})
-                     .rows)
-                if (row.AC_CODE == Inventory)
-                    inventory = row.closing().toDouble();
-        }
-        TStockValueData report;
-        DataSet &v = report.Open({.asOn = r.to, .skipZero = false});
-        double valued = 0;
-        QHash<int, double> qty;
-        for (v.First(); !v.Eof(); v.Next()) {
-            valued += v.FieldByName(QStringLiteral("stockvalue")).AsFloat();
-            qty[v.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] +=
-                v.FieldByName(QStringLiteral("STOCK")).AsFloat();
-        }
-        EXPECT_NEAR(valued, inventory, kPrinted);
-        // Quantity on hand times the average cost of the day, product by product.
-        double byHand = 0;
-        for (int prod : {widget, gadget}) {
-            const double onHand = scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD "
-                                                        "WHERE PRODKEY = :P AND VOUCHER_DATE < :T"),
-                                         {{QStringLiteral("P"), prod},
-                                          {QStringLiteral("T"), QDateTime(r.to.addDays(1), QTime(0, 0))}})
-                                      .toDouble();
-            const double cost = scalar(QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:P, :D, 0, 0)"),
-                                       {{QStringLiteral("P"), prod},
-                                        {QStringLiteral("D"), QDateTime(r.to, QTime(23, 59, 59))}})
-                                    .toDouble();
-            EXPECT_NEAR(qty.value(prod), onHand, 1e-9) << prod;
-            byHand += onHand * cost;
-        }
-        EXPECT_NEAR(byHand, inventory, kPrinted);
-        // The two locations' stock values add up to the whole, each row rounded to the currency as it
-        // prints.
-        double byLocation = 0;
-        int locationRows = 0;
-        for (int loc : {Loc1, Loc2}) {
-            TIvStkValLocData l;
-            if (!l.Open({.locKey = loc, .asOn = r.to}))
-                continue;
-            for (l.cdsStkValRpt.First(); !l.cdsStkValRpt.Eof(); l.cdsStkValRpt.Next(), ++locationRows)
-                byLocation += l.cdsStkValRpt.FieldByName(QStringLiteral("StkValue")).AsFloat();
-        }
-        EXPECT_NEAR(byLocation, inventory, kPrinted * (locationRows + 1));
-        // The product transactions of the year end on the quantity on hand.
-        TIvProdTransData trans;
-        DataSet &t = trans.Open({.from = year.startDate,
-                                 .to = r.to,
-                                 .fromCode = QStringLiteral("A"),
-                                 .toCode = QStringLiteral("Z")});
-        QHash<int, double> last;
-        for (t.First(); !t.Eof(); t.Next())
-            last[t.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] =
-                t.FieldByName(QStringLiteral("balance")).AsFloat();
-        for (int prod : {widget, gadget}) EXPECT_NEAR(last.value(prod), qty.value(prod), 1e-9) << prod;
-        if (r.to == QDate(2026, 12, 31)) {
-            EXPECT_DOUBLE_EQ(qty.value(widget), 114);
-            EXPECT_DOUBLE_EQ(qty.value(gadget), 17);
-        }
+        expectStockIdentities(r);
     }
 }
 
@@ -432,46 +492,8 @@ TEST_F(IdentitiesTest, TaxSummaryIsTheTaxAccountsMovement) {
 // of sales account's movement.
 TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
     const QDate from(2026, 3, 1), to(2026, 3, 31);
-    double sales = 0, cost = 0;
-    {
-        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
-        DbStatement st(
-            tr, QStringLiteral("SELECT SUM(IIF(V.AC_CODE = :S, V.NET_AMOUNT, 0)), SUM(IIF(V.AC_CODE = :C, "
-                               "V.NET_AMOUNT, 0)) FROM VI_LEDGER V JOIN TRANHEAD H ON H.TRAN_CODE = "
-                               "V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO WHERE H.MODULECODE = 'I' AND "
-                               "V.TRAN_CODE IN (1, 7, 11, 21) AND V.VOUCHER_DATE BETWEEN :F AND :T"));
-        st.setParam(QStringLiteral("S"), Sales);
-        st.setParam(QStringLiteral("C"), Cogs);
-        st.setParam(QStringLiteral("F"), from);
-        st.setParam(QStringLiteral("T"), to);
-        st.execute();
-        ASSERT_TRUE(st.next());
-        sales = -st.value(0).toDouble();
-        cost = st.value(1).toDouble();
-        DbStatement disc(tr,
-                         QStringLiteral("SELECT COALESCE(SUM(IIF(H.DR_CR = 'D', 1, -1) * H.DISC_AMOUNT), 0) "
-                                        "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_CODE IN (1, 7, "
-                                        "11, 21) AND H.TRAN_STATUS = 'A' AND COALESCE(H.DISC_AMOUNT, 0) <> 0 "
-                                        "AND H.VOUCHER_DATE BETWEEN :F AND :T AND ") +
-                             HeaderDiscountOffTheLines());
-        disc.setParam(QStringLiteral("F"), from);
-        disc.setParam(QStringLiteral("T"), to);
-        disc.execute();
-        ASSERT_TRUE(disc.next());
-        EXPECT_NEAR(disc.value(0).toDouble(), 37.25, kPrinted);
-        sales -= disc.value(0).toDouble();
-    }
+    const auto [sales, cost] = expectProfitStatementAsTheLedger();
     EXPECT_NEAR(sales, 707.75 + 452.4 + 80 + 99 - 42.75, kPrinted);
-    TProfitReportData profit;
-    DataSet &p =
-        profit.Open({.page = TProfitPage::Date, .allKinds = true, .detail = true, .from = from, .to = to});
-    double pAmount = 0, pCost = 0;
-    for (p.First(); !p.Eof(); p.Next()) {
-        pAmount += p.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
-        pCost += p.FieldByName(QStringLiteral("COST")).AsFloat();
-    }
-    EXPECT_NEAR(pAmount, sales, kPrinted);
-    EXPECT_NEAR(pCost, cost, kPrinted);
     TSalesAnalysisData analysis;
     DataSet &a = analysis.GenerateSalAnlz({.from = from, .to = to});
     double aAmount = 0;
@@ -538,4 +560,62 @@ TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
                                                                    {widget, 2, 15, 0, "VAT", "MKT", "J-01"}});
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
     EXPECT_NEAR(jobWithTax(), 450 + 45 + 300 + 18, kPrinted);
+}
+
+// The cash widgets of 3 March bought at 6, not 4, entered after the month (a back-dated edit of the
+// purchase), then the stock rebuilt for the year: the 100 more paid in cash go to the stock and to the cost
+// of what was sold, given out and adjusted after the purchase, so the stock value and the profit statement
+// agree with the ledger again; the rebuild leaves every posting, stored balance and line cost as the edit
+// left them.
+TEST_F(IdentitiesTest, ABackDatedPurchaseEditAndARebuildKeepEveryIdentity) {
+    const QStringList costed = {Inventory, Cogs, StockAdj};
+    const auto movement = [&](const QStringList &accounts) {
+        double sum = 0;
+        for (const QString &a : accounts) sum += stored(a);
+        return sum;
+    };
+    const double costedBefore = movement(costed), cashBefore = stored(Cash);
+    const int key = scalar(QStringLiteral("SELECT PCHKEY FROM I_PCHMAS WHERE INVNO = 'SW-12'")).toInt();
+    ASSERT_GT(key, 0);
+    TI_DataModule &m = *inv;
+    WorkingDate = QDate(2026, 4, 2);
+    m.OpenDocument(m.PurchaseDocs().famPch, key);
+    DataSet &l = m.PurchaseDocs().cdsPchDet;
+    l.First();
+    l.Edit();
+    l.FieldByName(QStringLiteral("PRICE")).SetAsFloat(6);
+    l.Post();
+    const TIvSaveResult r = m.PurchaseDocs().SavePurchase();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
+    EXPECT_NEAR(stored(Cash) - cashBefore, -100, kPrinted);
+    EXPECT_NEAR(movement(costed) - costedBefore, 100, kPrinted);
+
+    const QString postings = QStringLiteral(
+        "SELECT D.TRAN_CODE, D.TRAN_NO, D.AC_CODE, D.DR_CR, CAST(SUM(D.AMOUNT) AS NUMERIC(18, 4)) FROM "
+        "TRANDET D GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
+    const QString lineCosts =
+        QStringLiteral("SELECT INVKEY, SLKEY, CAST(COST AS NUMERIC(18, 6)) FROM I_INVDET ORDER BY 1, 2");
+    const auto read = [&](const QString &sql) {
+        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+        DbStatement st(tr, sql);
+        st.execute();
+        return st.fetchAll();
+    };
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "edited");
+        const QList<QVariantList> before = read(postings), costs = read(lineCosts);
+        if (rebuilt) {
+            rebuild::RecalcStock(db(), QDate(2026, 1, 1), QDate(2026, 12, 31));
+            EXPECT_TRUE(read(postings) == before);
+            EXPECT_TRUE(read(lineCosts) == costs);
+        }
+        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+        for (const Range &range : kRanges) {
+            SCOPED_TRACE(range.name());
+            expectLedgerIdentities(tr, range);
+            expectStockIdentities(range);
+        }
+        tr.commit();
+        expectProfitStatementAsTheLedger();
+    }
 }
