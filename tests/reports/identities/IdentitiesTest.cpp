@@ -5,6 +5,7 @@
 
 #include "admin/maintenance/BalanceRebuild.h"
 #include "inventory/core/IvPurchaseDocs.h"
+#include "payroll/E_Loans.h"
 
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/CashFlowData.h"
@@ -156,6 +157,71 @@ protected:
             EXPECT_DOUBLE_EQ(qty.value(gadget), 17);
         }
     }
+    // Each party's statement, outstanding and full, closes on its ledger; the ageing as on the day spreads
+    // that balance over its buckets; the balance list shows it (a payable's credit as a plain figure); the
+    // parties of a type add up to their control group in the trial balance. The accounts' closings.
+    QHash<QString, double> expectPartyIdentities(const Range &r) {
+        const FinYearContext year = ActiveFinYear();
+        const struct {
+            QString type, group;
+            QStringList parties;
+            int sign;  // how the balance list shows the group's natural side
+        } kinds[] = {{QStringLiteral("R"), QStringLiteral("1201"), {Coral, Union}, 1},
+                     {QStringLiteral("P"), QStringLiteral("2101"), {Sands, United, Freight, Customs}, -1}};
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
+        const TrialBalanceResult tb =
+            BuildTrialBalance(tr, year, {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false});
+        QHash<QString, double> closing, group;
+        for (const TrialBalanceRow &row : tb.rows) {
+            closing.insert(row.AC_CODE, row.closing().toDouble());
+            group[row.L3_CODE] += row.closing().toDouble();
+        }
+        for (const auto &k : kinds) {
+            SCOPED_TRACE(k.type.toStdString());
+            StatementOptions o;
+            o.acType = k.type;
+            o.to = r.to;
+            o.baseCurrency = ActiveBaseCurrency();
+            o.baseDecimals = ActiveBaseDecimals();
+            const StatementResult outstanding = BuildStatement(tr, year, k.parties, o);
+            o.kind = StatementKind::Full;
+            o.from = r.from;
+            const StatementResult full = BuildStatement(tr, year, k.parties, o);
+            FillSelectedAccounts(tr, k.parties);
+            QHash<QString, double> aged, listed;
+            for (const AgeingSummaryRow &a : AgeingSummaryAsOn(tr, {.asOn = r.to})) {
+                double buckets = 0;
+                for (double p : a.period) buckets += p;
+                EXPECT_NEAR(buckets, a.BAL_AMOUNT, kPrinted) << a.AC_CODE.toStdString();
+                aged.insert(a.AC_CODE, a.BAL_AMOUNT);
+            }
+            for (const BalanceListRow &b : LoadBalanceListAsOn(tr, r.to, k.type))
+                listed.insert(b.AC_CODE, b.BALANCE);
+            LedgerOptions lo{.fromDate = year.startDate, .toDate = r.to, .hideZero = false};
+            QList<QPair<QString, QString>> accounts;
+            for (const QString &p : k.parties) accounts.append({p, p});
+            QHash<QString, double> ledger;
+            for (const LedgerRow &l : BuildLedgerPortrait(tr, year, accounts, lo).rows)
+                ledger[l.Ac_Code] = l.Balance;
+            double parties = 0;
+            for (const QString &p : k.parties) {
+                SCOPED_TRACE(p.toStdString());
+                const double book = closing.value(p);
+                parties += book;
+                EXPECT_NEAR(ledger.value(p), book, kPrinted);
+                EXPECT_NE(outstanding.party(p), nullptr);
+                if (!outstanding.party(p) || !full.party(p))
+                    continue;
+                EXPECT_NEAR(outstanding.party(p)->amount.toDouble(), book, kPrinted);
+                EXPECT_NEAR(full.party(p)->amount.toDouble(), book, kPrinted);
+                EXPECT_NEAR(aged.value(p), book, kPrinted);
+                EXPECT_NEAR(listed.value(p), k.sign * book, kPrinted);
+            }
+            EXPECT_NEAR(parties, group.value(k.group), kPrinted);
+        }
+        tr.commit();
+        return closing;
+    }
     // The March sales as the ledger has them (the sales account's movement less the discounts the documents'
     // headers put on the sales discount account) and their cost (the cost of sales account's movement); the
     // profit statement takes them alike.
@@ -259,64 +325,9 @@ TEST_F(IdentitiesTest, ProfitAndLossAndBalanceSheet) {
 // that balance over its buckets; the balance list shows it (a payable's credit as a plain figure); the
 // parties of a type add up to their control group in the trial balance.
 TEST_F(IdentitiesTest, PartiesStatementLedgerAgeingBalanceListAndControlGroups) {
-    const FinYearContext year = ActiveFinYear();
-    const struct {
-        QString type, group;
-        QStringList parties;
-        int sign;  // how the balance list shows the group's natural side
-    } kinds[] = {{QStringLiteral("R"), QStringLiteral("1201"), {Coral, Union}, 1},
-                 {QStringLiteral("P"), QStringLiteral("2101"), {Sands, United, Freight, Customs}, -1}};
     for (const Range &r : kRanges) {
         SCOPED_TRACE(r.name());
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-        const TrialBalanceResult tb =
-            BuildTrialBalance(tr, year, {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false});
-        QHash<QString, double> closing, group;
-        for (const TrialBalanceRow &row : tb.rows) {
-            closing.insert(row.AC_CODE, row.closing().toDouble());
-            group[row.L3_CODE] += row.closing().toDouble();
-        }
-        for (const auto &k : kinds) {
-            SCOPED_TRACE(k.type.toStdString());
-            StatementOptions o;
-            o.acType = k.type;
-            o.to = r.to;
-            o.baseCurrency = ActiveBaseCurrency();
-            o.baseDecimals = ActiveBaseDecimals();
-            const StatementResult outstanding = BuildStatement(tr, year, k.parties, o);
-            o.kind = StatementKind::Full;
-            o.from = r.from;
-            const StatementResult full = BuildStatement(tr, year, k.parties, o);
-            FillSelectedAccounts(tr, k.parties);
-            QHash<QString, double> aged, listed;
-            for (const AgeingSummaryRow &a : AgeingSummaryAsOn(tr, {.asOn = r.to})) {
-                double buckets = 0;
-                for (double p : a.period) buckets += p;
-                EXPECT_NEAR(buckets, a.BAL_AMOUNT, kPrinted) << a.AC_CODE.toStdString();
-                aged.insert(a.AC_CODE, a.BAL_AMOUNT);
-            }
-            for (const BalanceListRow &b : LoadBalanceListAsOn(tr, r.to, k.type))
-                listed.insert(b.AC_CODE, b.BALANCE);
-            LedgerOptions lo{.fromDate = year.startDate, .toDate = r.to, .hideZero = false};
-            QList<QPair<QString, QString>> accounts;
-            for (const QString &p : k.parties) accounts.append({p, p});
-            QHash<QString, double> ledger;
-            for (const LedgerRow &l : BuildLedgerPortrait(tr, year, accounts, lo).rows)
-                ledger[l.Ac_Code] = l.Balance;
-            double parties = 0;
-            for (const QString &p : k.parties) {
-                SCOPED_TRACE(p.toStdString());
-                const double book = closing.value(p);
-                parties += book;
-                EXPECT_NEAR(ledger.value(p), book, kPrinted);
-                ASSERT_NE(outstanding.party(p), nullptr);
-                EXPECT_NEAR(outstanding.party(p)->amount.toDouble(), book, kPrinted);
-                EXPECT_NEAR(full.party(p)->amount.toDouble(), book, kPrinted);
-                EXPECT_NEAR(aged.value(p), book, kPrinted);
-                EXPECT_NEAR(listed.value(p), k.sign * book, kPrinted);
-            }
-            EXPECT_NEAR(parties, group.value(k.group), kPrinted);
-        }
+        const QHash<QString, double> closing = expectPartyIdentities(r);
         // Worked out by hand for the year: Coral's opening bill, invoices and return, less its receipt,
         // its posted cheque and its released post-dated cheque; the dollar customer's invoice less its
         // receipt and its post-dated cheque; the dollar supplier's bill less its payment.
@@ -325,7 +336,6 @@ TEST_F(IdentitiesTest, PartiesStatementLedgerAgeingBalanceListAndControlGroups) 
             EXPECT_NEAR(closing.value(Union), 497.64 - 377 - 37.7, kPrinted);
             EXPECT_NEAR(closing.value(United), -768.703 + 565.5, kPrinted);
         }
-        tr.commit();
     }
 }
 
@@ -617,5 +627,83 @@ TEST_F(IdentitiesTest, ABackDatedPurchaseEditAndARebuildKeepEveryIdentity) {
         }
         tr.commit();
         expectProfitStatementAsTheLedger();
+    }
+}
+
+// The receipt of Coral's cheque of 300 posted into the bank on 28 March cancelled: the cheque waits again
+// among the received ones, Coral owes the 300 again and the bank has it no more; the ledger, the stored
+// balances, the statements, the ageing and the balance list agree with each other and with these figures.
+TEST_F(IdentitiesTest, AChequesReceiptCancelledKeepsEveryIdentity) {
+    const QVariant receipt =
+        scalar(QStringLiteral("SELECT POSTED_TR_NO FROM PDDET WHERE CHEQUE_NO = '000301' AND POSTED = 'Y'"));
+    ASSERT_TRUE(receipt.isValid() && !receipt.isNull());
+    const double bank = stored(Bank), pdc = stored(Pdc);
+    exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{QStringLiteral("N"), receipt}});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT POSTED FROM PDDET WHERE CHEQUE_NO = '000301'")).toString(),
+              QStringLiteral("N"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VI_PDC WHERE CHEQUE_NO = '000301'")).toInt(), 1);
+    EXPECT_NEAR(stored(Bank) - bank, -300, kPrinted);
+    EXPECT_NEAR(stored(Pdc) - pdc, 0, kPrinted);
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        expectLedgerIdentities(tr, r);
+        const QHash<QString, double> closing = expectPartyIdentities(r);
+        if (r.to == QDate(2026, 12, 31)) {
+            EXPECT_NEAR(closing.value(Coral), 1000 + 750.5 - 47.025 + 1008.662 - 1300 - 200, kPrinted);
+        }
+    }
+}
+
+// Two loans paid out from the bank in April, 300 to 1205A001 in three instalments from April and 200 to
+// 1205B001 from May, and April's payroll run: the second loan's cancel takes its payout back; the first,
+// whose April instalment was taken, cannot be cancelled. The first employee owes 200 more, the second
+// nothing more; the ledger, the stored balances, the statements, the ageing and the balance list agree.
+TEST_F(IdentitiesTest, ALoanCancelledOrRefusedKeepsEveryIdentity) {
+    const QString first = QStringLiteral("1205A001"), second = QStringLiteral("1205B001");
+    const double firstBefore = stored(first), secondBefore = stored(second);
+    CurrentPkgCode = QStringLiteral("E");
+    TE_LoanData loans;
+    loans.Open();
+    for (const auto &[employee, amount, day, startMonth, count] :
+         {std::tuple{first, 300.0, 1, 4, 3}, std::tuple{second, 200.0, 2, 5, 2}}) {
+        WorkingDate = QDate(2026, 4, day);
+        loans.New();
+        DataSet &l = loans.cdsLoans;
+        l.FieldByName(QStringLiteral("EMP_AC_CODE")).SetAsString(employee);
+        l.FieldByName(QStringLiteral("VOUCHER_DATE")).SetAsDate(QDate(2026, 4, day));
+        l.FieldByName(QStringLiteral("LOAN_AMOUNT")).SetAsFloat(amount);
+        l.FieldByName(QStringLiteral("START_MONTH")).SetAsInteger(startMonth);
+        l.FieldByName(QStringLiteral("START_YEAR")).SetAsInteger(2026);
+        l.FieldByName(QStringLiteral("INSTALLMENTS")).SetAsInteger(count);
+        l.FieldByName(QStringLiteral("CR_AC_CODE")).SetAsString(Bank);
+        ASSERT_TRUE(loans.Save()) << shown.join('|').toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(payMonth(4));
+    CurrentPkgCode = QStringLiteral("E");
+    loans.Open();
+    ASSERT_TRUE(loans.cdsLoans.Locate(QStringLiteral("EMP_AC_CODE"), second));
+    loans.Edit();
+    ASSERT_TRUE(loans.CancelLoan()) << shown.join('|').toStdString();
+    ASSERT_TRUE(loans.cdsLoans.Locate(QStringLiteral("EMP_AC_CODE"), first));
+    loans.Edit();
+    QString refusal;
+    try {
+        loans.CancelLoan();
+    } catch (const InitError &e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, LoanRepaidCancelMessage);
+    loans.Undo();
+    CurrentPkgCode = QStringLiteral("AC");
+    EXPECT_NEAR(stored(first) - firstBefore, 300 - 100, kPrinted);
+    EXPECT_NEAR(stored(second) - secondBefore, 0, kPrinted);
+
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        expectLedgerIdentities(tr, r);
+        expectPartyIdentities(r);
     }
 }

@@ -602,17 +602,22 @@ void MonthTest::accountsInvoice() {
 // ---- the March payroll -----------------------------------------------------------------------------------
 
 void MonthTest::payroll() {
-    WorkingDate = QDate(2026, 3, 31);
+    payMonth(3);
+}
+
+void MonthTest::payMonth(int period) {
+    const QDate end = QDate(2026, period, 1).addMonths(1).addDays(-1);
+    WorkingDate = end;
     CurrentPkgCode = QStringLiteral("E");
     TE_PayRunData run;
     run.LoadPeriods();
     for (const TPayPeriod &p : run.Periods)
-        if (p.finYrCode == 1 && p.period == 3)
+        if (p.finYrCode == 1 && p.period == period)
             run.SetMonth(p);
-    ASSERT_EQ(run.Month.period, 3);
+    ASSERT_EQ(run.Month.period, period);
     ASSERT_TRUE(run.Generate()) << shown.join('|').toStdString();
     run.PreparePosting();
-    ASSERT_TRUE(run.Post(QDate(2026, 3, 31))) << shown.join('|').toStdString();
+    ASSERT_TRUE(run.Post(end)) << shown.join('|').toStdString();
     CurrentPkgCode = QStringLiteral("AC");
 }
 

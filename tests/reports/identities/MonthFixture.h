@@ -68,6 +68,9 @@ protected:
     // A credit invoice to Coral on the date, saved through the data module.
     TIvSaveResult saveCreditInvoice(const QDate &date, const QList<InvoiceLine> &lines);
 
+    // The payroll of the month of year 1 generated and posted (paid) on its last day.
+    void payMonth(int period);
+
     std::unique_ptr<TI_DataModule> inv;
     std::unique_ptr<TI_LkpDataModule> lkp;
 
