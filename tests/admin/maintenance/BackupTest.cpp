@@ -80,7 +80,9 @@ protected:
         tr.commit();
     }
     void TearDown() override {
-        QDir(folder).removeRecursively();
+        // Not set when the company's set-up failed; an empty path would name the working folder.
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
         if (!db.isOpen())
             db.open(testdb::embedded(dbPath));
         StockTest::TearDown();
