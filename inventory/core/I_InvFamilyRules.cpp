@@ -31,6 +31,19 @@ DataSet &TIvFamily::lines() const {
 DataSet &TIvFamily::charges() const {
     return acc->cds;
 }
+void TIvFamily::CancelEdits() const {
+    QList<DataSet *> sets;
+    for (DataChain *c : others) sets << &c->cds;
+    for (DataChain *c : {narr, acc, det, mas})
+        if (c)
+            sets << &c->cds;
+    for (DataSet *ds : sets)
+        if (ds->Active()) {
+            if (ds->IsEditing())
+                ds->Cancel();
+            ds->CancelUpdates();
+        }
+}
 
 void ivrules::describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, DataChain *acc,
                        DataChain *narr, const char *key, const char *number, const char *date,

@@ -172,6 +172,9 @@ struct TIvFamily {
 
     DataSet &master() const;
     DataSet &lines() const;
+    // The document as stored again: the pending edits of its further details, narration, charges and lines,
+    // then of its header, given up (Undo).
+    void CancelEdits() const;
     bool hasCharges() const { return acc != nullptr; }
     DataSet &charges() const;
 };

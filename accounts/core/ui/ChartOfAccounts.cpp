@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
+#include "accounts/core/BudgetSpread.h"
 #include "accounts/core/CodeLists.h"
 #include "accounts/core/ui/BaseMaster.h"
 #include "platform/data/Field.h"
@@ -1039,29 +1040,7 @@ void TChartOfAccountsForm::btnBudgetApplyClick() {
     double yearly = edtYearlyBudget->text().toDouble(&ok);
     if (!ok && !DBCalcEdit::evaluate(edtYearlyBudget->text(), yearly))
         yearly = 0;
-    const QString side = level1Value("DR_CR");
-    const QList<QPair<int, QDate>> periods = dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode());
-    if (periods.isEmpty())
-        return;
-    const double share = yearly > 0 ? RoundN(yearly / double(periods.size()), 4) : 0.0;
-    const QString account = text(fdqAcMaster, "AC_CODE");
-    for (const auto &[period, start] : periods) {
-        if (fdqBudget.Locate(QStringLiteral("PERIOD"), period)) {
-            fdqBudget.Edit();
-        } else {
-            fdqBudget.Append();
-            fdqBudget.FieldByName(QStringLiteral("AC_CODE")).SetAsString(account);
-            fdqBudget.FieldByName(QStringLiteral("PERIOD")).SetAsInteger(period);
-            fdqBudget.FieldByName(QStringLiteral("MONTHYEAR"))
-                .SetAsString(FormatDateTime(QStringLiteral("mmm yyyy"), QDateTime(start, QTime())));
-            fdqBudget.FieldByName(QStringLiteral("CMONTH")).SetAsInteger(start.month());
-            fdqBudget.FieldByName(QStringLiteral("CYEAR")).SetAsInteger(start.year());
-            fdqBudget.FieldByName(QStringLiteral("ACTAMOUNT")).SetAsCurrency(0);
-            fdqBudget.FieldByName(QStringLiteral("ACTDR_CR")).SetAsString(side);
-        }
-        fdqBudget.FieldByName(QStringLiteral("AMOUNT")).SetAsCurrency(Currency::fromDouble(share));
-        fdqBudget.FieldByName(QStringLiteral("DR_CR")).SetAsString(side);
-        fdqBudget.Post();
-    }
+    SpreadYearlyBudget(fdqBudget, text(fdqAcMaster, "AC_CODE"), level1Value("DR_CR"),
+                       Currency::fromDouble(yearly), dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode()));
     edtYearlyBudget->setText(QStringLiteral("0"));
 }

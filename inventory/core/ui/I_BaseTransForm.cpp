@@ -625,22 +625,9 @@ void TI_BaseTransForm::btnSaveClick() {
 }
 
 void TI_BaseTransForm::btnUndoClick() {
-    TIvFamily &f = Family();
-    QList<DataSet *> sets;
-    for (DataChain *c : f.others) sets << &c->cds;
-    for (DataChain *c : {f.narr, f.acc, f.det})
-        if (c)
-            sets << &c->cds;
-    for (DataSet *ds : sets)
-        if (ds->Active()) {
-            if (ds->IsEditing())
-                ds->Cancel();
-            ds->CancelUpdates();
-        }
+    Family().CancelEdits();
     TBaseTransForm::btnUndoClick();
     DataSet &h = Header();
-    if (h.Active())
-        h.CancelUpdates();
     if (!h.Active() || h.IsEmpty())
         OpenDocumentNo(0);
     editStart_.reset();
