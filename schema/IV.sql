@@ -2511,8 +2511,7 @@ BEGIN
                                            :VDATE);
   END
 
-  /* The client-side posting of a sale moves the stock here and builds the voucher lines itself. */
-  IF (NOT ACTIVE OR RDB$GET_CONTEXT('USER_TRANSACTION', 'MV_CLIENT_LEDGER') = '1') THEN EXIT;
+  IF (NOT ACTIVE) THEN EXIT;
   /* Goods handed over from a delivery order left stock on its earlier date: the purchases between then and
      now blend anew before this invoice takes its cost. */
   IF (HANDED) THEN EXECUTE PROCEDURE PROC_IV_SETTLE;

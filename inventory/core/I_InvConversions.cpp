@@ -487,6 +487,25 @@ double TI_DataModule::openDiscount(DataSet &s, DataSet &order) {
                                  N(s, "BALQTY"), dmAccounts->GetDecimal(S(order, "CURRENCY_CODE")));
 }
 
+// What a purchase order's copies into a purchase and into a goods received note share: the order lines
+// passed over, each open line with its share of the discount, the header's currency, rate, tax and branch.
+void TI_DataModule::copyFromPurchaseOrder(TIvCopy &copy, DataSet &src, DataSet &lines) {
+    copy.passOver = [this, &lines](DataSet &s) {
+        return passOverPurchaseSource(s, lines, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
+    };
+    copy.line = [this, &src](DataSet &s, DataSet &t) {
+        copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
+        put(t, "QUANTITY", N(s, "BALQTY"));
+        copyFields(s, t, {"PRICE", "DISC_PER"});
+        put(t, "DISC_AMOUNT", money(openDiscount(s, src)));
+        copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
+    };
+    DataSet &h = *copy.target;
+    copy.closing = [&src, &h] {
+        copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE", "BRANCH_CODE"});
+    };
+}
+
 void TI_DataModule::InsertFromPOtoPCH() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsPOForPCHMas;
@@ -505,19 +524,7 @@ void TI_DataModule::InsertFromPOtoPCH() {
         copyFields(src, h, {"NARRATION"});
         narrationFromSource(PurchaseDocs().cdsPchAddlNarr, src);
     };
-    copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, PurchaseDocs().cdsPchDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
-    };
-    copy.line = [&](DataSet &s, DataSet &t) {
-        copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
-        put(t, "QUANTITY", N(s, "BALQTY"));
-        copyFields(s, t, {"PRICE", "DISC_PER"});
-        put(t, "DISC_AMOUNT", money(openDiscount(s, src)));
-        copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
-    };
-    copy.closing = [&] {
-        copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE", "BRANCH_CODE"});
-    };
+    copyFromPurchaseOrder(copy, src, PurchaseDocs().cdsPchDet);
     runCopy(copy);
 }
 
@@ -536,19 +543,7 @@ void TI_DataModule::InsertFromPOtoGRV() {
         copyFields(src, h, {"AC_CODE", "NARRATION"});
         narrationFromSource(PurchaseDocs().cdsGRVAddlNarr, src);
     };
-    copy.passOver = [&](DataSet &s) {
-        return passOverPurchaseSource(s, PurchaseDocs().cdsGRVDet, "POKEY", "POSLKEY", "POKEY", "PURCHASED");
-    };
-    copy.line = [&](DataSet &s, DataSet &t) {
-        copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
-        put(t, "QUANTITY", N(s, "BALQTY"));
-        copyFields(s, t, {"PRICE", "DISC_PER"});
-        put(t, "DISC_AMOUNT", money(openDiscount(s, src)));
-        copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
-    };
-    copy.closing = [&] {
-        copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE", "BRANCH_CODE"});
-    };
+    copyFromPurchaseOrder(copy, src, PurchaseDocs().cdsGRVDet);
     runCopy(copy);
 }
 

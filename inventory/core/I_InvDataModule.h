@@ -615,6 +615,7 @@ private:
     double openOfOrderLine(DataSet &line);
     QList<Field *> fieldsOf(DataSet &ds, std::initializer_list<const char *> names);
     double openDiscount(DataSet &s, DataSet &order);
+    void copyFromPurchaseOrder(TIvCopy &copy, DataSet &src, DataSet &lines);
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
     QString statusUpdateError_;

@@ -1,3 +1,6 @@
+// The shared pieces of the inventory rules (IvRules.h): a value of units at a per-unit cost rounded once,
+// a date that follows the document's date, and the product figures settled again after an opening changes.
+
 #include "IvRules.h"
 
 #include <algorithm>
