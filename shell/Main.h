@@ -8,6 +8,7 @@
 // global MainForm. Main thread only.
 
 #include "platform/data/DataSet.h"
+#include "shell/AppTitle.h"
 #include "shell/StartupSettings.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
@@ -281,7 +282,5 @@ bool AdministratorConfirmsPassword();
 QString ScreenNotAvailableMessage(const QString &caption);
 
 extern TMainForm *MainForm;
-// The program's display name: "Molvo Pellory".
-extern const QString ApplicationTitle;
 // The icons of the menu items by ICONID (out of range: none).
 QIcon MenuImage(int iconId);

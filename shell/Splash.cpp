@@ -1,6 +1,6 @@
 #include "shell/Splash.h"
 
-#include "shell/Main.h"
+#include "shell/AppTitle.h"
 #include "shell/WinUtils.h"
 
 #include <QApplication>
