@@ -388,15 +388,8 @@ void TI_AssemblyForm::cxBtnPostClick() {
 
 void TI_AssemblyForm::btnUndoClick() {
     cxPageControl1->setCurrentWidget(cxTabAssembled);
-    for (DataSet *ds : {&lines(), &stock().cdsAsmItems})
-        if (ds->Active()) {
-            if (ds->IsEditing())
-                ds->Cancel();
-            ds->CancelUpdates();
-        }
+    stock().famAsm.CancelEdits();
     TBaseTransForm::btnUndoClick();
-    if (head().Active())
-        head().CancelUpdates();
     if (!head().Active() || head().IsEmpty())
         openNumber(0);
     documentShown();

@@ -547,17 +547,8 @@ void TI_POSEntryForm::btnSaveClick() {
 void TI_POSEntryForm::btnUndoClick() {
     iv().PosDocs().ShowOnPole(ivcounter::kWelcome);
     DataSet &h = head();
-    for (DataSet *ds :
-         {&iv().PosDocs().cdsInvPos, &iv().SalesDocs().cdsInvDetSlNo, &iv().SalesDocs().cdsInvDet,
-          &iv().SalesDocs().cdsInvAcc, &iv().SalesDocs().cdsInvAddlNarr})
-        if (ds->Active()) {
-            if (ds->IsEditing())
-                ds->Cancel();
-            ds->CancelUpdates();
-        }
+    iv().SalesDocs().famInv.CancelEdits();
     TBaseTransForm::btnUndoClick();
-    if (h.Active())
-        h.CancelUpdates();
     if (h.Active() && h.IsEmpty())
         iv().SalesDocs().OpenInvMas(kPosCode, 0);
     editStart_.reset();
