@@ -32,10 +32,11 @@ QString scheduleGroup(int slNo, int subSlNo, const char *subGroup, const char *p
 // The statements that add the menu rows of the given form numbers, as the defaults script carries them,
 // to a company that lacks them; a row the company has (its caption perhaps changed) stays as it is.
 QStringList missingModuleRows(const char *script, const char *package, const QList<int> &formNos) {
-    static const QRegularExpression row(QStringLiteral(
-        "^UPDATE OR INSERT INTO MODULES \\(([^)]*)\\) VALUES \\('(\\w+)', (\\d+), (.*)\\) MATCHING "
-        "\\(PKGCODE, FORMNO\\);$"),
-                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression row(
+        QStringLiteral(
+            "^UPDATE OR INSERT INTO MODULES \\(([^)]*)\\) VALUES \\('(\\w+)', (\\d+), (.*)\\) MATCHING "
+            "\\(PKGCODE, FORMNO\\);$"),
+        QRegularExpression::MultilineOption);
     QStringList out;
     const QString text = schemaScriptText(QLatin1String(script));
     for (const int formNo : formNos) {
@@ -45,8 +46,9 @@ QStringList missingModuleRows(const char *script, const char *package, const QLi
             if (x.captured(2) != QLatin1String(package) || x.captured(3).toInt() != formNo)
                 continue;
             found = true;
-            out << QStringLiteral("INSERT INTO MODULES (%1) SELECT '%2', %3, %4 FROM RDB$DATABASE WHERE NOT "
-                                  "EXISTS (SELECT 1 FROM MODULES WHERE PKGCODE = '%2' AND FORMNO = %3)")
+            out << QStringLiteral(
+                       "INSERT INTO MODULES (%1) SELECT '%2', %3, %4 FROM RDB$DATABASE WHERE NOT "
+                       "EXISTS (SELECT 1 FROM MODULES WHERE PKGCODE = '%2' AND FORMNO = %3)")
                        .arg(x.captured(1), x.captured(2), x.captured(3), x.captured(4));
         }
         if (!found)

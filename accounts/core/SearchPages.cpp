@@ -77,22 +77,23 @@ bool numberMayHold(const QString &term) {
 }  // namespace
 
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
-                             const TSearchPageSpec &spec) {
+                             const TSearchPageRequest &request) {
     TSearchQuery page;
     page.values = base.values;
     QList<std::pair<QString, bool>> searched;  // the compared text, a number's
     for (const TSearchColumn &c : columns) {
-        if (c.blob || !spec.findColumns.contains(c.name, Qt::CaseInsensitive))
+        if (c.blob || !request.findColumns.contains(c.name, Qt::CaseInsensitive))
             continue;
         searched.append({c.text ? QStringLiteral("UPPER(COALESCE(%1, ''))").arg(quoted(c.name))
                                 : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)),
                          c.number && !c.text});
     }
     QStringList where;
-    if (!spec.findText.isEmpty()) {
-        const QStringList terms = spec.extended ? FindTerms(spec.findText) : QStringList{spec.findText};
+    if (!request.findText.isEmpty()) {
+        const QStringList terms =
+            request.extended ? FindTerms(request.findText) : QStringList{request.findText};
         for (const QString &term : terms) {
-            const bool without = spec.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
+            const bool without = request.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
             const QString text = without ? term.mid(1) : term;
             const QString name = QStringLiteral("SRCH_T%1").arg(page.values.size());
             page.values.insert(name, likePattern(text));
@@ -105,14 +106,14 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             where << (without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
         }
     }
-    const bool sorted = !spec.sortField.isEmpty();
+    const bool sorted = !request.sortField.isEmpty();
     QString sql = QStringLiteral("SELECT Q.* FROM (") + (sorted ? withoutFinalOrder(base.text) : base.text) +
                   QStringLiteral("\n) Q");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (sorted)
-        sql += QStringLiteral(" ORDER BY ") + quoted(spec.sortField);
-    sql += QStringLiteral(" ROWS %1 TO %2").arg(spec.first + 1).arg(spec.first + spec.count);
+        sql += QStringLiteral(" ORDER BY ") + quoted(request.sortField);
+    sql += QStringLiteral(" ROWS %1 TO %2").arg(request.first + 1).arg(request.first + request.count);
     page.text = sql;
     return page;
 }

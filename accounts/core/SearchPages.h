@@ -14,26 +14,25 @@
 class DbConnection;
 
 struct TSearchColumn {
-    QString name;       // as the query names it
-    bool text = true;   // compared as it stands; other columns as their text
-    bool blob = false;  // a binary column: never searched
+    QString name;         // as the query names it
+    bool text = true;     // compared as it stands; other columns as their text
+    bool blob = false;    // a binary column: never searched
     bool number = false;  // a number: its text holds digits, a point, signs and an exponent only
 };
 
 // The columns of query as the server prepares it (no row is read); raises the query's error.
 QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query);
 
-struct TSearchPageSpec {
+struct TSearchPageRequest {
     QString findText;         // empty: every row
     QStringList findColumns;  // the columns the text is looked for in
     bool extended = false;
     QString sortField;  // empty: the query's own order
     int first = 0;      // rows passed over
     int count = 100;
-    bool operator==(const TSearchPageSpec &o) const = default;
+    bool operator==(const TSearchPageRequest &o) const = default;
 };
 
 // The query of one page of base over its columns.
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
-                             const TSearchPageSpec &spec);
-
+                             const TSearchPageRequest &request);

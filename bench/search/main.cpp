@@ -16,8 +16,8 @@
 #include "accounts/core/ui/SearchMulti.h"
 #include "bench/common/ScriptDatabase.h"
 #include "platform/data/DataSet.h"
-#include "platform/db/Database.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
@@ -96,8 +96,9 @@ int main(int argc, char **argv) {
                 loc.execute();
             }
         }
-        DbStatement party(tr, QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, ACTIVEACC) "
-                                             "VALUES (:C, :N, '1101', 1)"));
+        DbStatement party(tr,
+                          QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, ACTIVEACC) "
+                                         "VALUES (:C, :N, '1101', 1)"));
         for (int i = 0; i < parties; ++i) {
             party.setParam(QStringLiteral("C"), QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')));
             party.setParam(QStringLiteral("N"), QStringLiteral("Customer %1 of town %2").arg(i).arg(i % 211));
@@ -147,10 +148,10 @@ int main(int argc, char **argv) {
             typedRows = SearchMultiForm->cxgrdSearch->model()->rowCount();
         });
         FreeSearchMulti();
-        std::printf("%s: whole %.1f ms (%d rows), dialog first rows %.1f ms (%d rows), typed \"%s\" %.1f ms "
-                    "(%d rows), bare first rows %.1f ms (%d rows)\n",
-                    s.name, whole, wholeRows, first, shown, qPrintable(s.typed), typed, typedRows, bare,
-                    bareRows);
+        std::printf(
+            "%s: whole %.1f ms (%d rows), dialog first rows %.1f ms (%d rows), typed \"%s\" %.1f ms "
+            "(%d rows), bare first rows %.1f ms (%d rows)\n",
+            s.name, whole, wholeRows, first, shown, qPrintable(s.typed), typed, typedRows, bare, bareRows);
         if (std::strcmp(s.name, "products (view)") != 0)
             worst = std::max({worst, first, typed});
     }

@@ -12,10 +12,10 @@
 
 #include "IvCounter.h"
 #include "IvFamilies.h"
-#include "platform/data/LinesAsTyped.h"
 #include "IvLineMath.h"
 #include "IvScan.h"
 #include "accounts/core/SearchQuery.h"
+#include "platform/data/LinesAsTyped.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>

@@ -74,7 +74,8 @@ Totals documentTotals(const std::vector<Taxed> &lines, const std::vector<Taxed> 
         if (c.counted)
             sumCharges += c.amount;
         const double taxable =
-            at4(c.amount) - (rules.chargeTaxLessDiscount ? discountOfPercent(at4(c.amount), discPercent, 4) : 0);
+            at4(c.amount) -
+            (rules.chargeTaxLessDiscount ? discountOfPercent(at4(c.amount), discPercent, 4) : 0);
         tax += taxOf(taxable, c.taxPercent, taxInclusive);
     }
     Totals t;

@@ -49,7 +49,8 @@ public:
     static QString PosSaleFindSql();
 
     // ==== The sale of an entry (I_InvPosSale.cpp) ==========================================================
-    // What the cashier is told when the till has no pay type to take a sale with, naming where to set them up.
+    // What the cashier is told when the till has no pay type to take a sale with, naming where to set them
+    // up.
     static const QString kNoPayTypes;
     bool HasPayTypes();
     // The payment rows of the entry in view as they are typed, summed in the document's currency.

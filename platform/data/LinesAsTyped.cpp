@@ -13,11 +13,13 @@ void readRowsAsTyped(DataSet &ds, const std::function<void()> &read) {
         read();  // the fields show the row being inserted
 }
 
-FollowLines::FollowLines(DataSource &lines, DataSet &header, std::function<void()> totals, QStringList fields) {
+FollowLines::FollowLines(DataSource &lines, DataSet &header, std::function<void()> totals,
+                         QStringList fields) {
     Follow(lines, header, std::move(totals), std::move(fields));
 }
 
-void FollowLines::Follow(DataSource &lines, DataSet &header, std::function<void()> totals, QStringList fields) {
+void FollowLines::Follow(DataSource &lines, DataSet &header, std::function<void()> totals,
+                         QStringList fields) {
     header_ = &header;
     totals_ = std::move(totals);
     fields_ = std::move(fields);

@@ -55,15 +55,15 @@ int LookupEntryOf(const QList<QStringList> &entries, const QString &typed) {
     const auto only = [&](auto meets) {
         int found = kNoEntry;
         for (int i = 0; i < entries.size(); ++i)
-            if (std::any_of(entries[i].begin(), entries[i].end(), [&](const QString &e) { return meets(e.trimmed()); })) {
+            if (std::any_of(entries[i].begin(), entries[i].end(),
+                            [&](const QString &e) { return meets(e.trimmed()); })) {
                 if (found != kNoEntry)
                     return kManyEntries;
                 found = i;
             }
         return found;
     };
-    for (const auto &meets :
-         std::initializer_list<std::function<bool(const QString &)>>{
+    for (const auto &meets : std::initializer_list<std::function<bool(const QString &)>>{
              [&](const QString &e) { return e.compare(t, Qt::CaseInsensitive) == 0; },
              [&](const QString &e) { return e.startsWith(t, Qt::CaseInsensitive); },
              [&](const QString &e) { return e.contains(t, Qt::CaseInsensitive); }})
@@ -75,7 +75,8 @@ int LookupEntryOf(const QList<QStringList> &entries, const QString &typed) {
 QString LookupRefusal(int entry, const QString &typed, const QString &what) {
     const QString t = typed.trimmed();
     if (entry == kManyEntries)
-        return QStringLiteral("'%1' names more than one %2: type the whole code or pick it from the list (F4).")
+        return QStringLiteral(
+                   "'%1' names more than one %2: type the whole code or pick it from the list (F4).")
             .arg(t, what);
     return QStringLiteral("'%1' is not a %2: type a code of the list or pick one from it (F4).").arg(t, what);
 }
@@ -392,7 +393,7 @@ namespace {
 // leaves open are base's; a year is typed in two digits (20xx) or four.
 struct DateText {
     enum State { Done, Unfinished, NoDate } state = NoDate;
-    QDate date;  // when Done
+    QDate date;    // when Done
     int part = 0;  // the section typing goes on in
 };
 
@@ -513,7 +514,8 @@ public:
             edit->setCurrentSectionIndex(0);
             edit->setSelectedSection(edit->sectionAt(0));
         }
-        const bool dayMonthYear = edit->sectionCount() == 3 && edit->sectionAt(0) == QDateTimeEdit::DaySection &&
+        const bool dayMonthYear = edit->sectionCount() == 3 &&
+                                  edit->sectionAt(0) == QDateTimeEdit::DaySection &&
                                   edit->sectionAt(1) == QDateTimeEdit::MonthSection &&
                                   edit->sectionAt(2) == QDateTimeEdit::YearSection;
         if (!dayMonthYear)
@@ -582,7 +584,8 @@ private:
         edit->setProperty(kTyped, QVariant());
         edit->setCurrentSectionIndex(0);
         edit->setSelectedSection(edit->sectionAt(0));
-        reportUiError(QStringLiteral("'%1' is not a date: type the day, month and year, as 15/03/2026.").arg(text));
+        reportUiError(
+            QStringLiteral("'%1' is not a date: type the day, month and year, as 15/03/2026.").arg(text));
     }
 
     static constexpr const char *kEnteredBackwards = "molvoDateEnteredBackwards";
@@ -972,7 +975,8 @@ void DBLookupCombo::applyFilter(const QString &text) {
     // named, none is marked. The typed text stays as it was typed.
     const int named = LookupEntryOf(rows_, text);
     const int shown = named >= 0 ? findData(named) : -1;
-    view()->setCurrentIndex(shown >= 0 ? model()->index(shown, modelColumn(), rootModelIndex()) : QModelIndex());
+    view()->setCurrentIndex(shown >= 0 ? model()->index(shown, modelColumn(), rootModelIndex())
+                                       : QModelIndex());
     lineEdit()->setText(typed);
     lineEdit()->setCursorPosition(cursor);
 }
@@ -1036,7 +1040,8 @@ void DBLookupCombo::keyPressEvent(QKeyEvent *event) {
 void DBLookupCombo::focusInEvent(QFocusEvent *event) {
     QComboBox::focusInEvent(event);
     // Coming back from its own rows or from another window, the text being typed stays as it is.
-    if (readOnly_ || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (readOnly_ || event->reason() == Qt::PopupFocusReason ||
+        event->reason() == Qt::ActiveWindowFocusReason)
         return;
     lineEdit()->selectAll();
     // a click places the cursor after the focus came: selected once the click is over
@@ -1062,7 +1067,8 @@ void DBLookupCombo::focusOutEvent(QFocusEvent *event) {
         for (int i = 0; i < keys_.size() && currentRow < 0; ++i)
             if (!current.isEmpty() && keys_[i].toString() == current)
                 currentRow = i;
-        const bool asShown = currentRow >= 0 && !rows_[currentRow].isEmpty() && rows_[currentRow].first() == typed;
+        const bool asShown =
+            currentRow >= 0 && !rows_[currentRow].isEmpty() && rows_[currentRow].first() == typed;
         const int named = asShown ? currentRow : LookupEntryOf(rows_, typed);
         if (named >= 0 && named != currentRow && userChanging()) {
             setCurrentIndex(findData(named));

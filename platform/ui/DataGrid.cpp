@@ -9,16 +9,16 @@
 #include "platform/office/Xlsx.h"
 #include "platform/sys/IniFile.h"
 
-#include <QApplication>
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QFormLayout>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -379,7 +379,8 @@ public:
                 int i = cb->findText(typed, Qt::MatchExactly);
                 if (i < 0 && !typed.trimmed().isEmpty()) {
                     QList<QStringList> entries;
-                    for (int n = 0; n < cb->count(); ++n) entries << cb->itemData(n, kEntryTextsRole).toStringList();
+                    for (int n = 0; n < cb->count(); ++n)
+                        entries << cb->itemData(n, kEntryTextsRole).toStringList();
                     i = LookupEntryOf(entries, typed);
                     if (i < 0 && refusal) {
                         Field *f = grid_.fieldOf(*c);
@@ -869,7 +870,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     QHeaderView *h = view_->horizontalHeader();
     view_->viewport()->installEventFilter(this);
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
-        if (const GridColumn *c = model_->columnAt(logical); c && !sizingColumns_ && oldSize > 0 && newSize > 0)
+        if (const GridColumn *c = model_->columnAt(logical);
+            c && !sizingColumns_ && oldSize > 0 && newSize > 0)
             userSized_.insert(c->fieldName);
         updateFooter();
         updateBands();
@@ -1189,7 +1191,8 @@ void DataGrid::sizeColumns() {
     const int spare = view_->viewport()->width() - used;
     if (spare > 0 && !names.isEmpty())
         for (int n = 0; n < names.size(); ++n)
-            widths[size_t(names[n])].second += spare / int(names.size()) + (n == 0 ? spare % int(names.size()) : 0);
+            widths[size_t(names[n])].second +=
+                spare / int(names.size()) + (n == 0 ? spare % int(names.size()) : 0);
     const bool was = std::exchange(sizingColumns_, true);
     for (const auto &[logical, w] : widths)
         if (h->sectionSize(logical) != w)
@@ -2419,10 +2422,13 @@ namespace {
 // The caption the screen gives an editor: its form row's label or a label that is its buddy, else the
 // field's own label.
 QString captionOf(QWidget *editor, const Field *f) {
-    const auto clean = [](QString t) { return t.remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed(); };
+    const auto clean = [](QString t) {
+        return t.remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    };
     if (QWidget *parent = editor->parentWidget()) {
         for (auto *form : parent->findChildren<QFormLayout *>())
-            if (auto *label = qobject_cast<QLabel *>(form->labelForField(editor)); label && !label->text().isEmpty())
+            if (auto *label = qobject_cast<QLabel *>(form->labelForField(editor));
+                label && !label->text().isEmpty())
                 return clean(label->text());
         for (auto *label : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
             if (label->buddy() == editor && !label->text().isEmpty())

@@ -341,7 +341,7 @@ private:
     bool syncing_ = false;
     bool autoWidth_ = false;
     bool sizingColumns_ = false;
-    QSet<QString> userSized_;  // the columns the user or a saved layout gave a width
+    QSet<QString> userSized_;     // the columns the user or a saved layout gave a width
     int keptColumn_ = -1;         // the cursor's column before the rows were built again
     bool insertDropped_ = false;  // the last event took away the new line alone
 
@@ -364,9 +364,9 @@ private:
     QString refusalText_;
 };
 
-// The field that has the keyboard (a bound editor or a grid cell being typed) writes what it holds, as leaving
-// it would; false when the field refused it (said, naming the field). Every button pressed by its key or
-// without taking the focus, and every shortcut, comes after it.
+// The field that has the keyboard (a bound editor or a grid cell being typed) writes what it holds, as
+// leaving it would; false when the field refused it (said, naming the field). Every button pressed by its key
+// or without taking the focus, and every shortcut, comes after it.
 bool CommitFieldBeingTyped();
 
 // Write failure of a text, HTML or XML export.

@@ -45,5 +45,4 @@ protected:
     void FirstShow() override;
     void closeEvent(QCloseEvent *event) override;
     void bindClick(QPushButton *button, std::function<void()> handler);
-
 };

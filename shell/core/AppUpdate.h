@@ -7,7 +7,8 @@
 // The update server's address is the setting UPDATE_URL (a folder address); under it lies one
 // update-information file per edition. Everything is fetched over https only, the server's certificate
 // checked against the trusted authorities (a redirect may only lead to another https address): an http
-// address is refused with the reason, so the checksum the information gives is as trusted as the server. The information file is an INI text of our own:
+// address is refused with the reason, so the checksum the information gives is as trusted as the server. The
+// information file is an INI text of our own:
 //   [Update]
 //   Version=7.0.4.0           the version offered
 //   File=MolvoI               the file to download, relative to the information file (or an address)

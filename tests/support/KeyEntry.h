@@ -108,7 +108,8 @@ public:
     Typist &type(const QString &text) {
         for (const QChar ch : text) {
             const char latin = ch.toLatin1();
-            const Qt::Key key = latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
+            const Qt::Key key =
+                latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
             steps_.push_back({key, QString(ch), ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, {}});
         }
         return *this;
@@ -169,7 +170,8 @@ private:
         if (!home_ && to && !to->isModal() && !(to->windowFlags() & Qt::Popup))
             home_ = to;
         if (to && to->windowHandle())
-            QTest::sendKeyEvent(QTest::Click, to->windowHandle(), Qt::Key(step.key), step.text, step.modifiers);
+            QTest::sendKeyEvent(QTest::Click, to->windowHandle(), Qt::Key(step.key), step.text,
+                                step.modifiers);
     }
     std::vector<Step> steps_;
     size_t next_ = 0;

@@ -237,10 +237,9 @@ void TAcBaseTransForm::buildLinesPage(QVBoxLayout *main) {
     cxpgTrans->addTab(cxtbsAcEntry, QStringLiteral("Entry"));
     // The column captions, four lines, the scroll bar and the sums.
     QTableView *view = cxgrdAcEntry->view();
-    cxgrdAcEntry->setMinimumHeight(view->horizontalHeader()->sizeHint().height() +
-                                   4 * view->verticalHeader()->defaultSectionSize() +
-                                   view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth() +
-                                   kGridFooterHeight);
+    cxgrdAcEntry->setMinimumHeight(
+        view->horizontalHeader()->sizeHint().height() + 4 * view->verticalHeader()->defaultSectionSize() +
+        view->horizontalScrollBar()->sizeHint().height() + 2 * view->frameWidth() + kGridFooterHeight);
     main->addWidget(cxpgTrans, 1);
 }
 

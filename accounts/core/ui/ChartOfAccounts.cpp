@@ -1041,6 +1041,7 @@ void TChartOfAccountsForm::btnBudgetApplyClick() {
     if (!ok && !DBCalcEdit::evaluate(edtYearlyBudget->text(), yearly))
         yearly = 0;
     SpreadYearlyBudget(fdqBudget, text(fdqAcMaster, "AC_CODE"), level1Value("DR_CR"),
-                       Currency::fromDouble(yearly), dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode()));
+                       Currency::fromDouble(yearly),
+                       dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode()));
     edtYearlyBudget->setText(QStringLiteral("0"));
 }

@@ -50,14 +50,14 @@ bool TSearchPager::Open(const QString &sortField, DataSet &result) {
     for (const TSearchColumn &c : columns_)
         if (c.name.compare(sortField, Qt::CaseInsensitive) == 0)
             sortField_ = c.name;
-    TSearchPageSpec spec;
-    spec.sortField = sortField_;
-    spec.count = PageRows;
+    TSearchPageRequest request;
+    request.sortField = sortField_;
+    request.count = PageRows;
     Provider::FetchResult page;
     try {
         sql_ = std::make_unique<SqlQuery>(*connection_);
         provider_ = std::make_unique<Provider>(sql_.get());
-        SearchPageQuery(query_, columns_, spec).applyTo(*sql_);
+        SearchPageQuery(query_, columns_, request).applyTo(*sql_);
         page = provider_->Fetch(Params(), false);
     } catch (const DbError &) {
         return false;  // a query that cannot stand inside another (unnamed or repeated columns)
@@ -76,22 +76,23 @@ bool TSearchPager::Open(const QString &sortField, DataSet &result) {
     }
     result.SetReadOnly(true);
     result_ = &result;
-    spec_ = spec;
+    request_ = request;
     complete_ = int(page.rows.size()) < PageRows;
     paged_ = !complete_;
     return true;
 }
 
-TSearchPageSpec TSearchPager::currentSpec() const {
-    TSearchPageSpec spec;
-    spec.sortField = sortField_;
-    spec.count = PageRows;
+TSearchPageRequest TSearchPager::currentRequest() const {
+    TSearchPageRequest request;
+    request.sortField = sortField_;
+    request.count = PageRows;
     if (grid_.findFiltering() && !grid_.findText().isEmpty()) {
-        spec.findText = grid_.findText();
-        spec.extended = grid_.findExtendedSyntax();
-        spec.findColumns = grid_.findColumns().isEmpty() ? grid_.visibleFieldsInOrder() : grid_.findColumns();
+        request.findText = grid_.findText();
+        request.extended = grid_.findExtendedSyntax();
+        request.findColumns =
+            grid_.findColumns().isEmpty() ? grid_.visibleFieldsInOrder() : grid_.findColumns();
     }
-    return spec;
+    return request;
 }
 
 void TSearchPager::SetSortField(const QString &field) {
@@ -101,19 +102,19 @@ void TSearchPager::SetSortField(const QString &field) {
     for (const TSearchColumn &c : columns_)
         if (c.name.compare(field, Qt::CaseInsensitive) == 0)
             sortField_ = c.name;
-    read(currentSpec(), false);
+    read(currentRequest(), false);
 }
 
 void TSearchPager::Requery() {
     if (!paged_ || reading_)
         return;
-    const TSearchPageSpec spec = currentSpec();
+    const TSearchPageRequest request = currentRequest();
     // the same rows: the same order and text (the text's columns and syntax only count with a text)
-    const bool same = spec.sortField == spec_.sortField && spec.findText == spec_.findText &&
-                      (spec.findText.isEmpty() ||
-                       (spec.findColumns == spec_.findColumns && spec.extended == spec_.extended));
+    const bool same = request.sortField == request_.sortField && request.findText == request_.findText &&
+                      (request.findText.isEmpty() || (request.findColumns == request_.findColumns &&
+                                                      request.extended == request_.extended));
     if (!same)
-        read(spec, false);
+        read(request, false);
     if (grid_.findFiltering() || grid_.findText().isEmpty() || !result_)
         return;
     // The box only moves: the pages are read until the first row that holds the text (or the last row).
@@ -135,15 +136,15 @@ void TSearchPager::Requery() {
 void TSearchPager::FetchMore() {
     if (!paged_ || complete_ || reading_ || !result_)
         return;
-    TSearchPageSpec spec = spec_;
-    spec.first = spec_.first + spec_.count;
-    read(spec, true);
+    TSearchPageRequest request = request_;
+    request.first = request_.first + request_.count;
+    read(request, true);
 }
 
 void TSearchPager::Reload() {
     if (!result_ || reading_)
         return;
-    TSearchPageSpec first;
+    TSearchPageRequest first;
     first.sortField = sortField_;
     first.count = PageRows;
     read(first, false);
@@ -152,17 +153,18 @@ void TSearchPager::Reload() {
 
 void TSearchPager::onScrolled() {
     const QScrollBar *bar = grid_.view()->verticalScrollBar();
-    if (paged_ && !complete_ && grid_.view()->isVisible() && bar->value() >= bar->maximum() - bar->pageStep() / 2)
+    if (paged_ && !complete_ && grid_.view()->isVisible() &&
+        bar->value() >= bar->maximum() - bar->pageStep() / 2)
         FetchMore();
 }
 
 // One page into the result: appended behind the rows read, or in their place (the ticked rows of a grid
 // with a key field stay, so that a tick survives a new text).
-void TSearchPager::read(const TSearchPageSpec &spec, bool append) {
+void TSearchPager::read(const TSearchPageRequest &request, bool append) {
     if (!result_ || !result_->Active())
         return;
     dsutil::Suspended busy(reading_);
-    SearchPageQuery(query_, columns_, spec).applyTo(*sql_);
+    SearchPageQuery(query_, columns_, request).applyTo(*sql_);
     const Provider::FetchResult page = provider_->Fetch(Params(), false);
     DataSet &ds = *result_;
     const QString keyName = grid_.keyFieldName();
@@ -198,8 +200,8 @@ void TSearchPager::read(const TSearchPageSpec &spec, bool append) {
         if (ds.RecordCount() > 0)
             ds.SetRecNo(std::clamp(at, 1, ds.RecordCount()));
     }
-    spec_ = spec;
-    complete_ = int(page.rows.size()) < spec.count;
-    if (spec.findText.isEmpty() && spec.first == 0)
+    request_ = request;
+    complete_ = int(page.rows.size()) < request.count;
+    if (request.findText.isEmpty() && request.first == 0)
         paged_ = !complete_;
 }

@@ -46,8 +46,8 @@ public:
     void Reload();
 
 private:
-    TSearchPageSpec currentSpec() const;
-    void read(const TSearchPageSpec &spec, bool append);
+    TSearchPageRequest currentRequest() const;
+    void read(const TSearchPageRequest &request, bool append);
     void onScrolled();
 
     DataGrid &grid_;
@@ -57,7 +57,7 @@ private:
     std::unique_ptr<SqlQuery> sql_;
     std::unique_ptr<Provider> provider_;
     DataSet *result_ = nullptr;
-    TSearchPageSpec spec_;
+    TSearchPageRequest request_;
     QString sortField_;
     bool paged_ = false;
     bool complete_ = true;

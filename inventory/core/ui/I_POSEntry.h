@@ -115,8 +115,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool prepared_ = false;  // the show found the sales discount account
-    bool closed_ = false;    // counted out of the invoice group
+    bool prepared_ = false;           // the show found the sales discount account
+    bool closed_ = false;             // counted out of the invoice group
     std::optional<double> tendered_;  // the cash tendered for the sale in view
     std::optional<TIvEditStart> editStart_;
 };

@@ -454,9 +454,11 @@ QString ReportPreview::prepareMail() {
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         name += QStringLiteral(".pdf");
     // Not the shared temporary folder: a folder made for this copy, readable by the user alone.
-    mailFolder_ = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("molvo-mail-XXXXXX")));
+    mailFolder_ =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("molvo-mail-XXXXXX")));
     if (!mailFolder_->isValid())
-        throw ReportError(QStringLiteral("The mail copy of the report cannot be written: %1").arg(mailFolder_->errorString()));
+        throw ReportError(QStringLiteral("The mail copy of the report cannot be written: %1")
+                              .arg(mailFolder_->errorString()));
     QFile::setPermissions(mailFolder_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = mailFolder_->filePath(name);
     exportTo(QStringLiteral("PDF"), path);

@@ -128,9 +128,9 @@ struct StatementRow {
 struct StatementParty {
     QString AC_CODE, PREFIX, AC_NAME, CONTACT_PERSON, ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, TELEPHONE2,
         FACSIMILE, EMAIL, SALESMAN_NAME;
-    Currency amount;  // closing balance of the statement, signed
+    Currency amount;              // closing balance of the statement, signed
     double amountInCurrency = 0;  // the same in the chosen currency of the multi-currency layout
-    Currency ag[5];   // ageing of the open amounts on the statement's date
+    Currency ag[5];               // ageing of the open amounts on the statement's date
 };
 
 struct StatementResult {

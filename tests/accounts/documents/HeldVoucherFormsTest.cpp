@@ -21,8 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -261,7 +261,8 @@ TEST_F(HeldVoucherFormsTest, AnAccountTypedIntoAnEmptyCellGoesThroughTheSearchAn
     ASSERT_EQ(focusedField(g), QLatin1String("grid:AC_CODE"));
     QString searchText, afterSearch;
     Typist keys;
-    keys.type(QStringLiteral("5")).then([&] {
+    keys.type(QStringLiteral("5"))
+        .then([&] {
             if (auto *d = qobject_cast<TSearchExForm *>(QApplication::activeModalWidget()))
                 searchText = d->cxgrdSearch->findEdit()->text();
         })

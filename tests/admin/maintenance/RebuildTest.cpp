@@ -227,7 +227,8 @@ class StockRebuildTest : public StockTest {};
 // line costs and prices, the jobs' material cost, the adjustments' line costs.
 const QString kCostedDocuments = QStringLiteral(
     "SELECT 'I', M.INVKEY, CAST(M.AMOUNT AS NUMERIC(18, 4)), D.SLKEY, CAST(D.COST AS NUMERIC(18, 4)), "
-    "CAST(D.PRICE AS NUMERIC(18, 4)) FROM I_INVMAS M JOIN I_INVDET D ON D.INVKEY = M.INVKEY WHERE M.TRAN_CODE "
+    "CAST(D.PRICE AS NUMERIC(18, 4)) FROM I_INVMAS M JOIN I_INVDET D ON D.INVKEY = M.INVKEY WHERE "
+    "M.TRAN_CODE "
     "IN (20, 24) UNION ALL SELECT 'J', INVKEY, CAST(MATERIAL_COST AS NUMERIC(18, 4)), 0, 0, 0 FROM JOB_DEPT "
     "UNION ALL SELECT 'A', ADJKEY, 0, SLKEY, CAST(COST AS NUMERIC(18, 4)), 0 FROM I_ADJDET ORDER BY 1, 2, 4");
 
@@ -241,15 +242,15 @@ TEST_F(StockRebuildTest, DocumentsOutAtCostFollowTheirCost) {
         post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 10, .price = 9}}});
     const int issue =
         post({.code = 20, .date = QDate(2026, 2, 3), .lines = {{.prod = a, .qty = 2, .price = 7}}});
-    const int job = post({.code = 24, .date = QDate(2026, 2, 4), .lines = {{.prod = a, .qty = 3, .price = 7}}});
-    exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS, INVKEY, MATERIAL_COST) VALUES ('D1', "
-                        "'J-1', 'O', :K, 21)"),
-         {{"K", job}});
+    const int job =
+        post({.code = 24, .date = QDate(2026, 2, 4), .lines = {{.prod = a, .qty = 3, .price = 7}}});
+    exec(
+        QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS, INVKEY, MATERIAL_COST) VALUES ('D1', "
+                       "'J-1', 'O', :K, 21)"),
+        {{"K", job}});
     const int adj = post({.code = 41, .date = QDate(2026, 2, 5), .lines = {{.prod = a, .qty = -1}}});
     const auto expectCost = [&](double cost) {
-        const auto at = [&](const char *sql, int key) {
-            return num(QLatin1String(sql), {{"K", key}});
-        };
+        const auto at = [&](const char *sql, int key) { return num(QLatin1String(sql), {{"K", key}}); };
         EXPECT_NEAR(at("SELECT COST FROM I_INVDET WHERE INVKEY = :K", issue), cost, 1e-9);
         EXPECT_NEAR(at("SELECT PRICE FROM I_INVDET WHERE INVKEY = :K", job), cost, 1e-9);
         EXPECT_NEAR(at("SELECT AMOUNT FROM I_INVMAS WHERE INVKEY = :K", issue), 2 * cost, 1e-9);

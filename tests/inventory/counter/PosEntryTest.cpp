@@ -384,7 +384,8 @@ TEST_F(PosEntryTest, TheCashierIsToldWhatStopsASale) {
     EXPECT_EQ(answers.texts(), QStringList{TIvPosDocs::kNoPayTypes});
     EXPECT_FALSE(I_DataModule->SalesDocs().cdsInvMas.IsEditing());
     answers.clear();
-    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
+    exec(
+        QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
     key(Qt::Key_Space);
     ASSERT_TRUE(I_DataModule->SalesDocs().cdsInvMas.IsEditing())
         << answers.texts().join(QLatin1Char('|')).toStdString();

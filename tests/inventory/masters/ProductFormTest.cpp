@@ -5,10 +5,10 @@
 
 #include "inventory/core/ui/I_Product.h"
 #include "platform/db/Database.h"
-#include "shell/core/DataHelpers.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/TreeList.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/TreeList.h"
+#include "shell/core/DataHelpers.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QLineEdit>
@@ -225,8 +225,8 @@ TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
 }
 
 // The storage locations typed into their grid: a location name that matches no location is refused and
-// Escape leaves the line's location as it was; the opening stock cell takes a number and no letters, and Escape closes a
-// cell's editor leaving the cell as it was.
+// Escape leaves the line's location as it was; the opening stock cell takes a number and no letters, and
+// Escape closes a cell's editor leaving the cell as it was.
 TEST_F(ProductFormTest, StorageLocationCellsByKeys) {
     auto *form = open<TI_ProductForm>();
     form->activateWindow();
@@ -362,7 +362,8 @@ TEST_F(ProductFormTest, TheCategoryTypedByItsNameOrPickedShowsTheName) {
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
     typeCategory("Nuts");
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown.first().startsWith("'Nuts' is not a category")) << boxes.shown.first().toStdString();
+    EXPECT_TRUE(boxes.shown.first().startsWith("'Nuts' is not a category"))
+        << boxes.shown.first().toStdString();
     EXPECT_EQ(f(p(), "CATKEY").AsInteger(), 11);
     form->tcbCategory->setFocus();
     form->tcbCategory->showTree();

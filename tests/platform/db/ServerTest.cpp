@@ -26,7 +26,8 @@ QStringList listeners(int port) {
 TEST(ServerTest, ListensOnLoopbackOnly) {
     LoopbackServer server;
     ASSERT_TRUE(server.running());
-    const QString loopback = QStringLiteral("0100007F:%1").arg(server.port(), 4, 16, QLatin1Char('0')).toUpper();
+    const QString loopback =
+        QStringLiteral("0100007F:%1").arg(server.port(), 4, 16, QLatin1Char('0')).toUpper();
     EXPECT_EQ(listeners(server.port()), QStringList{loopback});
     server.stop();
     server.start();

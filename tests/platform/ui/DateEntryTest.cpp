@@ -207,10 +207,14 @@ TEST_F(DateForm, ADateTypedAsOneTextIsThatDateOrRefused) {
         QDate expected;
         const char *refused;  // the text the message names; null: none
     } cases[] = {
-        {"15/3/2026", QDate(2026, 3, 15), nullptr}, {"5.3.26", QDate(2026, 3, 5), nullptr},
-        {"1532026", QDate(2026, 3, 15), nullptr},   {"7", QDate(2025, 1, 7), nullptr},
-        {"28-2", QDate(2025, 2, 28), nullptr},      {"March 2026", before, "M"},
-        {"12/2026", before, "12/20"},               {"31/4/2026", before, "31/4/20"},
+        {"15/3/2026", QDate(2026, 3, 15), nullptr},
+        {"5.3.26", QDate(2026, 3, 5), nullptr},
+        {"1532026", QDate(2026, 3, 15), nullptr},
+        {"7", QDate(2025, 1, 7), nullptr},
+        {"28-2", QDate(2025, 2, 28), nullptr},
+        {"March 2026", before, "M"},
+        {"12/2026", before, "12/20"},
+        {"31/4/2026", before, "31/4/20"},
         {"15/3/202", before, "15/3/202"},
     };
     for (const auto &c : cases) {

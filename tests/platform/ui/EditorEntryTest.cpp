@@ -195,7 +195,8 @@ TEST(EditorEntry, ACodeTypedIntoALookupReplacesTheShownOne) {
         w.next->setFocus();
         QApplication::processEvents();
         if (byClick)
-            QTest::mouseClick(currency->lineEdit(), Qt::LeftButton, {}, currency->lineEdit()->rect().center());
+            QTest::mouseClick(currency->lineEdit(), Qt::LeftButton, {},
+                              currency->lineEdit()->rect().center());
         else
             QTest::keyClick(w.next, Qt::Key_Tab, Qt::ShiftModifier);
         QApplication::processEvents();

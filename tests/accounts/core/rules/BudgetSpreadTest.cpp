@@ -13,7 +13,7 @@ TEST(BudgetSharesTest, EqualSharesRoundedOnceToFourDecimals) {
         {Currency(1000), 12, Currency::fromScaled(833333)},  // 83.3333, the remainder not spread
         {Currency(1200), 12, Currency(100)},
         {Currency::fromScaled(20001), 4, Currency::fromScaled(5000)},  // 0.500025 -> 0.5000
-        {Currency(1000), 13, Currency::fromScaled(769231)},             // a thirteenth period
+        {Currency(1000), 13, Currency::fromScaled(769231)},            // a thirteenth period
         {Currency(0), 12, Currency(0)},
         {Currency(-500), 12, Currency(0)},
     };

@@ -379,8 +379,9 @@ TEST_F(MaintenanceScreensTest, AFailedStockRebuildStepEndsTheRunAndSaysItDidNotF
     ScopedMessageAnswerer answers({mrOk});
     form.btnRecalc->click();
     DbFaults::clear();
-    EXPECT_EQ(answers.texts(),
-              QStringList{QStringLiteral("The rebuild did not finish.\nUpdating Assembly Cost failed: no space")});
+    EXPECT_EQ(
+        answers.texts(),
+        QStringList{QStringLiteral("The rebuild did not finish.\nUpdating Assembly Cost failed: no space")});
     EXPECT_TRUE(form.btnRecalc->isEnabled());
 }
 

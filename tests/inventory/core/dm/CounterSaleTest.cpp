@@ -140,9 +140,10 @@ TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
         EXPECT_DOUBLE_EQ(voucherLines(7, no, CashCustomer), 37.5 - card);
         EXPECT_DOUBLE_EQ(voucherLines(7, no, Card), card);
         // What was paid is the bill the books take, whatever was handed over.
-        EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
-                             {{QStringLiteral("N"), no}}),
-                         37.5);
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT PAIDAMOUNT FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                {{QStringLiteral("N"), no}}),
+            37.5);
         exec(QStringLiteral("DELETE FROM I_INVPOS"));
         setStatus(7, f(h(), "INVKEY").AsInteger(), QStringLiteral("C"));
     }

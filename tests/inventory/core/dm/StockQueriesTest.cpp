@@ -165,13 +165,13 @@ TEST_F(StockQueriesTest, ProductSearchReadsTheViewsRows) {
                   "CODE,DESCRIPTION,CATEGORY,STOCK,MANUFACTURER,PACKING,BRAND,BARCODE,PRODKEY");
         for (const QString &typed : {QString(), QStringLiteral("grade"), QStringLiteral("7"),
                                      QStringLiteral("maker"), QStringLiteral("0")}) {
-            TSearchPageSpec spec;
-            spec.findText = typed;
-            spec.findColumns = names;
-            spec.sortField = QStringLiteral("PRODKEY");
-            const QStringList got = rows(SearchPageQuery(search, columns, spec));
+            TSearchPageRequest request;
+            request.findText = typed;
+            request.findColumns = names;
+            request.sortField = QStringLiteral("PRODKEY");
+            const QStringList got = rows(SearchPageQuery(search, columns, request));
             EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(),
-                      rows(SearchPageQuery(view, SearchColumns(db, view), spec))
+                      rows(SearchPageQuery(view, SearchColumns(db, view), request))
                           .join(QLatin1Char('\n'))
                           .toStdString())
                 << qPrintable(typed) << " in stock only: " << inStock;

@@ -186,7 +186,8 @@ struct LookupEntry : ::testing::Test {
                                          std::pair{"VAT5", "Reduced rate"}, std::pair{"ZERO", "Zero rated"}})
             taxes.AppendRecord({code, name});
         taxes.MergeChangeLog();
-        ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10), MakeFieldDef("TAX", FieldType::String, 10),
+        ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10),
+                          MakeFieldDef("TAX", FieldType::String, 10),
                           MakeFieldDef("PRICE", FieldType::Float)};
         ds.CreateDataSet();
         ds.AppendRecord({"A", "ZERO", 1.0});
@@ -225,9 +226,12 @@ TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
         const char *tax;
         const char *message;  // the start of the refusal; empty: none
     } cases[] = {
-        {"VAT", false, "VAT", ""},       {"vat", false, "VAT", ""},
-        {"export", false, "EVAT", ""},   {"reduced", false, "VAT5", ""},
-        {"t", true, "EVAT", ""},         {"t", false, "ZERO", "'t' names more than one Tax"},
+        {"VAT", false, "VAT", ""},
+        {"vat", false, "VAT", ""},
+        {"export", false, "EVAT", ""},
+        {"reduced", false, "VAT5", ""},
+        {"t", true, "EVAT", ""},
+        {"t", false, "ZERO", "'t' names more than one Tax"},
         {"J001", false, "ZERO", "'J001' is not a Tax"},
     };
     for (const auto &c : cases) {
@@ -238,7 +242,8 @@ TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
         ds.FieldByName(QStringLiteral("TAX")).SetAsString(QStringLiteral("ZERO"));
         ds.Post();
         grid->view()->setFocus();
-        grid->view()->setCurrentIndex(grid->model()->index(0, grid->model()->columnOfField(QStringLiteral("TAX"))));
+        grid->view()->setCurrentIndex(
+            grid->model()->index(0, grid->model()->columnOfField(QStringLiteral("TAX"))));
         Typist keys;
         keys.type(QLatin1String(c.typed));
         if (c.down)
@@ -248,7 +253,8 @@ TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
         EXPECT_EQ(ds.FieldByName(QStringLiteral("TAX")).AsString(), QLatin1String(c.tax));
         if (*c.message) {
             ASSERT_EQ(boxes.shown.size(), 1);
-            EXPECT_TRUE(boxes.shown.first().startsWith(QLatin1String(c.message))) << boxes.shown.first().toStdString();
+            EXPECT_TRUE(boxes.shown.first().startsWith(QLatin1String(c.message)))
+                << boxes.shown.first().toStdString();
             EXPECT_EQ(focusedField(grid), QLatin1String("grid:TAX"));
             press(Qt::Key_Escape);
         } else {
@@ -265,7 +271,8 @@ TEST_F(LookupEntry, OneEnterTakesTheEntryTheTextNamesOrRefusesIt) {
 // on a line shows in its opened editor and is saved as it stands.
 TEST(GridAmount, SaveByItsKeyTakesTheAmountBeingTyped) {
     DataSet ds{QStringLiteral("cdsAmounts")};
-    ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10), MakeFieldDef("AMOUNT", FieldType::Currency)};
+    ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10),
+                      MakeFieldDef("AMOUNT", FieldType::Currency)};
     ds.CreateDataSet();
     ds.AppendRecord({QStringLiteral("POSTAGE"), QVariant()});
     ds.AppendRecord({QStringLiteral("RENT"), QVariant::fromValue(Currency::fromDouble(12.5))});
