@@ -1450,7 +1450,7 @@ CREATE TABLE USERS (
     DEPTCODE                 VARCHAR(10),
     SIGNATURE                BLOB SUB_TYPE 0,
     BRANCH_CODE              VARCHAR(10),
-    MAILSERVER_PORT          SMALLINT,
+    MAILSERVER_PORT          INTEGER,
     USE_MAILCLIENT           VARCHAR(1),
     USE_DROPBOX              VARCHAR(1),
     USE_GOOGLEDRIVE          VARCHAR(1),

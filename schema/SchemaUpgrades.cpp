@@ -220,6 +220,9 @@ QList<Change> laterChanges() {
         // A sale whose cost a re-averaging moved (a purchase before it edited) takes the new cost on its
         // lines and its cost-of-sales lines, as the cost-of-sales update posts them; its other lines stay.
         {"10170", "IV", {"PROC_IV_RECOSTSALE", "PROC_UPDATE_SALES", "PROC_UPDATE_COS", "PROC_IV_RECOST"}, {}},
+        // A user's mail server port holds any port up to 65535 (it was a small integer, refusing or wrapping
+        // one over 32767).
+        {"10180", "AC", {}, {"ALTER TABLE USERS ALTER COLUMN MAILSERVER_PORT TYPE INTEGER"}},
     };
 }
 

@@ -118,7 +118,7 @@ TUserForm::TUserForm(TUMDataModule &module, QWidget *parent) : QDialog(parent), 
                         "AUTHENTICATIONREQUIRED", 1, 0);
     edtPort = bound<DBSpinEdit>(grpServer, "edtPort", src, "MAILSERVER_PORT");
     edtPort->setDecimals(0);
-    edtPort->setRange(0, 65535);
+    edtPort->setRange(0, 999999);  // a port beyond the range is typed whole and refused on save, not cut
     sf->addRow(QStringLiteral("Outgoing Server (SMTP)"), edtServer);
     sf->addRow(QStringLiteral("Mail Server User"), edtLogonUsing);
     sf->addRow(QString(), chkSSL);
@@ -265,7 +265,11 @@ void TUserForm::btnOkClick() {
     }
     try {
         dm.SaveUser(edtPassword->text(), edtConfirm->text(), edtMailPassword->text());
-    } catch (const InitError &) {
+    } catch (const InitError &e) {
+        if (e.message() == MailPortRangeMessage && !grpServer->isHidden()) {
+            pages->setCurrentWidget(grpServer->parentWidget());
+            edtPort->setFocus();
+        }
         throw;  // the editor stays open on a refusal of the entry
     } catch (const std::exception &e) {
         MessageDlg(QStringLiteral("Error: %1").arg(exceptionText(e)), mtError, mbOK);

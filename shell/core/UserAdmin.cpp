@@ -19,6 +19,7 @@ bool SignInPasswordChecked = false;
 const QString PasswordPlaceholder = QStringLiteral("****************");
 const QString NotPermittedToEditUserMessage = QStringLiteral("You are not permitted to edit this user data.");
 const QString AdministratorOnlyMessage = QStringLiteral("Only an administrator can use this screen.");
+const QString MailPortRangeMessage = QStringLiteral("The mail server port must be a number from 1 to 65535.");
 
 namespace {
 
@@ -269,6 +270,9 @@ void TUMDataModule::SaveUser(const QString &password, const QString &confirmatio
         cdsUsers.Edit();
     if (text(cdsUsers, "USERID").trimmed().isEmpty())
         throw InitError(QStringLiteral("Please enter UserID!"));
+    if (const Field &port = cdsUsers.FieldByName(QStringLiteral("MAILSERVER_PORT"));
+        !port.IsNull() && (port.AsLargeInt() < 1 || port.AsLargeInt() > 65535))
+        throw InitError(MailPortRangeMessage);
     if (password != PasswordPlaceholder || inserting) {
         if (password != confirmation)
             throw InitError(QStringLiteral("Password mismatch. Please enter again."));

@@ -17,6 +17,8 @@
 extern const QString PasswordPlaceholder;  // 16 asterisks: "keep the stored password"
 extern const QString NotPermittedToEditUserMessage;
 extern const QString AdministratorOnlyMessage;
+// The refusal of a user's mail server port outside 1..65535.
+extern const QString MailPortRangeMessage;
 
 // The signed-in user proved the password at this sign-in (set by the sign-in's password check; an entry
 // without the check clears it).

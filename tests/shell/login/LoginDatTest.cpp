@@ -412,3 +412,25 @@ TEST_F(LoginDatTest, TheUpgradeAddsTheMenuRowsANewCompanyHas) {
                   QString(fresh).replace(QStringLiteral("Job Card 1"), QStringLiteral("Work Order 0")));
     });
 }
+
+// A company of the version before holds the users' mail server ports as small integers: the upgrade widens
+// them, keeping the ports stored, so that a port over 32767 is kept as it is; it runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeWidensTheUsersMailServerPort) {
+    makeCompany(QStringLiteral("MP"), QStringLiteral("Ports Co"));
+    openCompany(QStringLiteral("MP"));
+    const QString code = QStringLiteral("MP");
+    acct->Close();
+    direct->Close();
+    // as the column was made before (a column is not narrowed in place)
+    execOn(code, QStringLiteral("ALTER TABLE USERS DROP MAILSERVER_PORT"));
+    execOn(code, QStringLiteral("ALTER TABLE USERS ADD MAILSERVER_PORT SMALLINT"));
+    execOn(code, QStringLiteral("UPDATE USERS SET MAILSERVER_PORT = 587"));
+    EXPECT_THROW(execOn(code, QStringLiteral("UPDATE USERS SET MAILSERVER_PORT = 50025")), DbError);
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    const QString ports = QStringLiteral("SELECT LIST(DISTINCT MAILSERVER_PORT) FROM USERS");
+    runUpgradesTwice(rows, QStringLiteral("10170"), QStringLiteral("10180"),
+                     [&] { EXPECT_EQ(scalarOn(code, ports).toString(), QStringLiteral("587")); });
+    execOn(code, QStringLiteral("UPDATE USERS SET MAILSERVER_PORT = 50025"));
+    EXPECT_EQ(scalarOn(code, ports).toString(), QStringLiteral("50025"));
+}

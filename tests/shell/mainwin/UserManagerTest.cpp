@@ -17,10 +17,13 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -533,4 +536,62 @@ TEST_F(UserManager, EditingKeepsOrReplacesThePasswordAndStoresTheMailPasswordEnc
             .toString();
     EXPECT_TRUE(IsEncryptedSecret(mail)) << mail.toStdString();
     EXPECT_EQ(DecryptSecret(mail), QStringLiteral("old plain"));
+}
+
+// The mail server port is typed whole into the user's SMTP settings: a high port is kept as typed and read
+// back, one outside 1..65535 is refused by name and the editor stays on it.
+TEST_F(UserManager, TheMailServerPortKeepsAHighPortAndRefusesOneOutOfRange) {
+    ASSERT_TRUE(signIn());
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    manager.dm->Users.Reopen();
+    ASSERT_TRUE(manager.dm->cdsUsers.Locate(QStringLiteral("USERID"), QStringLiteral("CLERK")));
+    const QString stored = QStringLiteral("SELECT MAILSERVER_PORT FROM USERS WHERE USERID = 'CLERK'");
+    struct Case {
+        const char *typed;
+        const char *message;  // empty: saved
+    };
+    const Case cases[] = {{"50025", ""},
+                          {"0", "The mail server port must be a number from 1 to 65535."},
+                          {"70000", "The mail server port must be a number from 1 to 65535."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        bool stayedOnPort = false;
+        ScopedDialogAnswerer user(QStringLiteral("TUserForm"), [&](QDialog &d) {
+            auto &f = static_cast<TUserForm &>(d);
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            f.pages->setCurrentIndex(1);
+            const auto smtp = f.rgMailClient->findChildren<QRadioButton *>();
+            auto via = std::find_if(smtp.begin(), smtp.end(), [](QRadioButton *b) {
+                return b->text() == QLatin1String("Via SMTP");
+            });
+            if (via == smtp.end()) {
+                ADD_FAILURE() << "no Via SMTP choice";
+                f.btnCancel->click();
+                return d.result();
+            }
+            (*via)->click();
+            f.edtPort->setFocus();
+            keyentry::press(Qt::Key_A, Qt::ControlModifier);
+            keyentry::typeText(QLatin1String(c.typed));
+            f.btnOk->click();
+            stayedOnPort = f.isVisible() && f.edtPort->hasFocus();
+            if (f.isVisible())
+                f.btnCancel->click();
+            return d.result();
+        });
+        manager.btnEditUser->click();
+        ASSERT_EQ(user.count(), 1);
+        EXPECT_EQ(messages.texts().join(QLatin1Char('|')), QLatin1String(c.message));
+        EXPECT_EQ(stayedOnPort, *c.message != '\0');
+        EXPECT_EQ(scalarOn(companyCode, stored).toInt(), 50025);
+    }
+    manager.dm->Users.Reopen();
+    ASSERT_TRUE(manager.dm->cdsUsers.Locate(QStringLiteral("USERID"), QStringLiteral("CLERK")));
+    EXPECT_EQ(manager.dm->cdsUsers.FieldByName(QStringLiteral("MAILSERVER_PORT")).AsInteger(), 50025);
 }
