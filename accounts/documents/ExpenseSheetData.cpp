@@ -333,6 +333,31 @@ void TExpenseSheetData::cdsExpDetBeforePost(DataSet &ds) {
 // ---- save
 // ---------------------------------------------------------------------------------------------------
 
+void TExpenseSheetData::settlePendingLine() {
+    DataSet &l = cdsExpDet;
+    if (!l.IsEditing())
+        return;
+    // A line appended and left with nothing typed (Enter off the last one) is no line of the sheet.
+    const bool empty = S(l, "Exp_Ac_Code").trimmed().isEmpty() && C(l, "Amount") == Currency() &&
+                       S(l, "Narration").trimmed().isEmpty() && S(l, "Cheque_No").trimmed().isEmpty();
+    if (l.State() == DataSetState::Insert && empty)
+        l.Cancel();
+    else
+        l.Post();
+}
+
+void TExpenseSheetData::refuseLinesWithoutAmount() {
+    DataSet &l = cdsExpDet;
+    if (!l.Active())
+        return;
+    for (int r = 1; r <= l.RecordCount(); ++r) {
+        l.SetRecNo(r);
+        if (C(l, "Amount") == Currency())
+            throw EMvException(
+                QStringLiteral("Line %1 has no amount.\rEnter its amount or delete the line.").arg(r));
+    }
+}
+
 void TExpenseSheetData::writeLines(DbTransaction &tr) {
     {
         DbStatement drop(tr, kDropLines);
@@ -391,8 +416,9 @@ bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
     DataSet &l = cdsExpDet;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
         return false;
-    if (l.IsEditing())
-        l.Post();
+    settlePendingLine();
+    if (status != QLatin1String("C"))
+        refuseLinesWithoutAmount();
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
     if (m.IsPeriodClosed(F(h, "VOUCHER_DATE").AsDate()))

@@ -53,8 +53,9 @@ public:
 
     // A new sheet: the header appended with its defaults, the lines emptied.
     void NewSheet();
-    // The pending line posted, the date checked, the sheet written with status "A" or "C". False when
-    // nothing was saved (the reason has been shown); refusals are raised.
+    // The pending line posted (dropped when left empty), every line of a sheet kept active holding an
+    // amount, the date checked, the sheet written with status "A" or "C". False when nothing was saved
+    // (the reason has been shown); refusals are raised.
     bool SaveExpenseSheet(const QString &status);
     // Pending changes dropped and the sheet read again.
     void Undo();
@@ -67,6 +68,10 @@ public:
 private:
     qint32 numberQuery(const QString &sql) const;
     void createLines();
+    // The line being typed: posted through its checks, or dropped when appended and left empty.
+    void settlePendingLine();
+    // A line without an amount is refused by its number, the cursor on it.
+    void refuseLinesWithoutAmount();
     void writeLines(DbTransaction &tr);
     // The ledger entries the save writes: the header's and two per line (the expense debited, the paying
     // account credited); none for a cancelled sheet.

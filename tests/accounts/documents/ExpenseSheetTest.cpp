@@ -188,6 +188,45 @@ TEST_F(ExpenseSheetTest, AnAmountTypedShowsInTheCompanysDecimals) {
     form->btnUndo->click();
 }
 
+// Typed by keys: a line left without its amount is refused by its number and nothing is saved; once it
+// has one, the empty line Enter opened after it is no line of the sheet.
+TEST_F(ExpenseSheetTest, ALineWithoutAmountIsRefusedByNumberAndTheEmptyLastLineIsNotSaved) {
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    const qint64 tranNo = form->cdsExpHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+    QTest::keyClick(form->cxbtnAdd, Qt::Key_Space);
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+    keyentry::enterTo(g, QStringLiteral("grid:Exp_Ac_Code"), kSupplies, stops);
+    keyentry::enterTo(g, QStringLiteral("grid:Amount"), QStringLiteral("25"), stops);
+    keyentry::press(Qt::Key_Return);
+    keyentry::enterTo(g, QStringLiteral("grid:Exp_Ac_Code"), kFuel, stops);
+    keyentry::enterTo(g, QStringLiteral("grid:Narration"), QStringLiteral("fuel"), stops);
+    keyentry::press(Qt::Key_Return);
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Line 2 has no amount.\rEnter its amount or delete the line.")})
+        << stops.join(QLatin1String(" > ")).toStdString();
+    EXPECT_TRUE(rows(tranNo).isEmpty());
+    EXPECT_EQ(l().RecNo(), 2);
+    EXPECT_EQ(form->cdsExpHead.State(), DataSetState::Insert);
+
+    messages.clear();
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(g->model()->index(g->model()->rowOfRecNo(2),
+                                                 g->model()->columnOfField(QStringLiteral("Amount"))));
+    ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:Amount"));
+    keyentry::typeText(QStringLiteral("40"));
+    keyentry::press(Qt::Key_Return);  // on to a new line, left empty
+    EXPECT_EQ(l().State(), DataSetState::Insert);
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows(tranNo),
+              (QStringList{QStringLiteral("1/1 52010001 D 25   "), QStringLiteral("2/2 12020001 C 25   "),
+                           QStringLiteral("3/1 52010013 D 40   "), QStringLiteral("4/2 12020001 C 40   ")}));
+}
+
 TEST_F(ExpenseSheetTest, LinesWithoutTheirAccountsAreRefused) {
     ScopedMessageAnswerer messages;
     form->btnNew->click();
