@@ -52,6 +52,13 @@ protected:
             m->setData(m->index(row, g->model()->columnOfField(QLatin1String(field))), value, Qt::EditRole))
             << field;
     }
+    // A new sheet by New and Add, the keyboard on its first line.
+    DataGrid *newSheetByKeys() {
+        QApplication::setActiveWindow(form);
+        QTest::keyClick(form->btnNew, Qt::Key_Space);
+        QTest::keyClick(form->cxbtnAdd, Qt::Key_Space);
+        return form->cxgrdAcEntry;
+    }
     double balance(const QString &account) {
         return scalar(QStringLiteral("select coalesce(sum(CUR_AMOUNT), 0) from ACBALANCE where AC_CODE = :A"),
                       {{QStringLiteral("A"), account}})
@@ -167,11 +174,8 @@ TEST_F(ExpenseSheetTest, ASheetIsStoredAsLedgerLinesReadBackAndCancelled) {
 // An expense typed with the keys shows, in its line and in the sum under the lines, in the company's
 // three decimals (the line showed "1250" and the sum "1250.00").
 TEST_F(ExpenseSheetTest, AnAmountTypedShowsInTheCompanysDecimals) {
-    QApplication::setActiveWindow(form);
     ScopedMessageAnswerer messages;
-    QTest::keyClick(form->btnNew, Qt::Key_Space);
-    QTest::keyClick(form->cxbtnAdd, Qt::Key_Space);
-    DataGrid *g = form->cxgrdAcEntry;
+    DataGrid *g = newSheetByKeys();
     QStringList stops;
     keyentry::enterTo(g, QStringLiteral("grid:Exp_Ac_Code"), kSupplies, stops);
     keyentry::enterTo(g, QStringLiteral("grid:Amount"), QStringLiteral("1250"), stops);
@@ -191,12 +195,9 @@ TEST_F(ExpenseSheetTest, AnAmountTypedShowsInTheCompanysDecimals) {
 // Typed by keys: a line left without its amount is refused by its number and nothing is saved; once it
 // has one, the empty line Enter opened after it is no line of the sheet.
 TEST_F(ExpenseSheetTest, ALineWithoutAmountIsRefusedByNumberAndTheEmptyLastLineIsNotSaved) {
-    QApplication::setActiveWindow(form);
     ScopedMessageAnswerer messages;
-    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    DataGrid *g = newSheetByKeys();
     const qint64 tranNo = form->cdsExpHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
-    QTest::keyClick(form->cxbtnAdd, Qt::Key_Space);
-    DataGrid *g = form->cxgrdAcEntry;
     QStringList stops;
     keyentry::enterTo(g, QStringLiteral("grid:Exp_Ac_Code"), kSupplies, stops);
     keyentry::enterTo(g, QStringLiteral("grid:Amount"), QStringLiteral("25"), stops);
