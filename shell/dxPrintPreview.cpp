@@ -275,7 +275,7 @@ void TdxPrintPreviewForm::btnPdfClick() {
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    PSPreviewWindow->exportTo(QStringLiteral("PDF"), path);
+    PSPreviewWindow->exportTo(ReportDevice::Pdf, path);
 }
 
 void TdxPrintPreviewForm::btnExcelClick() {

@@ -237,6 +237,9 @@ struct ReportEmailSettings {
     bool showDialog = false;
 };
 
+// Where a report goes: the preview, the printer, or a file of its kind (PDF, xlsx, RTF, plain text).
+enum class ReportDevice { Screen, Printer, Pdf, Xlsx, Rtf, Text };
+
 class Report {
 public:
     Report();
@@ -274,7 +277,7 @@ public:
     std::vector<ReportSearchField> searchFields;       // the main report's only
 
     // Output settings, used by the shell's output procedures and the preview.
-    QString deviceType = QStringLiteral("Screen");  // Screen, Printer, PDF, XlsxReport, RTF, TextFile
+    ReportDevice deviceType = ReportDevice::Screen;
     QString textFileName;
     // The text file's character grid of a page; 0 = 10 characters and 6 lines an inch.
     int textColumns = 0, textLines = 0;

@@ -48,18 +48,6 @@ void setFirstPage(QPagedPaintDevice &device, const RenderedReport &report) {
         setReportPageOf(device, report.pages.front().width, report.pages.front().height);
 }
 
-QString canonicalDevice(const QString &device) {
-    if (device == QLatin1String("RTFFile"))
-        return QStringLiteral("RTF");
-    if (device == QLatin1String("ExcelFile"))
-        return QStringLiteral("XlsxReport");
-    if (device == QLatin1String("PDFFile"))
-        return QStringLiteral("PDF");
-    if (device == QLatin1String("ReportTextFile"))
-        return QStringLiteral("TextFile");
-    return device;
-}
-
 }  // namespace
 
 void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm, double fontScale) {
@@ -477,40 +465,41 @@ const ReportWindows &reportWindows() {
     return windowsStore();
 }
 
-bool isFileDevice(const QString &deviceType) {
-    const QString device = canonicalDevice(deviceType);
-    return device == QLatin1String("PDF") || device == QLatin1String("XlsxReport") ||
-           device == QLatin1String("RTF") || device == QLatin1String("TextFile");
+bool isFileDevice(ReportDevice device) {
+    return device == ReportDevice::Pdf || device == ReportDevice::Xlsx || device == ReportDevice::Rtf ||
+           device == ReportDevice::Text;
 }
 
-QString deviceFileExtension(const QString &deviceType) {
-    const QString device = canonicalDevice(deviceType);
-    if (device == QLatin1String("XlsxReport"))
-        return QStringLiteral(".xlsx");
-    if (device == QLatin1String("RTF"))
-        return QStringLiteral(".rtf");
-    if (device == QLatin1String("TextFile"))
-        return QStringLiteral(".txt");
-    return QStringLiteral(".pdf");
+QString deviceFileExtension(ReportDevice device) {
+    switch (device) {
+        case ReportDevice::Xlsx:
+            return QStringLiteral(".xlsx");
+        case ReportDevice::Rtf:
+            return QStringLiteral(".rtf");
+        case ReportDevice::Text:
+            return QStringLiteral(".txt");
+        default:
+            return QStringLiteral(".pdf");
+    }
 }
 
 bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent,
                   int currentPage) {
-    const QString device = canonicalDevice(settings.deviceType);
+    const ReportDevice device = settings.deviceType;
     if (isFileDevice(device) && settings.textFileName.isEmpty())
         throw ReportError(QStringLiteral("The report %1 has no output file name").arg(rendered.documentName));
-    if (device == QLatin1String("PDF")) {
+    if (device == ReportDevice::Pdf) {
         PdfOptions options;
         options.title = settings.pdfTitle;
         options.author = settings.pdfAuthor;
         writeReportPdf(rendered, settings.textFileName, options);
-    } else if (device == QLatin1String("XlsxReport")) {
+    } else if (device == ReportDevice::Xlsx) {
         writeReportXlsx(rendered, settings.textFileName);
-    } else if (device == QLatin1String("RTF")) {
+    } else if (device == ReportDevice::Rtf) {
         writeReportRtf(rendered, settings.textFileName);
-    } else if (device == QLatin1String("TextFile")) {
+    } else if (device == ReportDevice::Text) {
         writeReportText(rendered, settings.textFileName, settings.textColumns, settings.textLines);
-    } else if (device == QLatin1String("Printer")) {
+    } else if (device == ReportDevice::Printer) {
         const ReportWindows &windows = reportWindows();
         if (!windows.print)
             throw ReportError(QStringLiteral("The report %1 cannot go to the printer: this program has no "
@@ -518,7 +507,7 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
                                   .arg(rendered.documentName));
         return windows.print(rendered, settings, dialogParent, currentPage);
     } else {
-        throw ReportError(QStringLiteral("The output device %1 is not known").arg(device));
+        throw ReportError(QStringLiteral("The output device %1 is not known").arg(int(device)));
     }
     return true;
 }

@@ -4,7 +4,7 @@
 // RTF (one paragraph per printed line, tab stops at the component positions), plain text (10 characters and 6
 // lines an inch, or the report's character grid; pages separated by form feeds). Each raises ReportError
 // naming the file when it cannot write. printReport() renders a Report and sends it to the device its
-// deviceType names.
+// deviceType says.
 
 #include "platform/report/DisplayList.h"
 
@@ -39,10 +39,9 @@ QString reportAsText(const RenderedReport &report, int columns = 0, int linesPer
 void writeReportText(const RenderedReport &report, const QString &path, int columns = 0,
                      int linesPerPage = 0);
 
-// A device name of Report::deviceType: "PDF" (also "PDFFile"), "XlsxReport" (also "ExcelFile"), "RTF"
-// (also "RTFFile"), "TextFile" (also "ReportTextFile"), "Printer".
-bool isFileDevice(const QString &deviceType);
-QString deviceFileExtension(const QString &deviceType);  // ".pdf" for anything but the other file devices
+// PDF, xlsx, RTF and text are the file devices.
+bool isFileDevice(ReportDevice device);
+QString deviceFileExtension(ReportDevice device);  // ".pdf" for anything but the other file devices
 // What output needs a window for: the search dialog of a report's search fields and the printer (its
 // dialog and QPrinter). platform/report/ui installs both in every program that links it; without them
 // (a rules program) printReport raises ReportError for a report whose search fields it must ask, and the
@@ -57,7 +56,7 @@ void SetReportWindows(ReportWindows windows);
 const ReportWindows &reportWindows();
 
 // Renders report and writes it to its device, first asking for its search fields when it says so (false
-// when that dialog is cancelled): the file devices to textFileName; "Printer" to the
+// when that dialog is cancelled): the file devices to textFileName; the printer to the
 // named (or default) printer with report.copies, through the print dialog when showPrintDialog is set
 // and dialogParent is given. Returns false when the user cancelled the print dialog.
 bool printReport(Report &report, QWidget *dialogParent = nullptr);

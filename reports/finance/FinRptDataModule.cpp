@@ -169,15 +169,15 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
     const QString base = QDir(UserDocumentsFolder).filePath(report.name);
     const QString &out = send.sendOutput;
     if (out == QLatin1String("Screen")) {
-        report.deviceType = QStringLiteral("Screen");
+        report.deviceType = ReportDevice::Screen;
         report.textFileName = base;
     } else if (out == QLatin1String("Printer")) {
-        report.deviceType = QStringLiteral("Printer");
+        report.deviceType = ReportDevice::Printer;
         report.textFileName = base;
         if (send.withMail)
             report.showPrintDialog = send.showPrintDialog;
     } else if (out == QLatin1String("PDF")) {
-        report.deviceType = QStringLiteral("PDF");
+        report.deviceType = ReportDevice::Pdf;
         report.textFileName = base + QStringLiteral(".PDF");
         report.showPrintDialog = false;
     } else if (out == send.excelChoice) {
@@ -186,12 +186,12 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     } else if (out == QLatin1String("MS Word")) {
-        report.deviceType = QStringLiteral("RTFFile");
+        report.deviceType = ReportDevice::Rtf;
         report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     }
     report.documentName = send.documentName;
-    if (send.printerSink && report.deviceType == QLatin1String("Printer")) {
+    if (send.printerSink && report.deviceType == ReportDevice::Printer) {
         send.printerSink(report, send.showPrintDialog);
         return QString();
     }
@@ -220,7 +220,7 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
     send.printerSink = PrinterSink;
     if (withMail) {
         send.excelChoice = QStringLiteral("Excel");
-        send.excelDevice = QStringLiteral("XlsxReport");
+        send.excelDevice = ReportDevice::Xlsx;
     }
     lastOutputFile_ = SendVoucherReport(report, send);
 }

@@ -71,7 +71,7 @@ struct TVoucherSend {
     bool showPrintDialog = true;
     QString toEmail, toName;
     QString excelChoice = QStringLiteral("MS Excel");
-    QString excelDevice = QStringLiteral("ExcelFile");
+    ReportDevice excelDevice = ReportDevice::Xlsx;
     std::function<void(Report &report, bool showDialog)> printerSink;
 };
 // The file written and opened ("" for the screen and the printer).

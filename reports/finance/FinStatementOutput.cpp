@@ -61,10 +61,10 @@ QString dateText(const QDate &d) {
     return d.toString(QtShortDateFormat());
 }
 
-QString deviceFor(const QString &output) {
-    return output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
-           : output == QLatin1String("Printer") ? QStringLiteral("Printer")
-                                                : QStringLiteral("Screen");
+ReportDevice deviceFor(const QString &output) {
+    return output == QLatin1String("Excel")     ? ReportDevice::Xlsx
+           : output == QLatin1String("Printer") ? ReportDevice::Printer
+                                                : ReportDevice::Screen;
 }
 
 const char *const kPlLayouts[] = {"rptProfitLoss", "rptPL1", "rptPL2", "rptPL3", "rptPL4"};
@@ -149,10 +149,10 @@ bool buildGuarded(Build &&build) {
     }
 }
 
-void output(Report &report, const QString &device, bool save, const QString &saveTitle,
+void output(Report &report, ReportDevice device, bool save, const QString &saveTitle,
             const QString &mailTitle, QString *outputFile) {
     if (save)
-        OutputReport(&report, {.title = saveTitle, .device = QStringLiteral("PDF")});
+        OutputReport(&report, {.title = saveTitle, .device = ReportDevice::Pdf});
     else
         OutputReport(&report, {.title = mailTitle, .device = device});
     if (outputFile && isFileDevice(report.deviceType))

@@ -59,9 +59,9 @@ bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerO
     WriteLedgerData(m, accounts, result);
 
     Report &report = m.LedgerReport1;
-    const QString device = options.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
-                           : options.output == QLatin1String("Printer") ? QStringLiteral("Printer")
-                                                                        : QStringLiteral("Screen");
+    const ReportDevice device = options.output == QLatin1String("Excel")     ? ReportDevice::Xlsx
+                                : options.output == QLatin1String("Printer") ? ReportDevice::Printer
+                                                                             : ReportDevice::Screen;
     report.deviceType = device;
     m.LedgerReport2.deviceType = device;
     QString period = options.fromDate.toString(QtShortDateFormat()) + QStringLiteral(" - ") +
@@ -74,7 +74,7 @@ bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerO
     FormatReportAmounts(ActiveBaseCurrency(), &report);
     if (options.saveReport) {
         OutputReport(&report, {.title = QStringLiteral("Ledger ") + result.rows.last().Ac_Name.trimmed(),
-                               .device = QStringLiteral("PDF"),
+                               .device = ReportDevice::Pdf,
                                .singlePage = true});
     } else {
         OutputReport(&report, {.title = QStringLiteral("Ledger"), .singlePage = true});
@@ -163,12 +163,11 @@ bool PrintLedgerLandscape(const QList<QPair<QString, QString>> &accounts, Ledger
     // "Output Report to" plays no part here: a saved report is a PDF, any other run a preview.
     if (options.saveReport)
         OutputReport(&report, {.title = QStringLiteral("Ledger ") + result.rows.last().AC_NAME.trimmed(),
-                               .device = QStringLiteral("PDF"),
+                               .device = ReportDevice::Pdf,
                                .singlePage = true});
     else
-        OutputReport(
-            &report,
-            {.title = QStringLiteral("Ledger"), .device = QStringLiteral("Screen"), .singlePage = true});
+        OutputReport(&report,
+                     {.title = QStringLiteral("Ledger"), .device = ReportDevice::Screen, .singlePage = true});
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;
     return true;
@@ -203,7 +202,7 @@ bool PrintLedgerSummary(const QList<QPair<QString, QString>> &accounts, const Le
                   QLatin1Char('(') + from + QStringLiteral(" - ") + to + QLatin1Char(')'), &report);
     SetReportText(QStringLiteral("lblClosing"), QStringLiteral("(as on ") + to + QLatin1Char(')'), &report);
     OutputReport(&report, {.title = QStringLiteral("Ledger Summary"),
-                           .device = options.saveReport ? QStringLiteral("PDF") : QStringLiteral("Screen"),
+                           .device = options.saveReport ? ReportDevice::Pdf : ReportDevice::Screen,
                            .singlePage = true});
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;

@@ -30,12 +30,12 @@ QStringList statementFields() {
         .split(QLatin1Char(' '));
 }
 
-QString deviceOf(const QString &output) {
+ReportDevice deviceOf(const QString &output) {
     if (output == QLatin1String("Excel"))
-        return QStringLiteral("XlsxReport");
+        return ReportDevice::Xlsx;
     if (output == QLatin1String("Screen"))
-        return QStringLiteral("Screen");
-    return QStringLiteral("Printer");
+        return ReportDevice::Screen;
+    return ReportDevice::Printer;
 }
 
 void companyTexts(Report &report, bool logo) {

@@ -106,11 +106,11 @@ bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanc
         // The title names the saved file; without its trailing blank the file is "Trial Balance.pdf".
         OutputReport(
             &report,
-            {.title = QStringLiteral("Trial Balance"), .device = QStringLiteral("PDF"), .singlePage = true});
+            {.title = QStringLiteral("Trial Balance"), .device = ReportDevice::Pdf, .singlePage = true});
     } else {
-        const QString device = o.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
-                               : o.output == QLatin1String("Printer") ? QStringLiteral("Printer")
-                                                                      : QStringLiteral("Screen");
+        const ReportDevice device = o.output == QLatin1String("Excel")     ? ReportDevice::Xlsx
+                                    : o.output == QLatin1String("Printer") ? ReportDevice::Printer
+                                                                           : ReportDevice::Screen;
         OutputReport(&report,
                      {.title = QStringLiteral("TRIAL BALANCE"), .device = device, .singlePage = true});
     }

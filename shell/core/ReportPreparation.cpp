@@ -43,12 +43,12 @@ QString ReportOutputFolder() {
     return UserDocumentsFolder.isEmpty() ? QDir::homePath() : UserDocumentsFolder;
 }
 
-QString ReportOutputFileName(const QString &title, const QString &deviceType) {
+QString ReportOutputFileName(const QString &title, ReportDevice device) {
     if (title.isEmpty())
         return FreeOutputFileName(QDir(ReportOutputFolder()).filePath(QStringLiteral("Report.pdf")));
     QString name = ProperCase(title);
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-    return FreeOutputFileName(QDir(ReportOutputFolder()).filePath(name + deviceFileExtension(deviceType)));
+    return FreeOutputFileName(QDir(ReportOutputFolder()).filePath(name + deviceFileExtension(device)));
 }
 
 QString ReportPreviewCaption(const QString &documentName) {
@@ -100,7 +100,7 @@ void preparePrintout(Report *report) {
 
 // Under web remoting the report that does not go to the screen is written to the temporary folder.
 ReportRoute routeOf(Report *report, const QString &title) {
-    const bool screen = report->deviceType == QLatin1String("Screen");
+    const bool screen = report->deviceType == ReportDevice::Screen;
     if (!WebRemoting::isActive())
         return screen                             ? ReportRoute::Preview
                : isFileDevice(report->deviceType) ? ReportRoute::File
@@ -111,8 +111,8 @@ ReportRoute routeOf(Report *report, const QString &title) {
     QString name = ProperCase(title);
     if (name.isEmpty())
         name = report->name.isEmpty() ? QStringLiteral("Report") : report->name;
-    if (report->deviceType != QLatin1String("XlsxReport"))
-        report->deviceType = QStringLiteral("PDF");
+    if (report->deviceType != ReportDevice::Xlsx)
+        report->deviceType = ReportDevice::Pdf;
     report->textFileName = QDir(QDir::tempPath()).filePath(name + deviceFileExtension(report->deviceType));
     return ReportRoute::Remote;
 }
@@ -120,8 +120,8 @@ ReportRoute routeOf(Report *report, const QString &title) {
 }  // namespace
 
 ReportRoute PrepareReportOutput(Report *report, const TReportOutput &output) {
-    if (!output.device.isEmpty())
-        report->deviceType = output.device;
+    if (output.device)
+        report->deviceType = *output.device;
     report->allowPrintToFile = true;
     report->previewZoom = 100;
     report->previewPageWidth = false;
@@ -154,7 +154,7 @@ void ExportReportToPdf(Report *report, const QString &title, QString &fileName, 
     SetReportHeadingTexts(report, name);
     FillReportCompanyHeader(report);
     DisableReportHyperlinks(report);
-    report->deviceType = QStringLiteral("PDF");
+    report->deviceType = ReportDevice::Pdf;
     report->showPrintDialog = false;
     report->showSearchDialog = false;
     report->textFileName = fileName;

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 #include <functional>
 
 // The session's show-print-dialog choice (set when a report data module records the chosen output).
@@ -28,7 +30,7 @@ QString ReportOutputFolder();
 // The output file a title gives: <output folder>/<title in proper case><extension of the device>, or
 // <output folder>/Report.pdf without a title; " (2)", " (3)" ... before the extension while a file of the
 // name is there, so that no earlier output is written over.
-QString ReportOutputFileName(const QString &title, const QString &deviceType);
+QString ReportOutputFileName(const QString &title, ReportDevice device);
 // path itself when no file has it, else the first free "<name> (n).<extension>" beside it.
 QString FreeOutputFileName(const QString &path);
 // "Preview: " + the document name in proper case without any "Report", trimmed.
@@ -58,7 +60,7 @@ struct TReportOutput {
     };
     Form form = Form::Titled;
     QString title{};
-    QString device{};  // a device of Report::deviceType; empty keeps the report's own
+    std::optional<ReportDevice> device{};  // unset keeps the report's own
     bool singlePage = false;
     bool companyHeader = true;  // false leaves the company's name and address blank
     QString mailTo{};           // the one recipient of the mail from the preview; empty names none

@@ -387,7 +387,7 @@ void TI_BarCodeExForm::BuildPrintout(Report &report) const {
 }
 
 void TI_BarCodeExForm::btnPrintClick() {
-    const QString device = rptLabels.deviceType;
+    const ReportDevice device = rptLabels.deviceType;
     BuildPrintout(rptLabels);
     rptLabels.deviceType = device;
     OutputReport(&rptLabels, {.title = QStringLiteral("Barcode"), .singlePage = true});

@@ -173,10 +173,10 @@ void ReportPreview::buildToolBar() {
     exportButton->setText(tr("Export"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(exportButton);
-    menu->addAction(tr("PDF file"), this, [this] { exportWithDialog(QStringLiteral("PDF")); });
-    menu->addAction(tr("Excel file"), this, [this] { exportWithDialog(QStringLiteral("XlsxReport")); });
-    menu->addAction(tr("RTF file"), this, [this] { exportWithDialog(QStringLiteral("RTF")); });
-    menu->addAction(tr("Text file"), this, [this] { exportWithDialog(QStringLiteral("TextFile")); });
+    menu->addAction(tr("PDF file"), this, [this] { exportWithDialog(ReportDevice::Pdf); });
+    menu->addAction(tr("Excel file"), this, [this] { exportWithDialog(ReportDevice::Xlsx); });
+    menu->addAction(tr("RTF file"), this, [this] { exportWithDialog(ReportDevice::Rtf); });
+    menu->addAction(tr("Text file"), this, [this] { exportWithDialog(ReportDevice::Text); });
     exportButton->setMenu(menu);
     toolBar_->addWidget(exportButton);
     mailAction_ = toolBar_->addAction(tr("E-mail"), this, [this] { prepareMail(); });
@@ -375,14 +375,14 @@ bool ReportPreview::print() {
     if (!report_)
         throw ReportError(QStringLiteral("The preview has no report to print"));
     Report &r = *report_;
-    const QString device = r.deviceType;
+    const ReportDevice device = r.deviceType;
     const bool dialog = r.showPrintDialog;
-    r.deviceType = QStringLiteral("Printer");
+    r.deviceType = ReportDevice::Printer;
     if (WebRemoting::isActive())
         r.showPrintDialog = false;
     struct Restore {
         Report &r;
-        QString device;
+        ReportDevice device;
         bool dialog;
         ~Restore() {
             r.deviceType = device;
@@ -414,7 +414,7 @@ void ReportPreview::toggleDrillDown(const QString &key) {
     scroll_->verticalScrollBar()->setValue(scroll);
 }
 
-void ReportPreview::exportTo(const QString &device, const QString &path) {
+void ReportPreview::exportTo(ReportDevice device, const QString &path) {
     Report settings;
     if (report_) {
         settings.pdfAuthor = report_->pdfAuthor;
@@ -433,14 +433,12 @@ QString ReportPreview::exportBaseName() const {
     return name.isEmpty() ? QStringLiteral("Report") : name;
 }
 
-void ReportPreview::exportWithDialog(const QString &device) {
-    static const QHash<QString, QPair<QString, QString>> filters = {
-        {QStringLiteral("PDF"), {QStringLiteral(".pdf"), tr("PDF file (*.pdf)")}},
-        {QStringLiteral("XlsxReport"), {QStringLiteral(".xlsx"), tr("Excel file (*.xlsx)")}},
-        {QStringLiteral("RTF"), {QStringLiteral(".rtf"), tr("RTF file (*.rtf)")}},
-        {QStringLiteral("TextFile"), {QStringLiteral(".txt"), tr("Text file (*.txt)")}},
-    };
-    const auto f = filters.value(device);
+void ReportPreview::exportWithDialog(ReportDevice device) {
+    const QPair<QString, QString> f = {deviceFileExtension(device),
+                                       device == ReportDevice::Xlsx   ? tr("Excel file (*.xlsx)")
+                                       : device == ReportDevice::Rtf  ? tr("RTF file (*.rtf)")
+                                       : device == ReportDevice::Text ? tr("Text file (*.txt)")
+                                                                      : tr("PDF file (*.pdf)")};
     QString path = QFileDialog::getSaveFileName(this, tr("Export"), exportBaseName() + f.first, f.second);
     if (path.isEmpty())
         return;
@@ -461,7 +459,7 @@ QString ReportPreview::prepareMail() {
                               .arg(mailFolder_->errorString()));
     QFile::setPermissions(mailFolder_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = mailFolder_->filePath(name);
-    exportTo(QStringLiteral("PDF"), path);
+    exportTo(ReportDevice::Pdf, path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     emit mailRequested(path);
     return path;

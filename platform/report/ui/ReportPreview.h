@@ -63,8 +63,8 @@ public:
     QString drillDownAt(int page, QPointF mm) const;
     // Opens or closes that drill-down and renders again, staying on the page shown.
     void toggleDrillDown(const QString &key);
-    // Writes the report to a file: device "PDF", "XlsxReport", "RTF" or "TextFile".
-    void exportTo(const QString &device, const QString &path);
+    // Writes the report to a file of a file device.
+    void exportTo(ReportDevice device, const QString &path);
     // Writes a PDF named after the mail attachment or the document into a folder of its own that only the
     // user can read (the file too), and emits mailRequested with its path. A receiver that is done with it
     // may remove the file; the folder, with what is left in it, goes at the next mail or with the preview.
@@ -84,7 +84,7 @@ private:
     friend class ReportPreviewCanvas;
     void buildToolBar();
     void refresh();
-    void exportWithDialog(const QString &device);
+    void exportWithDialog(ReportDevice device);
     void scrollToCurrent();
     QString exportBaseName() const;
 

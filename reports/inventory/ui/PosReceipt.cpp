@@ -11,7 +11,7 @@
 
 namespace {
 
-void send(int tranCode, int invNo, const QString &deviceType, const QString &fileName) {
+void send(int tranCode, int invNo, ReportDevice deviceType, const QString &fileName) {
     const std::optional<TPosReceipt> sale =
         ReadPosReceipt(AcctDataConnection(), dmAccounts->AC_ActiveFinYrCode(), tranCode, invNo);
     if (!sale) {
@@ -23,7 +23,7 @@ void send(int tranCode, int invNo, const QString &deviceType, const QString &fil
     r.deviceType = deviceType;
     r.textFileName = fileName;
     r.showPrintDialog = false;
-    r.printerName = deviceType == QLatin1String("Printer") ? ReceiptPrinter.trimmed() : QString();
+    r.printerName = deviceType == ReportDevice::Printer ? ReceiptPrinter.trimmed() : QString();
     if (isFileDevice(deviceType) && deviceFileExtension(deviceType) != QLatin1String(".pdf")) {
         r.textColumns = 120;
         r.textLines = 66;
@@ -56,7 +56,7 @@ TPosReceiptReport::TPosReceiptReport(const TPosReceipt &sale)
 
 void PrintPOSRcpt(int tranCode, int invNo) {
     try {
-        send(tranCode, invNo, QStringLiteral("Printer"), QString());
+        send(tranCode, invNo, ReportDevice::Printer, QString());
     } catch (const SilentAbort &) {
         throw;
     } catch (const std::exception &) {
@@ -64,6 +64,6 @@ void PrintPOSRcpt(int tranCode, int invNo) {
     }
 }
 
-void WritePOSRcpt(int tranCode, int invNo, const QString &deviceType, const QString &fileName) {
+void WritePOSRcpt(int tranCode, int invNo, ReportDevice deviceType, const QString &fileName) {
     send(tranCode, invNo, deviceType, fileName);
 }

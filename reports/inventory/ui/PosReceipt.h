@@ -19,5 +19,5 @@ public:
 // Prints the receipt of the sale of the code and number in the active year. A sale that is not there shows
 // "Sorry !!! No Records Found." and ends the caller's action silently; a printer that fails is not reported.
 void PrintPOSRcpt(int tranCode, int invNo);
-// The same receipt written to a file device ("PDF", "TextFile": a grid of 120 columns by 66 lines).
-void WritePOSRcpt(int tranCode, int invNo, const QString &deviceType, const QString &fileName);
+// The same receipt written to a file device (PDF; text: a grid of 120 columns by 66 lines).
+void WritePOSRcpt(int tranCode, int invNo, ReportDevice device, const QString &fileName);

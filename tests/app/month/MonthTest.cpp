@@ -495,7 +495,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         const QString receiptPdf = programFolder + QStringLiteral("/month-till.pdf");
         InventoryServices.PrintPOSRcpt = [receiptPdf](int code, int no) {
             QFile::remove(receiptPdf);
-            WritePOSRcpt(code, no, QStringLiteral("PDF"), receiptPdf);
+            WritePOSRcpt(code, no, ReportDevice::Pdf, receiptPdf);
         };
         const auto printedReceipt = [&] {
             press(Qt::Key_P, Qt::AltModifier);

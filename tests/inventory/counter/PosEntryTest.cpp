@@ -43,7 +43,7 @@ protected:
         // The receipt goes to a PDF instead of the receipt printer.
         InventoryServices.PrintPOSRcpt = [this](int code, int no) {
             receipts << qMakePair(code, no);
-            WritePOSRcpt(code, no, QStringLiteral("PDF"), receiptPdf());
+            WritePOSRcpt(code, no, ReportDevice::Pdf, receiptPdf());
         };
     }
     void TearDown() override {

@@ -142,14 +142,14 @@ TEST_F(BarcodeScreensTest, LabelsOfThreeSymbologiesDecodeToTheProductCode) {
     const Case cases[] = {{1, 3, QStringLiteral("CODE-39")},
                           {5, 2, QStringLiteral("CODE-128")},
                           {12, 1, QStringLiteral("QR-Code")}};
-    const QString path = ReportOutputFileName(QStringLiteral("Barcode"), QStringLiteral("PDF"));
+    const QString path = ReportOutputFileName(QStringLiteral("Barcode"), ReportDevice::Pdf);
     for (const Case &c : cases) {
         form->tabSymbology->setCurrentIndex(c.tab);
         form->spnLabels->setValue(c.labels);
         if (c.tab == 1)
             form->chkChecksum->setChecked(false);
         QFile::remove(path);
-        form->rptLabels.deviceType = QStringLiteral("PDF");
+        form->rptLabels.deviceType = ReportDevice::Pdf;
         form->btnPrint->click();
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
         // zbar reports equal linear symbols of one page once: the labels are counted as the page's images.
@@ -182,7 +182,7 @@ TEST_F(BarcodeScreensTest, TheGeneratorPrintsTheTickedProductsOnItsTemplates) {
         const int key = rows.ValueAt(r, rows.FieldByName(QStringLiteral("PRODKEY"))).toInt();
         form->cxgrdProducts->setRowChecked(r, key == a || key == b);
     }
-    form->rptBarcode.deviceType = QStringLiteral("PDF");
+    form->rptBarcode.deviceType = ReportDevice::Pdf;
     form->btnPrintBarcode->click();
     const QString labels = QDir(UserDocumentsFolder).filePath(QStringLiteral("Barcode.pdf"));
     ASSERT_TRUE(QFile::exists(labels));
@@ -192,7 +192,7 @@ TEST_F(BarcodeScreensTest, TheGeneratorPrintsTheTickedProductsOnItsTemplates) {
     const QString barcodeTemplate = QDir(IVReportsFolder).filePath(QStringLiteral("Barcode.rtm"));
     EXPECT_TRUE(QFile::exists(barcodeTemplate));  // the first print wrote the built-in layout
 
-    form->rptStockPriceList.deviceType = QStringLiteral("PDF");
+    form->rptStockPriceList.deviceType = ReportDevice::Pdf;
     form->btnPrintList->click();
     const QString list = QDir(UserDocumentsFolder).filePath(QStringLiteral("StockPriceList.pdf"));
     QString text = PdfText(list);

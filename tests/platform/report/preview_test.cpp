@@ -79,7 +79,7 @@ TEST_F(PreviewTest, SearchMovesFromMatchToMatch) {
 TEST_F(PreviewTest, ExportAndMailWriteTheReport) {
     QTemporaryDir dir(testTempRoot() + "/preview-XXXXXX");
     const QString pdf = dir.filePath("Exported.pdf");
-    preview.exportTo("PDF", pdf);
+    preview.exportTo(ReportDevice::Pdf, pdf);
     const QString text = PdfText(pdf, {.layout = false});
     EXPECT_EQ(text.count('\f'), preview.pageCount());
     report.email.attachmentName = "Sales Summary";

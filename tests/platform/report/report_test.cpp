@@ -353,26 +353,27 @@ TEST_F(ReportTest, TextOutputKeepsColumnsAndPages) {
 
 TEST_F(ReportTest, DeviceChosenByTheReport) {
     struct Case {
-        const char *device;
+        ReportDevice device;
         const char *file;
         QByteArray magic;
     };
-    const std::vector<Case> cases = {{"PDF", "out.pdf", "%PDF"},      {"XlsxReport", "out.xlsx", "PK"},
-                                     {"RTF", "out.rtf", "{\\rtf1"},   {"TextFile", "out.txt", "Acme"},
-                                     {"ExcelFile", "old.xlsx", "PK"}, {"RTFFile", "old.doc", "{\\rtf1"},
-                                     {"PDFFile", "old.PDF", "%PDF"},  {"ReportTextFile", "old.txt", "Acme"}};
+    const std::vector<Case> cases = {
+        {ReportDevice::Pdf, "out.pdf", "%PDF"},    {ReportDevice::Xlsx, "out.xlsx", "PK"},
+        {ReportDevice::Rtf, "out.rtf", "{\\rtf1"}, {ReportDevice::Text, "out.txt", "Acme"},
+        {ReportDevice::Xlsx, "old.xlsx", "PK"},    {ReportDevice::Rtf, "old.doc", "{\\rtf1"},
+        {ReportDevice::Pdf, "old.PDF", "%PDF"},    {ReportDevice::Text, "old.txt", "Acme"}};
     report.findByName("CompanyName")[0]->text = "Acme";
     for (const Case &c : cases) {
         report.deviceType = c.device;
         report.textFileName = dir->filePath(c.file);
         EXPECT_TRUE(printReport(report));
         QFile f(report.textFileName);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.device;
-        EXPECT_TRUE(f.readAll().startsWith(c.magic)) << c.device;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_TRUE(f.readAll().startsWith(c.magic)) << c.file;
     }
-    report.deviceType = "Fax";
+    report.deviceType = static_cast<ReportDevice>(-1);  // none of them
     EXPECT_THROW(printReport(report), ReportError);
-    report.deviceType = "PDF";
+    report.deviceType = ReportDevice::Pdf;
     report.textFileName = dir->filePath("no/such/folder/out.pdf");
     EXPECT_THROW(printReport(report), ReportError);
 }
@@ -380,14 +381,14 @@ TEST_F(ReportTest, DeviceChosenByTheReport) {
 TEST_F(ReportTest, WithoutWindowsThePrinterAndTheSearchDialogAreRefused) {
     // This program links no screens: nothing can show a print dialog or ask for search values, so both
     // are clear errors, while the file devices work as before.
-    report.deviceType = "Printer";
+    report.deviceType = ReportDevice::Printer;
     try {
         printReport(report);
         ADD_FAILURE() << "printed without print support";
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message().contains("cannot go to the printer")) << e.message().toStdString();
     }
-    report.deviceType = "TextFile";
+    report.deviceType = ReportDevice::Text;
     report.textFileName = dir->filePath("asked.txt");
     report.showSearchDialog = true;
     EXPECT_TRUE(printReport(report));  // no search fields: nothing to ask

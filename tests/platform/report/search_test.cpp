@@ -183,7 +183,7 @@ TEST(SearchFields, TheDialogAsksBeforePrinting) {
     party.mandatory = true;
     report.searchFields = {party, criterion("AMOUNT", SearchOperator::Between, "", "")};
     const QTemporaryDir dir(testTempRoot() + "/search-XXXXXX");
-    report.deviceType = "TextFile";
+    report.deviceType = ReportDevice::Text;
     report.textFileName = dir.filePath("moves.txt");
     report.showSearchDialog = true;
 

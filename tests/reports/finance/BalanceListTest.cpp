@@ -97,7 +97,7 @@ TEST_F(BalanceListTest, TheTotalIsTheSignedBalanceWithItsSide) {
     auto *grid = previewInFront<TdxPrintPreviewForm>();
     ASSERT_TRUE(grid);
     const QString gridPdf = QDir(UserDocumentsFolder).filePath(QStringLiteral("balance-list.pdf"));
-    grid->PSPreviewWindow->exportTo(QStringLiteral("PDF"), gridPdf);
+    grid->PSPreviewWindow->exportTo(ReportDevice::Pdf, gridPdf);
     const QString printed = pdfText(gridPdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("4,800.000 D"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("5,200"))) << printed.toStdString();

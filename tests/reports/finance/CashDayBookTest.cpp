@@ -220,7 +220,7 @@ TEST_F(CashDayBookTest, DayBookScreenPrintsAndExports) {
     EXPECT_FALSE(form.lastSinglePage);
     ASSERT_EQ(tabs->count(), 1);
     // The same rows to a file, read back.
-    form.rptDayBook.deviceType = QStringLiteral("PDF");
+    form.rptDayBook.deviceType = ReportDevice::Pdf;
     form.cxbtnExecute->click();
     ASSERT_TRUE(QFile::exists(form.lastOutputFile)) << form.lastOutputFile.toStdString();
     const QString text = pdfText(form.lastOutputFile);

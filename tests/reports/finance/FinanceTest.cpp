@@ -199,7 +199,7 @@ TEST_F(TrialBalanceTest, ShowsADatabaseErrorAndPrintsNothing) {
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages().first().type, mtError);
     EXPECT_TRUE(file.isEmpty());
-    EXPECT_FALSE(QFile::exists(ReportOutputFileName(QStringLiteral("Trial Balance"), QStringLiteral("PDF"))));
+    EXPECT_FALSE(QFile::exists(ReportOutputFileName(QStringLiteral("Trial Balance"), ReportDevice::Pdf)));
     EXPECT_EQ(tabs->count(), 0);
 }
 
@@ -446,7 +446,7 @@ TEST_F(LedgerScreenTest, PartyListThroughTheAccountsMasters) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.first().toStdString());
         Report &report = c.layout == 1 ? fin->PartyListReport : fin->rptPartyList;
-        report.deviceType = QStringLiteral("PDF");
+        report.deviceType = ReportDevice::Pdf;
         AccountsServices.GeneratePartyList(c.kind, c.location, c.layout);
         const QString text = pdfText(report.textFileName);
         for (const QString &e : c.expected)

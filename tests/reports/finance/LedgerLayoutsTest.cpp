@@ -47,7 +47,7 @@ TEST_F(LedgerLayoutsTest, LandscapeAndSummaryToPdfAndSpreadsheet) {
         for (const char *e : {c.expected, "BANK ACCOUNT", "CUSTOMER A"})
             EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
         // The same report through the spreadsheet device.
-        c.report->deviceType = QStringLiteral("XlsxReport");
+        c.report->deviceType = ReportDevice::Xlsx;
         OutputReport(c.report, {.title = QStringLiteral("Ledger"), .singlePage = true});
         ASSERT_TRUE(isFileDevice(c.report->deviceType));
         EXPECT_TRUE(xlsxText(c.report->textFileName).contains(QStringLiteral("CUSTOMER A")))

@@ -172,7 +172,7 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     EXPECT_TRUE(form.cbHideNA->isChecked());
     EXPECT_EQ(form.lkpTax->currentText(), QStringLiteral("<All>"));
     february(form.cxFromDate, form.cxToDate);
-    form.rptTaxFormat2.deviceType = QStringLiteral("PDF");
+    form.rptTaxFormat2.deviceType = ReportDevice::Pdf;
     form.btnExecute->click();
     ASSERT_TRUE(QFile::exists(form.rptTaxFormat2.textFileName))
         << form.rptTaxFormat2.textFileName.toStdString();
@@ -195,7 +195,7 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     EXPECT_TRUE(form.cbHideZero->isEnabled());
     EXPECT_FALSE(form.lkpTax->isEnabled());
     form.rgReportType->button(0)->setChecked(true);  // Input
-    form.rptTaxTransactions.deviceType = QStringLiteral("PDF");
+    form.rptTaxTransactions.deviceType = ReportDevice::Pdf;
     form.btnExecute->click();
     EXPECT_EQ(form.lastTitle, QStringLiteral("Tax Input Report"));
     ASSERT_TRUE(QFile::exists(form.rptTaxTransactions.textFileName));
@@ -230,7 +230,7 @@ TEST_F(TaxScreensTest, RegisterPrintsTheChosenTypeWithItsLayout) {
         EXPECT_EQ(answers.messages().first().type, mtError);
         EXPECT_TRUE(form.btnPrint->isEnabled());
     }
-    form.rptRegister.deviceType = QStringLiteral("PDF");
+    form.rptRegister.deviceType = ReportDevice::Pdf;
     form.btnPrint->click();
     EXPECT_TRUE(form.btnPrint->isEnabled());
     ASSERT_TRUE(QFile::exists(form.rptRegister.textFileName)) << form.rptRegister.textFileName.toStdString();
@@ -252,7 +252,7 @@ TEST_F(TaxScreensTest, DailySummaryAsksForAGroupThenPrintsIt) {
     EXPECT_TRUE(form.cxBtnExecute->isEnabled());
     form.cxCBLName->setCurrentIndex(form.cxCBLName->findText(QStringLiteral("SALES")));
     february(form.cxdpFromDate, form.cxdpToDate);
-    form.rptDaily.deviceType = QStringLiteral("PDF");
+    form.rptDaily.deviceType = ReportDevice::Pdf;
     form.cxBtnExecute->click();
     EXPECT_TRUE(form.lastTitle.startsWith(QLatin1String("DAILY ACCOUNTS SUMMARY FOR SALES FROM ")));
     ASSERT_TRUE(QFile::exists(form.rptDaily.textFileName)) << form.rptDaily.textFileName.toStdString();
@@ -266,7 +266,7 @@ TEST_F(TaxScreensTest, TransactionStatisticsPrintsTheCounts) {
     form.show();
     EXPECT_EQ(form.cxFromDate->date(), QDate(2026, 2, 20));
     february(form.cxFromDate, form.cxToDate);
-    form.rptTranStatistics.deviceType = QStringLiteral("PDF");
+    form.rptTranStatistics.deviceType = ReportDevice::Pdf;
     form.cxbtnExecute->click();
     ASSERT_TRUE(QFile::exists(form.rptTranStatistics.textFileName));
     const QString text = fin::pdfText(form.rptTranStatistics.textFileName);

@@ -134,7 +134,7 @@ TEST_F(TranListTest, ScreenPrintsTheList) {
     form.cxdeTfrmDate->setDate(QDate(2027, 1, 1));
     form.cxdeTToDate->setDate(QDate(2027, 12, 31));
     form.cxcbDetAcSummary->setChecked(true);
-    form.TransSummReport.deviceType = QStringLiteral("PDF");
+    form.TransSummReport.deviceType = ReportDevice::Pdf;
     form.cxbtnExecute->click();
     EXPECT_TRUE(form.cxbtnExecute->isEnabled());
     ASSERT_TRUE(QFile::exists(form.TransSummReport.textFileName))
@@ -145,12 +145,12 @@ TEST_F(TranListTest, ScreenPrintsTheList) {
 
     // The detail layout with the vouchers' lines, to PDF and to a spreadsheet.
     form.cxrgRptType->button(1)->click();
-    form.TransDetReport.deviceType = QStringLiteral("PDF");
+    form.TransDetReport.deviceType = ReportDevice::Pdf;
     form.cxbtnExecute->click();
     const QString detail = pdfText(form.TransDetReport.textFileName);
     for (const char *e : {"OFFICE EXPENSES", "CASH ON HAND", "Account Summary"})
         EXPECT_TRUE(detail.contains(QString::fromLatin1(e))) << e << "\n" << detail.toStdString();
-    form.TransDetReport.deviceType = QStringLiteral("XlsxReport");
+    form.TransDetReport.deviceType = ReportDevice::Xlsx;
     form.cxbtnExecute->click();
     EXPECT_TRUE(xlsxText(form.TransDetReport.textFileName).contains(QStringLiteral("OFFICE EXPENSES")));
 

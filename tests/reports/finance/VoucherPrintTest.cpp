@@ -45,7 +45,7 @@ protected:
         fin->PrinterSink = [this](Report &r, bool dialog) {
             printed << fin->VchNo;
             dialogs << dialog;
-            r.deviceType = QStringLiteral("PDF");
+            r.deviceType = ReportDevice::Pdf;
             r.textFileName = QDir(UserDocumentsFolder).filePath(QStringLiteral("printed.pdf"));
             printReport(r);
         };

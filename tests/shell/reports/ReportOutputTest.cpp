@@ -103,7 +103,7 @@ TEST(SendMailOutlook, WithoutADesktopMailProgramTheUserIsTold) {
 // ---- with a company database
 
 TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
-    report.deviceType = "PDF";
+    report.deviceType = ReportDevice::Pdf;
     QStringList told;
     ReportFileWritten = [&told](const QString &path) { told << path; };
     OutputReport(&report, {.title = "statement of account"});
@@ -120,11 +120,11 @@ TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     EXPECT_TRUE(text.contains("STATEMENT OF ACCOUNT"));
     EXPECT_TRUE(text.contains("ACME-"));
     // No title: Report.pdf in the output folder.
-    EXPECT_EQ(ReportOutputFileName("", "PDF"), out->filePath("Report.pdf"));
+    EXPECT_EQ(ReportOutputFileName("", ReportDevice::Pdf), out->filePath("Report.pdf"));
 }
 
 TEST_F(ReportOutputTest, PlainOutputKeepsTheReportsOwnFileNameAndSaysWhenThereIsNoData) {
-    report.deviceType = "PDF";
+    report.deviceType = ReportDevice::Pdf;
     report.textFileName = "/elsewhere/Bank Reconciliation.pdf";
     report.showPrintDialog = false;
     OutputReport(&report, {.form = TReportOutput::Form::Printout});

@@ -55,7 +55,7 @@ TEST_F(MonthlyReconTest, AMonthIsReconciledLockedIntoTheNextAndThenRefusedForCha
     EXPECT_DOUBLE_EQ(d.cdsBankBalance.FieldByName(QStringLiteral("SYS_BALANCE")).AsFloat(), 700);
     EXPECT_FALSE(form->btnSave->isEnabled());
     // the statement printed before anything is ticked: both entries outstanding
-    form->report.deviceType = QStringLiteral("PDF");
+    form->report.deviceType = ReportDevice::Pdf;
     form->btnPrint->click();
     const QString printed = pdfText(form->report.textFileName);
     for (const char *text : {"BANK RECONCILIATION", "Outstanding Deposits", "Outstanding Withdrawals", "CH1",

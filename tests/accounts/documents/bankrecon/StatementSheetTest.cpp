@@ -176,7 +176,7 @@ TEST_F(StatementSheetTest, AStatementIsImportedMatchedCarriedForwardAndAgreesWit
     EXPECT_EQ(d.tbbal, Currency(1625));
     EXPECT_EQ(d.bdiff, Currency());
     EXPECT_EQ(d.cdsPrintItems.RecordCount(), 1);
-    form->report.deviceType = QStringLiteral("PDF");
+    form->report.deviceType = ReportDevice::Pdf;
     form->btnPrint->click();
     const QString printed = pdfText(form->report.textFileName);
     for (const char *text : {"BANK RECONCILIATION", "Bank Open Items", "BANK FEE",

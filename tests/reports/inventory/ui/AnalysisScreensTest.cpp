@@ -119,9 +119,9 @@ protected:
         form.show();
         form.cxDtfrom->setDate(QDate(2026, 1, 1));
         form.cxDtTo->setDate(QDate(2026, 3, 31));
-        form.UnderCostSalesReport.deviceType = QStringLiteral("PDF");
+        form.UnderCostSalesReport.deviceType = ReportDevice::Pdf;
         const QString path =
-            ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), QStringLiteral("PDF"));
+            ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), ReportDevice::Pdf);
         QFile::remove(path);
         form.cxbtnExecute->click();
         return IvPdfText(path);

@@ -28,8 +28,8 @@ QString IvPdfText(const QString &path);
 // one output and returns the file's text.
 template <class Form>
 QString IvPrintToPdf(Form &form, Report &report, const QString &title) {
-    report.deviceType = QStringLiteral("PDF");
-    const QString path = ReportOutputFileName(title, QStringLiteral("PDF"));
+    report.deviceType = ReportDevice::Pdf;
+    const QString path = ReportOutputFileName(title, ReportDevice::Pdf);
     QFile::remove(path);
     form.cxbtnExecute->click();
     EXPECT_EQ(form.lastReport, &report);

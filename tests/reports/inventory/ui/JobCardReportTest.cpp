@@ -75,8 +75,8 @@ protected:
                  {{QStringLiteral("K"), key}, {QStringLiteral("R"), QByteArray(remarks)}});
     }
     QString execute(TI_JobCardReportForm &form) {
-        form.rptJobCard.deviceType = QStringLiteral("PDF");
-        const QString path = ReportOutputFileName(form.ReportTitle(), QStringLiteral("PDF"));
+        form.rptJobCard.deviceType = ReportDevice::Pdf;
+        const QString path = ReportOutputFileName(form.ReportTitle(), ReportDevice::Pdf);
         QFile::remove(path);
         form.cxbtnExecute->click();
         return QFile::exists(path) ? IvPdfText(path) : QString();

@@ -180,7 +180,7 @@ TEST_F(JournalScreenTest, DetailToASpreadsheetKeepsTheLinesAndTheirTotal) {
     form.show();
     period(form);
     form.cxrgRtype->button(1)->click();
-    form.rptJournal.deviceType = QStringLiteral("XlsxReport");
+    form.rptJournal.deviceType = ReportDevice::Xlsx;
     form.cxbtnExecute->click();
     EXPECT_EQ(form.lastReport, &form.rptJournal);
     const QString cells = XlsxText(form.rptJournal.textFileName);
@@ -991,7 +991,7 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
             ASSERT_GE(form.cxExtLkpCbParty->currentIndex(), 0);
         }
         Report &summary = form.Layout(form.def.summaryLayout);
-        summary.deviceType = QStringLiteral("PDF");
+        summary.deviceType = ReportDevice::Pdf;
         form.cxbtnExecute->click();
         ASSERT_EQ(form.lastReport, &summary);
         // The PDF's text runs blanks together.

@@ -48,7 +48,7 @@ TEST_F(PosReceiptTest, TheReceiptHoldsThePrintedLinesAndTheTotals) {
     sale(41, 12.5);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-    WritePOSRcpt(7, 41, QStringLiteral("PDF"), pdf);
+    WritePOSRcpt(7, 41, ReportDevice::Pdf, pdf);
     const QString text = IvPdfText(pdf);
     for (const char *expected : {"Corner Store", "4 Quay St", "Harbour", "Fax: 555", "No:", "41",
                                  "Green tea 100 bags", "10.000", "Honey jar", "5.000", "Sub Total", "15.500",

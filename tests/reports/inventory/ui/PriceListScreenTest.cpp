@@ -83,7 +83,7 @@ TEST_F(PriceListScreenTest, TheThreeLayoutsListThePricesOfTheChosenLevel) {
                      (line.contains(QStringLiteral("NAIL01")) && line.contains(QStringLiteral("SAW01")));
     EXPECT_TRUE(sideBySide) << twoColumns.toStdString();
 
-    const QString pdf = ReportOutputFileName(lastTitle(form, 2), QStringLiteral("PDF"));
+    const QString pdf = ReportOutputFileName(lastTitle(form, 2), ReportDevice::Pdf);
     const QString qr = print(form, 2, form.rptQrPriceList);
     EXPECT_TRUE(qr.contains(QStringLiteral("Claw hammer")));
     const QStringList codes = PdfBarcodes(pdf);

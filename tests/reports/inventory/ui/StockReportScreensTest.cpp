@@ -245,10 +245,10 @@ TEST_F(StockReportScreensTest, EveryOtherStockReportPrintsItsRows) {
         ASSERT_TRUE(w) << k.className.toStdString();
         w->show();
         const auto [report, title] = k.prepare(*w);
-        report->deviceType = QStringLiteral("PDF");
+        report->deviceType = ReportDevice::Pdf;
         auto *print = w->findChild<QPushButton *>(QStringLiteral("cxbtnExecute"));
         ASSERT_TRUE(print);
-        const QString pdf = ReportOutputFileName(title, QStringLiteral("PDF"));
+        const QString pdf = ReportOutputFileName(title, ReportDevice::Pdf);
         QFile::remove(pdf);
         print->click();
         ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();

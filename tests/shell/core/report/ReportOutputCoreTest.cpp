@@ -44,7 +44,7 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     Report titled;
     titled.bindPipeline(&lines.pipe);
     titled.loadFromData(kTemplate);
-    titled.deviceType = "TextFile";
+    titled.deviceType = ReportDevice::Text;
     const ReportRoute route = PrepareReportOutput(&titled, {.title = "aged balances"});
     SessionUser = kept;
     EXPECT_EQ(titled.textFileName, out->filePath(ProperCase("aged balances") + ".txt"));
@@ -60,7 +60,7 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("AGED BALANCES"));
 
     // What needs a window is refused with a clear error rather than waiting for one.
-    titled.deviceType = "Printer";
+    titled.deviceType = ReportDevice::Printer;
     EXPECT_THROW(printReport(titled), ReportError);
 }
 
@@ -101,7 +101,7 @@ TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
     const auto fresh = [this](Report &r) {
         r.bindPipeline(&lines.pipe);
         r.loadFromData(kTemplate);
-        r.deviceType = "PDF";
+        r.deviceType = ReportDevice::Pdf;
     };
     for (const Case &c : cases) {
         // A printout keeps its own names; the others take the title's and the session user's.
@@ -128,9 +128,11 @@ TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
     // The device the value names is the report's from now on; the screen is a preview.
     Report r;
     fresh(r);
-    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = "Screen"}), ReportRoute::Preview);
-    EXPECT_EQ(r.deviceType, "Screen");
-    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = "Printer"}), ReportRoute::Printer);
+    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = ReportDevice::Screen}),
+              ReportRoute::Preview);
+    EXPECT_EQ(r.deviceType, ReportDevice::Screen);
+    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = ReportDevice::Printer}),
+              ReportRoute::Printer);
     SessionUser = kept;
 }
 
