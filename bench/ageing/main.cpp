@@ -8,6 +8,8 @@
 // (customer lines), four invoices to one receipt, each receipt allocated against an invoice of its customer
 // (part or whole, some of them after the as-on date), one document in 97 cancelled; the open items and
 // allocations are written as the triggers keep them. Ages spread over the year, so every bucket is used.
+// The load runs in one session from empty tables: its time per document of the first 5,000 documents
+// against that of the last window is printed, and the run fails when its reads per document grow.
 // The two results are compared account by account (balance and the five buckets). Figures are the best of
 // --rounds runs, the two alternating. Ends with "ratio: <program / baseline>". --keep DIR keeps (and with
 // --reuse, reuses) the database.
@@ -31,6 +33,7 @@
 namespace {
 
 const QDate kAsOn(2026, 10, 31);
+constexpr int kFirstWindow = 5000;  // documents of the load's first window, a young company's
 
 QString loadBlock(int from, int to, int parties, int items) {
     return QStringLiteral(
@@ -81,7 +84,11 @@ bool buildCompany(const QString &path, int parties, int items) {
     DbConnection made;
     ReadGrowth growth;
     QElapsedTimer load;
-    std::vector<double> windowSeconds;
+    struct Window {
+        int documents;
+        double seconds;
+    };
+    std::vector<Window> windows;
     makeScriptDatabase(made, path, [&](DbConnection &db) {
         load.start();
         db.executeImmediate(
@@ -103,16 +110,19 @@ bool buildCompany(const QString &path, int parties, int items) {
                 .arg(parties));
         for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
-        // Four invoices to one receipt: the documents come in fives.
+        // Four invoices to one receipt: the documents come in fives. The first window is the first 5,000
+        // documents, as a young company has them; the rest in tenths.
         const int docs = int(qint64(items));
         const int window = std::clamp(docs / 10, 1, 50000);
         growth.mark(db, 0);
-        for (int from = 0; from < docs; from += window) {
+        for (int from = 0; from < docs;) {
+            const int to = std::min(docs, from == 0 ? std::min(window, kFirstWindow) : from + window);
             QElapsedTimer t;
             t.start();
-            db.executeImmediate(loadBlock(from, std::min(docs, from + window), parties, docs));
-            windowSeconds.push_back(double(t.nsecsElapsed()) / 1e9 / (std::min(docs, from + window) - from));
-            growth.mark(db, std::min(docs, from + window));
+            db.executeImmediate(loadBlock(from, to, parties, docs));
+            windows.push_back({to - from, double(t.nsecsElapsed()) / 1e9});
+            growth.mark(db, to);
+            from = to;
         }
         // The stored open balances as the allocation trigger leaves them.
         db.executeImmediate(QStringLiteral(
@@ -129,9 +139,15 @@ bool buildCompany(const QString &path, int parties, int items) {
             "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
         for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
-        std::printf("load: %d documents in %.1f s, %.1f us per document (first window %.1f, last %.1f)\n",
-                    items, double(load.nsecsElapsed()) / 1e9, double(load.nsecsElapsed()) / 1e3 / items,
-                    windowSeconds.front() * 1e6, windowSeconds.back() * 1e6);
+        // The load's own time per document, the first window against the last.
+        const Window &first = windows.front(), &last = windows.back();
+        const double perFirst = first.seconds / first.documents, perLast = last.seconds / last.documents;
+        std::printf(
+            "load: %d documents in %.1f s, %.1f us per document; the first %d %.1f us each, the "
+            "last %d %.1f us each: %.2f, %s\n",
+            items, double(load.nsecsElapsed()) / 1e9, double(load.nsecsElapsed()) / 1e3 / items,
+            first.documents, perFirst * 1e6, last.documents, perLast * 1e6, perLast / perFirst,
+            perLast <= perFirst * 1.2 ? "flat within 20 %" : "GROWN by over 20 %");
     });
     std::printf("  %s\n", qPrintable(growth.describe()));
     return !growth.grown();
