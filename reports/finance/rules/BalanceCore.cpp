@@ -56,6 +56,17 @@ const char *const kLinesPlanAccount =
 const char *const kHeadsPlanAll = " PLAN SORT (H INDEX (TRANHEAD_VDATE))";
 const char *const kHeadsPlanAccount = " PLAN SORT (H INDEX (TRANHEAD_ACCODE))";
 
+// The account as the group key: its bytes, which the sort compares as they stand, where the column's
+// UTF8 text would be made into a collation key for every row (a third of the grouping's cost). Every
+// eight-character code fits.
+QString accountKey(const char *column) {
+    return QStringLiteral("CAST(%1 AS VARCHAR(32) CHARACTER SET OCTETS)").arg(QLatin1String(column));
+}
+
+QString accountOf(const DbStatement &st) {
+    return QString::fromUtf8(st.value(0).toByteArray());
+}
+
 // Movements and discounts with from <= VOUCHER_DATE < toExclusive (timestamps at midnight, so the
 // voucher-date index serves both bounds).
 void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDateTime &from,
@@ -64,73 +75,86 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     const FilterSql fs = filterSql(filter, account);
     {
         DbStatement st(
-            tr,
-            QStringLiteral(
-                "SELECT D.AC_CODE, "
-                "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                "H.CONV_RATE, 0)), "
-                "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                "H.CONV_RATE)) "
-                "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
-                "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ") +
-                kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE") +
-                QLatin1String(account.isEmpty() ? kLinesPlanAll : kLinesPlanAccount));
+            tr, QStringLiteral(
+                    "SELECT %1, "
+                    "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+                    "H.CONV_RATE, 0)), "
+                    "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+                    "H.CONV_RATE)) "
+                    "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+                    "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
+                        .arg(accountKey("D.AC_CODE")) +
+                    kActive + fs.lineWhere + QStringLiteral(" GROUP BY 1") +
+                    QLatin1String(account.isEmpty() ? kLinesPlanAll : kLinesPlanAccount));
         st.setParam(QStringLiteral("FROM_TS"), from);
         st.setParam(QStringLiteral("TO_TS"), toExclusive);
         bindAll(st, fs.values);
         st.execute();
         while (st.next()) {
-            DebitCredit &dc = out[st.value(0).toString()];
+            DebitCredit &dc = out[accountOf(st)];
             dc.debit += st.value(1).toDouble();
             dc.credit += st.value(2).toDouble();
         }
     }
     if (fs.headersExcluded)
         return;
-    const bool wantDiscounts =
-        account.isEmpty() || account == defaults.salesDiscAcCode || account == defaults.purchDiscAcCode;
-    QString sql = QStringLiteral(
-                      "SELECT H.AC_CODE, "
-                      "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR <> 'D', 0, "
-                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
-                      "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR = 'D', 0, "
-                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)) "
-                      "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
-                      "H.TRAN_CODE <> 0 AND ") +
-                  kActive + fs.headWhere;
+    // The header sides by account and side. Every account: the header discounts no line carries (on the
+    // discount accounts) summed in the same pass over the range's headers; one account: its headers by
+    // the account index, and the discounts apart when it is a discount account.
     const bool oneAccount = !account.isEmpty();
+    const QString discountOffTheLines =
+        QStringLiteral("COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") + HeaderDiscountOffTheLines();
+    QString sql = QStringLiteral(
+                      "SELECT %1, IIF(H.DR_CR = 'D', 'D', 'C'), "
+                      "SUM(IIF(H.TRAN_CODE IN (5, 7), 0, "
+                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), %2 "
+                      "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
+                      "H.TRAN_CODE <> 0 AND ")
+                      .arg(accountKey("H.AC_CODE"),
+                           oneAccount ? QStringLiteral("0")
+                                      : QStringLiteral("SUM(IIF(%1, H.DISC_FC_AMOUNT * H.CONV_RATE, 0))")
+                                            .arg(discountOffTheLines)) +
+                  kActive + fs.headWhere;
     if (oneAccount)
         sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
-    sql +=
-        QStringLiteral(" GROUP BY H.AC_CODE") + QLatin1String(oneAccount ? kHeadsPlanAccount : kHeadsPlanAll);
+    sql += QStringLiteral(" GROUP BY 1, 2") + QLatin1String(oneAccount ? kHeadsPlanAccount : kHeadsPlanAll);
     DbStatement st(tr, sql);
     st.setParam(QStringLiteral("FROM_TS"), from);
     st.setParam(QStringLiteral("TO_TS"), toExclusive);
     bindAll(st, fs.values);
     st.execute();
+    double discDebit = 0, discCredit = 0;
     while (st.next()) {
-        DebitCredit &dc = out[st.value(0).toString()];
-        dc.debit += st.value(1).toDouble();
-        dc.credit += st.value(2).toDouble();
+        const bool debit = st.value(1).toString() == QLatin1String("D");
+        if (!st.isNull(0)) {
+            DebitCredit &dc = out[accountOf(st)];
+            (debit ? dc.debit : dc.credit) += st.value(2).toDouble();
+        }
+        (debit ? discDebit : discCredit) += st.value(3).toDouble();
     }
     st.close();
+    const bool wantDiscounts =
+        !oneAccount || account == defaults.salesDiscAcCode || account == defaults.purchDiscAcCode;
     if (!wantDiscounts)
         return;
-    // The header discounts no line carries, on the discount accounts.
-    DbStatement ds(
-        tr, QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), "
-                           "SUM(IIF(H.DR_CR = 'D', 0, H.DISC_FC_AMOUNT * H.CONV_RATE)) "
-                           "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS "
-                           "AND H.TRAN_CODE <> 0 AND COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") +
-                kActive + fs.headWhere + QStringLiteral(" AND ") + HeaderDiscountOffTheLines() +
-                QLatin1String(" PLAN (H INDEX (TRANHEAD_VDATE))"));
-    ds.setParam(QStringLiteral("FROM_TS"), from);
-    ds.setParam(QStringLiteral("TO_TS"), toExclusive);
-    bindAll(ds, fs.values);
-    ds.execute();
-    double discDebit = ds.next() ? ds.value(0).toDouble() : 0;
-    const double discCredit = ds.value(1).toDouble();
-    ds.close();
+    if (oneAccount) {
+        DbStatement ds(tr,
+                       QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), "
+                                      "SUM(IIF(H.DR_CR = 'D', 0, H.DISC_FC_AMOUNT * H.CONV_RATE)) "
+                                      "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < "
+                                      ":TO_TS AND H.TRAN_CODE <> 0 AND ") +
+                           kActive + fs.headWhere + QStringLiteral(" AND ") + discountOffTheLines +
+                           QLatin1String(" PLAN (H INDEX (TRANHEAD_VDATE))"));
+        ds.setParam(QStringLiteral("FROM_TS"), from);
+        ds.setParam(QStringLiteral("TO_TS"), toExclusive);
+        bindAll(ds, fs.values);
+        ds.execute();
+        if (ds.next()) {
+            discDebit = ds.value(0).toDouble();
+            discCredit = ds.value(1).toDouble();
+        }
+        ds.close();
+    }
     // A department's share of a sales document's discount that its header keeps: the document's discount
     // percentage of the department's sales lines.
     if (!filter.deptCode.isEmpty()) {
