@@ -1,15 +1,16 @@
 // The stock value report (code wise, all products) against a bare statement of the same stock and cost.
 //
-// Workload: a company database from the carried scripts; 20 categories, 20,000 products and 1,000,000
-// stock-ledger movements (50 a product, dated over one year, fixed seed), loaded with the ledger's stock
-// trigger switched off (the report does not read the running stock it keeps). Then, alternately three times
-// each, in the same run: the report's statement (StockValueCodeWiseSql with its order: stock to the end of
-// the as-on date and the as-at average cost per product) fetched to the last row with the value of each row
-// computed, and a bare statement of the same figures (each product's stock and its average cost as at the
-// day, the same rows read through the ledger's indexes) fetched to the last row, the values compared.
-// Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best wall times>". The
-// database runs without forced writes and with a 32,768-page cache. An optional argument sets the number
-// of products (50 movements each).
+// Workload, at 2,000, 20,000 and 200,000 products: a company database from the carried scripts; 20
+// categories, the products and their stock-ledger movements (50 a product, dated over one year, fixed seed),
+// loaded with the ledger's stock trigger switched off (the report does not read the running stock it keeps).
+// Then, alternately three times each, in the same run: the report's statement (StockValueCodeWiseSql with its
+// order: stock to the end of the as-on date and the as-at average cost per product) fetched to the last row
+// with the value of each row computed, and a bare statement of the same figures (each product's stock and its
+// average cost as at the day, the same rows read through the ledger's indexes) fetched to the last row, the
+// values compared. Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best wall
+// times>". The database runs without forced writes and with a 32,768-page cache. Each size is a database of
+// its own; from one size to the next the growth of each figure per tenfold of the products is printed, and
+// the ratio is the largest size's. An optional argument gives other numbers of products, comma-separated.
 
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
@@ -80,10 +81,13 @@ std::pair<int, double> fetchAll(DbConnection &db, const QString &sql, const QVar
     return {rows, sum};
 }
 
-}  // namespace
+struct SizeResult {
+    int products = 0;
+    Timing report, bare;
+    bool same = false;
+};
 
-int main(int argc, char **argv) {
-    const int products = argc > 1 ? std::atoi(argv[1]) : 20000;
+SizeResult runSize(int products) {
     const QString dir = QDir::tempPath();
     const QString file =
         dir + QStringLiteral("/stockvalue-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
@@ -156,29 +160,31 @@ int main(int argc, char **argv) {
     }
     exec(db, QStringLiteral("ALTER TRIGGER TRIG_TRANSPROD_STOCK ACTIVE"));
     exec(db, QStringLiteral("SET STATISTICS INDEX I_TRANSPROD_IDX1"));
-    std::printf("loaded %d products, %d movements in %.1f s\n", products, products * MovesPerProduct,
+    std::printf("%d products: %d movements loaded in %.1f s\n", products, products * MovesPerProduct,
                 load.nsecsElapsed() / 1e9);
 
     const QDate asOn(2026, 9, 30);
     const QVariantHash reportParams = {
         {QStringLiteral("ASONDATE"), QDateTime(asOn, QTime(0, 0))},
         {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
-    const QString reportSql = StockValueCodeWiseSql() + QStringLiteral(" ORDER BY e.catdesc, a.prodcode1");
+    const QString reportSql = StockValueCodeWiseSql();
     // The report's rows as a DBA would read them in one statement: each product with its units, category
     // and manufacturer, its stock to the end of the day and its average cost as at the day (the latest
     // ledger row before the day's 02:00 stamp, else the latest of the day, else the product's cost), through
-    // the ledger's product-and-date indexes, in the report's order.
+    // the ledger's product-and-date indexes, made in the order the products are stored and then sorted into
+    // the report's order.
     const QString bareSql = QStringLiteral(
-        "SELECT a.PRODKEY, COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
-        "AND t.VOUCHER_DATE < :ASONLIMIT), 0), COALESCE(NULLIF(COALESCE("
+        "SELECT v.* FROM (SELECT a.PRODKEY, COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE "
+        "t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < :ASONLIMIT), 0) AS STOCK, COALESCE(NULLIF(COALESCE("
         "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
         ":COSTLIMIT ORDER BY t.PRODKEY DESC, t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC), "
         "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
         ":ASONLIMIT ORDER BY t.PRODKEY DESC, t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC)), 0), "
-        "a.LPKGCOST, 0), a.PRODCODE1, a.PRODDESC, b.UNITDESC, c.UNITDESC, c.LMFACTOR, e.CATDESC, f.MANUFDESC "
+        "a.LPKGCOST, 0) AS COST, a.PRODCODE1, a.PRODDESC, b.UNITDESC AS LUNIT, c.UNITDESC AS PUNIT, "
+        "c.LMFACTOR, e.CATDESC, f.MANUFDESC "
         "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = "
         "a.PUNITKEY LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = "
-        "a.MANUFKEY ORDER BY e.CATDESC, a.PRODCODE1");
+        "a.MANUFKEY) v ORDER BY v.CATDESC, v.PRODCODE1");
     Timing report, bare;
     std::pair<int, double> r{}, b{};
     double reportValue = 0, bareValue = 0;
@@ -202,14 +208,41 @@ int main(int argc, char **argv) {
             },
             bare);
     }
-    std::printf("report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second,
+    std::printf("  report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second,
                 report.wallMs, report.cpuMs);
-    std::printf("bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second,
+    std::printf("  bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second,
                 bare.wallMs, bare.cpuMs);
     const bool sameValue = std::abs(reportValue - bareValue) <= 0.005 * 6;  // the sums of the three rounds
-    std::printf("value: report %.2f, bare %.2f (three rounds each)%s\n", reportValue / 3, bareValue / 3,
-                sameValue ? "" : " DIFFER");
+    std::printf("  value: report %.2f, bare %.2f (three rounds each)%s; ratio %.2f\n", reportValue / 3,
+                bareValue / 3, sameValue ? "" : " DIFFER", report.wallMs / bare.wallMs);
+    std::fflush(stdout);
     db.dropDatabase();
-    std::printf("ratio: %.2f\n", report.wallMs / bare.wallMs);
-    return r.second == b.second && sameValue ? 0 : 1;
+    return {products, report, bare, r.second == b.second && sameValue};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QList<int> sizes{2000, 20000, 200000};
+    if (argc > 1) {
+        sizes.clear();
+        for (const QString &n : QString::fromLatin1(argv[1]).split(QLatin1Char(','))) sizes.append(n.toInt());
+    }
+    QList<SizeResult> results;
+    bool same = true;
+    for (int products : sizes) {
+        results.append(runSize(products));
+        same = same && results.last().same;
+    }
+    // Growth of each figure from one size to the next, per tenfold of the products.
+    for (int i = 1; i < results.size(); ++i) {
+        const SizeResult &a = results[i - 1], &b = results[i];
+        const double tenfolds = std::log10(double(b.products) / a.products);
+        std::printf("growth %d to %d products, per tenfold: report %.2f, bare %.2f\n", a.products, b.products,
+                    std::pow(b.report.wallMs / a.report.wallMs, 1 / tenfolds),
+                    std::pow(b.bare.wallMs / a.bare.wallMs, 1 / tenfolds));
+    }
+    const SizeResult &large = results.last();
+    std::printf("ratio: %.2f\n", large.report.wallMs / large.bare.wallMs);
+    return same ? 0 : 1;
 }

@@ -62,6 +62,14 @@ QString checkedSortField(const QString &field) {
     return kSortFields.contains(f) ? f : QStringLiteral("PRODCODE1");
 }
 
+// The rows with their stock and cost made first and sorted after: the subqueries then read each
+// product's ledger rows in the order the products are stored, where sorted first they would visit the
+// ledger in the report's order and read its pages again for every category on them.
+QString sortedAfter(const char *rows, const TIvCriteria &criteria) {
+    return QStringLiteral("SELECT v.* FROM (") + QLatin1String(rows) + criteria.whereClause() +
+           QStringLiteral(") v") + criteria.orderByClause();
+}
+
 Currency stockValue(double quantity, double cost) {
     return Currency::fromDouble(quantity * cost);
 }
@@ -69,7 +77,9 @@ Currency stockValue(double quantity, double cost) {
 }  // namespace
 
 QString StockValueCodeWiseSql() {
-    return QString::fromLatin1(kCodeWiseSql);
+    TIvCriteria criteria;
+    criteria.orderBy({QStringLiteral("v.catdesc"), QStringLiteral("v.PRODCODE1")});
+    return sortedAfter(kCodeWiseSql, criteria);
 }
 
 QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
@@ -141,8 +151,8 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
                 criteria.range(QStringLiteral("a.prodcode1"), c.fromCode.trimmed(), to.trimmed());
             }
             const QString sort = checkedSortField(c.sortField);
-            criteria.orderBy({QStringLiteral("e.catdesc"), QStringLiteral("a.") + sort});
-            sql = criteria.sql(QString::fromLatin1(kCodeWiseSql));
+            criteria.orderBy({QStringLiteral("v.catdesc"), QStringLiteral("v.") + sort});
+            sql = sortedAfter(kCodeWiseSql, criteria);
             break;
         }
         case TStockValueVariant::Category:
@@ -151,8 +161,8 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
         case TStockValueVariant::Manufacturer:
             criteria.equals(QStringLiteral("a.manufkey"), c.manufKey);
             criteria.orderBy(
-                {QStringLiteral("f.manufdesc"), QStringLiteral("e.catdesc"), QStringLiteral("a.prodcode1")});
-            sql = criteria.sql(QString::fromLatin1(kManufWiseSql));
+                {QStringLiteral("v.manufdesc"), QStringLiteral("v.catdesc"), QStringLiteral("v.prodcode1")});
+            sql = sortedAfter(kManufWiseSql, criteria);
             break;
         case TStockValueVariant::Location:
             break;
