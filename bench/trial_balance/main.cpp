@@ -27,7 +27,8 @@
 // "ratio: <program / baseline>" of the trial balance at the largest size. --keep DIR keeps the databases
 // (and journal files) there for isql; with --reuse, a database (and journal) already kept there for a size
 // is measured as it stands instead of being made again (the postings are the same on every run).
-// --ledger-up-to N runs the journal tool only at sizes up to N lines.
+// --ledger-up-to N runs the journal tool only at sizes up to N lines; neither tool runs where it would take
+// over half of the memory available.
 #include "bench/common/LedgerCompany.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
@@ -347,6 +348,17 @@ bool runLedger(const QString &tool, const QString &file, int lines, std::map<QSt
     return true;
 }
 
+// The memory the system has available for a new process (MemAvailable), in bytes; 0 when unknown.
+qint64 availableMemory() {
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("MemAvailable:"))
+            return l.simplified().split(' ').value(1).toLongLong() * 1024;
+    return 0;
+}
+
 // This program run again as a whole process that opens the company and builds the year's trial balance
 // (--trial-balance-of <database>): the seconds of the best of `rounds` runs.
 double wholeProcessTrialBalance(const QString &path, int rounds) {
@@ -459,6 +471,15 @@ SizeResult runSize(int lines, const RunOptions &o) {
         const QByteArray name = tool.toUtf8();
         if (lines > o.ledgerUpTo) {
             std::printf("  %s: not run above %d lines (--ledger-up-to)\n", name.constData(), o.ledgerUpTo);
+            continue;
+        }
+        // Both tools hold every posting in memory, about 2 KB a line (ledger) and 6.5 KB (hledger): not
+        // run where that would take over half of the memory available.
+        const qint64 need = qint64(lines) * (tool == QLatin1String("ledger") ? 2048 : 6656);
+        const qint64 available = availableMemory();
+        if (available > 0 && need > available / 2) {
+            std::printf("  %s: not run, it would need about %.1f GB of the %.1f GB available\n",
+                        name.constData(), double(need) / 1e9, double(available) / 1e9);
             continue;
         }
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
