@@ -13,6 +13,7 @@
 #include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FormColumns.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
@@ -48,29 +49,14 @@ const QString kNoAccount = QStringLiteral("You should enter A/c code.");
 
 }  // namespace
 
-namespace {
-bool holds(QLayoutItem *item, QWidget *w) {
-    if (!item)
-        return false;
-    if (item->widget() == w)
-        return true;
-    if (QLayout *l = item->layout())
-        for (int i = 0; i < l->count(); ++i)
-            if (holds(l->itemAt(i), w))
-                return true;
-    return false;
-}
-}  // namespace
-
 void ShowFormRow(QWidget *editor, bool on, const QString &caption) {
-    auto *form =
-        editor->parentWidget() ? qobject_cast<QFormLayout *>(editor->parentWidget()->layout()) : nullptr;
+    QFormLayout *form = FormLayoutOf(editor);
     if (!form) {
         editor->setVisible(on);
         return;
     }
     for (int row = 0; row < form->rowCount(); ++row) {
-        if (!holds(form->itemAt(row, QFormLayout::FieldRole), editor))
+        if (!LayoutItemHolds(form->itemAt(row, QFormLayout::FieldRole), editor))
             continue;
         form->setRowVisible(row, on);
         if (QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole); label && !caption.isNull())

@@ -14,6 +14,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
 #include "platform/ui/FocusChain.h"
+#include "platform/ui/FormColumns.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
@@ -534,6 +535,42 @@ void TI_BaseTransForm::FormShow() {
     btnNew->setFocus();
 }
 
+void TI_BaseTransForm::showEvent(QShowEvent *event) {
+    TBaseTransForm::showEvent(event);
+    foldHeader();
+}
+
+// The header no taller than seven close rows of fields, so that the lines below it have the room of a
+// 1366 x 768 screen: each box's rows in columns side by side, a choice's buttons in one row. Once, when the
+// screen is first shown with its rows in place; the focus order stays that of the rows.
+void TI_BaseTransForm::foldHeader() {
+    if (headerFolded_)
+        return;
+    headerFolded_ = true;
+    for (DBRadioGroup *choice : cxgrpTransH->findChildren<DBRadioGroup *>()) {
+        auto *buttons = qobject_cast<QBoxLayout *>(choice->layout());
+        if (!buttons || buttons->count() > 3)
+            continue;
+        buttons->setDirection(QBoxLayout::LeftToRight);
+        if (choice->title().isEmpty()) {  // a row under its caption: the buttons without a frame
+            choice->setStyleSheet(QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; }"));
+            buttons->setContentsMargins(0, 0, 0, 0);
+        }
+    }
+    CompactButtons(cxgrpTransH);  // a "..." beside a field no wider than its text
+    constexpr int rows = 7, spacing = 2;
+    const int rowHeight = std::max(cxdbtxtVchNo->sizeHint().height(), cxdbeVchDate->sizeHint().height());
+    for (QGroupBox *box : {cxgrpHD1, cxgrpHD2, cxgrpHD3}) {
+        auto *form = qobject_cast<QFormLayout *>(box->layout());
+        if (!form)
+            continue;
+        const QMargins m = form->contentsMargins();
+        form->setContentsMargins(m.left(), spacing + 1, m.right(), spacing + 1);
+        form->setVerticalSpacing(spacing);
+        FoldFormColumns(box, rows * (rowHeight + spacing) - spacing);
+    }
+}
+
 // The shared header and totals carry the fields of every family; one its header lacks (a transfer's
 // currency, a return's discount) is neither bound nor shown.
 void TI_BaseTransForm::hideFieldsTheHeaderLacks() {
@@ -546,8 +583,7 @@ void TI_BaseTransForm::hideFieldsTheHeaderLacks() {
             continue;
         e->setDataField(QString());
         w->hide();
-        if (auto *form =
-                w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr)
+        if (QFormLayout *form = FormLayoutOf(w))
             if (QWidget *label = form->labelForField(w))
                 label->hide();
     }

@@ -186,6 +186,7 @@ public:
     void UpdateRichTextToolbar();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The product of the focused line, 0 for none.
     qint32 LineProduct() const;
@@ -202,6 +203,7 @@ private:
     void connectActions();
     void openFromHint();
     void hideFieldsTheHeaderLacks();
+    void foldHeader();
     void buildRichTextBar(QWidget *page);
     QTextCharFormat currentAttributes() const;
     void mergeAttributes(const QTextCharFormat &format);
@@ -210,6 +212,7 @@ private:
     std::optional<TIvEditStart> editStart_;
     bool FUpdating = false;
     bool closed_ = false;
+    bool headerFolded_ = false;
     QWidget *headerFirst_ = nullptr;  // the date, the first of the header's fields the base makes
     FunctionLink formatLink_;         // the amounts follow the currency of the document shown
 };

@@ -51,7 +51,7 @@ TI_CashMemoForm::TI_CashMemoForm(QWidget *parent) : TI_SalesInvoiceForm(parent) 
     ShowFormRow(edtShipTo, true, QStringLiteral("Customer"));
     cxBtnSelectShipto->setToolTip(QStringLiteral("Select Customer"));
     for (QWidget *w : std::initializer_list<QWidget *>{
-             edtContact, edtAddress1, edtAddress2, edtAddress3, edtTel1, cxdbtxtRef1, cxdbtxtRef2,
+             edtContact, edtAddress1, edtAddress2, edtAddress3, edtTel1, edtFax, cxdbtxtRef1, cxdbtxtRef2,
              cxdbtxtCrDays, cxdbeDueDate, cxdblkpTerms, cxdblkpCurr, cxdbtxtCurrRate, dbTextReg1})
         ShowFormRow(w, false);
     NarrationEditor = cxdbtxtNarr;

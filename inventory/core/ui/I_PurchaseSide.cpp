@@ -4,6 +4,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/FormColumns.h"
 #include "shell/Main.h"
 #include "shell/UMPassword.h"
 #include "shell/core/SessionState.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
-#include <tuple>
 
 namespace {
 
@@ -32,7 +32,7 @@ T *named(T *w, const char *name) {
 
 void setRowVisible(QWidget *field, bool on) {
     field->setVisible(on);
-    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+    if (QFormLayout *form = FormLayoutOf(field))
         if (QWidget *label = form->labelForField(field))
             label->setVisible(on);
 }
@@ -67,14 +67,10 @@ TI_PurchaseSideForm::TI_PurchaseSideForm(QWidget *parent) : TI_DocEntryForm(pare
     rows->insertRow(at++, QStringLiteral("Address"), address("edtSupplierAddress1", "ADDRESS1"));
     rows->insertRow(at++, QString(), address("edtSupplierAddress2", "ADDRESS2"));
     rows->insertRow(at++, QString(), address("edtSupplierAddress3", "ADDRESS3"));
-    auto *phones = new QHBoxLayout;
-    for (const auto &[caption, name, field] : {std::tuple{"Tel. 1", "edtSupplierTel1", "TELEPHONE1"},
-                                               std::tuple{"Tel. 2", "edtSupplierTel2", "TELEPHONE2"},
-                                               std::tuple{"Fax.", "edtSupplierFax", "FACSIMILE"}}) {
-        phones->addWidget(new QLabel(QLatin1String(caption), cxgrpHD2));
-        phones->addWidget(address(name, field));
-    }
-    rows->insertRow(at++, QString(), phones);
+    DBTextEdit *tel1 = address("edtSupplierTel1", "TELEPHONE1");
+    DBTextEdit *tel2 = address("edtSupplierTel2", "TELEPHONE2");
+    rows->insertRow(at++, QStringLiteral("Tel. 1"), ivui::phoneRow(cxgrpHD2, tel1, QStringLiteral("Tel. 2"), tel2));
+    rows->insertRow(at++, QStringLiteral("Fax."), address("edtSupplierFax", "FACSIMILE"));
     connect(btnNewCust, &QToolButton::clicked, this, [this] {
         RunHandler([this] {
             if (MainForm)

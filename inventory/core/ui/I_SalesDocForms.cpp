@@ -12,6 +12,7 @@
 #include "platform/sys/Questions.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FormColumns.h"
 #include "platform/ui/UiTags.h"
 #include "shell/Documents.h"
 #include "shell/Main.h"
@@ -44,13 +45,13 @@ QFormLayout *group(TI_SalesDocForm *f, int n) {
 
 void setRowVisible(QWidget *field, bool on) {
     field->setVisible(on);
-    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+    if (QFormLayout *form = FormLayoutOf(field))
         if (QWidget *label = form->labelForField(field))
             label->setVisible(on);
 }
 
 void setRowCaption(QWidget *field, const QString &caption) {
-    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+    if (QFormLayout *form = FormLayoutOf(field))
         if (auto *label = qobject_cast<QLabel *>(form->labelForField(field)))
             label->setText(caption);
 }

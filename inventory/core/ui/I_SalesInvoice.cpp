@@ -190,20 +190,16 @@ void TI_SalesInvoiceForm::buildKindsAndReferences() {
     auto *l1 = qobject_cast<QFormLayout *>(cxgrpHD1->layout());
     lblVchNo->setText(QStringLiteral("No"));
     rgTranType = bound<DBRadioGroup>(cxgrpHD1, "rgTranType", h, "TRAN_TYPE", 1);
-    rgTranType->setTitle(QStringLiteral("Type"));
     rgTranType->addItem(QStringLiteral("Items"), 0);
     rgTranType->addItem(QStringLiteral("Services"), 1);
     // Before the group stores the choice: a refused one is put back first and so stored as it was.
     for (auto *choice : rgTranType->findChildren<QRadioButton *>())
         connect(choice, &QRadioButton::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
     cxDBRgPaymentType = bound<DBRadioGroup>(cxgrpHD1, "cxDBRgPaymentType", h, "CREDIT");
-    cxDBRgPaymentType->setTitle(QStringLiteral("Payment"));
     cxDBRgPaymentType->addItem(QStringLiteral("Credit"), QStringLiteral("Y"));
     cxDBRgPaymentType->addItem(QStringLiteral("Cash"), QStringLiteral("N"));
-    auto *kinds = new QHBoxLayout;
-    kinds->addWidget(rgTranType);
-    kinds->addWidget(cxDBRgPaymentType);
-    l1->insertRow(0, kinds);
+    l1->insertRow(0, QStringLiteral("Type"), rgTranType);
+    l1->insertRow(1, QStringLiteral("Payment"), cxDBRgPaymentType);
     cxdbtxtRef2 = bound<DBTextEdit>(cxgrpHD1, "cxdbtxtRef2", h, "LPONO");
     lblRef2 = label(cxgrpHD1, "lblRef2", QStringLiteral("Your Ref#"));
     l1->addRow(lblRef2, cxdbtxtRef2);

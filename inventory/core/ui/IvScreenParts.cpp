@@ -168,6 +168,14 @@ void keepRecentHeadings(DataGrid *charges, qint32 tranCode) {
     charges->columnsChanged();
 }
 
+QHBoxLayout *phoneRow(QWidget *box, QWidget *first, const QString &secondCaption, QWidget *second) {
+    auto *row = new QHBoxLayout;
+    row->addWidget(first, 1);
+    row->addWidget(new QLabel(secondCaption, box));
+    row->addWidget(second, 1);
+    return row;
+}
+
 TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *n, bool numberedAddress) {
     TShipToRows r;
     r.shipTo = bound<DBTextEdit>(box, "edtShipTo", n, "AC_NAME");
@@ -191,13 +199,8 @@ TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *n, bool n
     rows->addRow(numberedAddress ? QStringLiteral("Address 1") : QStringLiteral("Address"), r.address1);
     rows->addRow(numberedAddress ? QStringLiteral(" 2") : QString(), r.address2);
     rows->addRow(numberedAddress ? QStringLiteral("3") : QString(), r.address3);
-    auto *phones = new QHBoxLayout;
-    for (auto [caption, e] :
-         {std::pair{"Tel. 1", r.tel1}, std::pair{"Tel. 2", r.tel2}, std::pair{"Fax.", r.fax}}) {
-        phones->addWidget(new QLabel(QLatin1String(caption), box));
-        phones->addWidget(e);
-    }
-    rows->addRow(QString(), phones);
+    rows->addRow(QStringLiteral("Tel. 1"), phoneRow(box, r.tel1, QStringLiteral("Tel. 2"), r.tel2));
+    rows->addRow(QStringLiteral("Fax."), r.fax);
     rows->addRow(r.lblReg1, r.reg1);
     return r;
 }

@@ -19,6 +19,7 @@
 #include <utility>
 
 class DBRadioGroup;
+class QHBoxLayout;
 class DBTextEdit;
 
 namespace ivui {
@@ -92,6 +93,8 @@ struct TShipToRows {
     void showReg1() const;
 };
 TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *narration, bool numberedAddress);
+// A row of two telephone fields (under the row's own caption): the first, the second's caption, the second.
+QHBoxLayout *phoneRow(QWidget *box, QWidget *first, const QString &secondCaption, QWidget *second);
 
 // The location of a screen's new lines: the one the user last took on it (the "Loc#" setting of the
 // section), else the settings' location, else the first of the list; 0 when there is none.

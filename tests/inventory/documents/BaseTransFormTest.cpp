@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -270,8 +271,8 @@ TEST_F(BaseTransFormTest, ADocumentBeingEnteredSurvivesItsTabComingBack) {
 }
 
 // Every document screen fits the tab of a 1366 x 768 screen (1126 x 580 beside the menu, under the ribbon)
-// with a new document: the screen is no taller than the tab, so nothing scrolls it, and the totals strip
-// and at least four lines of the grid are in view; a header too tall for the rest scrolls by itself.
+// with a new document: the screen is no taller and no wider than the tab, so nothing scrolls it, its whole
+// header is in view (its fields in columns), and the totals strip and at least four lines of the grid.
 TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) {
     const QSize tab(1126, 580);
     const DocumentScreens screens = documentScreens();
@@ -296,6 +297,10 @@ TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) 
         }
         EXPECT_LE(form->minimumSizeHint().height(), tab.height());
         EXPECT_LE(form->height(), tab.height());
+        EXPECT_LE(form->minimumSizeHint().width(), tab.width());
+        const auto *header = form->findChild<QScrollArea *>(QStringLiteral("scrHeader"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->verticalScrollBar()->maximum(), 0) << "the header scrolls";
         const QRect totals(form->cxgrpTotal->mapTo(form, QPoint()), form->cxgrpTotal->size());
         if (form->cxgrpTotal->isVisibleTo(form)) {  // the consignment costing has no totals
             EXPECT_TRUE(form->rect().contains(totals)) << totals.bottom();
