@@ -73,13 +73,29 @@ void TIvSalesDocs::InitInvoiceSave() {
     TIvSaveHooks &save = famInv.saveHooks;
     save.check = [this] { return checkInvoiceSave(); };
     save.options = [this](TIvSaveOptions &options) { invoiceSaveOptions(options); };
-    save.afterCommit = [this](qint32 key) { return m_.UpdateDoStatusEx(key); };
+    save.afterCommit = [this](qint32 key) {
+        return drawsOnDeliveryOrder() ? m_.UpdateDoStatusEx(key) : QString();
+    };
     save.saved = [this](const TIvSaveResult &result) { ExportInvoiceForSync(result.key); };
     save.sameItemText = false;
     TIvCancelHooks &cancel = famInv.cancelHooks;
     cancel.check = [this] { m_.ValidateOnINVCancel(I(cdsInvMas, "INVKEY")); };
     cancel.marking = [this] { markJobRowCancelled(); };
     cancel.alsoStored = {&cdsJobDept};
+}
+
+// A line of the saved document was drawn from a delivery order, whose status the save then sets again.
+bool TIvSalesDocs::drawsOnDeliveryOrder() {
+    DataSet &l = cdsInvDet;
+    if (!l.Active())
+        return false;
+    for (int r = 1; r <= l.RecordCount(); ++r) {
+        bool drawn = false;
+        l.ReadRecord(r, [&] { drawn = !noKey(l, "DOKEY"); });
+        if (drawn)
+            return true;
+    }
+    return false;
 }
 
 TIvSaveResult TIvSalesDocs::SaveInvoice(const std::optional<TIvEditStart> &editStart) {

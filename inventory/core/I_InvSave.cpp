@@ -368,7 +368,8 @@ bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check)
 // The one save of a document and what the user is told of it: a refusal of the database as an error, a
 // stock the database refused as "Insufficient Stock for item(s)", one product at two locations by its own
 // text (where the family says so), any other failure as information; a saved document is opened again as
-// stored, and a document that moves stock reads the product-location list again (where the family says so).
+// stored, and a document that moves stock reads the product-location list again when it is open (where the
+// family says so).
 TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result = SaveDocument(f, options);
     if (!result.saved()) {
@@ -384,7 +385,8 @@ TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &optio
     if (!StatusUpdateError().isEmpty())
         Tell(StatusUpdateError(), mtWarning);
     OpenDocument(f, result.key);
-    if (f.posts && f.saveHooks.reopenStock)
+    // The stock list is read again only where a screen holds it open: nobody else pays for a whole master.
+    if (f.posts && f.saveHooks.reopenStock && lookups().cdsProdLocL.Active())
         ReopenDataSet(lookups().cdsProdLocL);
     return result;
 }

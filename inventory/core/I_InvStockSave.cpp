@@ -429,7 +429,7 @@ TIvSaveResult TIvStockDocs::PostAssembly() {
     }
     if (shownAdjustment > 0)
         m_.OpenDocument(famAdj, shownAdjustment);
-    if (result.saved())
+    if (result.saved() && m_.lookups().cdsProdLocL.Active())
         ReopenDataSet(m_.lookups().cdsProdLocL);
     return result;
 }

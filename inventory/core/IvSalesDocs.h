@@ -204,6 +204,7 @@ private:
     // The invoice family's hooks on the shared save and cancel (I_InvInvoiceSave.cpp).
     void InitInvoiceSave();
     bool checkInvoiceSave();
+    bool drawsOnDeliveryOrder();
     void invoiceSaveOptions(TIvSaveOptions &options);
     void markJobRowCancelled();
     void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
