@@ -223,6 +223,14 @@ QList<Change> laterChanges() {
         // A user's mail server port holds any port up to 65535 (it was a small integer, refusing or wrapping
         // one over 32767).
         {"10180", "AC", {}, {"ALTER TABLE USERS ALTER COLUMN MAILSERVER_PORT TYPE INTEGER"}},
+        // The sales, the till's sales, the touch sales and the sales returns are costed by one procedure, the
+        // lines that merge into one voucher line summed first; a re-averaging re-costs the sales of the days
+        // whose cost it moves.
+        {"10190",
+         "IV",
+         {"PROC_IV_SALECOSTLINES", "PROC_IV_RECOSTSALE", "PROC_UPDATE_POS", "PROC_UPDATE_POSN",
+          "PROC_UPDATE_SALESRETURN", "PROC_IV_RECOST"},
+         {}},
     };
 }
 
