@@ -6,6 +6,7 @@
 // Data pipelines are bound by name with bindPipeline(); the Report does not own them. Main thread only.
 
 #include "platform/report/Pipeline.h"
+#include "platform/report/ReportChoice.h"
 #include "platform/report/ReportError.h"
 
 #include <QByteArray>
@@ -236,9 +237,6 @@ struct ReportEmailSettings {
     bool enabled = true;
     bool showDialog = false;
 };
-
-// Where a report goes: the preview, the printer, or a file of its kind (PDF, xlsx, RTF, plain text).
-enum class ReportDevice { Screen, Printer, Pdf, Xlsx, Rtf, Text };
 
 class Report {
 public:

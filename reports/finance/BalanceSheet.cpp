@@ -55,10 +55,10 @@ QString OutputButtonCaption(int outputId) {
                                   : QStringLiteral("Preview");
 }
 
-QString OutputName(int outputId) {
-    return outputId == kExcel     ? QStringLiteral("Excel")
-           : outputId == kPrinter ? QStringLiteral("Printer")
-                                  : QStringLiteral("Screen");
+ReportChoice OutputChoice(int outputId) {
+    return outputId == kExcel     ? ReportChoice::Excel
+           : outputId == kPrinter ? ReportChoice::Printer
+                                  : ReportChoice::Screen;
 }
 
 TBalanceSheetForm::TBalanceSheetForm(QWidget *parent)
@@ -131,7 +131,7 @@ BalanceSheetOptions TBalanceSheetForm::options() const {
     o.asOn = cxAsOnDate->date();
     o.inventoryPostsToAccounts = IVAccountsPosting;
     o.suppressDecimal = SuppressDecimal;
-    o.output = OutputName(cxrgbPrintOption->checkedId());
+    o.output = OutputChoice(cxrgbPrintOption->checkedId());
     o.saveReport = cxCbSaveReport->isChecked();
     o.expanded = cxCbExpanded->isChecked();
     return o;

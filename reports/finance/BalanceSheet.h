@@ -52,4 +52,4 @@ bool FillScheduleCombo(QComboBox *combo, const QList<ScheduleRow> &rows);
 void FillPeriodCombo(QComboBox *combo, const QList<PeriodRow> &periods, const QDate &yearStart);
 // The button caption of an output choice: "Generate", "Print" or "Preview".
 QString OutputButtonCaption(int outputId);
-QString OutputName(int outputId);
+ReportChoice OutputChoice(int outputId);

@@ -167,28 +167,19 @@ void TdmFinRpt::PrintVoucher(Report &ppRpt) {
 
 QString SendVoucherReport(Report &report, const TVoucherSend &send) {
     const QString base = QDir(UserDocumentsFolder).filePath(report.name);
-    const QString &out = send.sendOutput;
-    if (out == QLatin1String("Screen")) {
-        report.deviceType = ReportDevice::Screen;
-        report.textFileName = base;
-    } else if (out == QLatin1String("Printer")) {
-        report.deviceType = ReportDevice::Printer;
-        report.textFileName = base;
-        if (send.withMail)
-            report.showPrintDialog = send.showPrintDialog;
-    } else if (out == QLatin1String("PDF")) {
-        report.deviceType = ReportDevice::Pdf;
-        report.textFileName = base + QStringLiteral(".PDF");
-        report.showPrintDialog = false;
-    } else if (out == send.excelChoice) {
-        // Files carry the extension of what they hold, so their viewers open them without asking.
-        report.deviceType = send.excelDevice;
-        report.textFileName = base + deviceFileExtension(report.deviceType);
-        report.showPrintDialog = false;
-    } else if (out == QLatin1String("MS Word")) {
-        report.deviceType = ReportDevice::Rtf;
-        report.textFileName = base + deviceFileExtension(report.deviceType);
-        report.showPrintDialog = false;
+    if (send.sendOutput) {
+        const ReportDevice device = DeviceOfChoice(*send.sendOutput);
+        report.deviceType = device;
+        if (!isFileDevice(device)) {
+            report.textFileName = base;
+            if (device == ReportDevice::Printer && send.withMail)
+                report.showPrintDialog = send.showPrintDialog;
+        } else {
+            // Files carry the extension of what they hold, so their viewers open them without asking.
+            report.textFileName =
+                base + (device == ReportDevice::Pdf ? QStringLiteral(".PDF") : deviceFileExtension(device));
+            report.showPrintDialog = false;
+        }
     }
     report.documentName = send.documentName;
     if (send.printerSink && report.deviceType == ReportDevice::Printer) {
@@ -218,10 +209,6 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
     send.toEmail = toEmailAddr;
     send.toName = toName;
     send.printerSink = PrinterSink;
-    if (withMail) {
-        send.excelChoice = QStringLiteral("Excel");
-        send.excelDevice = ReportDevice::Xlsx;
-    }
     lastOutputFile_ = SendVoucherReport(report, send);
 }
 

@@ -60,18 +60,16 @@ private:
 
 extern TdmFinRpt *dmFinRpt;
 
-// The output of a voucher printout, shared by the accounts and the inventory documents: the device by the
-// chosen output ("Screen", "Printer", "PDF", the Excel choice, "MS Word"; anything else keeps the
-// template's), the file <documents folder>/<report name><extension>, then the printer sink for the printer
-// when one is set, else the mail-ready output (withMail) or the plain one; a written file is opened.
+// The output of a voucher printout, shared by the accounts and the inventory documents: the device of the
+// chosen output (none chosen keeps the report's), the file <documents folder>/<report name><extension>,
+// then the printer sink for the printer when one is set, else the mail-ready output (withMail) or the
+// plain one; a written file is opened.
 struct TVoucherSend {
-    QString sendOutput;
+    std::optional<ReportChoice> sendOutput;
     QString documentName;
     bool withMail = false;
     bool showPrintDialog = true;
     QString toEmail, toName;
-    QString excelChoice = QStringLiteral("MS Excel");
-    ReportDevice excelDevice = ReportDevice::Xlsx;
     std::function<void(Report &report, bool showDialog)> printerSink;
 };
 // The file written and opened ("" for the screen and the printer).

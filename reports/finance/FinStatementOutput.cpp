@@ -61,12 +61,6 @@ QString dateText(const QDate &d) {
     return d.toString(QtShortDateFormat());
 }
 
-ReportDevice deviceFor(const QString &output) {
-    return output == QLatin1String("Excel")     ? ReportDevice::Xlsx
-           : output == QLatin1String("Printer") ? ReportDevice::Printer
-                                                : ReportDevice::Screen;
-}
-
 const char *const kPlLayouts[] = {"rptProfitLoss", "rptPL1", "rptPL2", "rptPL3", "rptPL4"};
 
 }  // namespace
@@ -170,7 +164,7 @@ bool RunProfitLoss(Report &report, MemoryPipeline &lines, MemoryPipeline &accoun
     if (!buildGuarded([&] { result = BuildProfitLoss(year, o); }))
         return false;
     PrepareProfitLossReport(report, lines, accounts, result, o, year, ActiveBaseCurrency());
-    output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Profit and Loss"),
+    output(report, DeviceOfChoice(o.output), o.saveReport, QStringLiteral("Profit and Loss"),
            QStringLiteral("Profit & Loss"), outputFile);
     return true;
 }
@@ -184,7 +178,7 @@ bool RunBalanceSheet(Report &report, MemoryPipeline &lines, MemoryPipeline &acco
     if (!buildGuarded([&] { result = BuildBalanceSheet(year, o); }))
         return false;
     PrepareBalanceSheetReport(report, lines, accounts, result, o, ActiveBaseCurrency());
-    output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Balance Sheet"),
+    output(report, DeviceOfChoice(o.output), o.saveReport, QStringLiteral("Balance Sheet"),
            QStringLiteral("Balance Sheet"), outputFile);
     return true;
 }

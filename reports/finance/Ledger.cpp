@@ -371,9 +371,9 @@ void TLedgerForm::cxbtnExecuteClick() {
     o.jobNo = chosen(cxRgJobAll, cxLkpJob);
     o.branchCode = chosen(cxRgBranchAll, cxLkpBranch);
     const int out = cxrgbPrintOption->checkedId();
-    o.output = out == kExcel     ? QStringLiteral("Excel")
-               : out == kPrinter ? QStringLiteral("Printer")
-                                 : QStringLiteral("Screen");
+    o.output = out == kExcel     ? ReportChoice::Excel
+               : out == kPrinter ? ReportChoice::Printer
+                                 : ReportChoice::Screen;
     o.saveReport = cxCbSaveReport->isChecked();
     const QString deptText = cxLkpDept->currentText();
     switch (rgOrientation->checkedId()) {

@@ -59,9 +59,7 @@ bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerO
     WriteLedgerData(m, accounts, result);
 
     Report &report = m.LedgerReport1;
-    const ReportDevice device = options.output == QLatin1String("Excel")     ? ReportDevice::Xlsx
-                                : options.output == QLatin1String("Printer") ? ReportDevice::Printer
-                                                                             : ReportDevice::Screen;
+    const ReportDevice device = DeviceOfChoice(options.output);
     report.deviceType = device;
     m.LedgerReport2.deviceType = device;
     QString period = options.fromDate.toString(QtShortDateFormat()) + QStringLiteral(" - ") +

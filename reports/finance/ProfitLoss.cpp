@@ -145,7 +145,7 @@ ProfitLossOptions TProfitLossForm::options() const {
         o.deptText = cxLkpDept->currentText();
     }
     o.inventoryPostsToAccounts = IVAccountsPosting;
-    o.output = OutputName(cxrgbPrintOption->checkedId());
+    o.output = OutputChoice(cxrgbPrintOption->checkedId());
     o.saveReport = cxCbSaveReport->isChecked();
     o.expanded = cxCbExpanded->isChecked();
     return o;

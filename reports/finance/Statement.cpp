@@ -946,10 +946,10 @@ StatementLayoutOptions TStatementForm::layoutOptions() const {
     lo.showSalesman = cxCbShowSalesman->isChecked();
     lo.showCode = cxCBShowCode->isChecked();
     const int id = cxRgPrintOption->checkedId();
-    lo.output = id == kExcel     ? QStringLiteral("Excel")
-                : id == kPrinter ? QStringLiteral("Printer")
-                : id == kEmail   ? QStringLiteral("Email")
-                                 : QStringLiteral("Screen");
+    lo.output = id == kExcel     ? ReportChoice::Excel
+                : id == kPrinter ? ReportChoice::Printer
+                : id == kEmail   ? ReportChoice::Email
+                                 : ReportChoice::Screen;
     lo.saveReport = cxCbSaveReport->isChecked();
     lo.footer = cxDBBlobEdit1->toPlainText();
     lo.deptReport = cxRgRptType->checkedId();

@@ -30,14 +30,6 @@ QStringList statementFields() {
         .split(QLatin1Char(' '));
 }
 
-ReportDevice deviceOf(const QString &output) {
-    if (output == QLatin1String("Excel"))
-        return ReportDevice::Xlsx;
-    if (output == QLatin1String("Screen"))
-        return ReportDevice::Screen;
-    return ReportDevice::Printer;
-}
-
 void companyTexts(Report &report, bool logo) {
     FillReportCompanyHeader(&report);
     SetReportComponentVisible(QStringLiteral("CompanyLogo"), logo, &report);
@@ -164,7 +156,7 @@ void TStatementPrinter::output(Report &report, const QString &title, const QStri
         ExportReportToPdf(&report, savedName, file);
         LastFile = file;
     }
-    OutputReport(&report, {.title = title, .device = deviceOf(lo.output), .singlePage = true});
+    OutputReport(&report, {.title = title, .device = DeviceOfChoice(lo.output), .singlePage = true});
     if (isFileDevice(report.deviceType))
         LastFile = report.textFileName;
 }
@@ -371,7 +363,7 @@ void TStatementPrinter::PrintStatement(const StatementResult &r, const Statement
     }
     OutputReport(&OsReport_Ex, {.form = TReportOutput::Form::Letter,
                                 .title = title,
-                                .device = deviceOf(lo.output),
+                                .device = DeviceOfChoice(lo.output),
                                 .singlePage = true,
                                 .companyHeader = lo.logo,
                                 .mailTo = email,

@@ -24,7 +24,7 @@ struct StatementLayoutOptions {
     bool stretch = true;
     bool showSalesman = true;
     bool showCode = false;                      // open-item ageing summary "with code"
-    QString output = QStringLiteral("Screen");  // "Screen", "Printer", "Email", "Excel"
+    ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;
     QString footer;      // the company's statement footer
     int deptReport = 4;  // item 4 "Aging - Dept. wise Summary" or 5 "Aging - Dept. wise"

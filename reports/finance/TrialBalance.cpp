@@ -187,9 +187,9 @@ TrialBalanceOptions TTrialBalanceForm::options() const {
     o.suppressRecPay = RecPayOptn->isChecked();
     o.inventoryPostsToAccounts = IVAccountsPosting;
     const int id = cxrgbPrintOption->checkedId();
-    o.output = id == kExcel     ? QStringLiteral("Excel")
-               : id == kPrinter ? QStringLiteral("Printer")
-                                : QStringLiteral("Screen");
+    o.output = id == kExcel     ? ReportChoice::Excel
+               : id == kPrinter ? ReportChoice::Printer
+                                : ReportChoice::Screen;
     o.saveReport = cxCbSaveReport->isChecked();
     return o;
 }

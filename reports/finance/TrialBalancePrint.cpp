@@ -108,11 +108,9 @@ bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanc
             &report,
             {.title = QStringLiteral("Trial Balance"), .device = ReportDevice::Pdf, .singlePage = true});
     } else {
-        const ReportDevice device = o.output == QLatin1String("Excel")     ? ReportDevice::Xlsx
-                                    : o.output == QLatin1String("Printer") ? ReportDevice::Printer
-                                                                           : ReportDevice::Screen;
-        OutputReport(&report,
-                     {.title = QStringLiteral("TRIAL BALANCE"), .device = device, .singlePage = true});
+        OutputReport(&report, {.title = QStringLiteral("TRIAL BALANCE"),
+                               .device = DeviceOfChoice(o.output),
+                               .singlePage = true});
     }
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;

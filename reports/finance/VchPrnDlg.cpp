@@ -31,6 +31,8 @@ TdmFinRpt &module() {
 
 const QStringList kOutputs = {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel"),
                               QStringLiteral("PDF")};
+const ReportChoice kChoices[] = {ReportChoice::Screen, ReportChoice::Printer, ReportChoice::Excel,
+                                 ReportChoice::Pdf};
 }  // namespace
 
 TVchPrnDlgForm::TVchPrnDlgForm(QWidget *parent) : QDialog(parent) {
@@ -106,8 +108,9 @@ void TVchPrnDlgForm::cxchkPrintCompClick() {
                       cxchkPrintComp->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
-QString TVchPrnDlgForm::chosenOutput() const {
-    return kOutputs.value(rgPrintOption->checkedId(), kOutputs.first());
+ReportChoice TVchPrnDlgForm::chosenOutput() const {
+    const int id = rgPrintOption->checkedId();
+    return id >= 0 && id < int(std::size(kChoices)) ? kChoices[id] : kChoices[0];
 }
 
 void TVchPrnDlgForm::PrintAcVoucher() {
@@ -123,10 +126,10 @@ bool TVchPrnDlgForm::cxbtnPrintClick() {
         const int rptId =
             cxlkpcbRptTemplate->currentIndex() >= 0 ? cxlkpcbRptTemplate->currentData().toInt() : 0;
         m.SetVchRtmName(m.GetVoucherTemplateName(rptId));
-        if (chosenOutput() == QLatin1String("Printer")) {
+        if (chosenOutput() == ReportChoice::Printer) {
             const int from = cxSpFrom->value(), to = cxSpTo->value();
             // One voucher asks for the printer; a range prints without asking for each.
-            m.SetSendOutput(QStringLiteral("Printer"), from == to);
+            m.SetSendOutput(ReportChoice::Printer, from == to);
             for (int n = from; n <= to; ++n) {
                 m.SetVchNo(n);
                 if (m.PrintByKind() && m.VchType == QLatin1String("A"))
@@ -168,7 +171,7 @@ void PrintScreenVoucher(Report &report, int TranCode) {
         ~Unfilter() { m.UnfilterTemplateList(); }
     } unfilter{m};
     const int first = m.FilterTemplateList(TranCode);
-    m.SetSendOutput(QStringLiteral("Screen"), true);
+    m.SetSendOutput(ReportChoice::Screen, true);
     m.SetVchRtmName(m.GetVoucherTemplateName(first));
     m.PrintVoucher(report);
 }
@@ -178,7 +181,7 @@ void PrintVoucherDirect(int TranCode, int VchNo, const QString &VchType) {
     struct Restore {
         TdmFinRpt &m;
         ~Restore() {
-            m.SetSendOutput(QStringLiteral("Screen"), true);
+            m.SetSendOutput(ReportChoice::Screen, true);
             m.UnfilterTemplateList();
         }
     } restore{m};
@@ -187,7 +190,7 @@ void PrintVoucherDirect(int TranCode, int VchNo, const QString &VchType) {
     m.SetPrintCompDet(true);
     m.SetVchType(VchType);
     const int first = m.FilterTemplateList(TranCode);
-    m.SetSendOutput(QStringLiteral("Printer"), false);
+    m.SetSendOutput(ReportChoice::Printer, false);
     m.SetVchRtmName(m.GetVoucherTemplateName(first));
     m.PrintByKind();
 }

@@ -5,6 +5,8 @@
 // template-list filter afterwards, also after an error. Kinds: "A" TRANHEAD vouchers, "B" post-dated
 // cheques, "C" recurring journals. Main thread only.
 
+#include "platform/report/ReportChoice.h"
+
 #include <QDialog>
 
 class Report;
@@ -34,7 +36,7 @@ public:
     // Prints as chosen; the dialog closes when the printing went through. False after an error (shown).
     bool cxbtnPrintClick();
     void PrintAcVoucher();
-    QString chosenOutput() const;
+    ReportChoice chosenOutput() const;
     // Fills the template list from the report data module's filtered list, the first row chosen.
     void LoadTemplates();
 };

@@ -107,12 +107,12 @@ void TI_RptDataModule::SetVchRtmName(const QString &Value) {
     VchRtmName = QDir(IVReportsFolder).filePath(Value.trimmed());
 }
 
-void TI_RptDataModule::SetSendOutput(const QString &Value) {
+void TI_RptDataModule::SetSendOutput(ReportChoice Value) {
     SendOutput = Value;
     ShowPrintDialog = true;
 }
 
-void TI_RptDataModule::SetSendOutput(const QString &Value, bool ShowDialog) {
+void TI_RptDataModule::SetSendOutput(ReportChoice Value, bool ShowDialog) {
     SendOutput = Value;
     ShowPrintDialog = ShowDialog;
     ShowPrintDialogChoice = ShowDialog;

@@ -8,6 +8,7 @@
 // template folder. Application lifetime, main thread only, one printout at a time.
 
 #include "platform/data/Currency.h"
+#include "platform/report/ReportChoice.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 extern const QString IvReportTemplateMissingMessage;  // "Report template missing.."
 extern const QString IvNoRecordsFoundMessage;         // "Sorry !!! No Records Found."
@@ -82,7 +84,7 @@ public:
     int VchNo = 0;
     QString VchType;
     QString VchRtmName;
-    QString SendOutput;
+    std::optional<ReportChoice> SendOutput;  // unset keeps the report's own device
     bool ShowPrintDialog = false;
 
     void SetPrintCompDet(bool Value) { PrintCompDet = Value; }
@@ -97,9 +99,9 @@ public:
     // The inventory template folder + Value; empty for an empty Value. Raises MolvoError for a name that
     // would leave the folder.
     void SetVchRtmName(const QString &Value);
-    void SetSendOutput(const QString &Value);
+    void SetSendOutput(ReportChoice Value);
     // Also the shared show-print-dialog choice (ShowPrintDialogChoice, read by the screens' output).
-    void SetSendOutput(const QString &Value, bool ShowDialog);
+    void SetSendOutput(ReportChoice Value, bool ShowDialog);
     bool ShowPrintDialogChoice = true;
 
     // ---- templates: RPTTEMPLATES of package IV by SORTORDER, then VCHRPTDESC

@@ -275,12 +275,12 @@ void TFinRptModuleData::SetLandscapeDetails(QMultiHash<QPair<int, qint64>, QVari
 
 // ---- state ---------------------------------------------------------------------------------------------
 
-void TFinRptModuleData::SetSendOutput(const QString &Value) {
+void TFinRptModuleData::SetSendOutput(ReportChoice Value) {
     SendOutput = Value;
     showPrintDialog_ = true;
 }
 
-void TFinRptModuleData::SetSendOutput(const QString &Value, bool ShowDialog) {
+void TFinRptModuleData::SetSendOutput(ReportChoice Value, bool ShowDialog) {
     SendOutput = Value;
     showPrintDialog_ = ShowDialog;
     ReportShowPrintDialog = ShowDialog;

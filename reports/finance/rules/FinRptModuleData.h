@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A pipeline under a fixed name that reads whichever pipeline it is pointed at (kind C reads either the
 // accounts data module's recurring datasets or the saved template).
@@ -62,11 +63,11 @@ public:
     int VchNo = 0;
     QString VchType;
     QString VchRtmName;
-    QString SendOutput;
+    std::optional<ReportChoice> SendOutput;  // unset keeps the report's own device
 
-    void SetSendOutput(const QString &Value);
+    void SetSendOutput(ReportChoice Value);
     // Also the session's show-print-dialog choice of the shared output.
-    void SetSendOutput(const QString &Value, bool ShowDialog);
+    void SetSendOutput(ReportChoice Value, bool ShowDialog);
     void SetPrintCompDet(bool Value) { PrintCompDet = Value; }
     void SetPrintFinYr(bool Value) { PrintFinYr = Value; }
     void SetPrintDateTime(bool Value) { PrintDateTime = Value; }

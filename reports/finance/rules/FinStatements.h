@@ -8,6 +8,7 @@
 // caller's (snapshot) transaction, or in a snapshot of their own, and raise DbError.
 
 #include "platform/data/Currency.h"
+#include "platform/report/ReportChoice.h"
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/PeriodSelection.h"
@@ -53,7 +54,7 @@ struct ProfitLossOptions {
     PlType type = PlType::Period;
     QString deptCode{};                    // empty: all departments
     bool inventoryPostsToAccounts = true;  // false: opening and closing stock lines from the valuation
-    QString output = QStringLiteral("Screen");
+    ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;
     bool expanded = false;
     QString deptText{};  // the chosen department's name for LblDept
@@ -84,7 +85,7 @@ struct BalanceSheetOptions {
     bool inventoryPostsToAccounts = true;
     double suppressDecimal = 0;  // account rows within +-this are left out of the drill-down
     int decimals = -1;           // lines are rounded to these; -1: the session's base currency
-    QString output = QStringLiteral("Screen");
+    ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;
     bool expanded = false;
 };

@@ -7,6 +7,7 @@
 // functions in a snapshot of their own on the accounts connection.
 
 #include "platform/data/Currency.h"
+#include "platform/report/ReportChoice.h"
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/PeriodSelection.h"
 
@@ -40,7 +41,7 @@ struct LedgerOptions {
     QDate fromDate, toDate;
     bool hideZero = true;
     QString deptCode{}, jobNo{}, branchCode{};  // empty: "All"
-    QString output = QStringLiteral("Screen");
+    ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;
     bool showFcAmount = false;  // landscape: document-currency amounts
     bool expanded = false;      // landscape: the voucher lines under each line

@@ -6,6 +6,7 @@
 // to 3 decimals.
 
 #include "platform/data/Currency.h"
+#include "platform/report/ReportChoice.h"
 #include "reports/finance/rules/BalanceCore.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ struct TrialBalanceOptions {
     bool suppressZero = true;
     bool suppressRecPay = false;
     bool inventoryPostsToAccounts = true;       // false: periodic stock valued by PROC_STOCKVALUE_EX
-    QString output = QStringLiteral("Screen");  // "Screen", "Printer", "Excel"
+    ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;                    // PDF into the output folder, whatever the output
 };
 

@@ -30,7 +30,7 @@ struct Unfilter {
     bool toScreen = false;
     ~Unfilter() {
         if (toScreen)
-            m.SetSendOutput(QStringLiteral("Screen"), true);
+            m.SetSendOutput(ReportChoice::Screen, true);
         m.UnfilterTemplateList();
     }
 };
@@ -48,8 +48,12 @@ TI_VchPrnDlgForm::TI_VchPrnDlgForm(QWidget *parent) : QDialog(parent) {
     cxlkpcbRptTemplate->setObjectName(QStringLiteral("cxlkpcbRptTemplate"));
     cxcbOutput = new QComboBox(this);
     cxcbOutput->setObjectName(QStringLiteral("cxcbOutput"));
-    cxcbOutput->addItems({QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("PDF"),
-                          QStringLiteral("MS Excel"), QStringLiteral("MS Word")});
+    for (const auto &[caption, choice] : {std::pair{"Screen", ReportChoice::Screen},
+                                          {"Printer", ReportChoice::Printer},
+                                          {"PDF", ReportChoice::Pdf},
+                                          {"MS Excel", ReportChoice::Excel},
+                                          {"MS Word", ReportChoice::Word}})
+        cxcbOutput->addItem(QString::fromLatin1(caption), int(choice));
     auto *templLabel = new QLabel(QStringLiteral("Report &Template"), this);
     templLabel->setBuddy(cxlkpcbRptTemplate);
     auto *outLabel = new QLabel(QStringLiteral("Send &output to"), this);
@@ -107,7 +111,11 @@ void TI_VchPrnDlgForm::LoadTemplates() {
 }
 
 void TI_VchPrnDlgForm::cxcbOutputPropertiesEditValueChanged() {
-    cxGBMultiple->setVisible(cxcbOutput->currentText() == QLatin1String("Printer"));
+    cxGBMultiple->setVisible(chosenOutput() == ReportChoice::Printer);
+}
+
+ReportChoice TI_VchPrnDlgForm::chosenOutput() const {
+    return ReportChoice(cxcbOutput->currentData().toInt());
 }
 
 void TI_VchPrnDlgForm::PrintInvVoucher() {
@@ -124,8 +132,8 @@ void TI_VchPrnDlgForm::cxbtnPrintClick() {
             const int rptId =
                 cxlkpcbRptTemplate->currentIndex() >= 0 ? cxlkpcbRptTemplate->currentData().toInt() : 0;
             m.SetVchRtmName(m.GetVoucherTemplateName(rptId));
-            const QString out = cxcbOutput->currentText();
-            if (out == QLatin1String("Printer")) {
+            const ReportChoice out = chosenOutput();
+            if (out == ReportChoice::Printer) {
                 const int from = cxSpFrom->value(), to = cxSpTo->value();
                 // One document asks for the printer; a range prints without asking for each.
                 m.SetSendOutput(out, from == to);
@@ -170,7 +178,7 @@ void PrintInvVoucherDirect(int TranCode, int Number, const QString &Kind) {
                      &TI_RptDataModule::SetPrintFinYr, &TI_RptDataModule::SetPrintItemDisc,
                      &TI_RptDataModule::SetPrintLocation, &TI_RptDataModule::SetPrintPageNo})
         (m.*set)(true);
-    m.SetSendOutput(QStringLiteral("Printer"), false);
+    m.SetSendOutput(ReportChoice::Printer, false);
     m.SetVchRtmName(m.GetVoucherTemplateName(first));
     m.PrintInvVoucher();
 }

@@ -4,6 +4,8 @@
 // template of the code, every option on (PrintInvVoucherDirect). Both set the print state of
 // I_RptDataModule first and switch the template filter off afterwards, also after an error. Main thread.
 
+#include "platform/report/ReportChoice.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -31,6 +33,7 @@ public:
     // Prints as chosen (a printer range number by number, counting printed invoices); errors are shown.
     void cxbtnPrintClick();
     void PrintInvVoucher();
+    ReportChoice chosenOutput() const;
 };
 
 void ShowInvVoucherPrintDialog(int TranCode, int Number, const QString &Kind);

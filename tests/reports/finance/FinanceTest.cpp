@@ -223,7 +223,7 @@ TEST_F(TrialBalanceTest, OutputsToPdfSpreadsheetAndPreview) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
 
     TrialBalanceOptions excel = base;
-    excel.output = QStringLiteral("Excel");
+    excel.output = ReportChoice::Excel;
     ASSERT_TRUE(RunTrialBalance(report, pipeline, excel, &file));
     EXPECT_TRUE(file.endsWith(QLatin1String(".xlsx")));
     const QString cells = xlsxText(file);

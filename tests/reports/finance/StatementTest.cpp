@@ -406,7 +406,7 @@ TEST_F(StatementTest, StatementPrintsToPdfWithItsAgeing) {
     TStatementPrinter printer;
     StatementLayoutOptions lo;
     lo.saveReport = true;
-    lo.output = "Excel";
+    lo.output = ReportChoice::Excel;
     const StatementOptions so = options(StatementKind::Outstanding, T2);
     printer.PrintStatement(statement({kBeta}, so), so, lo, "BETA TRADING", "beta@example.invalid",
                            "JOHN SMITH");

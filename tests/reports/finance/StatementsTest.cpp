@@ -264,7 +264,7 @@ TEST_F(StatementsTest, LayoutsPrintToPdfAndSpreadsheet) {
                               "(210.000)", "100.000", "(152.750)", "PURCHASES"})
             EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
         o.saveReport = false;
-        o.output = QStringLiteral("Excel");
+        o.output = ReportChoice::Excel;
         ASSERT_TRUE(RunProfitLoss(report, lines, accounts, o, &file));
         EXPECT_FALSE(text.contains(QStringLiteral("(0.000)"))) << text.toStdString();
         EXPECT_TRUE(xlsxText(file).contains(QStringLiteral("Net Profit / (Loss)")))
@@ -278,7 +278,7 @@ TEST_F(StatementsTest, LayoutsPrintToPdfAndSpreadsheet) {
                           "Current Period", "CUSTOMER A", "Test Trading Co"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
     b.saveReport = false;
-    b.output = QStringLiteral("Excel");
+    b.output = ReportChoice::Excel;
     ASSERT_TRUE(RunBalanceSheet(report, lines, accounts, b, &file));
     EXPECT_TRUE(xlsxText(file).contains(QStringLiteral("Retained Earnings")));
 }

@@ -57,7 +57,7 @@ protected:
         fin->SetVchType(kind);
         fin->SetPrintCompDet(true);
         fin->SetVchRtmName(templateName);
-        fin->SetSendOutput(QStringLiteral("PDF"), false);
+        fin->SetSendOutput(ReportChoice::Pdf, false);
         EXPECT_TRUE(fin->PrintByKind());
         return pdfText(fin->LastOutputFile());
     }
@@ -279,12 +279,12 @@ TEST_F(VoucherPrintTest, DirectPrintingUsesTheFirstTemplateAndRestoresTheScreen)
     EXPECT_EQ(dialogs, QList<bool>{false});
     EXPECT_TRUE(fin->PrintCompDet);
     EXPECT_TRUE(fin->VchRtmName.endsWith(QLatin1String("/Journal.rtm")));
-    EXPECT_EQ(fin->SendOutput, QStringLiteral("Screen"));
+    EXPECT_EQ(fin->SendOutput, ReportChoice::Screen);
     EXPECT_TRUE(fin->ShowPrintDialogFlag());
     // Without a template row for the code the error is raised; the screen output comes back all the same.
     exec(QStringLiteral("DELETE FROM RPTTEMPLATES WHERE TRAN_CODE = 8"));
     EXPECT_THROW(PrintVoucherDirect(8, 21, QStringLiteral("B")), EFinRptError);
-    EXPECT_EQ(fin->SendOutput, QStringLiteral("Screen"));
+    EXPECT_EQ(fin->SendOutput, ReportChoice::Screen);
     EXPECT_FALSE(fin->cdsAcRptTemplateL.Filtered());
 }
 
@@ -318,7 +318,7 @@ TEST_F(VoucherPrintTest, EveryShippedTemplateRendersWithItsData) {
             sheet.bindPipeline(&head);
             sheet.bindPipeline(&lines);
             fin->SetVchRtmName(file);
-            fin->SetSendOutput(QStringLiteral("PDF"));
+            fin->SetSendOutput(ReportChoice::Pdf);
             fin->PrintVoucher(sheet);
             EXPECT_TRUE(pdfText(fin->LastOutputFile()).contains(QStringLiteral("Rent")));
         } else

@@ -155,7 +155,7 @@ TEST_F(IvDocumentPrintTest, DirectPrintUsesTheFirstTemplateWithEveryOptionAndRes
         << r->fileName.toStdString();
     EXPECT_TRUE(I_RptDataModule->PrintCompDet && I_RptDataModule->PrintPageNo &&
                 I_RptDataModule->PrintLocation);
-    EXPECT_EQ(I_RptDataModule->SendOutput, QStringLiteral("Screen"));
+    EXPECT_EQ(I_RptDataModule->SendOutput, ReportChoice::Screen);
     EXPECT_TRUE(I_RptDataModule->ShowPrintDialog);
     EXPECT_EQ(printCount(9), 0);  // only the dialog's printer output counts
 }
