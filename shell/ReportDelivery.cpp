@@ -48,7 +48,10 @@ void OutputReport(Report *report, const TReportOutput &output) {
     }
     switch (route) {
         case ReportRoute::Preview:
-            ShowReportPreviewTab(report, output.singlePage);
+            if (output.modal)
+                ShowReportPreviewModal(report, output.singlePage);
+            else
+                ShowReportPreviewTab(report, output.singlePage);
             return;
         case ReportRoute::Remote:
             printReport(*report);

@@ -27,8 +27,9 @@ using ReportPreviewFormFactory =
     std::function<QWidget *(Report *report, QWidget *calleeTab, bool singlePage, QWidget *tab)>;
 void SetReportPreviewFormFactory(ReportPreviewFormFactory factory);
 
-// The one output of a report: prepared by output, then shown, printed or written. A printout with no data
-// is told instead; a written file is told to ReportFileWritten.
+// The one output of a report: prepared by output, then shown (in a tab, or in a window of its own when
+// output.modal), printed or written. A printout with no data is told instead; a written file is told to
+// ReportFileWritten.
 void OutputReport(Report *report, const TReportOutput &output);
 // The preview tab alone, for a report already prepared: a tab of the same caption is replaced.
 void ShowReportPreviewTab(Report *report, bool singlePage);

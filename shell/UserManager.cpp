@@ -718,7 +718,8 @@ TUMForm::~TUMForm() = default;
 
 void TUMForm::btnPrintClick() {
     TUserRightsReport rights;
-    ShowReportPreviewModal(&rights.report, false);
+    OutputReport(&rights.report,
+                 {.form = TReportOutput::Form::Printout, .device = ReportDevice::Screen, .modal = true});
 }
 
 void TUMForm::ApplyAdminState() {

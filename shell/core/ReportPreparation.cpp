@@ -98,17 +98,28 @@ void preparePrintout(Report *report) {
         QDir(ReportOutputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
 }
 
+void prepareDirect(Report *report, const TReportOutput &output) {
+    report->showPrintDialog = false;
+    report->showSearchDialog = false;
+    if (!output.file.isEmpty())
+        report->textFileName = output.file;
+    else if (!output.title.isEmpty())
+        report->textFileName = ReportOutputFileName(output.title, report->deviceType);
+    if (!output.title.isEmpty())
+        SetReportHeadingTexts(report, output.title);
+}
+
 // Under web remoting the report that does not go to the screen is written to the temporary folder.
-ReportRoute routeOf(Report *report, const QString &title) {
+ReportRoute routeOf(Report *report, const TReportOutput &output) {
     const bool screen = report->deviceType == ReportDevice::Screen;
-    if (!WebRemoting::isActive())
+    if (!WebRemoting::isActive() || output.form == TReportOutput::Form::Direct)
         return screen                             ? ReportRoute::Preview
                : isFileDevice(report->deviceType) ? ReportRoute::File
                                                   : ReportRoute::Printer;
     report->showPrintDialog = false;
     if (screen)
         return ReportRoute::Preview;
-    QString name = ProperCase(title);
+    QString name = ProperCase(output.title);
     if (name.isEmpty())
         name = report->name.isEmpty() ? QStringLiteral("Report") : report->name;
     if (report->deviceType != ReportDevice::Xlsx)
@@ -129,10 +140,13 @@ ReportRoute PrepareReportOutput(Report *report, const TReportOutput &output) {
     report->email.enabled = true;
     report->showSearchDialog = true;
     report->textSearch = true;
-    FillReportCompanyHeader(report);
+    if (output.form != TReportOutput::Form::Direct || !output.title.isEmpty())
+        FillReportCompanyHeader(report);
     DisableReportHyperlinks(report);
     if (output.form == TReportOutput::Form::Printout)
         preparePrintout(report);
+    else if (output.form == TReportOutput::Form::Direct)
+        prepareDirect(report, output);
     else
         prepareTitled(report, output);
     if (!output.mailTo.isEmpty())
@@ -144,22 +158,16 @@ ReportRoute PrepareReportOutput(Report *report, const TReportOutput &output) {
             SetReportText(QString::fromLatin1(name), QString(), report);
     report->pdfAuthor = QStringLiteral("Molvo");
     report->pdfTitle = report->textFileName;
-    return routeOf(report, output.title);
+    return routeOf(report, output);
 }
 
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName, bool attachment) {
     const QString name = title.isEmpty() ? QStringLiteral("Report") : title;
-    const QString path = QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf"));
-    fileName = attachment ? path : FreeOutputFileName(path);
-    SetReportHeadingTexts(report, name);
-    FillReportCompanyHeader(report);
-    DisableReportHyperlinks(report);
-    report->deviceType = ReportDevice::Pdf;
-    report->showPrintDialog = false;
-    report->showSearchDialog = false;
-    report->textFileName = fileName;
-    report->pdfAuthor = QStringLiteral("Molvo");
-    report->pdfTitle = fileName;
+    fileName = attachment ? QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf"))
+                          : ReportOutputFileName(name, ReportDevice::Pdf);
+    PrepareReportOutput(
+        report,
+        {.form = TReportOutput::Form::Direct, .title = name, .device = ReportDevice::Pdf, .file = fileName});
     printReport(*report);
 }
 

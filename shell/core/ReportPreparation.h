@@ -57,6 +57,11 @@ struct TReportOutput {
         // from sender and subject, which it has none of; a report with no data is told ("There is no data
         // for this report.") instead of output.
         Printout,
+        // Straight to its device with no window or dialog (a PDF copy, a till receipt): the file is `file`
+        // when given, else the title's output file; no print or search dialog, and under web remoting no
+        // detour to the temporary folder. With a title, the company header and headings as Titled;
+        // without one, the report keeps its own texts.
+        Direct,
     };
     Form form = Form::Titled;
     QString title{};
@@ -65,6 +70,8 @@ struct TReportOutput {
     bool companyHeader = true;  // false leaves the company's name and address blank
     QString mailTo{};           // the one recipient of the mail from the preview; empty names none
     QString mailContact{};      // with a title, the mail's letter to this contact (ReportMailBody)
+    QString file{};             // Direct: the file a file device writes
+    bool modal = false;         // the preview in a window of its own (asked for from a modal window)
 };
 
 // Where a prepared report goes.
@@ -81,8 +88,8 @@ enum class ReportRoute {
 // form's settings and the route.
 ReportRoute PrepareReportOutput(Report *report, const TReportOutput &output);
 
-// Writes <output folder>/<title in proper case>.pdf without any dialog; fileName receives the path also
-// when printing fails (the failure propagates).
+// Writes <output folder>/<title in proper case>.pdf without any dialog (the Direct output); fileName
+// receives the path also when printing fails (the failure propagates).
 // attachment: the file is a mail's attachment, written anew for each mail under the one name the mail
 // shows; otherwise an earlier export of the title is kept and this one goes beside it.
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName, bool attachment = false);

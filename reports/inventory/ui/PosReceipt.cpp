@@ -20,15 +20,12 @@ void send(int tranCode, int invNo, ReportDevice deviceType, const QString &fileN
     }
     TPosReceiptReport receipt(*sale);
     Report &r = receipt.report;
-    r.deviceType = deviceType;
-    r.textFileName = fileName;
-    r.showPrintDialog = false;
     r.printerName = deviceType == ReportDevice::Printer ? ReceiptPrinter.trimmed() : QString();
     if (isFileDevice(deviceType) && deviceFileExtension(deviceType) != QLatin1String(".pdf")) {
         r.textColumns = 120;
         r.textLines = 66;
     }
-    printReport(r);
+    OutputReport(&r, {.form = TReportOutput::Form::Direct, .device = deviceType, .file = fileName});
 }
 
 }  // namespace
