@@ -172,7 +172,7 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         report.deviceType = device;
         if (!isFileDevice(device)) {
             report.textFileName = base;
-            if (device == ReportDevice::Printer && send.withMail)
+            if (device == ReportDevice::Printer)
                 report.showPrintDialog = send.showPrintDialog;
         } else {
             // Files carry the extension of what they hold, so their viewers open them without asking.
@@ -182,10 +182,6 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         }
     }
     report.documentName = send.documentName;
-    if (send.printerSink && report.deviceType == ReportDevice::Printer) {
-        send.printerSink(report, send.showPrintDialog);
-        return QString();
-    }
     if (send.withMail)
         OutputReport(&report, {.title = send.documentName,
                                .singlePage = true,
@@ -208,7 +204,6 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
     send.showPrintDialog = showPrintDialog_;
     send.toEmail = toEmailAddr;
     send.toName = toName;
-    send.printerSink = PrinterSink;
     lastOutputFile_ = SendVoucherReport(report, send);
 }
 

@@ -10,7 +10,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 class TdmFinRpt : public QObject, public TFinRptModuleData {
@@ -21,9 +20,6 @@ public:
 
     // The file the last voucher printout wrote (PDF, xlsx, RTF); empty for screen and printer.
     QString LastOutputFile() const { return lastOutputFile_; }
-    // Where printer output of vouchers goes instead of the printer when set (a workstation without a
-    // printer, tests): the prepared report and whether the printer dialog would be shown.
-    std::function<void(Report &report, bool showDialog)> PrinterSink;
 
     // One voucher of the active year. EFinRptError "Report template missing.." when the template file is
     // absent; "Sorry !!! No Records Found." (and no output) when there is no such voucher. True when the
@@ -62,15 +58,14 @@ extern TdmFinRpt *dmFinRpt;
 
 // The output of a voucher printout, shared by the accounts and the inventory documents: the device of the
 // chosen output (none chosen keeps the report's), the file <documents folder>/<report name><extension>,
-// then the printer sink for the printer when one is set, else the mail-ready output (withMail) or the
-// plain one; a written file is opened.
+// the print dialog on the printer as chosen, then the one report output, mail-ready (withMail) or plain;
+// a written file is opened.
 struct TVoucherSend {
     std::optional<ReportChoice> sendOutput;
     QString documentName;
     bool withMail = false;
     bool showPrintDialog = true;
     QString toEmail, toName;
-    std::function<void(Report &report, bool showDialog)> printerSink;
 };
 // The file written and opened ("" for the screen and the printer).
 QString SendVoucherReport(Report &report, const TVoucherSend &send);

@@ -6,6 +6,7 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportPreparation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +116,7 @@ void TI_RptDataModule::SetSendOutput(ReportChoice Value) {
 void TI_RptDataModule::SetSendOutput(ReportChoice Value, bool ShowDialog) {
     SendOutput = Value;
     ShowPrintDialog = ShowDialog;
-    ShowPrintDialogChoice = ShowDialog;
+    ReportShowPrintDialog = ShowDialog;
 }
 
 int TI_RptDataModule::FilterTemplateList(int tranCode) {

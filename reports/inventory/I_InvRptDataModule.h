@@ -100,9 +100,8 @@ public:
     // would leave the folder.
     void SetVchRtmName(const QString &Value);
     void SetSendOutput(ReportChoice Value);
-    // Also the shared show-print-dialog choice (ShowPrintDialogChoice, read by the screens' output).
+    // Also the session's show-print-dialog choice of the shared output (ReportShowPrintDialog).
     void SetSendOutput(ReportChoice Value, bool ShowDialog);
-    bool ShowPrintDialogChoice = true;
 
     // ---- templates: RPTTEMPLATES of package IV by SORTORDER, then VCHRPTDESC
     DataChain IVRptTemplateL;

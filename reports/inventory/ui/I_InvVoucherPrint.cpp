@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-std::function<void(Report &report, bool showDialog)> InventoryVoucherPrinterSink;
-
 namespace {
 
 struct PipelineName {
@@ -172,7 +170,6 @@ void printVoucherReport(TI_RptDataModule &m, const TIvVoucherOutput &out) {
     send.showPrintDialog = m.ShowPrintDialog;
     send.toEmail = out.email;
     send.toName = out.contact;
-    send.printerSink = InventoryVoucherPrinterSink;
     SendVoucherReport(*report, send);
 }
 

@@ -10,8 +10,6 @@
 
 #include <QString>
 
-#include <functional>
-
 struct TIvVoucherOutput;
 
 // Sets I_RptDataModule's output and template installation when they are not set yet (raises MolvoError
@@ -19,5 +17,3 @@ struct TIvVoucherOutput;
 void EnsureInventoryVoucherOutput();
 // The report component of a layout by its name, the pipelines bound; null for a name that is none of them.
 Report *InventoryVoucherReport(const QString &name);
-// Replaces the printer for tests: the report and whether the printer dialog would be shown.
-extern std::function<void(Report &report, bool showDialog)> InventoryVoucherPrinterSink;

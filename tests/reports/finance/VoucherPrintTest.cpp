@@ -18,6 +18,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionState.h"
+#include "tests/support/ScopedReportPrinter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,6 +33,8 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+#include <memory>
+
 using namespace fin;
 
 namespace {
@@ -42,13 +45,16 @@ protected:
         FinanceTest::SetUp();
         if (HasFatalFailure())
             return;
-        fin->PrinterSink = [this](Report &r, bool dialog) {
-            printed << fin->VchNo;
-            dialogs << dialog;
-            r.deviceType = ReportDevice::Pdf;
-            r.textFileName = QDir(UserDocumentsFolder).filePath(QStringLiteral("printed.pdf"));
-            printReport(r);
-        };
+        printer =
+            std::make_unique<ScopedReportPrinter>([this](const RenderedReport &r, const Report &settings) {
+                printed << fin->VchNo;
+                dialogs << settings.showPrintDialog;
+                writeReportPdf(r, QDir(UserDocumentsFolder).filePath(QStringLiteral("printed.pdf")));
+            });
+    }
+    void TearDown() override {
+        printer.reset();
+        FinanceTest::TearDown();
     }
     // Prints one voucher of the open year to PDF through the named template; the text pdftotext finds.
     QString printToPdf(int code, int vchNo, const QString &kind, const QString &templateName) {
@@ -74,6 +80,7 @@ protected:
     QVariant head(const char *field) {
         return fin->cdsTranHeadVchL.FieldByName(QString::fromLatin1(field)).Value();
     }
+    std::unique_ptr<ScopedReportPrinter> printer;
     QList<int> printed;
     QList<bool> dialogs;
 };

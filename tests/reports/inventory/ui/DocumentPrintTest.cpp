@@ -11,6 +11,7 @@
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "tests/support/ScopedReportPrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class IvDocumentPrintTest : public IvReportUiTest {
@@ -35,17 +38,17 @@ protected:
         exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME) VALUES ('C0001', 'Harbour Traders')"));
         hammer = addProduct(QStringLiteral("HAM-1"), QStringLiteral("Claw hammer"), 1);
         saw = addProduct(QStringLiteral("SAW-2"), QStringLiteral("Panel saw"), 1);
-        InventoryVoucherPrinterSink = [this](Report &r, bool dialog) {
+        printer = std::make_unique<ScopedReportPrinter>([this](const RenderedReport &, const Report &r) {
             printed << r.name;
-            dialogs << dialog;
+            dialogs << r.showPrintDialog;
             QVariant no;
             if (I_RptDataModule)
                 no = I_RptDataModule->cdsInvMasVch.FieldByName(QStringLiteral("INVNO")).Value();
             numbers << no.toInt();
-        };
+        });
     }
     void TearDown() override {
-        InventoryVoucherPrinterSink = nullptr;
+        printer.reset();
         IvReportUiTest::TearDown();
     }
     // An invoice of the code: 3 claw hammers at 12.500 and 2 panel saws at 7.250 less 0.500.
@@ -96,6 +99,7 @@ protected:
         EXPECT_EQ(answer.count(), 1);
     }
     int hammer = 0, saw = 0;
+    std::unique_ptr<ScopedReportPrinter> printer;
     QStringList printed;
     QList<bool> dialogs;
     QList<int> numbers;
