@@ -65,6 +65,21 @@ void OutputReport(Report *report, const TReportOutput &output) {
         ReportFileWritten(report->textFileName);
 }
 
+bool OutputRenderedReport(const RenderedReport &rendered, const TReportOutput &output, QWidget *dialogParent,
+                          int currentPage) {
+    Report settings;
+    settings.name = rendered.documentName;
+    settings.documentName = rendered.documentName;
+    const ReportRoute route = PrepareReportOutput(&settings, output);
+    if (route == ReportRoute::Preview)
+        return true;
+    const bool sent =
+        sendToDevice(rendered, settings, route == ReportRoute::Remote ? nullptr : dialogParent, currentPage);
+    if (sent && route == ReportRoute::File && ReportFileWritten && QFileInfo::exists(settings.textFileName))
+        ReportFileWritten(settings.textFileName);
+    return sent;
+}
+
 void ShowReportPreviewTab(Report *report, bool singlePage) {
     if (!ReportPageControl)
         throw EMvException(QStringLiteral("The main window has no page for the report preview."));

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QTabWidget;
+struct RenderedReport;
 class QWidget;
 
 // The main window's page control that preview tabs go into; set by the main window (tests set their own).
@@ -31,6 +32,12 @@ void SetReportPreviewFormFactory(ReportPreviewFormFactory factory);
 // output.modal), printed or written. A printout with no data is told instead; a written file is told to
 // ReportFileWritten.
 void OutputReport(Report *report, const TReportOutput &output);
+// The same output of pages already rendered and previewed (a grid's or a pivot's print, a picture): their
+// settings prepared by output, then printed (the print dialog, parented to dialogParent, may offer
+// currentPage, an index) or written; the screen has nothing more to show. A printout keeps the print
+// dialog. False when the print dialog was cancelled.
+bool OutputRenderedReport(const RenderedReport &rendered, const TReportOutput &output, QWidget *dialogParent,
+                          int currentPage = -1);
 // The preview tab alone, for a report already prepared: a tab of the same caption is replaced.
 void ShowReportPreviewTab(Report *report, bool singlePage);
 // The same preview in a window of its own, for a report asked for from a modal window (whose main window

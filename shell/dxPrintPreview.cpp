@@ -2,7 +2,6 @@
 
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ui/ReportPreview.h"
-#include "platform/report/ui/ReportPrint.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -241,20 +239,9 @@ void TdxPrintPreviewForm::BuildPreview() {
 }
 
 void TdxPrintPreviewForm::btnPrintClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(Params.saveName);
-    const int pages = PSPreviewWindow->pageCount();
-    if (!WebRemoting::isActive()) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setObjectName(QStringLiteral("GridPrintDialog"));
-        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                          QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintSelection |
-                          QAbstractPrintDialog::PrintShowPageSize);
-        dialog.setMinMax(1, std::max(1, pages));
-        if (ExecModal(dialog) != QDialog::Accepted)
-            return;
-    }
-    printRenderedReport(PSPreviewWindow->rendered(), printer, PSPreviewWindow->currentPage());
+    OutputRenderedReport(PSPreviewWindow->rendered(),
+                         {.form = TReportOutput::Form::Printout, .device = ReportDevice::Printer}, this,
+                         PSPreviewWindow->currentPage());
 }
 
 void TdxPrintPreviewForm::btnDesignerClick() {
@@ -275,7 +262,13 @@ void TdxPrintPreviewForm::btnPdfClick() {
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    PSPreviewWindow->exportTo(ReportDevice::Pdf, path);
+    ExportPdf(path);
+}
+
+void TdxPrintPreviewForm::ExportPdf(const QString &path) {
+    OutputRenderedReport(PSPreviewWindow->rendered(),
+                         {.form = TReportOutput::Form::Direct, .device = ReportDevice::Pdf, .file = path},
+                         this);
 }
 
 void TdxPrintPreviewForm::btnExcelClick() {

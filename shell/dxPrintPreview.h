@@ -59,6 +59,8 @@ public:
     void btnPageSetupClick();
     void btnDesignerClick();
     void btnPdfClick();
+    // The pages shown written to path as PDF (what the PDF button does once the file is chosen).
+    void ExportPdf(const QString &path);
     void btnExcelClick();
     // Rebuilds the pages from the grid (after a page setup).
     void BuildPreview();

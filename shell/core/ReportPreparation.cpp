@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool ReportShowPrintDialog = true;
 std::function<void(const QString &path)> ReportFileWritten;
 
@@ -172,6 +174,12 @@ void ExportReportToPdf(Report *report, const QString &title, QString &fileName, 
 }
 
 void FillReportCompanyHeader(Report *report) {
+    // A report without the company's texts (pages rendered already) needs no read of them.
+    const QStringList names = {QStringLiteral("CompanyName"), QStringLiteral("Address1"),
+                               QStringLiteral("Address2"), QStringLiteral("Address3")};
+    if (std::none_of(names.begin(), names.end(),
+                     [report](const QString &name) { return !report->findByName(name).empty(); }))
+        return;
     const QStringList v = ReadCompanyAddressRow();
     SetReportText(QStringLiteral("CompanyName"), v[0], report);
     if (!v[1].isEmpty()) {

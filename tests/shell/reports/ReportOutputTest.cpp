@@ -24,6 +24,7 @@
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/ReadBack.h"
+#include "tests/support/ScopedReportPrinter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -568,6 +569,37 @@ TdxPrintPreviewForm *openForm(QTabWidget &tabs, int index) {
     return tabs.widget(index)->findChild<TdxPrintPreviewForm *>();
 }
 
+// Two parties in a grid of code, name and city.
+struct PartyGrid {
+    DataSet ds{"cdsParties"};
+    DataSource source{&ds};
+    DataGrid grid;
+    PartyGrid() {
+        FieldDef code, name, city;
+        code.name = "AC_CODE";
+        code.size = 8;
+        name.name = "AC_NAME";
+        name.size = 40;
+        city.name = "CITY";
+        city.size = 20;
+        ds.FieldDefs() = {code, name, city};
+        ds.CreateDataSet();
+        ds.AppendRecord({"C001", "Acme Trading", "Manama"});
+        ds.AppendRecord({"C002", "Bolt Supplies", "Riffa"});
+        grid.setDataSource(&source);
+        grid.addColumn("AC_CODE", "Code");
+        grid.addColumn("AC_NAME", "Name");
+        grid.addColumn("CITY", "City");
+        grid.columnsChanged();
+    }
+    // The grid's preview in tabs (the report page control until the test resets it).
+    TdxPrintPreviewForm *preview(QTabWidget &tabs, bool portrait) {
+        ReportPageControl = &tabs;
+        PreviewGrid(&grid, "Party List Preview", "PARTY LIST", portrait, false);
+        return openForm(tabs, 0);
+    }
+};
+
 }  // namespace
 
 TEST(GridPrintPreview, PivotPreviewsKeepOnePagePivotsAtTheirWidth) {
@@ -613,29 +645,9 @@ TEST(GridPrintPreview, PivotPreviewsKeepOnePagePivotsAtTheirWidth) {
 }
 
 TEST(GridPrintPreview, TheDesignerChangesTitleOrientationAndColumns) {
-    DataSet ds("cdsParties");
-    FieldDef code, name, city;
-    code.name = "AC_CODE";
-    code.size = 8;
-    name.name = "AC_NAME";
-    name.size = 40;
-    city.name = "CITY";
-    city.size = 20;
-    ds.FieldDefs() = {code, name, city};
-    ds.CreateDataSet();
-    ds.AppendRecord({"C001", "Acme Trading", "Manama"});
-    ds.AppendRecord({"C002", "Bolt Supplies", "Riffa"});
-    DataSource source(&ds);
-    DataGrid grid;
-    grid.setDataSource(&source);
-    grid.addColumn("AC_CODE", "Code");
-    grid.addColumn("AC_NAME", "Name");
-    grid.addColumn("CITY", "City");
-    grid.columnsChanged();
+    PartyGrid parties;
     QTabWidget tabs;
-    ReportPageControl = &tabs;
-    PreviewGrid(&grid, "Party List Preview", "PARTY LIST", false, false);
-    TdxPrintPreviewForm *form = openForm(tabs, 0);
+    TdxPrintPreviewForm *form = parties.preview(tabs, false);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(
         form->PSPreviewWindow->rendered().pageText(0).contains("Code Name City\nC001 Acme Trading Manama"));
@@ -665,5 +677,33 @@ TEST(GridPrintPreview, TheDesignerChangesTitleOrientationAndColumns) {
     });
     form->btnDesigner->click();
     EXPECT_EQ(form->Params.title, "CUSTOMERS BY CITY");
+    ReportPageControl = nullptr;
+}
+
+TEST(GridPrintPreview, PrintAndPdfGiveThePagesShownThroughTheReportOutput) {
+    PartyGrid parties;
+    QTabWidget tabs;
+    TdxPrintPreviewForm *form = parties.preview(tabs, true);
+    ASSERT_NE(form, nullptr);
+    const RenderedReport &shown = form->PSPreviewWindow->rendered();
+    ASSERT_EQ(shown.pages.size(), 1u);
+    QStringList printed;
+    QList<bool> dialogs;
+    {
+        ScopedReportPrinter printer([&](const RenderedReport &r, const Report &settings) {
+            for (int i = 0; i < int(r.pages.size()); ++i) printed << r.pageText(i);
+            dialogs << settings.showPrintDialog;
+        });
+        form->btnPrint->click();
+    }
+    EXPECT_EQ(printed, QStringList{shown.pageText(0)});
+    EXPECT_EQ(dialogs, QList<bool>{true});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("Party List.pdf");
+    form->ExportPdf(pdf);
+    // The lines as printed, the blanks between the columns as one.
+    const QString text = PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains("PARTY LIST Code Name City C001 Acme Trading Manama C002 Bolt Supplies Riffa"))
+        << text.toStdString();
     ReportPageControl = nullptr;
 }
