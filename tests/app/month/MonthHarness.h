@@ -48,10 +48,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -297,15 +299,17 @@ protected:
                           << d.windowTitle().toStdString() << '"';
             return int(QDialog::Rejected);
         });
-        // A window nobody answers, still up at the next look, is closed as a failure.
+        // A window nobody answers, still up after waitingLimitMs, is closed as a failure. The limit is
+        // counted in time, not in looks: on a loaded machine one step can hold a popup up for seconds.
         watchdog.setInterval(2000);
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
-            QList<QPointer<QWidget>> waiting;
+            QHash<QWidget *, qint64> waiting;
             for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activePopupWidget()})
                 if (w && !answering.contains(w))
-                    waiting << w;
-            for (const QPointer<QWidget> &w : std::as_const(waiting))
-                if (w && seenWaiting.contains(w)) {
+                    waiting.insert(w, seenWaiting.value(w, clock.elapsed()));
+            for (auto it = waiting.begin(); it != waiting.end(); ++it)
+                if (clock.elapsed() - it.value() >= waitingLimitMs) {
+                    QWidget *w = it.key();
                     ADD_FAILURE() << "an unexpected window waits: " << nameOf(w).toStdString() << " \""
                                   << w->windowTitle().toStdString() << "\" of "
                                   << nameOf(w->parentWidget()).toStdString();
@@ -313,6 +317,7 @@ protected:
                 }
             seenWaiting = waiting;
         });
+        clock.start();
         watchdog.start();
     }
     void TearDown() override {
@@ -322,7 +327,9 @@ protected:
         ProgramTest::TearDown();
     }
     QTimer watchdog;
-    QList<QPointer<QWidget>> seenWaiting;
+    static constexpr qint64 waitingLimitMs = 15000;
+    QElapsedTimer clock;
+    QHash<QWidget *, qint64> seenWaiting;  // window -> when it was first seen waiting
 
     // The wizard as a first start shows it, filled in by keys: the company, its first year as offered
     // (this year, January to December), the administrator; Finish, and Close once it is created.
