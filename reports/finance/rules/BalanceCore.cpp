@@ -126,10 +126,8 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     double discDebit = 0, discCredit = 0;
     while (st.next()) {
         const bool debit = st.value(1).toString() == QLatin1String("D");
-        if (!st.isNull(0)) {
-            DebitCredit &dc = out[accountOf(st)];
-            (debit ? dc.debit : dc.credit) += st.value(2).toDouble();
-        }
+        DebitCredit &dc = out[accountOf(st)];
+        (debit ? dc.debit : dc.credit) += st.value(2).toDouble();
         (debit ? discDebit : discCredit) += st.value(3).toDouble();
     }
     st.close();
