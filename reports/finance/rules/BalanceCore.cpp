@@ -53,8 +53,8 @@ void bindAll(DbStatement &st, const QVariantHash &values) {
 const char *const kLinesPlanAll = " PLAN SORT (JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)))";
 const char *const kLinesPlanAccount =
     " PLAN SORT (JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY)))";
-const char *const kHeadsPlanAll = " PLAN SORT (H INDEX (TRANHEAD_VDATE))";
-const char *const kHeadsPlanAccount = " PLAN SORT (H INDEX (TRANHEAD_ACCODE))";
+const char *const kHeadsPlanAll = " PLAN (H INDEX (TRANHEAD_VDATE))";
+const char *const kHeadsPlanAccount = " PLAN (H INDEX (TRANHEAD_ACCODE))";
 
 // The account as the group key: its bytes, which the sort compares as they stand, where the column's
 // UTF8 text would be made into a collation key for every row (a third of the grouping's cost). Every
@@ -100,24 +100,29 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
         return;
     // The header sides by account and side. Every account: the header discounts no line carries (on the
     // discount accounts) summed in the same pass over the range's headers; one account: its headers by
-    // the account index, and the discounts apart when it is a discount account.
+    // the account index, and the discounts apart when it is a discount account. The values are made as the
+    // headers are read, in storage order, and grouped after: grouped first, the test of a header's lines
+    // would run in account order and read the lines' pages at random.
     const bool oneAccount = !account.isEmpty();
     const QString discountOffTheLines =
         QStringLiteral("COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") + HeaderDiscountOffTheLines();
-    QString sql = QStringLiteral(
-                      "SELECT %1, IIF(H.DR_CR = 'D', 'D', 'C'), "
-                      "SUM(IIF(H.TRAN_CODE IN (5, 7), 0, "
-                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), %2 "
-                      "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
-                      "H.TRAN_CODE <> 0 AND ")
-                      .arg(accountKey("H.AC_CODE"),
-                           oneAccount ? QStringLiteral("0")
-                                      : QStringLiteral("SUM(IIF(%1, H.DISC_FC_AMOUNT * H.CONV_RATE, 0))")
-                                            .arg(discountOffTheLines)) +
-                  kActive + fs.headWhere;
+    QString sql =
+        QStringLiteral(
+            "SELECT E.K, E.S, SUM(E.HV), SUM(E.DV) FROM (SELECT %1 AS K, IIF(H.DR_CR = 'D', 'D', "
+            "'C') AS S, IIF(H.TRAN_CODE IN (5, 7), 0, (COALESCE(H.FC_AMOUNT, 0) - "
+            "COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE) AS HV, %2 AS DV "
+            "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
+            "H.TRAN_CODE <> 0 AND ")
+            .arg(
+                accountKey("H.AC_CODE"),
+                oneAccount
+                    ? QStringLiteral("0")
+                    : QStringLiteral("IIF(%1, H.DISC_FC_AMOUNT * H.CONV_RATE, 0)").arg(discountOffTheLines)) +
+        kActive + fs.headWhere;
     if (oneAccount)
         sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
-    sql += QStringLiteral(" GROUP BY 1, 2") + QLatin1String(oneAccount ? kHeadsPlanAccount : kHeadsPlanAll);
+    sql +=
+        QLatin1String(oneAccount ? kHeadsPlanAccount : kHeadsPlanAll) + QStringLiteral(") E GROUP BY 1, 2");
     DbStatement st(tr, sql);
     st.setParam(QStringLiteral("FROM_TS"), from);
     st.setParam(QStringLiteral("TO_TS"), toExclusive);
