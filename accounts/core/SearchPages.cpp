@@ -4,10 +4,38 @@
 #include "platform/db/Database.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// The columns of the tables named that alone make a unique index (a primary key, a unique constraint or
+// index), as "TABLE.COLUMN".
+QSet<QString> uniqueColumns(DbConnection &connection, const QStringList &tables) {
+    QSet<QString> out;
+    if (tables.isEmpty())
+        return out;
+    QStringList marks;
+    for (int i = 0; i < tables.size(); ++i) marks << QStringLiteral(":T%1").arg(i);
+    DbTransaction tr(connection, {DbIsolation::ReadCommitted, true});
+    DbStatement st(
+        tr, QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+                           "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                           "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 AND "
+                           "COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$RELATION_NAME IN (") +
+                marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (int i = 0; i < tables.size(); ++i) st.setParam(i, tables.at(i));
+    st.execute();
+    while (st.next()) out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString());
+    tr.commit();
+    return out;
+}
+
+}  // namespace
 
 QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query) {
     DbStatement st(connection, query.text);
     QList<TSearchColumn> out;
+    QStringList tables;
     for (const DbColumn &c : st.columns()) {
         TSearchColumn col;
         col.name = c.name.isEmpty() ? c.field : c.name;
@@ -16,6 +44,13 @@ QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery 
         col.number = c.type == DbType::Smallint || c.type == DbType::Integer || c.type == DbType::Bigint ||
                      c.type == DbType::Float || c.type == DbType::Double || c.type == DbType::Numeric;
         out << col;
+        if (!c.nullable && !c.relation.isEmpty() && !c.field.isEmpty() && !tables.contains(c.relation))
+            tables << c.relation;
+    }
+    const QSet<QString> unique = uniqueColumns(connection, tables);
+    for (int i = 0; i < out.size(); ++i) {
+        const DbColumn &c = st.columns().at(i);
+        out[i].unique = !c.nullable && unique.contains(c.relation + QLatin1Char('.') + c.field);
     }
     return out;
 }
@@ -74,6 +109,30 @@ bool numberMayHold(const QString &term) {
     return !term.contains(other);
 }
 
+// The page's order: the sort column and, unless it is unique, the key behind it (the first unique column,
+// else every other column), so that rows of equal sort values keep their places from page to page.
+QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField) {
+    const TSearchColumn *sort = nullptr, *key = nullptr;
+    for (const TSearchColumn &c : columns) {
+        if (!sort && c.name.compare(sortField, Qt::CaseInsensitive) == 0)
+            sort = &c;
+        if (!key && c.unique)
+            key = &c;
+    }
+    QStringList order{quoted(sort ? sort->name : sortField)};
+    if (sort && sort->unique)
+        return order.first();
+    if (key) {
+        if (key != sort)
+            order << quoted(key->name);
+    } else {
+        for (const TSearchColumn &c : columns)
+            if (&c != sort && !c.blob)
+                order << quoted(c.name);
+    }
+    return order.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
@@ -84,7 +143,7 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
     for (const TSearchColumn &c : columns) {
         if (c.blob || !request.findColumns.contains(c.name, Qt::CaseInsensitive))
             continue;
-        searched.append({c.text ? QStringLiteral("UPPER(COALESCE(%1, ''))").arg(quoted(c.name))
+        searched.append({c.text ? QStringLiteral("COALESCE(%1, '')").arg(quoted(c.name))
                                 : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)),
                          c.number && !c.text});
     }
@@ -96,12 +155,15 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             const bool without = request.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
             const QString text = without ? term.mid(1) : term;
             const QString name = QStringLiteral("SRCH_T%1").arg(page.values.size());
-            page.values.insert(name, likePattern(text));
+            // CONTAINING ignores case itself, at a fraction of the cost of an UPPER and a LIKE per column
+            const bool pattern = text.contains(QLatin1Char('*'));
+            page.values.insert(name, pattern ? likePattern(text) : text.left(1990));
             QStringList any;
             for (const auto &[s, number] : searched)
                 if (!number || numberMayHold(text))
-                    any << s + QStringLiteral(" LIKE CAST(:") + name +
-                               QStringLiteral(" AS VARCHAR(2000)) ESCAPE '\\'");
+                    any << (pattern ? QStringLiteral("UPPER(%1) LIKE CAST(:%2 AS VARCHAR(2000)) ESCAPE '\\'")
+                                    : QStringLiteral("%1 CONTAINING CAST(:%2 AS VARCHAR(2000))"))
+                               .arg(s, name);
             const QString cond = any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR "));
             where << (without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
         }
@@ -112,7 +174,7 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (sorted)
-        sql += QStringLiteral(" ORDER BY ") + quoted(request.sortField);
+        sql += QStringLiteral(" ORDER BY ") + orderOf(columns, request.sortField);
     sql += QStringLiteral(" ROWS %1 TO %2").arg(request.first + 1).arg(request.first + request.count);
     page.text = sql;
     return page;

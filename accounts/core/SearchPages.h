@@ -18,6 +18,9 @@ struct TSearchColumn {
     bool text = true;     // compared as it stands; other columns as their text
     bool blob = false;    // a binary column: never searched
     bool number = false;  // a number: its text holds digits, a point, signs and an exponent only
+    // Never NULL and the one column of a unique index of its table: no two rows of a master with its
+    // lookups share it.
+    bool unique = false;
 };
 
 // The columns of query as the server prepares it (no row is read); raises the query's error.
@@ -27,12 +30,15 @@ struct TSearchPageRequest {
     QString findText;         // empty: every row
     QStringList findColumns;  // the columns the text is looked for in
     bool extended = false;
-    QString sortField;  // empty: the query's own order
+    QString sortField;  // empty: the query's own order; rows of equal values follow the first unique
+                        // column, else every other column, so that a page boundary neither repeats
+                        // nor skips one of them
     int first = 0;      // rows passed over
     int count = 100;
     bool operator==(const TSearchPageRequest &o) const = default;
 };
 
-// The query of one page of base over its columns.
+// The query of one page of base over its columns. A text is looked for with CONTAINING, a text with "*"
+// with LIKE.
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
                              const TSearchPageRequest &request);

@@ -409,8 +409,9 @@ public:
     static const QStringList &ProductListColumns();
     void ExportProductList(DataSet &table);
     int ImportProductList(DataSet &table);
-    // The searches of the product master over VI_I_PRODUCTS: the products, the components of a bill
-    // (active stock or assembled products other than exceptKey), the substitutes. Code 1 and the visible
+    // The searches of the product master, with the columns of VI_I_PRODUCTS (the stock the product's total
+    // that the stock triggers keep, where the view sums its locations): the products, the components of a
+    // bill (active stock or assembled products other than exceptKey), the substitutes. Code 1 and the visible
     // codes 2 to 5 are named by their captions; PRODKEY comes last. The document kinds show the cost only
     // withCost (the right to see costs). key: the product kept out of a Component search, the source
     // location of a TransferLine search (whose STOCK is the stock there; with NSTOCK 0 only products with

@@ -437,98 +437,103 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
         return QStringLiteral("\"") + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                QStringLiteral("\"");
     };
-    QStringList cols{QStringLiteral("PRODCODE1 AS ") + caption(1)};
+    // The product's own row with its category and maker: a search dialog passes over every column of
+    // each row before it tests the typed text on it, so nothing here sums or looks up more than that (the
+    // stock is the total the stock triggers keep; VI_I_PRODUCTS sums the locations).
+    const QString stock = QStringLiteral("COALESCE(P.LPKGSTOCK, 0)");
+    QStringList cols{QStringLiteral("P.PRODCODE1 AS ") + caption(1)};
+    const QString itemType = QStringLiteral(
+        "CAST(CASE P.ASSEMBLED WHEN 1 THEN 'Non Stock' WHEN 2 THEN 'Kit' WHEN 3 THEN 'Assembled' "
+        "ELSE 'Stock' END AS VARCHAR(10)) AS ITEMTYPE");
     switch (kind) {
         case TProdSearch::Master:
-            cols << QStringLiteral("ITEMTYPE") << QStringLiteral("PRODDESC") << QStringLiteral("CATDESC")
-                 << QStringLiteral("MANUFDESC");
+            cols << itemType << QStringLiteral("P.PRODDESC") << QStringLiteral("C.CATDESC")
+                 << QStringLiteral("F.MANUFDESC");
             break;
         case TProdSearch::Component:
-            cols << QStringLiteral("PRODDESC") << QStringLiteral("CATDESC") << QStringLiteral("MANUFDESC")
-                 << QStringLiteral("STOCK");
+            cols << QStringLiteral("P.PRODDESC") << QStringLiteral("C.CATDESC")
+                 << QStringLiteral("F.MANUFDESC") << stock + QStringLiteral(" AS STOCK");
             break;
         case TProdSearch::Substitute:
-            cols << QStringLiteral("UPPER(PRODDESC) AS PRODDESC")
-                 << QStringLiteral("UPPER(CATDESC) AS CATDESC") << QStringLiteral("PRODREMARKS")
-                 << QStringLiteral("STOCK") << QStringLiteral("PACKING") << QStringLiteral("BRAND")
-                 << QStringLiteral("MANUFDESC");
+            cols << QStringLiteral("UPPER(P.PRODDESC) AS PRODDESC")
+                 << QStringLiteral("UPPER(C.CATDESC) AS CATDESC") << QStringLiteral("P.PRODREMARKS")
+                 << stock + QStringLiteral(" AS STOCK") << QStringLiteral("P.PACKING")
+                 << QStringLiteral("P.BRAND") << QStringLiteral("F.MANUFDESC");
             break;
         case TProdSearch::PurchaseLine:
         case TProdSearch::ReturnLine:
         case TProdSearch::OrderLine:
             if (kind == TProdSearch::OrderLine)
-                cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
-                     << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY");
+                cols << QStringLiteral("UPPER(SUBSTRING(P.PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
+                     << QStringLiteral("UPPER(SUBSTRING(C.CATDESC FROM 1 FOR 30)) AS CATEGORY");
             else
-                cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION")
-                     << QStringLiteral("UPPER(CATDESC) AS CATEGORY");
-            cols << QStringLiteral("STOCK");
+                cols << QStringLiteral("UPPER(P.PRODDESC) AS DESCRIPTION")
+                     << QStringLiteral("UPPER(C.CATDESC) AS CATEGORY");
+            cols << stock + QStringLiteral(" AS STOCK");
             if (withCost)
-                cols << QStringLiteral("COST");
-            cols << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER") << QStringLiteral("PACKING")
-                 << QStringLiteral("BRAND");
+                cols << QStringLiteral("P.LPKGCOST AS COST");
+            cols << QStringLiteral("UPPER(F.MANUFDESC) AS MANUFACTURER") << QStringLiteral("P.PACKING")
+                 << QStringLiteral("P.BRAND");
             break;
         case TProdSearch::TransferLine:
-            cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
-                 << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY")
-                 << QStringLiteral(
-                        "(SELECT L.LPKGSTOCK FROM I_PRODLOC L WHERE L.PRODKEY = VI_I_PRODUCTS.PRODKEY "
-                        "AND L.LOCKEY = %1) AS STOCK")
-                        .arg(key)
-                 << QStringLiteral("PACKING") << QStringLiteral("BRAND")
-                 << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER");
+            cols << QStringLiteral("UPPER(SUBSTRING(P.PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(SUBSTRING(C.CATDESC FROM 1 FOR 30)) AS CATEGORY")
+                 << QStringLiteral("L.LPKGSTOCK AS STOCK") << QStringLiteral("P.PACKING")
+                 << QStringLiteral("P.BRAND") << QStringLiteral("UPPER(F.MANUFDESC) AS MANUFACTURER");
             break;
         case TProdSearch::AdjustmentLine:
-            cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION")
-                 << QStringLiteral("UPPER(CATDESC) AS CATEGORY") << QStringLiteral("STOCK")
-                 << QStringLiteral("MANUFDESC AS MANUFACTURER");
+            cols << QStringLiteral("UPPER(P.PRODDESC) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(C.CATDESC) AS CATEGORY") << stock + QStringLiteral(" AS STOCK")
+                 << QStringLiteral("F.MANUFDESC AS MANUFACTURER");
             break;
         case TProdSearch::AssemblyLine:
-            cols << QStringLiteral("PRODDESC AS DESCRIPTION") << QStringLiteral("CATDESC AS CATEGORY")
-                 << QStringLiteral("STOCK") << QStringLiteral("MANUFDESC AS MANUFACTURER");
+            cols << QStringLiteral("P.PRODDESC AS DESCRIPTION") << QStringLiteral("C.CATDESC AS CATEGORY")
+                 << stock + QStringLiteral(" AS STOCK") << QStringLiteral("F.MANUFDESC AS MANUFACTURER");
             break;
         case TProdSearch::PosButton:
-            cols << QStringLiteral("ITEMTYPE")
-                 << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 30)) AS DESCRIPTION")
-                 << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 20)) AS CATEGORY")
-                 << QStringLiteral("SUBSTRING(MANUFDESC FROM 1 FOR 20) AS MANUFACTURER");
+            cols << itemType << QStringLiteral("UPPER(SUBSTRING(P.PRODDESC FROM 1 FOR 30)) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(SUBSTRING(C.CATDESC FROM 1 FOR 20)) AS CATEGORY")
+                 << QStringLiteral("SUBSTRING(F.MANUFDESC FROM 1 FOR 20) AS MANUFACTURER");
             break;
     }
     for (int n = 2; n <= 5; ++n)
         if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
-            cols << QStringLiteral("PRODCODE%1 AS ").arg(n) + caption(n);
-    cols << QStringLiteral("PRODKEY");
-    QString sql =
-        QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM VI_I_PRODUCTS");
+            cols << QStringLiteral("P.PRODCODE%1 AS ").arg(n) + caption(n);
+    cols << QStringLiteral("P.PRODKEY");
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                  QStringLiteral(
+                      " FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
+                      "LEFT JOIN I_MANUF F ON F.MANUFKEY = P.MANUFKEY");
     switch (kind) {
         case TProdSearch::Component:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3) AND PRODKEY <> %1").arg(key);
+            sql += QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED IN (0, 3) AND P.PRODKEY <> %1")
+                       .arg(key);
             break;
         case TProdSearch::PurchaseLine:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 0");
+            sql += QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED = 0");
             break;
         case TProdSearch::OrderLine:
         case TProdSearch::PosButton:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1");
+            sql += QStringLiteral(" WHERE P.ISACTIVE = 1");
             break;
         case TProdSearch::ReturnLine:
-            sql += QStringLiteral(" WHERE ASSEMBLED = 0");
+            sql += QStringLiteral(" WHERE P.ASSEMBLED = 0");
             break;
         case TProdSearch::TransferLine:
+            // the products held at the source location (with NSTOCK 0 only those with stock there)
             sql += QStringLiteral(
-                       " WHERE ISACTIVE = 1 AND PRODKEY IN (SELECT L.PRODKEY FROM I_PRODLOC L WHERE "
-                       "L.LOCKEY = %1%2)")
+                       " JOIN I_PRODLOC L ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = %1%2 WHERE P.ISACTIVE = 1")
                        .arg(key)
                        .arg(SettingInt("NSTOCK") == 0 ? QStringLiteral(" AND L.LPKGSTOCK > 0") : QString());
             break;
         case TProdSearch::AdjustmentLine:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3)");
+            sql += QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED IN (0, 3)");
             break;
         case TProdSearch::AssemblyLine:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 3");
+            sql += QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED = 3");
             break;
         default:
             break;
     }
-    return sql + QStringLiteral(" ORDER BY PRODCODE1");
+    return sql + QStringLiteral(" ORDER BY P.PRODCODE1");
 }

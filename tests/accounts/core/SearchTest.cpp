@@ -227,6 +227,56 @@ TEST_F(SearchTest, BoundValuesFindTheirRowsOnBothPages) {
     EXPECT_EQ(answer.count(), 1);
 }
 
+// Pages in the order of a column with equal values read every row once: rows of one value follow the key
+// (a column that alone makes a unique index, never one an outer join may leave empty), else the other
+// columns.
+TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
+    for (int i = 0; i < 7; ++i)
+        exec(QStringLiteral(
+                 "INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('A%1', 'Same %2', 'T1')")
+                 .arg(7 - i)
+                 .arg(i));
+    const TSearchQuery keyed(QStringLiteral(
+        "SELECT A.AREA_NAME, A.TERR_CODE, UPPER(A.AREA_CODE) UPPER_CODE, B.AREA_CODE OUTER_CODE, A.AREA_CODE "
+        "FROM AREA A LEFT JOIN AREA B ON B.AREA_CODE = A.AREA_CODE"));
+    QStringList unique;
+    for (const TSearchColumn &c : SearchColumns(db, keyed))
+        if (c.unique)
+            unique << c.name;
+    EXPECT_EQ(unique, QStringList{"AREA_CODE"});
+    struct Case {
+        TSearchQuery query;
+        const char *whole;  // the whole query in the page's order, one column of each row
+    } cases[] = {
+        {keyed, "SELECT AREA_CODE FROM AREA ORDER BY TERR_CODE, AREA_CODE"},
+        {QStringLiteral("SELECT TERR_CODE, AREA_NAME FROM AREA"),
+         "SELECT AREA_NAME FROM AREA ORDER BY TERR_CODE, AREA_NAME"},
+    };
+    for (const Case &c : cases) {
+        const QList<TSearchColumn> columns = SearchColumns(db, c.query);
+        const int last = int(columns.size()) - 1;
+        QStringList paged;
+        TSearchPageRequest request;
+        request.sortField = QStringLiteral("TERR_CODE");
+        request.count = 2;
+        for (;; request.first += request.count) {
+            SqlQuery sql(db);
+            SearchPageQuery(c.query, columns, request).applyTo(sql);
+            Provider provider(&sql);
+            const Provider::FetchResult page = provider.Fetch(Params(), false);
+            for (const std::vector<QVariant> &row : page.rows) paged << row.at(last).toString();
+            if (int(page.rows.size()) < request.count)
+                break;
+        }
+        SqlQuery whole(db, QString::fromLatin1(c.whole));
+        Provider provider(&whole);
+        QStringList expected;
+        for (const std::vector<QVariant> &row : provider.Fetch(Params(), false).rows)
+            expected << row.at(0).toString();
+        EXPECT_EQ(paged, expected) << c.whole;
+    }
+}
+
 TEST(SearchColumns, KeyAndAmountRules) {
     // Fault kept out: a name ending in "ID" hid PAID and VALID columns.
     struct KeyCase {

@@ -5,10 +5,81 @@
 #include "inventory/core/IvInvoiceLines.h"
 #include "platform/data/DataSet.h"
 
+#include <QRegularExpression>
+
 using namespace stock;
 
 namespace {
-class StockQueriesTest : public IvModuleTest {};
+class StockQueriesTest : public IvModuleTest {
+protected:
+    // Products for the searches: a in stock at both locations in a category that holds "grade", b sold
+    // out, e a fraction (both of a maker "Maker 7"), c never stocked, d inactive with stock.
+    struct Searched {
+        int a, b, c, d, e;
+    };
+    Searched searchedProducts() {
+        exec(QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC) VALUES (901, 'Grade tools')"));
+        exec(QStringLiteral(
+            "INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (902, 'M7', 'Maker 7')"));
+        const Searched p{addProduct(QStringLiteral("A")), addProduct(QStringLiteral("B")),
+                         addProduct(QStringLiteral("C")), addProduct(QStringLiteral("D")),
+                         addProduct(QStringLiteral("E"))};
+        exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 901, PRODDESC = 'Bolt' WHERE PRODKEY = :P"),
+             {{"P", p.a}});
+        exec(QStringLiteral(
+                 "UPDATE I_PRODUCT SET MANUFKEY = 902, PRODDESC = 'Nut grade 7' WHERE PRODKEY IN (:P, :Q)"),
+             {{"P", p.b}, {"Q", p.e}});
+        exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"), {{"P", p.d}});
+        exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1 WHERE PRODKEY <> :P"), {{"P", p.d}});
+        post(Doc{2,
+                 0,
+                 QDate(2026, 2, 1),
+                 {Line{p.a, 4, 5, Loc1}, Line{p.a, 3, 5, Loc2}, Line{p.b, 2, 5}, Line{p.d, 5, 5},
+                  Line{p.e, 0.4, 5}}});
+        post(Doc{1, 0, QDate(2026, 2, 2), {Line{p.b, 2, 9}}});
+        return p;
+    }
+    // Every row of q, its values joined by "|".
+    QStringList rows(const TSearchQuery &q) {
+        SqlQuery sql(db);
+        q.applyTo(sql);
+        Provider p(&sql);
+        DataSet ds;
+        ds.SetProvider(&p);
+        ds.Open();
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList row;
+            for (int i = 0; i < ds.FieldCount(); ++i) row << ds.FieldAt(i).AsString();
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // search and view give the same rows, whole and as the first page of each text typed over every
+    // column in the order of sortField.
+    void expectSameRows(const TSearchQuery &search, const TSearchQuery &view, const QString &sortField,
+                        const QStringList &typing, const std::string &what) {
+        const QList<TSearchColumn> columns = SearchColumns(db, search);
+        QStringList names;
+        for (const TSearchColumn &col : columns) names << col.name;
+        for (const QString &typed : typing) {
+            TSearchPageRequest request;
+            request.findText = typed;
+            request.findColumns = names;
+            request.sortField = sortField;
+            EXPECT_EQ(rows(SearchPageQuery(search, columns, request)).join(QLatin1Char('\n')).toStdString(),
+                      rows(SearchPageQuery(view, SearchColumns(db, view), request))
+                          .join(QLatin1Char('\n'))
+                          .toStdString())
+                << what << " typed " << qPrintable(typed);
+        }
+        QStringList whole = rows(search), expected = rows(view);
+        whole.sort();
+        expected.sort();
+        EXPECT_EQ(whole.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+            << what;
+    }
+};
 }  // namespace
 
 TEST_F(StockQueriesTest, StockAndCostAtADateAgreeWithTheLedger) {
@@ -109,26 +180,7 @@ TEST_F(StockQueriesTest, PricesCodesAndUnits) {
 // location, sold out, never stocked, inactive, a fraction (shown rounded to 0), a category or maker that
 // holds the text, a number that only the stock holds.
 TEST_F(StockQueriesTest, ProductSearchReadsTheViewsRows) {
-    exec(QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC) VALUES (901, 'Grade tools')"));
-    exec(
-        QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (902, 'M7', 'Maker 7')"));
-    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B")),
-              c = addProduct(QStringLiteral("C")), d = addProduct(QStringLiteral("D")),
-              e = addProduct(QStringLiteral("E"));
-    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 901, PRODDESC = 'Bolt' WHERE PRODKEY = :P"),
-         {{"P", a}});
-    exec(QStringLiteral(
-             "UPDATE I_PRODUCT SET MANUFKEY = 902, PRODDESC = 'Nut grade 7' WHERE PRODKEY IN (:P, :Q)"),
-         {{"P", b}, {"Q", e}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"), {{"P", d}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1 WHERE PRODKEY <> :P"), {{"P", d}});
-    post(Doc{2,
-             0,
-             QDate(2026, 2, 1),
-             {Line{a, 4, 5, Loc1}, Line{a, 3, 5, Loc2}, Line{b, 2, 5}, Line{d, 5, 5}, Line{e, 0.4, 5}}});
-    post(Doc{1, 0, QDate(2026, 2, 2), {Line{b, 2, 9}}});
-    Q_UNUSED(c);
-
+    const Searched p = searchedProducts();
     const auto viewSql = [](bool inStock) {
         return QStringLiteral(
                    "SELECT VI_I_PRODUCTS.PRODCODE1 Code, UPPER(VI_I_PRODUCTS.PRODDESC) Description, "
@@ -138,54 +190,91 @@ TEST_F(StockQueriesTest, ProductSearchReadsTheViewsRows) {
                    "WHERE VI_I_PRODUCTS.ISACTIVE = 1") +
                (inStock ? QStringLiteral(" AND VI_I_PRODUCTS.STOCK > 0.001") : QString());
     };
-    const auto rows = [this](const TSearchQuery &q) {
-        SqlQuery sql(db);
-        q.applyTo(sql);
-        Provider p(&sql);
-        DataSet ds;
-        ds.SetProvider(&p);
-        ds.Open();
-        QStringList out;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            QStringList row;
-            for (int i = 0; i < ds.FieldCount(); ++i) row << ds.FieldAt(i).AsString();
-            out << row.join(QLatin1Char('|'));
-        }
-        return out;
-    };
     for (const bool inStock : {true, false}) {
         setting(QStringLiteral("SHOW_ZERO_QTY"), inStock ? QStringLiteral("N") : QStringLiteral("Y"));
         iv().Settings().Close();
         const TSearchQuery search(ivlines::DocumentProductSearchSql());
-        const TSearchQuery view = viewSql(inStock);
         const QList<TSearchColumn> columns = SearchColumns(db, search);
         QStringList names;
         for (const TSearchColumn &col : columns) names << col.name;
         ASSERT_EQ(names.join(QLatin1Char(',')).toStdString(),
                   "CODE,DESCRIPTION,CATEGORY,STOCK,MANUFACTURER,PACKING,BRAND,BARCODE,PRODKEY");
-        for (const QString &typed : {QString(), QStringLiteral("grade"), QStringLiteral("7"),
-                                     QStringLiteral("maker"), QStringLiteral("0")}) {
-            TSearchPageRequest request;
-            request.findText = typed;
-            request.findColumns = names;
-            request.sortField = QStringLiteral("PRODKEY");
-            const QStringList got = rows(SearchPageQuery(search, columns, request));
-            EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(),
-                      rows(SearchPageQuery(view, SearchColumns(db, view), request))
-                          .join(QLatin1Char('\n'))
-                          .toStdString())
-                << qPrintable(typed) << " in stock only: " << inStock;
-            if (typed == QLatin1String("7")) {
-                EXPECT_TRUE(got.join(QLatin1Char('\n')).startsWith(QLatin1String("A|")));  // a's stock only
-            }
-            if (typed.isEmpty()) {
-                EXPECT_EQ(got.size(), inStock ? 2 : 4);  // a and e in stock; b and c besides
-            }
-        }
-        QStringList whole = rows(search), expected = rows(view);
-        whole.sort();
-        expected.sort();
-        EXPECT_EQ(whole.join(QLatin1Char('\n')).toStdString(),
-                  expected.join(QLatin1Char('\n')).toStdString());
+        expectSameRows(search, viewSql(inStock), QStringLiteral("PRODKEY"),
+                       {QString(), QStringLiteral("grade"), QStringLiteral("7"), QStringLiteral("maker"),
+                        QStringLiteral("0")},
+                       inStock ? "in stock only" : "every active product");
+        TSearchPageRequest request;
+        request.findColumns = names;
+        request.sortField = QStringLiteral("PRODKEY");
+        EXPECT_EQ(rows(SearchPageQuery(search, columns, request)).size(), inStock ? 2 : 4);
+        request.findText = QStringLiteral("7");
+        EXPECT_TRUE(rows(SearchPageQuery(search, columns, request))
+                        .join(QLatin1Char('\n'))
+                        .startsWith(QStringLiteral("A|")));  // a's stock only
+    }
+    Q_UNUSED(p);
+}
+
+// Each product search of the product master and the documents reads the rows that the same columns of the
+// product view give (its stock the sum of the locations, its item type, category, maker and cost), whole
+// and for a typed text; a transfer's stock is the source location's, of the products held there.
+TEST_F(StockQueriesTest, ProductMasterSearchesReadTheViewsRows) {
+    const Searched p = searchedProducts();
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ASSEMBLED = 3 WHERE PRODKEY = :P"), {{"P", p.c}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ASSEMBLED = 2, CATKEY = 999 WHERE PRODKEY = :P"), {{"P", p.e}});
+    // the same statement over the view: its columns for the product's, the old form of the transfer's
+    const auto overTheView = [](QString sql) {
+        sql.replace(QStringLiteral("FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
+                                   "LEFT JOIN I_MANUF F ON F.MANUFKEY = P.MANUFKEY"),
+                    QStringLiteral("FROM VI_I_PRODUCTS P"));
+        sql.replace(QRegularExpression(QStringLiteral("CAST\\(CASE P\\.ASSEMBLED .*? AS VARCHAR\\(10\\)\\)")),
+                    QStringLiteral("P.ITEMTYPE"));
+        sql.replace(QStringLiteral("COALESCE(P.LPKGSTOCK, 0)"), QStringLiteral("P.STOCK"));
+        sql.replace(QStringLiteral("C.CATDESC"), QStringLiteral("P.CATDESC"));
+        sql.replace(QStringLiteral("F.MANUFDESC"), QStringLiteral("P.MANUFDESC"));
+        sql.replace(QStringLiteral("P.LPKGCOST"), QStringLiteral("P.COST"));
+        sql.replace(QRegularExpression(QStringLiteral(
+                        " JOIN I_PRODLOC L ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = (\\d+)(.*?) WHERE")),
+                    QStringLiteral(" WHERE P.PRODKEY IN (SELECT L.PRODKEY FROM I_PRODLOC L WHERE L.LOCKEY = "
+                                   "\\1\\2) AND"));
+        sql.replace(QRegularExpression(QStringLiteral("L\\.LPKGSTOCK AS STOCK(.*)L\\.LOCKEY = (\\d+)")),
+                    QStringLiteral("(SELECT S.LPKGSTOCK FROM I_PRODLOC S WHERE S.PRODKEY = P.PRODKEY AND "
+                                   "S.LOCKEY = \\2) AS STOCK\\1L.LOCKEY = \\2"));
+        return sql;
+    };
+    struct Case {
+        const char *name;
+        TProdSearch kind;
+        qint32 key;
+        bool withCost;
+        int nstock;
+    } cases[] = {
+        {"master", TProdSearch::Master, 0, false, 0},
+        {"component", TProdSearch::Component, p.a, false, 0},
+        {"substitute", TProdSearch::Substitute, 0, false, 0},
+        {"purchase", TProdSearch::PurchaseLine, 0, false, 0},
+        {"purchase with cost", TProdSearch::PurchaseLine, 0, true, 0},
+        {"order", TProdSearch::OrderLine, 0, true, 0},
+        {"return", TProdSearch::ReturnLine, 0, false, 0},
+        {"transfer from 1", TProdSearch::TransferLine, Loc1, false, 0},
+        {"transfer from 2, stock or not", TProdSearch::TransferLine, Loc2, false, 1},
+        {"adjustment", TProdSearch::AdjustmentLine, 0, false, 0},
+        {"assembly", TProdSearch::AssemblyLine, 0, false, 0},
+        {"till button", TProdSearch::PosButton, 0, false, 0},
+    };
+    for (const Case &c : cases) {
+        setting(QStringLiteral("NSTOCK"), c.nstock);
+        iv().Settings().Close();
+        const QString sql = iv().ProductSearchSQL(c.kind, c.key, c.withCost);
+        ASSERT_FALSE(sql.contains(QLatin1String("VI_I_PRODUCTS"))) << c.name;
+        const QString view = overTheView(sql);
+        ASSERT_TRUE(view.contains(QLatin1String("FROM VI_I_PRODUCTS P"))) << c.name;
+        ASSERT_FALSE(view.contains(QLatin1String("LPKGSTOCK AS"))) << c.name;
+        const QString code = SearchColumns(db, sql).first().name;
+        for (const QString &sort : {code, QStringLiteral("PRODKEY")})
+            expectSameRows(sql, view, sort,
+                           {QString(), QStringLiteral("grade"), QStringLiteral("7"), QStringLiteral("stock"),
+                            QStringLiteral("a")},
+                           c.name);
     }
 }
