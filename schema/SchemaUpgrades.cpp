@@ -231,6 +231,8 @@ QList<Change> laterChanges() {
          {"PROC_IV_SALECOSTLINES", "PROC_IV_RECOSTSALE", "PROC_UPDATE_POS", "PROC_UPDATE_POSN",
           "PROC_UPDATE_SALESRETURN", "PROC_IV_RECOST"},
          {}},
+        // The product master's search opens in the order of the description without sorting every product.
+        {"10200", "IV", {"I_PRODUCT_IDX2"}, {}},
     };
 }
 

@@ -1,19 +1,26 @@
 // The search dialogs over large masters: the time to the first rows shown and to the rows of a typed text.
 //
 // Workload: a company database from the carried scripts; 50,000 active products (an optional argument sets
-// the number), each with stock at two locations, and 100,000 parties. Other engineers load the machine:
-// every figure is the best of three runs, side by side in one run. For each search:
+// the number), each with stock at two locations, 100,000 parties (with their party rows) and 100,000 other
+// accounts; the products are then doubled and their searches measured again. Other engineers load the
+// machine: every figure is the best of three runs, side by side in one run. For each search:
 //   whole  the query read whole into a client dataset (how the dialog read it before it read by pages);
-//   dialog the multi-select search dialog loaded (its first page read and its grid built), then a text
-//          typed into its find box (the rows of the text read from the server and shown);
+//   dialog the multi-select search dialog loaded (its first page read and its grid built) and, for a dialog
+//          that opens in the order of a column, that order asked of the server; then a text typed into its
+//          find box (the rows of the text read from the server and shown);
 //   bare   the same first rows through the table's index in one statement (FIRST 100), the best bare way.
-// The product search is the invoice's: code, description, category, stock, manufacturer, packing, brand,
-// key, of the active products in stock; "products" as the invoice asks it (the stock the product's kept
-// total), "products (view)" the same rows through the product view, whose stock sums the locations of
-// each row it reads, as the invoice asked before. Ends with "ratio: <the worst of the dialog's first
-// rows and typed text, the view's left out / 50 ms>" (the goal: at most 1).
+// The searches: the invoice's products (code, description, category, stock, manufacturer, packing, brand
+// of the active products in stock, the stock the product's kept total), the same rows through the product
+// view ("products (view)", whose stock sums the locations of each row it reads, as the invoice asked
+// before; left out of the ratio), the product master's (in the order of the description, as its dialog
+// opens), the purchase line's, the parties of a group (in the order of the name, as the party master's
+// search opens) and the accounts of a voucher line (every active account, parties too). Ends with
+// "ratio: <the worst of the dialogs' first rows and typed text, the view's left out / 50 ms>" (the goal:
+// at most 1).
 
+#include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/SearchMulti.h"
+#include "accounts/core/ui/SearchPager.h"
 #include "bench/common/ScriptDatabase.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Provider.h"
@@ -64,6 +71,7 @@ int readBare(DbConnection &db, const QString &sql) {
 struct Search {
     const char *name;
     QString sql, bare, typed;
+    QString order;  // the column the dialog opens in the order of; empty: the query's order
 };
 
 }  // namespace
@@ -71,10 +79,10 @@ struct Search {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int products = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int parties = 100000;
+    const int parties = 100000, accounts = 100000;
     DbConnection db;
     const QString path = benchDatabasePath("search");
-    makeScriptDatabase(db, path, [&](DbConnection &c) {
+    const auto addProducts = [&](DbConnection &c, int from, int to) {
         DbTransaction tr(c);
         DbStatement prod(
             tr,
@@ -83,7 +91,7 @@ int main(int argc, char **argv) {
                            "VALUES (:K, :C, :D, 1, 1, 1, 1, 0, 0, 1, :S, 1, 0)"));
         DbStatement loc(tr, QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY, LPKGSTOCK, LPKGOSTOCK) "
                                            "VALUES (:K, :L, :Q, 0)"));
-        for (int i = 0; i < products; ++i) {
+        for (int i = from; i < to; ++i) {
             prod.setParam(QStringLiteral("K"), 1000 + i);
             prod.setParam(QStringLiteral("C"), QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
             prod.setParam(QStringLiteral("D"), QStringLiteral("Product %1 grade %2").arg(i).arg(i % 97));
@@ -96,30 +104,54 @@ int main(int argc, char **argv) {
                 loc.execute();
             }
         }
+        tr.commit();
+    };
+    makeScriptDatabase(db, path, [&](DbConnection &c) {
+        addProducts(c, 0, products);
+        DbTransaction tr(c);
+        DbStatement account(tr,
+                            QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, ACTIVEACC) "
+                                           "VALUES (:C, :N, :G, 1)"));
+        // a party's row writes its account (TRIG_PARTYMAS_UPDATE)
         DbStatement party(tr,
-                          QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, ACTIVEACC) "
-                                         "VALUES (:C, :N, '1101', 1)"));
+                          QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, "
+                                         "CONTACT_PERSON, POSTAL_CODE, TELEPHONE1) VALUES (:C, :N, '1201', "
+                                         ":P, :Z, :T)"));
         for (int i = 0; i < parties; ++i) {
             party.setParam(QStringLiteral("C"), QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')));
             party.setParam(QStringLiteral("N"), QStringLiteral("Customer %1 of town %2").arg(i).arg(i % 211));
+            party.setParam(QStringLiteral("P"), QStringLiteral("Contact %1").arg(i % 1009));
+            party.setParam(QStringLiteral("Z"), QStringLiteral("%1").arg(10000 + i % 8999));
+            party.setParam(QStringLiteral("T"), QStringLiteral("555-%1").arg(i, 7, 10, QLatin1Char('0')));
             party.execute();
+        }
+        for (int i = 0; i < accounts; ++i) {
+            account.setParam(QStringLiteral("C"), QStringLiteral("L%1").arg(i, 7, 10, QLatin1Char('0')));
+            account.setParam(QStringLiteral("N"), QStringLiteral("Ledger %1 of town %2").arg(i).arg(i % 211));
+            account.setParam(QStringLiteral("G"), QStringLiteral("1101"));
+            account.execute();
         }
         tr.commit();
     });
-    std::printf("loaded %d products (2 stock rows each), %d parties\n", products, parties);
+    std::printf("loaded %d products (2 stock rows each), %d parties, %d other accounts\n", products, parties,
+                accounts);
     std::printf("note: other engineers load this machine; figures are the best of three, side by side\n");
 
-    const QString productSearch(QStringLiteral(
-        "SELECT P.PRODCODE1 Code1, UPPER(P.PRODDESC) Description, UPPER(C.CATDESC) Category, "
-        "ROUND(COALESCE(P.LPKGSTOCK, 0)) STOCK, UPPER(F.MANUFDESC) Manufacturer, P.PACKING, P.BRAND, "
-        "P.PRODKEY "
-        "FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_MANUF F ON "
-        "F.MANUFKEY = P.MANUFKEY WHERE P.ISACTIVE = 1 AND COALESCE(P.LPKGSTOCK, 0) > 0.001"));
+    // The product searches as the invoice (DocumentProductSearchSql), the product master and the purchase
+    // line (ProductSearchSQL) ask them with the default settings.
+    const QString productJoins = QStringLiteral(
+        " FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_MANUF F ON "
+        "F.MANUFKEY = P.MANUFKEY");
     const QString productsBare = QStringLiteral(
         "SELECT FIRST 100 P.PRODCODE1, P.PRODDESC, (SELECT SUM(L.LPKGSTOCK) FROM I_PRODLOC L "
         "WHERE L.PRODKEY = P.PRODKEY), P.PRODKEY FROM I_PRODUCT P ORDER BY P.PRODCODE1");
-    const Search searches[] = {
-        {"products", productSearch, productsBare, QStringLiteral("grade 42")},
+    const Search productSearches[] = {
+        {"products",
+         QStringLiteral("SELECT P.PRODCODE1 Code1, UPPER(P.PRODDESC) Description, UPPER(C.CATDESC) Category, "
+                        "ROUND(COALESCE(P.LPKGSTOCK, 0)) STOCK, UPPER(F.MANUFDESC) Manufacturer, P.PACKING, "
+                        "P.BRAND, P.PRODKEY") +
+             productJoins + QStringLiteral(" WHERE P.ISACTIVE = 1 AND COALESCE(P.LPKGSTOCK, 0) > 0.001"),
+         productsBare, QStringLiteral("grade 42"), QString()},
         {"products (view)",
          QStringLiteral(
              "SELECT VI_I_PRODUCTS.PRODCODE1 Code1, UPPER(VI_I_PRODUCTS.PRODDESC) Description, "
@@ -127,19 +159,47 @@ int main(int argc, char **argv) {
              "UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND, "
              "VI_I_PRODUCTS.PRODKEY FROM VI_I_PRODUCTS WHERE VI_I_PRODUCTS.ISACTIVE = 1 AND "
              "VI_I_PRODUCTS.STOCK > 0.001"),
-         productsBare, QStringLiteral("grade 42")},
-        {"parties",
-         QStringLiteral("SELECT AC_CODE, AC_NAME, PARENT_CODE FROM ACMASTER WHERE PARENT_CODE = '1101'"),
-         QStringLiteral("SELECT FIRST 100 AC_CODE, AC_NAME, PARENT_CODE FROM ACMASTER ORDER BY AC_CODE"),
-         QStringLiteral("town 42")},
+         productsBare, QStringLiteral("grade 42"), QString()},
+        {"product master",
+         QStringLiteral("SELECT P.PRODCODE1 AS \"CODE1\", CAST(CASE P.ASSEMBLED WHEN 1 THEN 'Non Stock' WHEN "
+                        "2 THEN 'Kit' WHEN 3 THEN 'Assembled' ELSE 'Stock' END AS VARCHAR(10)) AS ITEMTYPE, "
+                        "P.PRODDESC, C.CATDESC, F.MANUFDESC, P.PRODKEY") +
+             productJoins + QStringLiteral(" ORDER BY P.PRODCODE1"),
+         QStringLiteral("SELECT FIRST 100 P.PRODCODE1, P.PRODDESC, P.PRODKEY FROM I_PRODUCT P ORDER BY "
+                        "P.PRODDESC"),
+         QStringLiteral("grade 42"), QStringLiteral("PRODDESC")},
+        {"purchase line",
+         QStringLiteral("SELECT P.PRODCODE1 AS \"CODE1\", UPPER(P.PRODDESC) AS DESCRIPTION, UPPER(C.CATDESC) "
+                        "AS CATEGORY, COALESCE(P.LPKGSTOCK, 0) AS STOCK, UPPER(F.MANUFDESC) AS MANUFACTURER, "
+                        "P.PACKING, P.BRAND, P.PRODKEY") +
+             productJoins + QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED = 0 ORDER BY P.PRODCODE1"),
+         productsBare, QStringLiteral("grade 42"), QString()},
+    };
+    // the party master's search of group 1201, its group written in (the dialog here takes a plain text)
+    const QString partySearch = PartySearchQuery(QStringLiteral("1201"), QString(), QString())
+                                    .text.replace(QStringLiteral(":PARENT_CODE"), QStringLiteral("'1201'"));
+    const Search otherSearches[] = {
+        {"parties", partySearch,
+         QStringLiteral(
+             "SELECT FIRST 100 B.AC_NAME, A.AC_CODE, A.POSTAL_CODE FROM ACMASTER B JOIN PARTYMAS A "
+             "ON A.AC_CODE = B.AC_CODE WHERE B.PARENT_CODE = '1201' ORDER BY B.AC_NAME"),
+         QStringLiteral("town 42"), QStringLiteral("AC_NAME")},
+        {"accounts",
+         QStringLiteral(
+             "SELECT AC_CODE, UPPER(AC_NAME) AS ac_name FROM ACMASTER WHERE ACTIVEACC = 1 ORDER BY "
+             "AC_CODE"),
+         QStringLiteral("SELECT FIRST 100 AC_CODE, AC_NAME FROM ACMASTER ORDER BY AC_CODE"),
+         QStringLiteral("town 42"), QString()},
     };
     double worst = 0;
-    for (const Search &s : searches) {
+    const auto measure = [&](const Search &s, int rows) {
         int wholeRows = 0, bareRows = 0, shown = 0, typedRows = 0;
         const double whole = best([&] { wholeRows = readWhole(db, s.sql); });
         const double bare = best([&] { bareRows = readBare(db, s.bare); });
         const double first = best([&] {
             CreateSearchMulti(nullptr, db, s.sql, QString(), QStringLiteral("PRODKEY"), true, false);
+            if (!s.order.isEmpty())
+                SearchMultiForm->pager->SetSortField(s.order);
             shown = SearchMultiForm->fdqSearch->RecordCount();
         });
         const double typed = best([&] {
@@ -149,12 +209,17 @@ int main(int argc, char **argv) {
         });
         FreeSearchMulti();
         std::printf(
-            "%s: whole %.1f ms (%d rows), dialog first rows %.1f ms (%d rows), typed \"%s\" %.1f ms "
-            "(%d rows), bare first rows %.1f ms (%d rows)\n",
-            s.name, whole, wholeRows, first, shown, qPrintable(s.typed), typed, typedRows, bare, bareRows);
+            "%s at %d: whole %.1f ms (%d rows), dialog first rows%s%s %.1f ms (%d rows), typed \"%s\" "
+            "%.1f ms (%d rows), bare first rows %.1f ms (%d rows)\n",
+            s.name, rows, whole, wholeRows, s.order.isEmpty() ? "" : " by ", qPrintable(s.order), first,
+            shown, qPrintable(s.typed), typed, typedRows, bare, bareRows);
         if (std::strcmp(s.name, "products (view)") != 0)
             worst = std::max({worst, first, typed});
-    }
+    };
+    for (const Search &s : productSearches) measure(s, products);
+    for (const Search &s : otherSearches) measure(s, parties);
+    addProducts(db, products, 2 * products);
+    for (const Search &s : productSearches) measure(s, 2 * products);
     db.dropDatabase();
     std::printf("ratio: %.2f\n", worst / 50.0);
     return 0;
