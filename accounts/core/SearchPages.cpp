@@ -3,29 +3,34 @@
 #include "platform/data/Filter.h"
 #include "platform/db/Database.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace {
 
-// The columns of the tables named that alone make a unique index (a primary key, a unique constraint or
-// index), as "TABLE.COLUMN".
-QSet<QString> uniqueColumns(DbConnection &connection, const QStringList &tables) {
-    QSet<QString> out;
+// The columns of the tables named that alone make a unique index (a unique constraint or index, true for
+// a primary key), by "TABLE.COLUMN".
+QHash<QString, bool> uniqueColumns(DbConnection &connection, const QStringList &tables) {
+    QHash<QString, bool> out;
     if (tables.isEmpty())
         return out;
     QStringList marks;
     for (int i = 0; i < tables.size(); ++i) marks << QStringLiteral(":T%1").arg(i);
     DbTransaction tr(connection, {DbIsolation::ReadCommitted, true});
     DbStatement st(
-        tr, QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+        tr, QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), (SELECT COUNT(*) FROM "
+                           "RDB$RELATION_CONSTRAINTS K WHERE K.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND "
+                           "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') FROM RDB$INDICES I "
                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
                            "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 AND "
                            "COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$RELATION_NAME IN (") +
                 marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
     for (int i = 0; i < tables.size(); ++i) st.setParam(i, tables.at(i));
     st.execute();
-    while (st.next()) out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString());
+    while (st.next())
+        out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString(),
+                   st.value(2).toInt() > 0);
     tr.commit();
     return out;
 }
@@ -47,10 +52,12 @@ QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery 
         if (!c.nullable && !c.relation.isEmpty() && !c.field.isEmpty() && !tables.contains(c.relation))
             tables << c.relation;
     }
-    const QSet<QString> unique = uniqueColumns(connection, tables);
+    const QHash<QString, bool> unique = uniqueColumns(connection, tables);
     for (int i = 0; i < out.size(); ++i) {
         const DbColumn &c = st.columns().at(i);
-        out[i].unique = !c.nullable && unique.contains(c.relation + QLatin1Char('.') + c.field);
+        const auto it = unique.constFind(c.relation + QLatin1Char('.') + c.field);
+        out[i].unique = !c.nullable && it != unique.cend();
+        out[i].primaryKey = out[i].unique && it.value();
     }
     return out;
 }
@@ -109,14 +116,15 @@ bool numberMayHold(const QString &term) {
     return !term.contains(other);
 }
 
-// The page's order: the sort column and, unless it is unique, the key behind it (the first unique column,
-// else every other column), so that rows of equal sort values keep their places from page to page.
+// The page's order: the sort column and, unless it is unique, the key behind it (the first primary key
+// column, else the first unique one, else every other column), so that rows of equal sort values keep
+// their places from page to page.
 QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField) {
     const TSearchColumn *sort = nullptr, *key = nullptr;
     for (const TSearchColumn &c : columns) {
         if (!sort && c.name.compare(sortField, Qt::CaseInsensitive) == 0)
             sort = &c;
-        if (!key && c.unique)
+        if (c.unique && (!key || (c.primaryKey && !key->primaryKey)))
             key = &c;
     }
     QStringList order{quoted(sort ? sort->name : sortField)};

@@ -21,6 +21,7 @@ struct TSearchColumn {
     // Never NULL and the one column of a unique index of its table: no two rows of a master with its
     // lookups share it.
     bool unique = false;
+    bool primaryKey = false;  // unique as its table's primary key
 };
 
 // The columns of query as the server prepares it (no row is read); raises the query's error.
@@ -30,9 +31,9 @@ struct TSearchPageRequest {
     QString findText;         // empty: every row
     QStringList findColumns;  // the columns the text is looked for in
     bool extended = false;
-    QString sortField;  // empty: the query's own order; rows of equal values follow the first unique
-                        // column, else every other column, so that a page boundary neither repeats
-                        // nor skips one of them
+    QString sortField;  // empty: the query's own order; rows of equal values follow the first primary
+                        // key column, else the first unique one, else every other column, so that a
+                        // page boundary neither repeats nor skips one of them
     int first = 0;      // rows passed over
     int count = 100;
     bool operator==(const TSearchPageRequest &o) const = default;
