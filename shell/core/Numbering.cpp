@@ -5,6 +5,7 @@
 #include "shell/core/SaveRetry.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -86,16 +87,33 @@ bool heldByAnother(DbTransaction &tr, const CounterRow &row) {
 // go; a conflict that comes out of the statement is a counter still held when that wait ran out. A counter
 // held when the claim begins puts up the notice that another workstation is saving at once; the claim
 // waits again, the notice counting the seconds since the claim began, until the counter is let go or the
-// policy's bound runs out (then the save is refused with the seconds it waited, and not run again).
+// policy's bound runs out (then the save is refused with the seconds it waited, and not run again). The
+// engine ends a lock wait up to a second after its timeout; a wait on the server that could outlast the
+// bound so (or one without a timeout) is a look without waiting every tenth of a second instead, so the
+// refusal comes at the bound.
+constexpr qint64 kLockWaitOvershootMs = 1000;
+
 void failOnRace(DbTransaction &tr, DbStatement &st, NumberingCaller caller, const CounterRow &row) {
     QElapsedTimer waited;
     waited.start();
+    const qint64 boundMs = qint64(SavePolicy().heldCounterWaitSec) * 1000;
+    const qint64 serverWaitMs = tr.options().wait ? qint64(tr.options().lockTimeoutSec) * 1000 : 0;
+    const auto notice = [&] { ShowWaitNotice(AnotherWorkstationSavingNotice.arg(waited.elapsed() / 1000)); };
     bool shown = false;
     if (heldByAnother(tr, row)) {
-        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(0));
+        notice();
         shown = true;
     }
     for (;;) {
+        if (shown && (serverWaitMs == 0 || boundMs - waited.elapsed() < serverWaitMs + kLockWaitOvershootMs)) {
+            while (heldByAnother(tr, row)) {
+                const qint64 left = boundMs - waited.elapsed();
+                if (left <= 0)
+                    counterHeld(caller, waited.elapsed());
+                notice();
+                QThread::msleep(ulong(std::min<qint64>(100, left)));
+            }
+        }
         try {
             st.execute();
             if (shown)
@@ -106,9 +124,9 @@ void failOnRace(DbTransaction &tr, DbStatement &st, NumberingCaller caller, cons
                 throw;
         }
         // The statement's own work was undone with its failure; the transaction goes on.
-        if (waited.elapsed() >= qint64(SavePolicy().heldCounterWaitSec) * 1000)
+        if (waited.elapsed() >= boundMs)
             counterHeld(caller, waited.elapsed());
-        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(waited.elapsed() / 1000));
+        notice();
         shown = true;
     }
 }

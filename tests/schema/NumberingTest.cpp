@@ -92,10 +92,11 @@ TEST_F(NumberingTest, ACounterHeldPastTheBoundRefusesTheClaimWithTheCallersError
     EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 1, 0, NumberingCaller::Inventory), 9);
 }
 
-// The notice that another workstation is saving is up before the claim's first wait, and the refusal says
-// how long the claim waited in all; a counter nobody holds puts up no notice.
+// The notice that another workstation is saving is up before the claim's first wait, and the refusal comes
+// at the bound (a lock timeout that does not divide it waits no longer than what is left) and says how long
+// the claim waited in all; a counter nobody holds puts up no notice.
 TEST_F(NumberingTest, TheHeldCounterNoticeComesAtOnceAndTheRefusalSaysTheTimeWaited) {
-    SavePolicy().heldCounterWaitSec = 2;
+    SavePolicy().heldCounterWaitSec = 3;
     exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
     DbConnection other;
     other.open(testdb::embedded(dbPath));
@@ -133,7 +134,9 @@ TEST_F(NumberingTest, TheHeldCounterNoticeComesAtOnceAndTheRefusalSaysTheTimeWai
     EXPECT_LT(noticeAtMs.first(), 500) << "the notice came only after the first wait";
     const QRegularExpression seconds(QStringLiteral("for (\\d+) s"));
     ASSERT_TRUE(seconds.match(refusal).hasMatch()) << refusal.toStdString();
-    EXPECT_NEAR(seconds.match(refusal).captured(1).toDouble(), tookMs / 1000.0, 1.0) << refusal.toStdString();
+    EXPECT_EQ(seconds.match(refusal).captured(1).toInt(), 3) << refusal.toStdString();
+    EXPECT_GE(tookMs, 3000);
+    EXPECT_LT(tookMs, 3500) << "the refusal came a lock timeout past the bound";
     holder.rollback();
 }
 
