@@ -3,6 +3,7 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/Errors.h"
@@ -173,9 +174,8 @@ void TdmAccounts::InsertSyncLog(const QString &TableName, const QString &KeyFiel
     } catch (const DbError &e) {
         // The caller's save is committed and stays; the missing record must not go unnoticed.
         throw EMvException(
-            QStringLiteral(
-                "The change is saved, but it could not be recorded for branch synchronisation.\n%1")
-                .arg(e.message()));
+            QStringLiteral("The change is saved, but it could not be recorded for branch synchronisation.\n") +
+            dbErrorText(e));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "admin/maintenance/BackupSet.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Script.h"
 #include "platform/office/Zip.h"
 #include "platform/sys/Files.h"
+#include "shell/core/Connections.h"
 #include "shell/core/TransLog.h"
 
 #include <QCoreApplication>
@@ -216,7 +218,7 @@ void BackupDatabase(const DbConnectParams &database, const QString &backupFile, 
             DbServices::backup(database, backupFile);
         }
     } catch (const DbError &e) {
-        throw BackupError(e.message());
+        throw BackupError(exceptionText(e));
     }
     if (!database.isRemote() && !QFileInfo(backupFile).isFile())
         throw BackupError(QStringLiteral("The backup file %1 was not written.").arg(backupFile));
@@ -548,18 +550,9 @@ QString localCompanyInUse(const DbConnectParams &companyDatabase) {
         tr.commit();
         probe.close();
         if (n > 0)
-            refusal = QStringLiteral(
-                "The company database is in use. Close every other connection to it "
-                "and try again.");
+            refusal = CompanyInUseMessage(CurrentCompanyName());
     } catch (const DbError &e) {
-        refusal = e.isHeldByAnotherEngine()
-                      ? QStringLiteral(
-                            "The company database is in use by another program on this "
-                            "computer. Close it and try again.")
-                      : QStringLiteral(
-                            "The company database is in use. Close every other connection to "
-                            "it and try again.\n") +
-                            e.message();
+        refusal = e.isHeldByAnotherEngine() ? CompanyHeldMessage(CurrentCompanyName()) : exceptionText(e);
     }
     return refusal;
 }
@@ -632,7 +625,7 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
         throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") + e.message());
     } catch (const DbError &e) {
         abandon();
-        throw BackupError(QStringLiteral("The backup is damaged and cannot be restored.\n") + e.message());
+        throw BackupError(dbErrorText(e, QStringLiteral("The backup is damaged and cannot be restored.\n")));
     }
 
     if (remote) {
@@ -650,7 +643,7 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
             throw BackupError(
                 QStringLiteral("The company cannot be copied before it is replaced; it is as it "
                                "was.\n") +
-                QString::fromUtf8(e.what()));
+                exceptionText(e));
         }
         say(log, QStringLiteral("Replacing the company database ..."));
         journal.go(Step::Replacing);
@@ -658,7 +651,7 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
             restoreWith(fbk, companyDatabase);
             checkRestored(companyDatabase);
         } catch (const std::exception &e) {
-            const QString why = QString::fromUtf8(e.what());
+            const QString why = exceptionText(e);
             try {
                 putBackKeptCopy(companyDatabase, journal.oldCopy, log);
             } catch (const std::exception &) {
@@ -779,7 +772,7 @@ RestoreRecovery RecoverInterruptedRestore(const DbConnectParams &company, const 
                             "The restore of the company \"%1\" was stopped while it replaced the "
                             "company, and it cannot be put back as it was yet: %2\nSign in again "
                             "once the database server can be reached.")
-                            .arg(companyName, toolReason(QString::fromUtf8(e.what())));
+                            .arg(companyName, toolReason(exceptionText(e)));
             return r;
         }
         r.message = putBack;

@@ -2,7 +2,10 @@
 
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Reserving.h"
+#include "shell/core/Connections.h"
 #include "shell/core/TransLog.h"
+
+#include <algorithm>
 
 namespace rebuild {
 
@@ -20,7 +23,7 @@ const QStringList kStock = {
 void runReserved(DbConnection &db, const QString &sql, const QStringList &tables,
                  const QVariantHash &params = {}) {
     const DbReserving reserve(tables);
-    DbTransaction tr(db);
+    DbTransaction tr(db, StepWriting());
     DbStatement st(tr, sql);
     for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
@@ -29,13 +32,31 @@ void runReserved(DbConnection &db, const QString &sql, const QStringList &tables
 
 }  // namespace
 
+int &StepLockWaitSec() {
+    static int seconds = 10;
+    return seconds;
+}
+
+DbTransactionOptions StepWriting() {
+    DbTransactionOptions options;
+    options.lockTimeoutSec = std::max(1, StepLockWaitSec());
+    return options;
+}
+
+QString StepFailureText(const std::exception &error) {
+    const auto *db = dynamic_cast<const DbError *>(&error);
+    if (db && db->isUpdateConflict())
+        return CompanyInUseMessage(CurrentCompanyName());
+    return exceptionText(error);
+}
+
 void AccountBalances(DbConnection &db, bool verifyAllocations) {
     runReserved(db, QStringLiteral("EXECUTE PROCEDURE PROC_ACBALANCE_UPDATE(:V)"), kLedger,
                 {{QStringLiteral("V"), verifyAllocations ? QStringLiteral("Y") : QStringLiteral("N")}});
 }
 
 void Reindex(DbConnection &db) {
-    DbTransaction tr(db);
+    DbTransaction tr(db, StepWriting());
     DbStatement(tr, QStringLiteral("EXECUTE PROCEDURE REINDEX")).execute();
     tr.commit();
 }
@@ -88,7 +109,7 @@ bool StepRun::run(const QString &step, const std::function<void()> &work) {
         work();
         return true;
     } catch (const std::exception &e) {
-        failure_ = exceptionText(e);
+        failure_ = StepFailureText(e);
     }
     failed_ = true;
     failedStep_ = step;

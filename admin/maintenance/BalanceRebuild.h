@@ -2,8 +2,8 @@
 // The rebuilds of derived data from the documents: account balances and open items, the stock ledger and
 // the stock columns, cost-of-sales postings, opening stock, order and reserved quantities, assembly costs.
 // Each runs one stored procedure of the company database in a transaction of its own that reserves the
-// tables the procedure rewrites for protected write: the start waits for saves already writing them, and
-// saves that come later wait until the rebuild has committed. The triggers stay on throughout, so the
+// tables the procedure rewrites for protected write: the start waits (StepLockWaitSec()) for saves already
+// writing them, and saves that come later wait until the rebuild has committed. The triggers stay on throughout, so the
 // rebuilt figures are the ones the triggers keep.
 
 #include "platform/db/Database.h"
@@ -38,12 +38,22 @@ void UpdateAssemblyCost(DbConnection &db);  // PROC_UPDATE_ASSEMBLY_COST
 // false when it could not be written.
 bool LogInventoryRebuild(DbConnection &db);
 
+// A maintenance step (a rebuild, a recalculation, the year end) waits this long (seconds, 10; tests shorten
+// it) for rows or tables others are writing, then gives up with CompanyInUseMessage
+// (shell/core/Connections.h), rather than holding the screen for as long as their work takes.
+int &StepLockWaitSec();
+// The options of a step's writing transaction: read committed, waiting StepLockWaitSec().
+DbTransactionOptions StepWriting();
+// A step's failure as the user is told it: what others hold (a lock wait run out, a conflict, a deadlock)
+// names the signed-in company and what to do; any other failure as exceptionText words it.
+QString StepFailureText(const std::exception &error);
+
 // A rebuild run as a list of steps. Each step builds on the figures the earlier ones wrote, so the first
 // step that fails ends the run: the steps after it do not run, and the run did not finish.
 class StepRun {
 public:
     // Runs work unless an earlier step failed; false when it did not run or raised. The error's text is
-    // kept as the program words it.
+    // kept as StepFailureText words it.
     bool run(const QString &step, const std::function<void()> &work);
     bool failed() const { return failed_; }
     const QString &failedStep() const { return failedStep_; }

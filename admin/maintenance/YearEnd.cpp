@@ -118,7 +118,7 @@ void SaveYearEnd(DbConnection &db, int activeYear, const NewFinYear &input,
     CheckNewFinYear(year);
     year.periods = PeriodCount(year.startMonth, year.startYear, year.endMonth, year.endYear);
     try {
-        DbTransaction tr(db);
+        DbTransaction tr(db, rebuild::StepWriting());
         {
             DbStatement ins(tr, kInsertYear);
             ins.setParam(QStringLiteral("Y"), year.code);
@@ -155,7 +155,7 @@ void SaveYearEnd(DbConnection &db, int activeYear, const NewFinYear &input,
         }
         tr.commit();
     } catch (const DbError &e) {
-        throw EMvException(QStringLiteral("Error: %1").arg(e.message()));
+        throw EMvException(rebuild::StepFailureText(e));
     }
 }
 

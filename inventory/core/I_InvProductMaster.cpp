@@ -7,6 +7,7 @@
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
@@ -420,7 +421,7 @@ int TI_DataModule::ImportProductList(DataSet &table) {
         } catch (const DbError &e) {
             throw InitError(QStringLiteral("Row %1 (%2): %3")
                                 .arg(row)
-                                .arg(params.value(QStringLiteral("PRODCODE1")).toString(), e.message()));
+                                .arg(params.value(QStringLiteral("PRODCODE1")).toString(), dbErrorText(e)));
         }
     }
     tr.commit();

@@ -8,6 +8,7 @@
 #include "IvStockDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
@@ -249,7 +250,7 @@ void TIvStockDocs::RebuildAssemblyItems() {
             } catch (const DataSetError &e) {
                 text = e.message();
             } catch (const DbError &e) {
-                text = e.message();
+                text = dbErrorText(e);
             }
             throw InitError(text + QStringLiteral(" Product Key: ") + QString::number(prod));
         }

@@ -17,3 +17,5 @@ using DbErrorWording = std::function<QString(const DbError &error)>;
 void SetDbErrorWording(DbErrorWording wording);
 // The installed words for the failure, empty when there are none.
 QString WordedDbError(const DbError &error);
+// The installed words for the failure where there are some, else lead followed by the engine's text.
+QString dbErrorText(const DbError &error, const QString &lead = {});

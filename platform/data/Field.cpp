@@ -848,6 +848,11 @@ QString WordedDbError(const DbError &error) {
     return dbErrorWording() ? dbErrorWording()(error) : QString();
 }
 
+QString dbErrorText(const DbError &error, const QString &lead) {
+    const QString worded = WordedDbError(error);
+    return worded.isEmpty() ? lead + error.message() : worded;
+}
+
 QString exceptionText(const std::exception &error) {
     if (auto *d = dynamic_cast<const DataSetError *>(&error))
         return d->message();

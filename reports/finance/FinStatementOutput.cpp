@@ -1,5 +1,6 @@
 #include "reports/finance/FinStatementOutput.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevices.h"
@@ -138,7 +139,7 @@ bool buildGuarded(Build &&build) {
         build();
         return true;
     } catch (const DbError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(dbErrorText(e), mtError, mbOK);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "reports/finance/TrialBalancePrint.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevices.h"
@@ -98,7 +99,7 @@ bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanc
         result = std::move(*read);
     } catch (const DbError &e) {
         // Rows built before a failure are not a trial balance: show the error, print nothing.
-        MessageDlg(e.message(), mtError, mbOK);
+        MessageDlg(dbErrorText(e), mtError, mbOK);
         return false;
     }
     PrepareTrialBalanceReport(report, pipeline, result, o, ActiveBaseCurrency());

@@ -1,5 +1,6 @@
 #include "shell/core/Attachments.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Questions.h"
@@ -419,7 +420,7 @@ int MoveDocumentsToDocDatabase(DbConnection &company, DbConnection &documents, i
                     break;
                 } catch (const DbError &e) {
                     const TMsgDlgButtons buttons = mbAbort | mbRetry | mbIgnore;
-                    const int answer = PutQuestion(MakeMessage(QStringLiteral("Error!"), e.message(), mtError,
+                    const int answer = PutQuestion(MakeMessage(QStringLiteral("Error!"), dbErrorText(e), mtError,
                                                                buttons, DefaultButtonOf(buttons)));
                     if (answer == mrRetry)
                         continue;

@@ -82,7 +82,7 @@ void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QStr
                 highest = qMax(highest, c.toLongLong());
         }
     } catch (const DbError &e) {
-        Tell(QStringLiteral("The following Database Error occured %1").arg(exceptionText(e)), mtError);
+        Tell(dbErrorText(e, QStringLiteral("The following Database Error occured ")), mtError);
         return;
     }
     if (highest < 0)

@@ -23,6 +23,19 @@ QString CompanyHeldMessage(const QString &companyName) {
         .arg(companyName);
 }
 
+QString CompanyInUseMessage(const QString &companyName) {
+    return QStringLiteral(
+               "Others are working in the company \"%1\", and this step needs what they are writing to "
+               "itself: nothing was changed.\rAsk everyone to leave the company \"%1\" and try again.")
+        .arg(companyName);
+}
+
+QString CurrentCompanyName() {
+    if (!CompanyNameText.trimmed().isEmpty())
+        return CompanyNameText.trimmed();
+    return CurrentCompCode.isEmpty() ? QStringLiteral("this company") : CurrentCompCode;
+}
+
 QString DatabaseFailureMessage(const DbError &error, const QString &companyName) {
     if (error.isDiskFull())
         return QStringLiteral(
@@ -67,15 +80,8 @@ const QChar kSeparator = QLatin1Char('/');
      }),
      true);
 
-// The company the failure is about, as the user knows it.
-QString companyNamed() {
-    if (!CompanyNameText.trimmed().isEmpty())
-        return CompanyNameText.trimmed();
-    return CurrentCompCode.isEmpty() ? QStringLiteral("this company") : CurrentCompCode;
-}
-
 [[maybe_unused]] const bool kDbErrorWordingInstalled =
-    (SetDbErrorWording([](const DbError &e) { return DatabaseFailureMessage(e, companyNamed()); }), true);
+    (SetDbErrorWording([](const DbError &e) { return DatabaseFailureMessage(e, CurrentCompanyName()); }), true);
 
 QString inFolder(const QString &folder, const QString &file) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))

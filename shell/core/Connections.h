@@ -72,6 +72,12 @@ void SetConnectionCredentials(DbConnectParams &params);
 // The message a second program gets, naming the company and what to do.
 QString CompanyHeldMessage(const QString &companyName);
 
+// A maintenance step (a rebuild, a recalculation, the year end, a restore) needs the company, or the tables
+// it rewrites, to itself and others work in it: the message naming the company and what to do.
+QString CompanyInUseMessage(const QString &companyName);
+// The signed-in company as the user knows it (its name, else its code), for the messages above.
+QString CurrentCompanyName();
+
 // What the user is told of a database failure they can act on (a full disk, another program holding the
 // company, the company shut down, the server gone), naming the company and what to do; empty for any
 // other failure, whose own text stands. Every failure shown through exceptionText and every row the

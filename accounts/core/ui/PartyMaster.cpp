@@ -7,6 +7,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
@@ -453,7 +454,7 @@ QString TPartyMasterForm::GetAcMasterNextCode() {
     try {
         return dmAccounts->GetAcMasterNextCode(GroupCode());
     } catch (const DbError &e) {
-        MessageDlg(QStringLiteral("The following Database Error occured %1").arg(e.message()), mtError, mbOK);
+        MessageDlg(dbErrorText(e, QStringLiteral("The following Database Error occured ")), mtError, mbOK);
         return {};
     }
 }
@@ -462,7 +463,7 @@ QString TPartyMasterForm::GetAcMasterNextCodeAlpha(QChar letter) {
     try {
         return dmAccounts->GetAcMasterNextCodeAlpha(GroupCode(), letter);
     } catch (const DbError &e) {
-        MessageDlg(QStringLiteral("The following Database Error occured %1").arg(e.message()), mtError, mbOK);
+        MessageDlg(dbErrorText(e, QStringLiteral("The following Database Error occured ")), mtError, mbOK);
         return {};
     }
 }

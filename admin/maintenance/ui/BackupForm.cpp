@@ -2,6 +2,7 @@
 
 #include "admin/maintenance/BackupSet.h"
 #include "admin/maintenance/CloudDrive.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
@@ -154,7 +155,7 @@ void TBackupForm::RunWork() {
     } catch (const backup::BackupError &e) {
         error = e.message();
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = exceptionText(e);
     }
     finish(result.ok, result.summary);
     if (!error.isEmpty())

@@ -81,10 +81,8 @@ void TAcbalUpdateForm::btnExecute2Click() {
         WaitCursor wait;
         try {
             rebuild::AccountBalances(DirectConnection(), true);
-        } catch (const DbError &e) {
-            error = exceptionText(e);
-        } catch (const MolvoError &e) {
-            error = e.message();
+        } catch (const std::exception &e) {
+            error = rebuild::StepFailureText(e);
         }
     }
     btnExecute2->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "reports/finance/rules/FinRptData.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/report/Report.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
@@ -190,7 +191,7 @@ QString WriteTemplateChange(DataSet &templates, const QString &logType, const QS
         templates.CommitUpdates();
         return {};
     } catch (const DbError &e) {
-        return QStringLiteral("Error: ") + e.message();
+        return dbErrorText(e, QStringLiteral("Error: "));
     }
 }
 

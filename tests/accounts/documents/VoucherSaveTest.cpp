@@ -243,8 +243,10 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndToldAndACounterHeldT
     };
     ScopedMessageAnswerer messages;
     enterJournal(10);
-    // The other workstation lets go once this save waits for the counter, however long that takes.
+    // The other workstation lets go once this save waits for the counter on the server, however long that
+    // takes (a wait that could outlast the bound is no wait on the server).
     SavePolicy().lockTimeoutSec = 600;
+    SavePolicy().heldCounterWaitSec = 1200;
     std::promise<void> first;
     bool waited = false;
     std::thread other = holdCounter(first, [path = companyParams(companyCode), &waited] {

@@ -5,6 +5,7 @@
 #include "admin/maintenance/BackupSet.h"
 #include "admin/maintenance/CloudDrive.h"
 #include "platform/office/Zip.h"
+#include "shell/core/Connections.h"
 #include "shell/core/Secrets.h"
 #include "tests/inventory/core/StockTestSupport.h"
 
@@ -151,7 +152,7 @@ TEST_F(BackupTest, RestoreReplacesTheCompanyOnlyWhenNobodyElseHasItOpen) {
         backup::RestoreCompanyDatabase(archive(), testdb::embedded(dbPath));
         ADD_FAILURE() << "restored while the company was open";
     } catch (const backup::BackupError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The company database is in use."))) << e.what();
+        EXPECT_EQ(e.message(), CompanyInUseMessage(CurrentCompanyName()));
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTS")).toInt(), 0);
 

@@ -2,11 +2,13 @@
 // messages: what the user sees and what lands in the database.
 
 #include "admin/maintenance/BackupSet.h"
+#include "admin/maintenance/BalanceRebuild.h"
 #include "admin/maintenance/ui/BackupForm.h"
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "admin/maintenance/ui/RestoreForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
 #include "platform/db/Database.h"
+#include "shell/core/Connections.h"
 #include "shell/core/LocalSettings.h"
 #include "tests/support/session/SessionEnv.h"
 
@@ -305,6 +307,62 @@ TEST_F(MaintenanceScreensTest, AccountsVerificationRebuildsTheBalances) {
             QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE AC_CODE = '12010001' AND FIN_YR_CODE = 1"))
             .toDouble(),
         40);
+}
+
+// A step that needs what another workstation's open save is writing waits a moment, then names the company
+// and says what to do, with nothing written; once the save is done, the step goes through. The balance
+// rebuild and a day of the stock rebuild.
+TEST_F(MaintenanceScreensTest, AStepOthersHoldUpNamesTheCompanyAndSaysWhatToDo) {
+    rebuild::StepLockWaitSec() = 1;
+    const QString inUse = CompanyInUseMessage(CurrentCompanyName());
+    EXPECT_TRUE(inUse.contains(QStringLiteral("Ask everyone to leave the company \"%1\"").arg(CompanyNameText)))
+        << inUse.toStdString();
+    DbConnection other;
+    other.open(db().params());
+    const auto holdLedger = [&other](DbTransaction &save) {
+        DbStatement(save,
+                    QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, "
+                                   "VOUCHER_DATE, AC_CODE, CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, "
+                                   "DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS) VALUES (3, 1, 1, 1, "
+                                   "'2026-03-01', '12010001', 'USD', 1, 40, 40, 'D', 0, 0, 'A')"))
+            .execute();
+    };
+    {
+        DbTransaction save(other);
+        holdLedger(save);
+        TAcbalUpdateForm form;
+        {
+            ScopedMessageAnswerer answers({mrOk});
+            form.btnExecute2->click();
+            EXPECT_EQ(answers.texts(), QStringList{inUse});
+        }
+        save.rollback();
+        ScopedMessageAnswerer answers({mrOk});
+        form.btnExecute2->click();
+        EXPECT_EQ(answers.texts(),
+                  QStringList{QStringLiteral("Accounts balance updation process completed Successfully")});
+    }
+    TIVBalUpdateForm form;
+    form.FormShow();
+    form.cbDay->setChecked(true);
+    form.edtFromDate->setDate(QDate(2026, 3, 4));
+    form.edtToDate->setDate(QDate(2026, 3, 4));
+    DbTransaction save(other);
+    holdLedger(save);
+    {
+        ScopedMessageAnswerer answers({mrOk});
+        form.btnExecute->click();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts()[0].startsWith(QStringLiteral("The rebuild did not finish.\n")));
+        EXPECT_TRUE(answers.texts()[0].endsWith(QStringLiteral(" failed: ") + inUse))
+            << answers.texts()[0].toStdString();
+    }
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- NOT FINISHED --"));
+    save.commit();
+    ScopedMessageAnswerer answers;
+    form.btnExecute->click();
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- DONE  --"));
+    rebuild::StepLockWaitSec() = 10;
 }
 
 TEST_F(MaintenanceScreensTest, ADayByDayStockRunOverAReversedRangeIsRefusedNotReportedDone) {
