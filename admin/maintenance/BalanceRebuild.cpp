@@ -23,11 +23,11 @@ const QStringList kStock = {
 void runReserved(DbConnection &db, const QString &sql, const QStringList &tables,
                  const QVariantHash &params = {}) {
     const DbReserving reserve(tables);
-    DbTransaction tr(db, StepWriting());
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    tr.commit();
+    RunInTransaction(db, StepWriting(), [&](DbTransaction &tr) {
+        DbStatement st(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+        st.execute();
+    });
 }
 
 }  // namespace
@@ -56,9 +56,9 @@ void AccountBalances(DbConnection &db, bool verifyAllocations) {
 }
 
 void Reindex(DbConnection &db) {
-    DbTransaction tr(db, StepWriting());
-    DbStatement(tr, QStringLiteral("EXECUTE PROCEDURE REINDEX")).execute();
-    tr.commit();
+    RunInTransaction(db, StepWriting(), [](DbTransaction &tr) {
+        DbStatement(tr, QStringLiteral("EXECUTE PROCEDURE REINDEX")).execute();
+    });
 }
 
 void RecalcStock(DbConnection &db, const QDate &from, const QDate &to) {
@@ -139,30 +139,31 @@ QString YearText(int startMonth, int startYear, int endMonth, int endYear) {
 }
 
 QList<RebuildYear> OpenYears(DbConnection &db) {
-    QList<RebuildYear> years;
-    DbTransaction tr(db, {DbIsolation::Snapshot, true});
-    DbStatement y(
-        tr, QStringLiteral("SELECT FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR FROM FINYEAR "
-                           "WHERE STATUS = 'O' ORDER BY FIN_YR_CODE"));
-    y.execute();
-    while (y.next()) {
-        RebuildYear year;
-        year.code = y.value(0).toInt();
-        year.text = YearText(y.value(1).toInt(), y.value(2).toInt(), y.value(3).toInt(), y.value(4).toInt());
-        years << year;
-    }
-    DbStatement p(
-        tr, QStringLiteral("SELECT PERIOD, START_DATE, END_DATE, CLOSED FROM PERIODS WHERE FIN_YR_CODE = :Y "
-                           "ORDER BY PERIOD"));
-    for (RebuildYear &year : years) {
-        p.setParam(QStringLiteral("Y"), year.code);
-        p.execute();
-        while (p.next())
-            year.periods << RebuildPeriod{p.value(0).toInt(), p.value(1).toDateTime().date(),
-                                          p.value(2).toDateTime().date(), p.value(3).toInt() == 1};
-    }
-    tr.commit();
-    return years;
+    return RunInTransaction(db, {DbIsolation::Snapshot, true}, [](DbTransaction &tr) {
+        QList<RebuildYear> years;
+        DbStatement y(
+            tr, QStringLiteral("SELECT FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR FROM FINYEAR "
+                               "WHERE STATUS = 'O' ORDER BY FIN_YR_CODE"));
+        y.execute();
+        while (y.next()) {
+            RebuildYear year;
+            year.code = y.value(0).toInt();
+            year.text =
+                YearText(y.value(1).toInt(), y.value(2).toInt(), y.value(3).toInt(), y.value(4).toInt());
+            years << year;
+        }
+        DbStatement p(
+            tr, QStringLiteral("SELECT PERIOD, START_DATE, END_DATE, CLOSED FROM PERIODS WHERE FIN_YR_CODE = :Y "
+                               "ORDER BY PERIOD"));
+        for (RebuildYear &year : years) {
+            p.setParam(QStringLiteral("Y"), year.code);
+            p.execute();
+            while (p.next())
+                year.periods << RebuildPeriod{p.value(0).toInt(), p.value(1).toDateTime().date(),
+                                              p.value(2).toDateTime().date(), p.value(3).toInt() == 1};
+        }
+        return years;
+    });
 }
 
 bool LogInventoryRebuild(DbConnection &db) {

@@ -118,42 +118,43 @@ void SaveYearEnd(DbConnection &db, int activeYear, const NewFinYear &input,
     CheckNewFinYear(year);
     year.periods = PeriodCount(year.startMonth, year.startYear, year.endMonth, year.endYear);
     try {
-        DbTransaction tr(db, rebuild::StepWriting());
-        {
-            DbStatement ins(tr, kInsertYear);
-            ins.setParam(QStringLiteral("Y"), year.code);
-            ins.setParam(QStringLiteral("SM"), year.startMonth);
-            ins.setParam(QStringLiteral("SY"), year.startYear);
-            ins.setParam(QStringLiteral("EM"), year.endMonth);
-            ins.setParam(QStringLiteral("EY"), year.endYear);
-            ins.setParam(QStringLiteral("N"), year.periods);
-            ins.execute();
-        }
-        say(QStringLiteral("Setting up new financial year."));
-        {
-            DbStatement period(tr, kWritePeriod);
-            QDate d = firstOfMonth(year.startMonth, year.startYear);
-            for (int e = 1; e <= year.periods; ++e) {
-                period.setParam(QStringLiteral("Y"), year.code);
-                period.setParam(QStringLiteral("P"), e);
-                period.setParam(QStringLiteral("S"), QDateTime(d, QTime(0, 0)));
-                period.setParam(QStringLiteral("E"),
-                                QDateTime(AddMonthsClamped(1, d).addDays(-1), QTime(0, 0)));
-                period.execute();
-                d = AddMonthsClamped(1, d);
+        // A lost link before the commit writes the year again on the link made again.
+        RunInTransaction(db, rebuild::StepWriting(), [&](DbTransaction &tr) {
+            {
+                DbStatement ins(tr, kInsertYear);
+                ins.setParam(QStringLiteral("Y"), year.code);
+                ins.setParam(QStringLiteral("SM"), year.startMonth);
+                ins.setParam(QStringLiteral("SY"), year.startYear);
+                ins.setParam(QStringLiteral("EM"), year.endMonth);
+                ins.setParam(QStringLiteral("EY"), year.endYear);
+                ins.setParam(QStringLiteral("N"), year.periods);
+                ins.execute();
             }
-        }
-        say(QStringLiteral("Updating Settings entries."));
-        say(QString(52, QLatin1Char('*')));
-        say(QStringLiteral("Updating Transaction No."));
-        for (const QString &sql : {kCarryCounters, kZeroCounters}) {
-            DbStatement st(tr, sql);
-            st.setParam(QStringLiteral("NEW"), year.code);
-            if (st.hasParam(QStringLiteral("OLD")))
-                st.setParam(QStringLiteral("OLD"), activeYear);
-            st.execute();
-        }
-        tr.commit();
+            say(QStringLiteral("Setting up new financial year."));
+            {
+                DbStatement period(tr, kWritePeriod);
+                QDate d = firstOfMonth(year.startMonth, year.startYear);
+                for (int e = 1; e <= year.periods; ++e) {
+                    period.setParam(QStringLiteral("Y"), year.code);
+                    period.setParam(QStringLiteral("P"), e);
+                    period.setParam(QStringLiteral("S"), QDateTime(d, QTime(0, 0)));
+                    period.setParam(QStringLiteral("E"),
+                                    QDateTime(AddMonthsClamped(1, d).addDays(-1), QTime(0, 0)));
+                    period.execute();
+                    d = AddMonthsClamped(1, d);
+                }
+            }
+            say(QStringLiteral("Updating Settings entries."));
+            say(QString(52, QLatin1Char('*')));
+            say(QStringLiteral("Updating Transaction No."));
+            for (const QString &sql : {kCarryCounters, kZeroCounters}) {
+                DbStatement st(tr, sql);
+                st.setParam(QStringLiteral("NEW"), year.code);
+                if (st.hasParam(QStringLiteral("OLD")))
+                    st.setParam(QStringLiteral("OLD"), activeYear);
+                st.execute();
+            }
+        });
     } catch (const DbError &e) {
         throw EMvException(rebuild::StepFailureText(e));
     }

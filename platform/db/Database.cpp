@@ -506,24 +506,20 @@ qint64 DbConnection::genId(const QString &generator, qint64 step) {
 }
 
 void DbConnection::setGenerator(const QString &generator, qint64 value) {
-    RunAgainAfterLostLink(*this, [&] {
-        DbTransaction tr(*this);
+    RunInTransaction(*this, {}, [&](DbTransaction &tr) {
         DbStatement st(
             tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
         st.execute();
-        tr.commit();
     });
 }
 
 qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params) {
-    return RunAgainAfterLostLink(*this, [&] {  // a commit whose answer was lost is not run again
-        DbTransaction tr(*this);
+    return RunInTransaction(*this, {}, [&](DbTransaction &tr) {  // a commit whose answer was lost is not run again
         DbStatement st(tr, sql);
         for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
         st.execute();
         const qint64 rows = st.rowsAffected();
         st.close();
-        tr.commit();
         return rows;
     });
 }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace Firebird {
 class IAttachment;
@@ -354,6 +356,28 @@ auto RunAgainAfterLostLink(DbConnection &connection, Unit &&unit) -> decltype(un
                 throw;
         }
     }
+}
+
+// One unit of work in a transaction of its own: work(tr) runs and the transaction commits, and what work
+// returns is returned. A lost link met before the commit was sent runs the whole unit again as
+// RunAgainAfterLostLink does, waiting for the server: also a unit that wrote, read one view of the data or
+// had a cursor half read, for none of it was kept (the number it claimed went back with it). The work keeps
+// nothing outside its transaction that a second run would double; a commit whose answer was lost
+// (commitInDoubt) and a wait the user cancelled are raised to the caller.
+template <class Work>
+auto RunInTransaction(DbConnection &connection, const DbTransactionOptions &options, Work &&work)
+    -> decltype(work(std::declval<DbTransaction &>())) {
+    return RunAgainAfterLostLink(connection, [&] {
+        DbTransaction tr(connection, options);
+        if constexpr (std::is_void_v<decltype(work(tr))>) {
+            work(tr);
+            tr.commit();
+        } else {
+            auto result = work(tr);
+            tr.commit();
+            return result;
+        }
+    });
 }
 
 // Quotes an identifier for the places SQL cannot bind it (generator names, table names chosen from a

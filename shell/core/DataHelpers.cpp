@@ -46,9 +46,7 @@ bool plainIdentifier(const QString &name) {
 bool runShown(DbConnection &connection, const QString &sql, const QVariantHash &params,
               const std::function<QString(DbTransaction &)> &build = {}) {
     try {
-        DbTransaction tr(connection);
-        run(tr, build ? build(tr) : sql, params);
-        tr.commit();
+        RunInTransaction(connection, {}, [&](DbTransaction &tr) { run(tr, build ? build(tr) : sql, params); });
         return true;
     } catch (const std::exception &e) {
         Tell(exceptionText(e), mtError);

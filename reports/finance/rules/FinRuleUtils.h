@@ -35,18 +35,11 @@ void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params
                DataSet &out);
 
 // Runs work(tr) in a transaction of its own on the accounts connection and commits, returning what work
-// returns. Database errors propagate (the transaction rolls back).
+// returns; after a lost link before the commit the whole unit runs again on the link made again, waiting
+// for the server (RunInTransaction). Other database errors propagate (the transaction rolls back).
 template <typename Work>
 auto InAccountsTransaction(Work &&work, DbTransactionOptions options) {
-    DbTransaction tr(AcctDataConnection(), options);
-    if constexpr (std::is_void_v<decltype(work(tr))>) {
-        work(tr);
-        tr.commit();
-    } else {
-        auto result = work(tr);
-        tr.commit();
-        return result;
-    }
+    return RunInTransaction(AcctDataConnection(), options, std::forward<Work>(work));
 }
 // A read-only transaction; a snapshot keeps the figures of one report together.
 template <typename Read>

@@ -143,6 +143,8 @@ TEST_F(AccountRebuildTest, ScrambledBalancesAndOpenItemsComeBackAsTheTriggersKep
     exec(QStringLiteral("DELETE FROM UNALLOC WHERE TRAN_CODE = 3"));
     ASSERT_NE(rows(db, kBalances), balances);
 
+    // The link is lost as the rebuild starts: it runs again whole on the link made again.
+    DbFaults::failNext(DbFaults::Op::Drop);
     rebuild::AccountBalances(db, true);
     expectSame(balances, rows(db, kBalances), "balances");
     expectSame(items, rows(db, kOpenItems), "open items");

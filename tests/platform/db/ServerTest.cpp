@@ -180,3 +180,116 @@ TEST(ServerTest, AConnectionCarriesOnAfterTheServerRestarts) {
     SetDbReconnectObserver({});
     DbReconnect() = DbReconnectPolicy();
 }
+
+// The server stops in the middle of a unit of work of its own (RunInTransaction): one that wrote and claimed
+// a number, one that reads one view of the data, one whose cursor was half read. Nothing of the interrupted
+// run was kept, so the whole unit waits for the server and runs again: the number is claimed and the row
+// written once, and the reads give what a run without the stop gives. A caller's own transaction whose
+// cursor was half read cannot be run again from here: it gets the lost link, and nothing it wrote stays.
+TEST(ServerTest, AUnitInterruptedByAServerRestartRunsAgainWhole) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    DbConnection conn;
+    conn.create(server.params(QStringLiteral("units.fdb")));
+    conn.executeImmediate(QStringLiteral("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY)"));
+    conn.executeImmediate(QStringLiteral("CREATE TABLE C (N INTEGER NOT NULL)"));
+    conn.executeImmediate(QStringLiteral("INSERT INTO C VALUES (0)"));
+    // More rows than the client takes from the server at one fetch, so a half-read cursor still needs it.
+    conn.executeImmediate(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1000; BEGIN WHILE (I <= 20999) DO BEGIN INSERT INTO R VALUES "
+        "(:I); I = I + 1; END END"));
+    DbReconnect().pauseMs = 100;
+    int waits = 0;
+    SetDbReconnectObserver([&](const QString &, qint64, bool done) {
+        if (!done && ++waits == 2)
+            server.start();
+        return true;
+    });
+    const auto one = [](DbTransaction &tr, const QString &sql) {
+        DbStatement st(tr, sql);
+        st.execute();
+        const qint64 v = st.next() ? st.value(0).toLongLong() : -1;
+        st.close();
+        return v;
+    };
+    const qint64 rows = 20000;
+
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "stopped");
+        const qint64 before = rowCount(conn);
+        int runs = 0;
+        waits = 0;
+        const qint64 number = RunInTransaction(conn, {}, [&](DbTransaction &tr) {
+            ++runs;
+            const qint64 n = one(tr, QStringLiteral("UPDATE C SET N = N + 1 RETURNING N"));
+            DbStatement ins(tr, QStringLiteral("INSERT INTO R VALUES (:N)"));
+            ins.setParam(QStringLiteral("N"), n);
+            ins.execute();
+            if (runs == 1)
+                server.stop(kill);
+            ins.setParam(QStringLiteral("N"), -n);
+            ins.execute();
+            return n;
+        });
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(number, kill ? 2 : 1) << "the claim of the interrupted run was kept";
+        EXPECT_EQ(rowCount(conn), before + 2);
+
+        runs = 0;
+        waits = 0;
+        const qint64 counted = RunInTransaction(conn, {DbIsolation::Snapshot, true}, [&](DbTransaction &tr) {
+            ++runs;
+            one(tr, QStringLiteral("SELECT COUNT(*) FROM C"));
+            if (runs == 1)
+                server.stop(kill);
+            return one(tr, QStringLiteral("SELECT COUNT(*) FROM R"));
+        });
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(counted, before + 2);
+
+        runs = 0;
+        waits = 0;
+        const QList<qint64> read = RunInTransaction(conn, {DbIsolation::ReadCommitted, true}, [&](DbTransaction &tr) {
+            ++runs;
+            QList<qint64> ids;
+            DbStatement st(tr, QStringLiteral("SELECT ID FROM R WHERE ID >= 1000 ORDER BY ID"));
+            st.execute();
+            while (st.next()) {
+                ids << st.value(0).toLongLong();
+                if (runs == 1 && ids.size() == 1)
+                    server.stop(kill);
+            }
+            return ids;
+        });
+        EXPECT_EQ(runs, 2);
+        ASSERT_EQ(read.size(), rows) << "the rows of the interrupted run were kept";
+        EXPECT_EQ(read.first(), 1000);
+        EXPECT_EQ(read.last(), 20999);
+    }
+
+    waits = 0;
+    {
+        DbTransaction own(conn);
+        DbStatement ins(own, QStringLiteral("INSERT INTO R VALUES (-100)"));
+        ins.execute();
+        DbStatement st(own, QStringLiteral("SELECT ID FROM R ORDER BY ID"));
+        st.execute();
+        ASSERT_TRUE(st.next());
+        server.stop();
+        try {
+            while (st.next()) {
+            }
+            ADD_FAILURE() << "a cursor read on past the server's stop";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+            EXPECT_FALSE(e.commitInDoubt());
+        }
+    }
+    EXPECT_EQ(RunInTransaction(conn, {DbIsolation::ReadCommitted, true},
+                               [&](DbTransaction &tr) {
+                                   return one(tr, QStringLiteral("SELECT COUNT(*) FROM R WHERE ID = -100"));
+                               }),
+              0);
+    SetDbReconnectObserver({});
+    DbReconnect() = DbReconnectPolicy();
+}
