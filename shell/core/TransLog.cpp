@@ -1,5 +1,6 @@
 #include "shell/core/TransLog.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Workstation.h"
 #include "shell/core/NumberFormats.h"
@@ -54,7 +55,7 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
         lastError.clear();
         return true;
     } catch (const DbError &e) {
-        lastError = e.message();
+        lastError = dbErrorText(e);
         return false;
     }
 }
