@@ -32,6 +32,27 @@ ReportPreviewFormFactory &previewFactory() {
     return factory;
 }
 
+// The preview in a window of its own, for a report asked for from a modal window (whose main window does not
+// take input meanwhile); returns when the preview is closed.
+void ShowReportPreviewModal(Report *report, bool singlePage) {
+    if ((report->documentName.isEmpty() || report->documentName == QLatin1String("Report")) &&
+        !report->fileName.isEmpty())
+        report->documentName = QFileInfo(report->fileName).completeBaseName();
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("TReportPreviewModal"));
+    dialog.setWindowTitle(ReportPreviewCaption(report->documentName));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new TPreviewRBForm(&dialog);
+    form->SetRptObj(report);
+    form->SetSinglePageOnly(singlePage);
+    form->OnHide = [&dialog](TPreviewRBForm *) { dialog.accept(); };
+    layout->addWidget(form);
+    form->FormShow();
+    dialog.setWindowState(Qt::WindowMaximized);
+    ExecModal(dialog);
+}
+
 }  // namespace
 
 void SetReportPreviewFormFactory(ReportPreviewFormFactory factory) {
@@ -145,25 +166,6 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
             throw;
         }
     }
-}
-
-void ShowReportPreviewModal(Report *report, bool singlePage) {
-    if ((report->documentName.isEmpty() || report->documentName == QLatin1String("Report")) &&
-        !report->fileName.isEmpty())
-        report->documentName = QFileInfo(report->fileName).completeBaseName();
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("TReportPreviewModal"));
-    dialog.setWindowTitle(ReportPreviewCaption(report->documentName));
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new TPreviewRBForm(&dialog);
-    form->SetRptObj(report);
-    form->SetSinglePageOnly(singlePage);
-    form->OnHide = [&dialog](TPreviewRBForm *) { dialog.accept(); };
-    layout->addWidget(form);
-    form->FormShow();
-    dialog.setWindowState(Qt::WindowMaximized);
-    ExecModal(dialog);
 }
 
 void CloseReportPreviewTabs(const Report *report) {

@@ -1,10 +1,10 @@
 #pragma once
 // The report output as the screens reach it: OutputReport prepares the report once by the caller's
 // TReportOutput (shell/core/ReportPreparation.h) and delivers it by the route the preparation gives: a
-// preview tab of the main window, the printer or a file (the print dialog when the report asks for it),
-// or the temporary folder under web remoting. Also the preview in a window of its own, the mail of a
-// report from its preview and the voucher printing hooks. Report-engine errors propagate to the calling
-// screen. Main thread only.
+// preview tab of the main window (or a window of its own), the printer or a file (the print dialog when
+// the report asks for it), or the temporary folder under web remoting; OutputRenderedReport does the same
+// for pages rendered already. Also the mail of a report from its preview and the voucher printing hooks.
+// Report-engine errors propagate to the calling screen. Main thread only.
 
 #include "platform/report/Report.h"
 #include "shell/core/ReportPreparation.h"
@@ -40,9 +40,6 @@ bool OutputRenderedReport(const RenderedReport &rendered, const TReportOutput &o
                           int currentPage = -1);
 // The preview tab alone, for a report already prepared: a tab of the same caption is replaced.
 void ShowReportPreviewTab(Report *report, bool singlePage);
-// The same preview in a window of its own, for a report asked for from a modal window (whose main window
-// does not take input meanwhile); returns when the preview is closed. Report-engine errors propagate.
-void ShowReportPreviewModal(Report *report, bool singlePage);
 // Removes the preview tabs that show report; for an owner that goes before its previews (a screen that
 // carries its own report).
 void CloseReportPreviewTabs(const Report *report);
