@@ -136,6 +136,39 @@ TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
     SessionUser = kept;
 }
 
+// The direct form (a till receipt, a copy): to the file it names, with no dialog, and without a title the
+// report's own texts stay; with one, the copy takes the heading and the company's header.
+TEST_F(ReportOutputTest, TheDirectFormWritesWhereItIsToldWithoutDialogs) {
+    using Form = TReportOutput::Form;
+    Report receipt;
+    receipt.bindPipeline(&lines.pipe);
+    receipt.loadFromData(kTemplate);
+    receipt.findByName("CompanyName")[0]->text = "Corner Shop";
+    receipt.showSearchDialog = receipt.showPrintDialog = true;
+    const QString file = out->filePath("till/receipt.txt");
+    EXPECT_EQ(
+        PrepareReportOutput(&receipt, {.form = Form::Direct, .device = ReportDevice::Text, .file = file}),
+        ReportRoute::File);
+    EXPECT_EQ(receipt.textFileName, file);
+    EXPECT_FALSE(receipt.showPrintDialog);
+    EXPECT_FALSE(receipt.showSearchDialog);
+    EXPECT_EQ(receipt.findByName("CompanyName")[0]->text, "Corner Shop");
+    EXPECT_EQ(receipt.findByName("Heading")[0]->text, "");
+    receipt.deviceType = ReportDevice::Printer;
+    EXPECT_EQ(PrepareReportOutput(&receipt, {.form = Form::Direct}), ReportRoute::Printer);
+    EXPECT_EQ(receipt.textFileName, file);
+
+    Report copy;
+    copy.bindPipeline(&lines.pipe);
+    copy.loadFromData(kTemplate);
+    EXPECT_EQ(PrepareReportOutput(
+                  &copy, {.form = Form::Direct, .title = "aged balances", .device = ReportDevice::Pdf}),
+              ReportRoute::File);
+    EXPECT_EQ(copy.textFileName, out->filePath(ProperCase("aged balances") + ".pdf"));
+    EXPECT_EQ(copy.findByName("Heading")[0]->text, "AGED BALANCES");
+    EXPECT_EQ(copy.findByName("CompanyName")[0]->text.trimmed(), "Acme Trading");
+}
+
 TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {
     EXPECT_TRUE(LogEmailSent("mailer", "one@example.invalid", "Mr One", "C001", "", "Statement", "SEND", ""));
     EXPECT_EQ(logRows(), 1);
