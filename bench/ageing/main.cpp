@@ -8,8 +8,9 @@
 // (customer lines), four invoices to one receipt, each receipt allocated against an invoice of its customer
 // (part or whole, some of them after the as-on date), one document in 97 cancelled; the open items and
 // allocations are written as the triggers keep them. Ages spread over the year, so every bucket is used.
-// The load runs in one session from empty tables: its time per document of the first 5,000 documents
-// against that of the last window is printed, and the run fails when its reads per document grow.
+// The load runs in one session from empty tables: its processor time per document of the first 5,000
+// documents against that of the last window is printed, and the run fails when its reads per document
+// grow.
 // The two results are compared account by account (balance and the five buckets). Figures are the best of
 // --rounds runs, the two alternating. Ends with "ratio: <program / baseline>". --keep DIR keeps (and with
 // --reuse, reuses) the database.
@@ -27,12 +28,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
 const QDate kAsOn(2026, 10, 31);
+
+// The embedded engine runs a statement in the calling thread: its processor time is the load's own cost,
+// which the other work of a shared machine moves less than the wall time.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 constexpr int kFirstWindow = 5000;  // documents of the load's first window, a young company's
 
 QString loadBlock(int from, int to, int parties, int items) {
@@ -86,7 +96,7 @@ bool buildCompany(const QString &path, int parties, int items) {
     QElapsedTimer load;
     struct Window {
         int documents;
-        double seconds;
+        double seconds, cpu;
     };
     std::vector<Window> windows;
     makeScriptDatabase(made, path, [&](DbConnection &db) {
@@ -119,8 +129,9 @@ bool buildCompany(const QString &path, int parties, int items) {
             const int to = std::min(docs, from == 0 ? std::min(window, kFirstWindow) : from + window);
             QElapsedTimer t;
             t.start();
+            const double cpu = threadSeconds();
             db.executeImmediate(loadBlock(from, to, parties, docs));
-            windows.push_back({to - from, double(t.nsecsElapsed()) / 1e9});
+            windows.push_back({to - from, double(t.nsecsElapsed()) / 1e9, threadSeconds() - cpu});
             growth.mark(db, to);
             from = to;
         }
@@ -139,15 +150,16 @@ bool buildCompany(const QString &path, int parties, int items) {
             "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
         for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
-        // The load's own time per document, the first window against the last.
+        // The load's own cost per document, the first window against the last: processor time (wall).
         const Window &first = windows.front(), &last = windows.back();
-        const double perFirst = first.seconds / first.documents, perLast = last.seconds / last.documents;
+        const double cpuFirst = first.cpu / first.documents, cpuLast = last.cpu / last.documents;
         std::printf(
-            "load: %d documents in %.1f s, %.1f us per document; the first %d %.1f us each, the "
-            "last %d %.1f us each: %.2f, %s\n",
+            "load: %d documents in %.1f s, %.1f us per document; the first %d %.1f us each (wall %.1f), "
+            "the last %d %.1f us each (wall %.1f): %.2f, %s\n",
             items, double(load.nsecsElapsed()) / 1e9, double(load.nsecsElapsed()) / 1e3 / items,
-            first.documents, perFirst * 1e6, last.documents, perLast * 1e6, perLast / perFirst,
-            perLast <= perFirst * 1.2 ? "flat within 20 %" : "GROWN by over 20 %");
+            first.documents, cpuFirst * 1e6, first.seconds / first.documents * 1e6, last.documents,
+            cpuLast * 1e6, last.seconds / last.documents * 1e6, cpuLast / cpuFirst,
+            cpuLast <= cpuFirst * 1.2 ? "flat within 20 %" : "GROWN by over 20 %");
     });
     std::printf("  %s\n", qPrintable(growth.describe()));
     return !growth.grown();
