@@ -2,7 +2,8 @@
 //
 // Workload, at 2,000, 20,000 and 200,000 products: a company database from the carried scripts; 20
 // categories, the products and their stock-ledger movements (50 a product, dated over one year, fixed seed),
-// loaded with the ledger's stock trigger switched off (the report does not read the running stock it keeps).
+// loaded with the ledger's stock trigger switched off and each product's total stock then written as it
+// keeps it.
 // Then, alternately three times each, in the same run: the report's statement (StockValueCodeWiseSql with its
 // order: stock to the end of the as-on date and the as-at average cost per product) fetched to the last row
 // with the value of each row computed, and a bare statement of the same figures (each product's stock and its
@@ -158,6 +159,9 @@ SizeResult runSize(int products) {
         }
         tr.commit();
     }
+    // Each product's total stock, as the trigger keeps it with every ledger row.
+    exec(db, QStringLiteral("UPDATE I_PRODUCT a SET LPKGSTOCK = (SELECT COALESCE(SUM(t.QUANTITY), 0) FROM "
+                            "I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY)"));
     exec(db, QStringLiteral("ALTER TRIGGER TRIG_TRANSPROD_STOCK ACTIVE"));
     exec(db, QStringLiteral("SET STATISTICS INDEX I_TRANSPROD_IDX1"));
     std::printf("%d products: %d movements loaded in %.1f s\n", products, products * MovesPerProduct,
@@ -169,13 +173,15 @@ SizeResult runSize(int products) {
         {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
     const QString reportSql = StockValueCodeWiseSql();
     // The report's rows as a DBA would read them in one statement: each product with its units, category
-    // and manufacturer, its stock to the end of the day and its average cost as at the day (the latest
-    // ledger row before the day's 02:00 stamp, else the latest of the day, else the product's cost), through
-    // the ledger's product-and-date indexes, made in the order the products are stored and then sorted into
-    // the report's order.
+    // and manufacturer, its stock to the end of the day (its total less its later rows) and its average
+    // cost as at the day (the latest ledger row before the day's 02:00 stamp, else the latest of the day,
+    // else the product's cost), through the ledger's product-and-date indexes, made in the order the
+    // products are stored and then sorted into the report's order.
     const QString bareSql = QStringLiteral(
-        "SELECT v.* FROM (SELECT a.PRODKEY, COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE "
-        "t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < :ASONLIMIT), 0) AS STOCK, COALESCE(NULLIF(COALESCE("
+        "SELECT v.* FROM (SELECT a.PRODKEY, COALESCE(a.LPKGSTOCK, 0) - COALESCE((SELECT SUM(t.QUANTITY) FROM "
+        "I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE >= :ASONLIMIT), 0) - COALESCE((SELECT "
+        "SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE IS NULL), 0) AS "
+        "STOCK, COALESCE(NULLIF(COALESCE("
         "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
         ":COSTLIMIT ORDER BY t.PRODKEY DESC, t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC), "
         "(SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE < "
