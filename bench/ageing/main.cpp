@@ -160,6 +160,10 @@ bool buildCompany(const QString &path, int parties, int items) {
             first.documents, cpuFirst * 1e6, first.seconds / first.documents * 1e6, last.documents,
             cpuLast * 1e6, last.seconds / last.documents * 1e6, cpuLast / cpuFirst,
             cpuLast <= cpuFirst * 1.2 ? "flat within 20 %" : "GROWN by over 20 %");
+        QStringList each;
+        for (const Window &w : windows) each << QString::number(w.cpu / w.documents * 1e6, 'f', 1);
+        std::printf("  processor us per document, window by window: %s\n",
+                    qPrintable(each.join(QLatin1Char(' '))));
     });
     std::printf("  %s\n", qPrintable(growth.describe()));
     return !growth.grown();
