@@ -45,7 +45,11 @@ const char *kHotViewSql =
 }  // namespace
 
 bool TIvPosSettlement::shortTender() const {
-    return tendered && cashDue - *tendered >= 0.5 * std::pow(10.0, -std::max(decimals, 0));
+    return tendered && !refund() && cashDue - *tendered >= 0.5 * std::pow(10.0, -std::max(decimals, 0));
+}
+
+bool TIvPosSettlement::refund() const {
+    return bill <= -0.5 * std::pow(10.0, -std::max(decimals, 0));
 }
 
 const QString TIvPosDocs::kNoPayTypes = QStringLiteral(
@@ -100,7 +104,11 @@ TIvPosSettlement TIvPosDocs::PosSettlement(std::optional<double> tendered) {
     });
     const double others = s.rows - s.cashRows;
     s.tendered = tendered;
-    if (tendered) {
+    if (s.refund()) {
+        // A return at the till: what the other pay types do not give back is paid out of the cash.
+        s.cashDue = RoundN(s.bill - others, s.decimals);
+        s.paid = s.bill;
+    } else if (tendered) {
         s.cashDue = std::max(0.0, RoundN(s.bill - others, s.decimals));
         s.paid = others + *tendered;
         s.change = std::max(0.0, RoundN(*tendered - s.cashDue, s.decimals));
@@ -125,7 +133,8 @@ void TIvPosDocs::ValidatePOStotals() {
         throw InitError(kNoPaymentType);
     const int d = m_.docDecimals(m_.SalesDocs().famInv);
     const double bill = PosBill(), allocated = PosAllocated();
-    if (allocated > bill && !sameAmount(allocated, bill, d))
+    // More than the bill, or for a return more given back than it refunds.
+    if ((bill < 0 ? allocated < bill : allocated > bill) && !sameAmount(allocated, bill, d))
         throw InitError(QStringLiteral("More amount allocated.\rTotal Amount      :") + figureOf(bill, d) +
                         QStringLiteral("\rAllocated Amount  :") + figureOf(allocated, d));
 }
@@ -190,7 +199,9 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
     if (!cancelled) {
         const TIvPosSettlement s = PosSettlement(tendered);
-        if (tendered) {
+        if (s.refund()) {
+            settleCash(s);
+        } else if (tendered) {
             CheckTender(*tendered);
             settleCash(s);
         } else if (sameAmount(s.rows, 0, s.decimals) && !sameAmount(s.bill, 0, s.decimals)) {

@@ -32,6 +32,9 @@ struct TIvPosSettlement {
     int decimals = 2;   // of the document's currency
     // Cash was tendered and it is short of the cash due by the currency's smallest unit or more.
     bool shortTender() const;
+    // The bill is below nothing (goods brought back at the till): the cash due is what the rows of other
+    // pay types do not give back, paid out whatever was typed as tendered; there is no change.
+    bool refund() const;
 };
 
 // Two lines for the customer pole display.

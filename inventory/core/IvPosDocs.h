@@ -69,7 +69,7 @@ public:
     void CheckTender(double tendered);
     // The save of a point-of-sale entry. With cash tendered, the row of the cash account's pay type takes
     // what the tender pays (short of it: refused); without, the payment rows must be there and add up to
-    // the bill. PAIDAMOUNT is then the bill the rows post. Any refusal is an InitError with nothing
+    // the bill. A return (a bill below nothing) is given back in cash for what the other rows do not. PAIDAMOUNT is then the bill the rows post. Any refusal is an InitError with nothing
     // written; the invoice family's save writes the rows in the sale's transaction. After a committed
     // save the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after
     // a failure neither happens.

@@ -150,6 +150,47 @@ TEST_F(CounterSaleTest, PaymentsThatDoNotSettleTheBillWriteNothing) {
     EXPECT_TRUE(printed.isEmpty());  // POS_PRNONSAVE is 0
 }
 
+// Goods brought back at the till (a line below nothing): what the card rows do not give back is paid out
+// of the cash, whatever was typed as tendered; rows giving back more than the return are refused.
+TEST_F(CounterSaleTest, AReturnAtTheTillIsPaidOutOfTheCashForWhatTheCardDoesNotGiveBack) {
+    struct Case {
+        const char *what;
+        QList<QPair<int, double>> payments;
+        std::optional<double> tendered;
+        double cash;          // the cash row, after the save
+        const char *message;  // the start of the refusal; none: saved
+    };
+    const Case cases[] = {
+        {"nothing typed", {}, {}, -12.5, nullptr},
+        {"cash tendered", {}, 5.0, -12.5, nullptr},
+        {"part to the card", {{2, -10}}, {}, -2.5, nullptr},
+        {"all to the card", {{2, -12.5}}, {}, 0, nullptr},
+        {"more than the return", {{2, -13}}, {}, 0, "More amount allocated."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        iv().SalesDocs().NewInvoiceDocument(7);
+        const int p = product(QStringLiteral("R"));
+        addInvLine(p, -1, Pcs, 10);
+        addInvLine(p, -1, Pcs, 2.5);
+        ASSERT_DOUBLE_EQ(iv().PosDocs().PosBill(), -12.5);
+        for (const auto &[key, amount] : k.payments) addPayment(key, amount);
+        const QString refusal = errorOf([&] { iv().PosDocs().SavePOS(std::nullopt, k.tendered); });
+        if (k.message) {
+            EXPECT_TRUE(refusal.startsWith(QLatin1String(k.message))) << refusal.toStdString();
+            h().Cancel();
+            h().CancelUpdates();
+            continue;
+        }
+        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        const int no = f(h(), "INVNO").AsInteger();
+        EXPECT_DOUBLE_EQ(voucherLines(7, no, CashCustomer), k.cash);
+        EXPECT_DOUBLE_EQ(voucherLines(7, no, Card), -12.5 - k.cash);
+        EXPECT_DOUBLE_EQ(voucherLines(7, no, Sales), 12.5);
+        EXPECT_EQ(stockAt(p, Loc1), 22);
+    }
+}
+
 // The payment details close on an allocation up to the bill; a header discount lowers the bill.
 TEST_F(CounterSaleTest, ThePaymentDetailsCloseUpToTheBill) {
     newSale();
