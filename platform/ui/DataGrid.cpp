@@ -2062,6 +2062,17 @@ bool DataGrid::handleKey(QKeyEvent *event) {
             return true;
         }
     }
+    if (key == Qt::Key_Space && selectionColumn_ && event->modifiers() == Qt::NoModifier &&
+        (!incremental_ || incrementalText_.isEmpty() ||
+         QDateTime::currentMSecsSinceEpoch() - incrementalStamp_ > 1500)) {
+        // The space bar ticks the row the keyboard is on, or takes its tick off, as a click on its box.
+        const QModelIndex cur = view_->currentIndex();
+        const int recNo = cur.isValid() ? model_->recNoAt(cur.row()) : 0;
+        if (recNo > 0 && (cur.column() == 0 || !(model_->flags(cur) & Qt::ItemIsEditable))) {
+            setRowChecked(recNo, !rowChecked(recNo));
+            return true;
+        }
+    }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         // function keys belong to the screen
         if (QWidget *p = parentWidget())

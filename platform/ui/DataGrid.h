@@ -232,7 +232,8 @@ public:
     const QStringList &groupBy() const { return groupBy_; }
     QString groupSummaryText(int row) const;  // the summary text of a group row
 
-    // ---- selection column: a first column of check boxes; its header ticks or clears every shown row
+    // ---- selection column: a first column of check boxes; its header ticks or clears every shown row, the
+    // space bar the row the keyboard is on (but within a search typed into the rows)
     void setSelectionColumn(bool on);
     void setKeyFieldName(const QString &fieldName) { keyField_ = fieldName; }
     const QString &keyFieldName() const { return keyField_; }

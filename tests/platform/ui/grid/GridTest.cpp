@@ -244,6 +244,29 @@ TEST_F(GridFixture, AClickOnTheCurrentRowsTickBoxTicksIt) {
     }
 }
 
+// The space bar ticks the row the keyboard is on and takes the tick off again, on a read-only cell as on
+// the box; typed within a search of the rows it is part of the search.
+TEST_F(GridFixture, TheSpaceBarTicksTheCurrentRow) {
+    grid.setSelectionColumn(true);
+    grid.setKeyFieldName(QStringLiteral("CODE"));
+    QAbstractItemView *v = grid.view();
+    v->setFocus();
+    const int nameCol = grid.model()->columnOfField("NAME");
+    for (const int column : {0, nameCol}) {
+        v->setCurrentIndex(grid.model()->index(1, column));
+        const int recNo = grid.model()->recNoAt(1);
+        QTest::keyClick(v, Qt::Key_Space);
+        EXPECT_TRUE(grid.rowChecked(recNo)) << column;
+        EXPECT_EQ(grid.checkedRecNos(), QList<int>{recNo});
+        QTest::keyClick(v, Qt::Key_Space);
+        EXPECT_FALSE(grid.rowChecked(recNo)) << column;
+    }
+    v->setCurrentIndex(grid.model()->index(0, nameCol));
+    QTest::keyClicks(v, QStringLiteral("a"));
+    QTest::keyClick(v, Qt::Key_Space);
+    EXPECT_TRUE(grid.checkedRecNos().isEmpty());
+}
+
 TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves) {
     QLineEdit before, after;
     before.setParent(grid.parentWidget());
