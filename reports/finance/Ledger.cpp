@@ -25,6 +25,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -84,6 +86,7 @@ void TLedgerForm::buildControls() {
     cxDBTreeAcGroup = new DataTreeList(cxtbsGen);
     cxDBTreeAcGroup->setObjectName(QStringLiteral("cxDBTreeAcGroup"));
     cxDBTreeAcGroup->setHeaderHidden(true);
+    cxDBTreeAcGroup->setMaximumWidth(180);  // the groups' names; the accounts' list takes the width
     body->addWidget(cxDBTreeAcGroup, 1);
 
     auto *listSide = new QVBoxLayout;
@@ -97,7 +100,7 @@ void TLedgerForm::buildControls() {
     for (QPushButton *b : {cxBtnRefresh, cxBtnPrintList, btnExport}) listButtons->addWidget(b);
     listButtons->addStretch();
     listSide->addLayout(listButtons);
-    body->addLayout(listSide, 3);
+    body->addLayout(listSide, 4);
 
     auto *options = new QVBoxLayout;
     auto *periodRow = new QHBoxLayout;
@@ -155,14 +158,17 @@ void TLedgerForm::buildControls() {
     DataGrid *g = cxgrdLedgerAcDBTableView;
     g->setDataSource(&dsAcList);
     g->addColumn(QStringLiteral("L3_CODE"), QStringLiteral("Group Code")).visible = false;
-    g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code"));
-    g->addColumn(QStringLiteral("AC_NAME"), QStringLiteral("A/c Name"));
-    g->addColumn(QStringLiteral("L3_NAME"), QStringLiteral("Group Name"));
-    g->addColumn(QStringLiteral("type"), QStringLiteral("Type"));
+    // Widths that show a whole code and the balances in full on a 1366 x 768 screen; the name takes what
+    // the list has left.
+    g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code")).width = 68;
+    g->addColumn(QStringLiteral("AC_NAME"), QStringLiteral("A/c Name")).width = 100;
+    g->addColumn(QStringLiteral("L3_NAME"), QStringLiteral("Group Name")).width = 95;
+    g->addColumn(QStringLiteral("type"), QStringLiteral("Type")).width = 45;
     for (const char *f : {"DEBIT", "CREDIT"}) {
         GridColumn &c = g->addColumn(QString::fromLatin1(f),
                                      f[0] == 'D' ? QStringLiteral("Debit") : QStringLiteral("Credit"));
         c.footerSummary = SummaryKind::Sum;
+        c.width = 85;
     }
     for (int i = 0; i < g->columnCount(); ++i) g->column(i).readOnly = true;
     g->columnsChanged();
@@ -171,6 +177,7 @@ void TLedgerForm::buildControls() {
     g->setMultiSelect(true);
     g->setFindPanelVisible(true);
     g->setFooterVisible(true);
+    g->view()->horizontalHeader()->setSectionResizeMode(g->model()->columnOfField("AC_NAME"), QHeaderView::Stretch);
 
     cxDBTreeAcGroup->setDataSource(&dsAcGroup);
     cxDBTreeAcGroup->setFields(QStringLiteral("ID"), QStringLiteral("PARENTID"), QStringLiteral("ACNAME"));
