@@ -582,6 +582,148 @@ protected:
         EXPECT_EQ(main->ActiveScreen(), screen);
         return text;
     }
+    // A stock product entered by keys in the product master: New, a stock item, the code's prefix (the
+    // code is the prefix's next), the lower and the default unit taken from their lists by the text typed,
+    // the category as offered, the description, the retail price of the lower unit in the price list;
+    // Save. Returns the product's key.
+    int enterProduct(const QString &prefix, const QString &code, const QString &lower, const QString &unit,
+                     const QString &description, const QString &retailPrice) {
+        auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
+        if (!form)
+            return 0;
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(nameOf(focused()->parentWidget()), QStringLiteral("rgItemType"));
+        press(Qt::Key_Return);  // a stock item
+        EXPECT_EQ(focused(), form->edtCode1);
+        type(prefix);
+        press(Qt::Key_Return);
+        EXPECT_EQ(form->edtCode1->text(), code);  // the prefix's next code
+        // A lookup: the typed text opens the matching rows, Enter takes the first, Enter goes on.
+        EXPECT_EQ(focused(), form->lcbLowerUnit);
+        type(lower);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), form->lcbDefaultUnit);
+        type(unit);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), form->tcbCategory);
+        press(Qt::Key_Return);  // the category as offered
+        EXPECT_EQ(focused(), form->edtDesc);
+        type(description);
+        // The selling price in the Retail Price row of the price list (the list is per lower unit).
+        EXPECT_EQ(form->pcPrices->currentWidget(), form->tsSelling);
+        const int retail =
+            rowShowing(form->grdPrice, QStringLiteral("PTYPEKEY"), QStringLiteral("Retail Price"));
+        EXPECT_GE(retail, 0);
+        if (retail < 0)
+            return 0;
+        clickCell(form->grdPrice, retail, QStringLiteral("PRICE"));
+        type(retailPrice);
+        press(Qt::Key_Return);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_FALSE(form->dsEntry.GetDataSet()->IsEditing());
+        closeByKeys(form);
+        return scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
+                      {{QStringLiteral("C"), code}})
+            .toInt();
+    }
+    // Tools > Preferences > Inventory Settings: Edit, the Transaction Control page, the point of sale's
+    // row, Active ticked by the space bar, Save; shot names the picture taken before the save.
+    void showTillByItsCode(const QString &shotName) {
+        ASSERT_TRUE(main->dxBarBtnPreferences);
+        main->dxBarBtnPreferences->trigger();
+        settle(50);
+        QWidget *launcher = main->ActiveScreen();
+        ASSERT_TRUE(launcher);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(launcher->findChild<QPushButton *>(QStringLiteral("btnInventory"))));
+        settle(50);
+        auto *setup = qobject_cast<TI_SetupForm *>(main->ActiveScreen());
+        ASSERT_TRUE(setup) << nameOf(main->ActiveScreen()).toStdString();
+        setup->activateWindow();
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(clickTab(setup->cxpgSetup, setup->tsTranCtrl));
+        const int row = rowShowing(setup->grdTranCtrl, QStringLiteral("TRAN_CODE"), QStringLiteral("22"));
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(setup->grdTranCtrl, row, QStringLiteral("TRAN_CODE")));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, setup->chkTranEnabled));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(setup->chkTranEnabled->isChecked());
+        shot(shotName);
+        ASSERT_NO_FATAL_FAILURE(click(setup->btnSave));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ENABLED FROM TRANCTRL WHERE TRAN_CODE = 22")).toInt(), 1);
+        closeByKeys(setup);
+        closeByKeys(launcher);
+    }
+    // The till's pay types: cash into the cash account, card into the card account.
+    void setUpPayTypes(const QString &shotName) {
+        auto *types = open<TI_PayTypePOSForm>(QStringLiteral("IV"), 110);
+        ASSERT_TRUE(types);
+        ScopedMessageAnswerer messages;
+        for (const auto &[name, account] :
+             {std::pair{"CASH", "CASH ON HAND"}, std::pair{"CARD", "CREDIT CARD"}}) {
+            press(Qt::Key_N, Qt::AltModifier);
+            ASSERT_EQ(focused(), types->edtDescription) << nameOf(focused()).toStdString();
+            type(QLatin1String(name));
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, types->lcbAccount));
+            type(QLatin1String(account));  // the account picked by its name from the rows it opens
+            press(Qt::Key_Return);
+            press(Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(messages.texts().isEmpty())
+                << name << ": " << messages.texts().join('|').toStdString();
+        }
+        shot(shotName);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(PAYDESC || ' ' || AC_CODE, ', ') FROM (SELECT PAYDESC, "
+                                        "AC_CODE FROM I_PAYTYPEPOS ORDER BY PAYKEY)"))
+                      .toString()
+                      .toStdString(),
+                  "CASH 12020001, CARD 12030001");
+        closeByKeys(types);
+    }
+    // The till through the menu search: a click in the search box, the words typed, the item offered
+    // taken with Enter. Its receipt printer is the file receiptPdf.
+    TI_POSEntryForm *openTill(const QString &receiptPdf) {
+        QLineEdit *search = main->dxRibbon->searchBox();
+        click(search);
+        type(QStringLiteral("point of"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        settle(50);
+        auto *till = qobject_cast<TI_POSEntryForm *>(main->ActiveScreen());
+        EXPECT_TRUE(till) << nameOf(main->ActiveScreen()).toStdString();
+        if (!till)
+            return nullptr;
+        till->activateWindow();
+        InventoryServices.PrintPOSRcpt = [receiptPdf](int code, int no) {
+            QFile::remove(receiptPdf);
+            WritePOSRcpt(code, no, ReportDevice::Pdf, receiptPdf);
+        };
+        return till;
+    }
+
+    // The till's receipt printed by Alt+P, as a reader finds it in the receipt printer's file.
+    QString printedReceipt(const QString &receiptPdf) {
+        press(Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(QFile::exists(receiptPdf));
+        return PdfText(receiptPdf);
+    }
+    // In the till's payment details: Add, the card's pay type by its name (the first Enter takes the row
+    // offered, the second goes on), the amount typed and Enter.
+    void enterCardRow(TI_POSPayTypeForm &dialog, const QString &amount) {
+        click(dialog.btnAdd);
+        EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:PAYKEY"));
+        type(QStringLiteral("CARD"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:AMOUNT"));
+        type(amount);
+        press(Qt::Key_Return);
+    }
+
     // A click on the preview's Close in its toolbar.
     void closePreview(ReportPreview *preview) {
         for (QToolBar *bar : preview->findChildren<QToolBar *>())

@@ -54,45 +54,10 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         closeByKeys(form);
     }
 
-    // ---- the product: bought by the dozen, sold by the piece, kept in both locations
+    // ---- the product: bought by the dozen, sold by the piece at 72.000, kept in both locations
     {
-        auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
-        ASSERT_TRUE(form);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(nameOf(focused()->parentWidget()), QStringLiteral("rgItemType"));
-        press(Qt::Key_Return);  // a stock item
-        ASSERT_EQ(focused(), form->edtCode1);
-        type(QStringLiteral("wid-"));
-        press(Qt::Key_Return);
-        EXPECT_EQ(form->edtCode1->text(), QStringLiteral("WID-0001"));  // the prefix's next code
-        // A lookup: the typed text opens the matching rows, Enter takes the first, Enter goes on.
-        ASSERT_EQ(focused(), form->lcbLowerUnit);
-        type(QStringLiteral("PCS"));
-        press(Qt::Key_Return);
-        press(Qt::Key_Return);
-        ASSERT_EQ(focused(), form->lcbDefaultUnit);
-        type(QStringLiteral("DOZ"));
-        press(Qt::Key_Return);
-        press(Qt::Key_Return);
-        ASSERT_EQ(focused(), form->tcbCategory);
-        press(Qt::Key_Return);  // the category as offered
-        ASSERT_EQ(focused(), form->edtDesc);
-        type(QStringLiteral("Widget"));
-        // The selling price of a piece, in the Retail Price row of the price list (the list is per base
-        // unit: the dozen sells at twelve times it).
-        ASSERT_EQ(form->pcPrices->currentWidget(), form->tsSelling);
-        const int retail =
-            rowShowing(form->grdPrice, QStringLiteral("PTYPEKEY"), QStringLiteral("Retail Price"));
-        ASSERT_GE(retail, 0);
-        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdPrice, retail, QStringLiteral("PRICE")));
-        type(QStringLiteral("72"));
-        press(Qt::Key_Return);
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_FALSE(form->dsEntry.GetDataSet()->IsEditing());
-        prodKey =
-            scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'WID-0001'")).toInt();
+        prodKey = enterProduct(QStringLiteral("wid-"), QStringLiteral("WID-0001"), QStringLiteral("PCS"),
+                               QStringLiteral("DOZ"), QStringLiteral("Widget"), QStringLiteral("72"));
         ASSERT_GT(prodKey, 0);
         const QVariantHash p{{QStringLiteral("P"), prodKey}};
         EXPECT_EQ(scalar(QStringLiteral(
@@ -108,7 +73,6 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             scalar(QStringLiteral("SELECT PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND PTYPEKEY = 1"), p)
                 .toDouble(),
             72);
-        closeByKeys(form);
     }
 
     // ---- the supplier and the customer
@@ -425,83 +389,13 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     }
 
     // ---- the till: shown by its transaction code, its pay types set up, reached through the menu search
+    ASSERT_NO_FATAL_FAILURE(showTillByItsCode(QStringLiteral("11-till-shown-by-its-code")));
+    ASSERT_NO_FATAL_FAILURE(setUpPayTypes(QStringLiteral("12-pay-types")));
     {
-        // Tools > Preferences > Inventory Settings: Edit, the Transaction Control page, the point of
-        // sale's row, Active ticked by the space bar, Save.
-        ASSERT_TRUE(main->dxBarBtnPreferences);
-        main->dxBarBtnPreferences->trigger();
-        settle(50);
-        QWidget *launcher = main->ActiveScreen();
-        ASSERT_TRUE(launcher);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(click(launcher->findChild<QPushButton *>(QStringLiteral("btnInventory"))));
-        settle(50);
-        auto *setup = qobject_cast<TI_SetupForm *>(main->ActiveScreen());
-        ASSERT_TRUE(setup) << nameOf(main->ActiveScreen()).toStdString();
-        setup->activateWindow();
-        press(Qt::Key_E, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(clickTab(setup->cxpgSetup, setup->tsTranCtrl));
-        const int row = rowShowing(setup->grdTranCtrl, QStringLiteral("TRAN_CODE"), QStringLiteral("22"));
-        ASSERT_GE(row, 0);
-        ASSERT_NO_FATAL_FAILURE(clickCell(setup->grdTranCtrl, row, QStringLiteral("TRAN_CODE")));
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, setup->chkTranEnabled));
-        press(Qt::Key_Space);
-        ASSERT_TRUE(setup->chkTranEnabled->isChecked());
-        shot(QStringLiteral("11-till-shown-by-its-code"));
-        ASSERT_NO_FATAL_FAILURE(click(setup->btnSave));
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT ENABLED FROM TRANCTRL WHERE TRAN_CODE = 22")).toInt(), 1);
-        closeByKeys(setup);
-        closeByKeys(launcher);
-    }
-    {
-        // The pay types: cash into the cash account, card into the card account.
-        auto *types = open<TI_PayTypePOSForm>(QStringLiteral("IV"), 110);
-        ASSERT_TRUE(types);
-        ScopedMessageAnswerer messages;
-        for (const auto &[name, account] :
-             {std::pair{"CASH", "CASH ON HAND"}, std::pair{"CARD", "CREDIT CARD"}}) {
-            press(Qt::Key_N, Qt::AltModifier);
-            ASSERT_EQ(focused(), types->edtDescription) << nameOf(focused()).toStdString();
-            type(QLatin1String(name));
-            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, types->lcbAccount));
-            type(QLatin1String(account));  // the account picked by its name from the rows it opens
-            press(Qt::Key_Return);
-            press(Qt::Key_S, Qt::AltModifier);
-            EXPECT_TRUE(messages.texts().isEmpty())
-                << name << ": " << messages.texts().join('|').toStdString();
-        }
-        shot(QStringLiteral("12-pay-types"));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(PAYDESC || ' ' || AC_CODE, ', ') FROM (SELECT PAYDESC, "
-                                        "AC_CODE FROM I_PAYTYPEPOS ORDER BY PAYKEY)"))
-                      .toString()
-                      .toStdString(),
-                  "CASH 12020001, CARD 12030001");
-        closeByKeys(types);
-    }
-    {
-        // The till through the menu search: a click in the search box, the words typed, the item offered
-        // taken with Enter.
-        QLineEdit *search = main->dxRibbon->searchBox();
-        ASSERT_NO_FATAL_FAILURE(click(search));
-        type(QStringLiteral("point of"));
-        press(Qt::Key_Down);
-        press(Qt::Key_Return);
-        settle(50);
-        auto *till = qobject_cast<TI_POSEntryForm *>(main->ActiveScreen());
-        ASSERT_TRUE(till) << nameOf(main->ActiveScreen()).toStdString();
-        till->activateWindow();
         // The receipt printer is a file here: each receipt printed is read back from its PDF.
         const QString receiptPdf = programFolder + QStringLiteral("/month-till.pdf");
-        InventoryServices.PrintPOSRcpt = [receiptPdf](int code, int no) {
-            QFile::remove(receiptPdf);
-            WritePOSRcpt(code, no, ReportDevice::Pdf, receiptPdf);
-        };
-        const auto printedReceipt = [&] {
-            press(Qt::Key_P, Qt::AltModifier);
-            EXPECT_TRUE(QFile::exists(receiptPdf));
-            return PdfText(receiptPdf);
-        };
+        auto *till = openTill(receiptPdf);
+        ASSERT_TRUE(till);
         // A till voucher's debit to an account (credit negative).
         const auto tillLine = [this](int no, const char *account) {
             return scalar(QStringLiteral(
@@ -559,7 +453,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                 .toDouble(),
             0, 1e-9);  // balanced
         // The receipt: the dozen, the goods, the bill with its tax, paid in full.
-        expectPrinted(printedReceipt(),
+        expectPrinted(printedReceipt(receiptPdf),
                       {QStringLiteral("WIDGET 1 864.000"), QStringLiteral("Sub Total 864.000"),
                        QStringLiteral("Discount 0.000"), QStringLiteral("Paid 950.400"),
                        QStringLiteral("Total 950.400 Balance 0.000")});
@@ -575,15 +469,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
             showModal(d);
             EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("950.400"));
-            click(dialog.btnAdd);
-            EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:PAYKEY"));
-            // The pay type by its name: the first Enter takes the row offered, the second goes on.
-            type(QStringLiteral("CARD"));
-            press(Qt::Key_Return);
-            press(Qt::Key_Return);
-            EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:AMOUNT"));
-            type(QStringLiteral("950.4"));
-            press(Qt::Key_Return);
+            enterCardRow(dialog, QStringLiteral("950.4"));
             shot(QStringLiteral("14-till-card-payment"));
             press(Qt::Key_O, Qt::AltModifier);
             return d.result();
@@ -630,12 +516,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
             showModal(d);
             EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("1870.000"));
-            click(dialog.btnAdd);
-            type(QStringLiteral("CARD"));
-            press(Qt::Key_Return);
-            press(Qt::Key_Return);
-            type(QStringLiteral("1000"));
-            press(Qt::Key_Return);
+            enterCardRow(dialog, QStringLiteral("1000"));
         };
         {
             // Given up by Escape: the row typed goes with it.

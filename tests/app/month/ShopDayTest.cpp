@@ -1,0 +1,213 @@
+// A shop's day at the till on the program's own screens, typed as its cashier types it: a first start on
+// an empty data folder makes the company through the wizard, the administrator signs in, the tea the shop
+// sells is entered with its price and its opening stock, the till is shown and its pay types set up; then
+// the day: sales in cash and by card, a customer's return at the till refunded in cash, and the day's
+// close, the till's payment summary and the cash account's ledger of the day read back from their PDFs.
+// Every figure is worked out by hand beside the step that makes it.
+#include "tests/app/month/MonthHarness.h"
+
+#include "inventory/core/ui/I_UpdateOpStock.h"
+#include "reports/finance/Ledger.h"
+#include "reports/inventory/ui/I_JournalReport.h"
+
+#include <QButtonGroup>
+
+namespace {
+
+const QString kCash = QStringLiteral("12020001"), kCard = QStringLiteral("12030001"),
+              kSales = QStringLiteral("41010001"), kTax = QStringLiteral("21040001");
+
+class ShopDay : public KeyboardMonth {
+protected:
+    ShopDay() {
+        companyCode = QStringLiteral("SDF");
+        companyName = QStringLiteral("Shop Day Firm");
+        companyMail = QStringLiteral("till@sdf.example");
+    }
+    double stock() {
+        return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
+                      {{QStringLiteral("P"), prodKey}})
+            .toDouble();
+    }
+    // A till sale's debit to an account (credit negative).
+    double saleLine(int no, const QString &account) {
+        return scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN "
+                                     "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
+                                     "H.TRAN_CODE = 7 AND H.VOUCHER_NO = :N AND D.AC_CODE = :A"),
+                      {{QStringLiteral("N"), no}, {QStringLiteral("A"), account}})
+            .toDouble();
+    }
+    // A click on a choice's round box.
+    static void choose(QAbstractButton *b) { click(b, QPoint(8, b->height() / 2)); }
+    int lastSale() { return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt(); }
+    int prodKey = 0;
+};
+
+}  // namespace
+
+TEST_F(ShopDay, SalesAReturnAndTheClose) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+
+    // ---- the tea: kept and sold by the piece, 2.500 a piece retail
+    prodKey = enterProduct(QStringLiteral("tea-"), QStringLiteral("TEA-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("PCS"), QStringLiteral("Green tea"), QStringLiteral("2.5"));
+    ASSERT_GT(prodKey, 0);
+
+    // ---- its opening stock: 100 pieces in the store at 1.200
+    {
+        auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_EQ(form->pages->currentWidget(), form->tsUpdate);
+        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, 0, QStringLiteral("Cost")));
+        type(QStringLiteral("1.2"));
+        press(Qt::Key_Return);  // on to the store's column
+        const QStringList locations = form->Data.LocationColumns();
+        ASSERT_EQ(locations, QStringList{QStringLiteral("Store")});
+        ASSERT_EQ(keyentry::focusedField(form->grdEdit), QStringLiteral("grid:Store"));
+        type(QStringLiteral("100"));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("day-02-opening-stock"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stock(), 100);
+        closeByKeys(form);
+    }
+
+    // ---- the till shown by its transaction code, its pay types cash and card
+    ASSERT_NO_FATAL_FAILURE(showTillByItsCode(QStringLiteral("day-03-till-shown")));
+    ASSERT_NO_FATAL_FAILURE(setUpPayTypes(QStringLiteral("day-04-pay-types")));
+
+    // ---- the day at the till; each receipt printed is read back from its PDF
+    const QString receiptPdf = programFolder + QStringLiteral("/day-till.pdf");
+    auto *till = openTill(receiptPdf);
+    ASSERT_TRUE(till);
+    // A product scanned and its quantity typed over the one the scan gave.
+    const auto scan = [&](const QString &quantity) {
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+        type(QStringLiteral("TEA-0001"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(clickCell(till->grdLines, 0, QStringLiteral("QUANTITY")));
+        type(quantity);
+        press(Qt::Key_Return);
+    };
+    ScopedMessageAnswerer messages;
+
+    // Four teas in cash: 4 x 2.5 = 10 and its 10 % tax, 11.000; 20 tendered, 9.000 change.
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("11.000"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+    type(QStringLiteral("20"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("20.000"));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("9.000"));
+    shot(QStringLiteral("day-05-cash-sale"));
+    ASSERT_EQ(focused(), till->btnSave) << nameOf(focused()).toStdString();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int cashSale = lastSale();
+    EXPECT_DOUBLE_EQ(stock(), 96);
+    EXPECT_NEAR(saleLine(cashSale, kCash), 11, 1e-9);
+    EXPECT_NEAR(saleLine(cashSale, kSales), -10, 1e-9);
+    EXPECT_NEAR(saleLine(cashSale, kTax), -1, 1e-9);
+
+    // A customer brings one tea back: a line of -1 at the till, -2.750 with its tax. Saved as it stands, it
+    // is paid out of the cash (refused before as "More amount allocated"), the tea back in stock at its
+    // cost of 1.200, the sale and the tax taken back.
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("-1")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("-2.750"));
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("-2.750"));  // what the cashier gives back
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("0.000"));
+    shot(QStringLiteral("day-06-return"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int returned = lastSale();
+    ASSERT_EQ(returned, cashSale + 1);
+    EXPECT_DOUBLE_EQ(stock(), 97);
+    EXPECT_NEAR(saleLine(returned, kCash), -2.75, 1e-9);
+    EXPECT_NEAR(saleLine(returned, kSales), 2.5, 1e-9);
+    EXPECT_NEAR(saleLine(returned, kTax), 0.25, 1e-9);
+    EXPECT_NEAR(saleLine(returned, QStringLiteral("12040001")), 1.2, 1e-9);   // the inventory
+    EXPECT_NEAR(saleLine(returned, QStringLiteral("51010001")), -1.2, 1e-9);  // its cost of sales
+    expectPrinted(printedReceipt(receiptPdf), {QStringLiteral("GREEN TEA -1 -2.500"), QStringLiteral("Paid -2.750"),
+                                     QStringLiteral("Total -2.750 Balance 0.000")});
+
+    // Six teas by card, 16.500, paid in the payment details (F8).
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("6")));
+    {
+        ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+            auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+            showModal(d);
+            EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("16.500"));
+            enterCardRow(dialog, QStringLiteral("16.5"));
+            press(Qt::Key_O, Qt::AltModifier);
+            return d.result();
+        });
+        press(Qt::Key_F8);
+        EXPECT_EQ(details.count(), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int cardSale = lastSale();
+    EXPECT_EQ(cardSale, returned + 1);
+    EXPECT_DOUBLE_EQ(stock(), 91);
+    EXPECT_NEAR(saleLine(cardSale, kCard), 16.5, 1e-9);
+    closeByKeys(till);
+    InventoryServices.PrintPOSRcpt = nullptr;
+
+    // ---- the day's close: the till's payment summary, each pay type in the company's three decimals
+    // (they printed with two): cash 11 - 2.75, the card's 16.5
+    {
+        auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
+        ASSERT_TRUE(journal);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(choose(journal->cxrgPtype->button(2)));  // Point of Sale
+        ASSERT_EQ(journal->cxpgRpts->currentWidget(), journal->cxtsPOS);
+        ASSERT_NO_FATAL_FAILURE(choose(journal->cxrgRtype->button(0)));  // Summary
+        shot(QStringLiteral("day-07-payment-summary"));
+        ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        expectPrinted(previewText(journal, QStringLiteral("payments")),
+                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 16.500"),
+                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 24.750")});
+        ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnCancel));
+    }
+    // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left
+    {
+        auto *ledger = qobject_cast<TLedgerForm *>(openFromRibbon(QStringLiteral("AC"), 309));
+        ASSERT_TRUE(ledger);
+        ScopedMessageAnswerer messages;
+        DataGrid *accounts = ledger->cxgrdLedgerAcDBTableView;
+        const int row = rowShowing(accounts, QStringLiteral("AC_CODE"), kCash);
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(accounts, row, QStringLiteral("AC_CODE")));
+        press(Qt::Key_Space);
+        ASSERT_EQ(ledger->tickedAccounts().size(), 1);
+        EXPECT_EQ(ledger->tickedAccounts().first().first, kCash);
+        // The balances in full beside the names (the screen cut them at the list's edge).
+        const QRect list = accounts->view()->viewport()->rect();
+        for (const char *column : {"DEBIT", "CREDIT"}) {
+            const int at = accounts->model()->columnOfField(QLatin1String(column));
+            EXPECT_TRUE(list.contains(accounts->view()->visualRect(accounts->model()->index(row, at))))
+                << column;
+        }
+        shot(QStringLiteral("day-08-ledger"));
+        ASSERT_NO_FATAL_FAILURE(click(ledger->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        expectPrinted(previewText(ledger, QStringLiteral("ledger")),
+                      {QStringLiteral("12020001 CASH ON HAND"), QStringLiteral("Opening Balance 0.000 0.000"),
+                       day + QStringLiteral(" 1 11.000 0.000"), day + QStringLiteral(" 2 0.000 2.750"),
+                       QStringLiteral("Closing Balance 0.000 8.250Dr"), QStringLiteral("11.000 11.000"),
+                       QStringLiteral("Current Period Debit: 11.000"),
+                       QStringLiteral("Current Period Credit: 2.750")});
+        ASSERT_NO_FATAL_FAILURE(click(ledger->cxButton1));
+    }
+}
