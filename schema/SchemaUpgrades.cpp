@@ -233,6 +233,8 @@ QList<Change> laterChanges() {
          {}},
         // The product master's search opens in the order of the description without sorting every product.
         {"10200", "IV", {"I_PRODUCT_IDX2"}, {}},
+        // The party master's search opens in the order of the name without sorting every party.
+        {"10210", "AC", {"ACMASTER_IDX3"}, {}},
     };
 }
 

@@ -7,35 +7,72 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace {
+
+// Each row of a catalogue query whose text ends in "IN (" over the tables named (none: no row).
+void forEachOfTables(DbConnection &connection, const QString &head, const QStringList &tables,
+                     const std::function<void(const DbStatement &)> &row) {
+    if (tables.isEmpty())
+        return;
+    QStringList marks;
+    for (int i = 0; i < tables.size(); ++i) marks << QStringLiteral(":T%1").arg(i);
+    DbTransaction tr(connection, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, head + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (int i = 0; i < tables.size(); ++i) st.setParam(i, tables.at(i));
+    st.execute();
+    while (st.next()) row(st);
+    tr.commit();
+}
 
 // The columns of the tables named that alone make a unique index (a unique constraint or index, true for
 // a primary key), by "TABLE.COLUMN".
 QHash<QString, bool> uniqueColumns(DbConnection &connection, const QStringList &tables) {
     QHash<QString, bool> out;
-    if (tables.isEmpty())
-        return out;
-    QStringList marks;
-    for (int i = 0; i < tables.size(); ++i) marks << QStringLiteral(":T%1").arg(i);
-    DbTransaction tr(connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(
-        tr, QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), (SELECT COUNT(*) FROM "
-                           "RDB$RELATION_CONSTRAINTS K WHERE K.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND "
-                           "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') FROM RDB$INDICES I "
-                           "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                           "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 AND "
-                           "COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$RELATION_NAME IN (") +
-                marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    for (int i = 0; i < tables.size(); ++i) st.setParam(i, tables.at(i));
-    st.execute();
-    while (st.next())
-        out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString(),
-                   st.value(2).toInt() > 0);
-    tr.commit();
+    forEachOfTables(
+        connection,
+        QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), (SELECT COUNT(*) FROM "
+                       "RDB$RELATION_CONSTRAINTS K WHERE K.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND "
+                       "K.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') FROM RDB$INDICES I "
+                       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                       "WHERE I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 AND "
+                       "COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$RELATION_NAME IN ("),
+        tables, [&](const DbStatement &st) {
+            out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString(),
+                       st.value(2).toInt() > 0);
+        });
+    return out;
+}
+
+// The first two columns of every ascending index of the tables named with two or more, as
+// "TABLE.FIRST.SECOND".
+QSet<QString> indexPairs(DbConnection &connection, const QStringList &tables) {
+    QSet<QString> out;
+    forEachOfTables(
+        connection,
+        QStringLiteral(
+            "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(A.RDB$FIELD_NAME), TRIM(B.RDB$FIELD_NAME) "
+            "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS A ON A.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+            "AND A.RDB$FIELD_POSITION = 0 JOIN RDB$INDEX_SEGMENTS B ON B.RDB$INDEX_NAME = "
+            "I.RDB$INDEX_NAME AND B.RDB$FIELD_POSITION = 1 WHERE COALESCE(I.RDB$INDEX_TYPE, 0) = 0 "
+            "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND I.RDB$RELATION_NAME IN ("),
+        tables, [&](const DbStatement &st) {
+            out.insert(st.value(0).toString() + QLatin1Char('.') + st.value(1).toString() + QLatin1Char('.') +
+                       st.value(2).toString());
+        });
     return out;
 }
 
 }  // namespace
+
+const TSearchColumn *SearchKeyColumn(const QList<TSearchColumn> &columns) {
+    const TSearchColumn *key = nullptr;
+    for (const TSearchColumn &c : columns)
+        if (c.unique && (!key || (c.primaryKey && !key->primaryKey)))
+            key = &c;
+    return key;
+}
 
 QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query) {
     DbStatement st(connection, query.text);
@@ -59,14 +96,26 @@ QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery 
         out[i].unique = !c.nullable && it != unique.cend();
         out[i].primaryKey = out[i].unique && it.value();
     }
+    const TSearchColumn *key = SearchKeyColumn(out);
+    if (!key)
+        return out;
+    const DbColumn &k = st.columns().at(int(key - out.constData()));
+    const QSet<QString> pairs = indexPairs(connection, {k.relation});
+    for (int i = 0; i < out.size(); ++i) {
+        const DbColumn &c = st.columns().at(i);
+        out[i].keyOrdered =
+            c.relation == k.relation && !c.field.isEmpty() &&
+            pairs.contains(c.relation + QLatin1Char('.') + c.field + QLatin1Char('.') + k.field);
+    }
     return out;
 }
 
 namespace {
 
-QString quoted(const QString &name) {
-    return QStringLiteral("Q.\"") + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
+// The column of the query read as the derived table alias.
+QString quoted(const QString &name, QLatin1StringView alias = QLatin1StringView("Q")) {
+    return QString(alias) + QStringLiteral(".\"") +
+           QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 // The text without a final ORDER BY outside brackets, quotes and comments.
@@ -120,13 +169,10 @@ bool numberMayHold(const QString &term) {
 // column, else the first unique one, else every other column), so that rows of equal sort values keep
 // their places from page to page.
 QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField) {
-    const TSearchColumn *sort = nullptr, *key = nullptr;
-    for (const TSearchColumn &c : columns) {
+    const TSearchColumn *sort = nullptr, *key = SearchKeyColumn(columns);
+    for (const TSearchColumn &c : columns)
         if (!sort && c.name.compare(sortField, Qt::CaseInsensitive) == 0)
             sort = &c;
-        if (c.unique && (!key || (c.primaryKey && !key->primaryKey)))
-            key = &c;
-    }
     QStringList order{quoted(sort ? sort->name : sortField)};
     if (sort && sort->unique)
         return order.first();
@@ -147,40 +193,76 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
                              const TSearchPageRequest &request) {
     TSearchQuery page;
     page.values = base.values;
-    QList<std::pair<QString, bool>> searched;  // the compared text, a number's
-    for (const TSearchColumn &c : columns) {
-        if (c.blob || !request.findColumns.contains(c.name, Qt::CaseInsensitive))
-            continue;
-        searched.append({c.text ? QStringLiteral("COALESCE(%1, '')").arg(quoted(c.name))
-                                : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c.name)),
-                         c.number && !c.text});
-    }
-    QStringList where;
+    QList<const TSearchColumn *> searched;
+    for (const TSearchColumn &c : columns)
+        if (!c.blob && request.findColumns.contains(c.name, Qt::CaseInsensitive))
+            searched << &c;
+    // the typed text: each term a bound value, its test written for the alias given
+    struct Term {
+        QString name;
+        bool pattern, without, numbers;
+    };
+    QList<Term> terms;
     if (!request.findText.isEmpty()) {
-        const QStringList terms =
+        const QStringList typed =
             request.extended ? FindTerms(request.findText) : QStringList{request.findText};
-        for (const QString &term : terms) {
+        for (const QString &term : typed) {
             const bool without = request.extended && term.startsWith(QLatin1Char('-')) && term.size() > 1;
             const QString text = without ? term.mid(1) : term;
             const QString name = QStringLiteral("SRCH_T%1").arg(page.values.size());
             // CONTAINING ignores case itself, at a fraction of the cost of an UPPER and a LIKE per column
             const bool pattern = text.contains(QLatin1Char('*'));
             page.values.insert(name, pattern ? likePattern(text) : text.left(1990));
-            QStringList any;
-            for (const auto &[s, number] : searched)
-                if (!number || numberMayHold(text))
-                    any << (pattern ? QStringLiteral("UPPER(%1) LIKE CAST(:%2 AS VARCHAR(2000)) ESCAPE '\\'")
-                                    : QStringLiteral("%1 CONTAINING CAST(:%2 AS VARCHAR(2000))"))
-                               .arg(s, name);
-            const QString cond = any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR "));
-            where << (without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
+            terms.append({name, pattern, without, numberMayHold(text)});
         }
     }
+    const auto where = [&](QLatin1StringView alias) {
+        QStringList out;
+        for (const Term &t : terms) {
+            QStringList any;
+            for (const TSearchColumn *c : searched) {
+                if (c->number && !c->text && !t.numbers)
+                    continue;
+                const QString s =
+                    c->text
+                        ? QStringLiteral("COALESCE(%1, '')").arg(quoted(c->name, alias))
+                        : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c->name, alias));
+                any << (t.pattern ? QStringLiteral("UPPER(%1) LIKE CAST(:%2 AS VARCHAR(2000)) ESCAPE '\\'")
+                                  : QStringLiteral("%1 CONTAINING CAST(:%2 AS VARCHAR(2000))"))
+                           .arg(s, t.name);
+            }
+            const QString cond = any.isEmpty() ? QStringLiteral("1 = 0") : any.join(QStringLiteral(" OR "));
+            out << (t.without ? QStringLiteral("NOT (") : QStringLiteral("(")) + cond + QLatin1Char(')');
+        }
+        return out;
+    };
     const bool sorted = !request.sortField.isEmpty();
-    QString sql = QStringLiteral("SELECT Q.* FROM (") + (sorted ? withoutFinalOrder(base.text) : base.text) +
-                  QStringLiteral("\n) Q");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString text = sorted ? withoutFinalOrder(base.text) : base.text;
+    QStringList conditions = where(QLatin1StringView("Q"));
+    const TSearchColumn *sort = nullptr;
+    for (const TSearchColumn &c : columns)
+        if (!sort && c.name.compare(request.sortField, Qt::CaseInsensitive) == 0)
+            sort = &c;
+    if (sorted && sort && !sort->unique && !sort->keyOrdered) {
+        // Only the rows up to the page's last value of the sort column are sorted by the key behind it:
+        // that value is found in the order of the sort column alone, which an index of the column (or
+        // of the expression it is) gives without sorting every row. (An index of the column and the key
+        // gives the page's order itself.)
+        const QString inner = quoted(sort->name, QLatin1StringView("Q2"));
+        const QStringList innerConditions = where(QLatin1StringView("Q2"));
+        const QString last =
+            QStringLiteral("(SELECT MAX(L.V) FROM (SELECT FIRST %1 %2 AS V FROM (%3\n) Q2%4 ORDER BY %2) L)")
+                .arg(request.first + request.count)
+                .arg(inner, text,
+                     innerConditions.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" WHERE ") + innerConditions.join(QStringLiteral(" AND ")));
+        const QString outer = quoted(sort->name);
+        conditions << QStringLiteral("(%1 <= %2 OR %1 IS NULL)").arg(outer, last);
+    }
+    QString sql = QStringLiteral("SELECT Q.* FROM (") + text + QStringLiteral("\n) Q");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     if (sorted)
         sql += QStringLiteral(" ORDER BY ") + orderOf(columns, request.sortField);
     sql += QStringLiteral(" ROWS %1 TO %2").arg(request.first + 1).arg(request.first + request.count);

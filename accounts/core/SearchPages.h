@@ -22,7 +22,13 @@ struct TSearchColumn {
     // lookups share it.
     bool unique = false;
     bool primaryKey = false;  // unique as its table's primary key
+    // An index of its table orders it and then the key behind it in the page's order (keyColumn).
+    bool keyOrdered = false;
 };
+
+// The column whose values order rows of equal sort values: the first primary key column, else the first
+// unique one; null: none.
+const TSearchColumn *SearchKeyColumn(const QList<TSearchColumn> &columns);
 
 // The columns of query as the server prepares it (no row is read); raises the query's error.
 QList<TSearchColumn> SearchColumns(DbConnection &connection, const TSearchQuery &query);
@@ -31,9 +37,9 @@ struct TSearchPageRequest {
     QString findText;         // empty: every row
     QStringList findColumns;  // the columns the text is looked for in
     bool extended = false;
-    QString sortField;  // empty: the query's own order; rows of equal values follow the first primary
-                        // key column, else the first unique one, else every other column, so that a
-                        // page boundary neither repeats nor skips one of them
+    QString sortField;  // empty: the query's own order; rows of equal values follow the key column
+                        // (SearchKeyColumn), else every other column, so that a page boundary neither
+                        // repeats nor skips one of them
     int first = 0;      // rows passed over
     int count = 100;
     bool operator==(const TSearchPageRequest &o) const = default;

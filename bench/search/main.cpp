@@ -14,7 +14,9 @@
 // view ("products (view)", whose stock sums the locations of each row it reads, as the invoice asked
 // before; left out of the ratio), the product master's (in the order of the description, as its dialog
 // opens), the purchase line's, the parties of a group (in the order of the name, as the party master's
-// search opens) and the accounts of a voucher line (every active account, parties too). Ends with
+// search opens; also its first page as the server sorts every party of the group by the name and the key,
+// the way the dialog read it before its order came from an index) and the accounts of a voucher line
+// (every active account, parties too). Ends with
 // "ratio: <the worst of the dialogs' first rows and typed text, the view's left out / 50 ms>" (the goal:
 // at most 1).
 
@@ -71,7 +73,8 @@ int readBare(DbConnection &db, const QString &sql) {
 struct Search {
     const char *name;
     QString sql, bare, typed;
-    QString order;  // the column the dialog opens in the order of; empty: the query's order
+    QString order;   // the column the dialog opens in the order of; empty: the query's order
+    QString sorted;  // the same first page as the server sorts it whole by that column and the key
 };
 
 }  // namespace
@@ -183,7 +186,9 @@ int main(int argc, char **argv) {
          QStringLiteral(
              "SELECT FIRST 100 B.AC_NAME, A.AC_CODE, A.POSTAL_CODE FROM ACMASTER B JOIN PARTYMAS A "
              "ON A.AC_CODE = B.AC_CODE WHERE B.PARENT_CODE = '1201' ORDER BY B.AC_NAME"),
-         QStringLiteral("town 42"), QStringLiteral("AC_NAME")},
+         QStringLiteral("town 42"), QStringLiteral("AC_NAME"),
+         QStringLiteral("SELECT Q.* FROM (") + partySearch +
+             QStringLiteral(") Q ORDER BY Q.AC_NAME, Q.AC_CODE ROWS 1 TO 100")},
         {"accounts",
          QStringLiteral(
              "SELECT AC_CODE, UPPER(AC_NAME) AS ac_name FROM ACMASTER WHERE ACTIVEACC = 1 ORDER BY "
@@ -193,9 +198,10 @@ int main(int argc, char **argv) {
     };
     double worst = 0;
     const auto measure = [&](const Search &s, int rows) {
-        int wholeRows = 0, bareRows = 0, shown = 0, typedRows = 0;
+        int wholeRows = 0, bareRows = 0, shown = 0, typedRows = 0, sortedRows = 0;
         const double whole = best([&] { wholeRows = readWhole(db, s.sql); });
         const double bare = best([&] { bareRows = readBare(db, s.bare); });
+        const double sorted = s.sorted.isEmpty() ? 0 : best([&] { sortedRows = readBare(db, s.sorted); });
         const double first = best([&] {
             CreateSearchMulti(nullptr, db, s.sql, QString(), QStringLiteral("PRODKEY"), true, false);
             if (!s.order.isEmpty())
@@ -213,6 +219,9 @@ int main(int argc, char **argv) {
             "%.1f ms (%d rows), bare first rows %.1f ms (%d rows)\n",
             s.name, rows, whole, wholeRows, s.order.isEmpty() ? "" : " by ", qPrintable(s.order), first,
             shown, qPrintable(s.typed), typed, typedRows, bare, bareRows);
+        if (!s.sorted.isEmpty())
+            std::printf("%s at %d: the first page sorted whole on the server %.1f ms (%d rows)\n", s.name,
+                        rows, sorted, sortedRows);
         if (std::strcmp(s.name, "products (view)") != 0)
             worst = std::max({worst, first, typed});
     };

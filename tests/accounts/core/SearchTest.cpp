@@ -229,13 +229,16 @@ TEST_F(SearchTest, BoundValuesFindTheirRowsOnBothPages) {
 
 // Pages in the order of a column with equal values read every row once: rows of one value follow the key
 // (a column that alone makes a unique index, never one an outer join may leave empty), else the other
-// columns.
+// columns; rows without a value come first, and a typed text pages the same way.
 TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
     for (int i = 0; i < 7; ++i)
         exec(QStringLiteral(
                  "INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('A%1', 'Same %2', 'T1')")
                  .arg(7 - i)
                  .arg(i));
+    for (int i = 0; i < 3; ++i)
+        exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME) VALUES ('Z%1', 'Same none %1')")
+                 .arg(3 - i));
     const TSearchQuery keyed(QStringLiteral(
         "SELECT A.AREA_NAME, A.TERR_CODE, UPPER(A.AREA_CODE) UPPER_CODE, B.AREA_CODE OUTER_CODE, A.AREA_CODE "
         "FROM AREA A LEFT JOIN AREA B ON B.AREA_CODE = A.AREA_CODE"));
@@ -246,19 +249,24 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
     EXPECT_EQ(unique, QStringList{"AREA_CODE"});
     struct Case {
         TSearchQuery query;
+        const char *typed;
         const char *whole;  // the whole query in the page's order, one column of each row
     } cases[] = {
-        {keyed, "SELECT AREA_CODE FROM AREA ORDER BY TERR_CODE, AREA_CODE"},
-        {QStringLiteral("SELECT TERR_CODE, AREA_NAME FROM AREA"),
+        {keyed, "", "SELECT AREA_CODE FROM AREA ORDER BY TERR_CODE, AREA_CODE"},
+        {QStringLiteral("SELECT TERR_CODE, AREA_NAME FROM AREA"), "",
          "SELECT AREA_NAME FROM AREA ORDER BY TERR_CODE, AREA_NAME"},
+        {keyed, "same",
+         "SELECT AREA_CODE FROM AREA WHERE AREA_NAME CONTAINING 'same' ORDER BY TERR_CODE, AREA_CODE"},
     };
-    for (const Case &c : cases) {
+    const auto pagesRead = [&](const Case &c) {
         const QList<TSearchColumn> columns = SearchColumns(db, c.query);
         const int last = int(columns.size()) - 1;
         QStringList paged;
         TSearchPageRequest request;
         request.sortField = QStringLiteral("TERR_CODE");
         request.count = 2;
+        request.findText = QString::fromLatin1(c.typed);
+        request.findColumns = QStringList{QStringLiteral("AREA_NAME")};
         for (;; request.first += request.count) {
             SqlQuery sql(db);
             SearchPageQuery(c.query, columns, request).applyTo(sql);
@@ -273,8 +281,17 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
         QStringList expected;
         for (const std::vector<QVariant> &row : provider.Fetch(Params(), false).rows)
             expected << row.at(0).toString();
-        EXPECT_EQ(paged, expected) << c.whole;
-    }
+        EXPECT_EQ(paged, expected) << c.whole << " " << c.typed;
+    };
+    for (const Case &c : cases) pagesRead(c);
+    // an index of the sort column and the key gives the page's order itself
+    EXPECT_FALSE(SearchColumns(db, keyed).at(1).keyOrdered);
+    exec(QStringLiteral("CREATE INDEX AREA_TEST_IDX ON AREA (TERR_CODE, AREA_CODE)"));
+    const QList<TSearchColumn> indexed = SearchColumns(db, keyed);
+    EXPECT_TRUE(indexed.at(1).keyOrdered);
+    EXPECT_FALSE(indexed.at(0).keyOrdered);
+    pagesRead(cases[0]);
+    pagesRead(cases[2]);
 }
 
 TEST(SearchColumns, KeyAndAmountRules) {
