@@ -200,7 +200,7 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
     // the typed text: each term a bound value, its test written for the alias given
     struct Term {
         QString name;
-        bool pattern, without, numbers;
+        bool pattern, without, numbers, empty;
     };
     QList<Term> terms;
     if (!request.findText.isEmpty()) {
@@ -213,7 +213,7 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             // CONTAINING ignores case itself, at a fraction of the cost of an UPPER and a LIKE per column
             const bool pattern = text.contains(QLatin1Char('*'));
             page.values.insert(name, pattern ? likePattern(text) : text.left(1990));
-            terms.append({name, pattern, without, numberMayHold(text)});
+            terms.append({name, pattern, without, numberMayHold(text), text.isEmpty()});
         }
     }
     const auto where = [&](QLatin1StringView alias) {
@@ -223,10 +223,12 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             for (const TSearchColumn *c : searched) {
                 if (c->number && !c->text && !t.numbers)
                     continue;
-                const QString s =
-                    c->text
-                        ? QStringLiteral("COALESCE(%1, '')").arg(quoted(c->name, alias))
-                        : QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(60)), '')").arg(quoted(c->name, alias));
+                // an empty value only counts for a term left out or empty: a row it leaves unknown is
+                // passed over as one it rules out
+                const QString v = c->text
+                                      ? quoted(c->name, alias)
+                                      : QStringLiteral("CAST(%1 AS VARCHAR(60))").arg(quoted(c->name, alias));
+                const QString s = t.without || t.empty ? QStringLiteral("COALESCE(%1, '')").arg(v) : v;
                 any << (t.pattern ? QStringLiteral("UPPER(%1) LIKE CAST(:%2 AS VARCHAR(2000)) ESCAPE '\\'")
                                   : QStringLiteral("%1 CONTAINING CAST(:%2 AS VARCHAR(2000))"))
                            .arg(s, t.name);

@@ -257,6 +257,9 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
          "SELECT AREA_NAME FROM AREA ORDER BY TERR_CODE, AREA_NAME"},
         {keyed, "same",
          "SELECT AREA_CODE FROM AREA WHERE AREA_NAME CONTAINING 'same' ORDER BY TERR_CODE, AREA_CODE"},
+        // a term left out keeps the rows without a value
+        {keyed, "-t1",
+         "SELECT AREA_CODE FROM AREA WHERE TERR_CODE IS DISTINCT FROM 'T1' ORDER BY TERR_CODE, AREA_CODE"},
     };
     const auto pagesRead = [&](const Case &c) {
         const QList<TSearchColumn> columns = SearchColumns(db, c.query);
@@ -266,7 +269,8 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
         request.sortField = QStringLiteral("TERR_CODE");
         request.count = 2;
         request.findText = QString::fromLatin1(c.typed);
-        request.findColumns = QStringList{QStringLiteral("AREA_NAME")};
+        request.findColumns = QStringList{QStringLiteral("AREA_NAME"), QStringLiteral("TERR_CODE")};
+        request.extended = true;
         for (;; request.first += request.count) {
             SqlQuery sql(db);
             SearchPageQuery(c.query, columns, request).applyTo(sql);
