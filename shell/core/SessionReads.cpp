@@ -133,36 +133,36 @@ qint32 GetLastFinYearCode() {
 }
 
 TFinYearMonths ReadFinYearMonths(int finYrCode) {
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, kFinYearMonths);
-    st.setParam(QStringLiteral("code"), finYrCode);
-    st.execute();
-    TFinYearMonths m;
-    if (st.next())
-        m = {st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(), st.value(3).toInt(), true};
-    st.close();
-    tr.commit();
-    return m;
+    return RunInTransaction(DirectConnection(), {}, [&](DbTransaction &tr) {
+        DbStatement st(tr, kFinYearMonths);
+        st.setParam(QStringLiteral("code"), finYrCode);
+        st.execute();
+        TFinYearMonths m;
+        if (st.next())
+            m = {st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(), st.value(3).toInt(), true};
+        st.close();
+        return m;
+    });
 }
 
 QStringList ReadCompanyAddressRow() {
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, kCompanyAddress);
-    st.execute();
-    QStringList v(9);
-    if (st.next())
-        for (int i = 0; i < 9; ++i) v[i] = st.value(i).toString().trimmed();
-    st.close();
-    tr.commit();
-    return v;
+    return RunInTransaction(DirectConnection(), {}, [](DbTransaction &tr) {
+        DbStatement st(tr, kCompanyAddress);
+        st.execute();
+        QStringList v(9);
+        if (st.next())
+            for (int i = 0; i < 9; ++i) v[i] = st.value(i).toString().trimmed();
+        st.close();
+        return v;
+    });
 }
 
 void WriteCompanyUpdateVersion(double version) {
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, kUpdateVersion);
-    st.setParam(QStringLiteral("V"), version);
-    st.execute();
-    tr.commit();
+    RunInTransaction(DirectConnection(), {}, [&](DbTransaction &tr) {
+        DbStatement st(tr, kUpdateVersion);
+        st.setParam(QStringLiteral("V"), version);
+        st.execute();
+    });
 }
 
 bool WriteEmailSentLog(const QString &sender, const QString &recipient, const QString &contact,
@@ -192,14 +192,14 @@ bool WriteEmailSentLog(const QString &sender, const QString &recipient, const QS
 
 QString ReadVoucherTemplateName(const QVariant &templateId) {
     const QVariant id = templateId.isNull() || !templateId.isValid() ? QVariant(-1) : templateId;
-    DbTransaction tr(AcctDataConnection());
-    DbStatement st(tr, kTemplateName);
-    st.setParam(QStringLiteral("rptid"), id);
-    st.execute();
-    const QString name = st.next() ? st.value(0).toString() : QString();
-    st.close();
-    tr.commit();
-    return name;
+    return RunInTransaction(AcctDataConnection(), {}, [&](DbTransaction &tr) {
+        DbStatement st(tr, kTemplateName);
+        st.setParam(QStringLiteral("rptid"), id);
+        st.execute();
+        const QString name = st.next() ? st.value(0).toString() : QString();
+        st.close();
+        return name;
+    });
 }
 
 const QString UsersListSql = QStringLiteral("select * from USERS order by USERID");

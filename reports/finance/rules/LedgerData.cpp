@@ -624,10 +624,9 @@ LedgerResult ReadLedgerPortrait(const FinYearContext &year, const QList<QPair<QS
 
 LandscapeResult ReadLedgerLandscape(const FinYearContext &year,
                                     const QList<QPair<QString, QString>> &accounts, LedgerOptions &options) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-    LandscapeResult result = BuildLedgerLandscape(tr, year, accounts, options);
-    tr.commit();
-    return result;
+    return InAccountsTransaction(
+        [&](DbTransaction &tr) { return BuildLedgerLandscape(tr, year, accounts, options); },
+        {DbIsolation::Snapshot, false});
 }
 
 QList<LedgerSummaryRow> ReadLedgerSummary(const FinYearContext &year,
@@ -638,16 +637,16 @@ QList<LedgerSummaryRow> ReadLedgerSummary(const FinYearContext &year,
 }
 
 LedgerScreenLists ReadLedgerScreenLists(const FinYearContext &year, const QString &groupId) {
-    LedgerScreenLists lists;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    lists.periods = LoadPeriods(tr, CurrentFinYrCode);
-    lists.groups = LoadAccountGroups(tr, groupId);
-    lists.accounts = LoadAccountList(tr, year, groupId);
-    lists.branches = LoadBranches(tr);
-    lists.depts = LoadDepartments(tr);
-    lists.jobs = LoadJobs(tr);
-    tr.commit();
-    return lists;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) {
+        LedgerScreenLists lists;
+        lists.periods = LoadPeriods(tr, CurrentFinYrCode);
+        lists.groups = LoadAccountGroups(tr, groupId);
+        lists.accounts = LoadAccountList(tr, year, groupId);
+        lists.branches = LoadBranches(tr);
+        lists.depts = LoadDepartments(tr);
+        lists.jobs = LoadJobs(tr);
+        return lists;
+    });
 }
 
 QList<AcListRow> ReadAccountList(const FinYearContext &year, const QString &groupId,

@@ -1077,9 +1077,7 @@ QList<BalanceListRow> ReadBalanceListAsOn(const QDate &asOn, const QString &acTy
 }
 
 void WriteStatementFooter(const QString &footer) {
-    DbTransaction tr(AcctDataConnection());
-    SaveStatementFooter(tr, footer);
-    tr.commit();
+    WriteAccounts([&](DbTransaction &tr) { SaveStatementFooter(tr, footer); });
 }
 
 QList<QVariantList> ReadStatementMailLog() {
