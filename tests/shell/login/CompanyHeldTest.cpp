@@ -83,6 +83,11 @@ TEST_F(CompanyHeldTest, TheSecondProgramIsToldWhoHoldsTheCompanyAndTheFirstSaves
         const QString shown = CompanyNameText;
         CompanyNameText = QStringLiteral("Test Co");
         EXPECT_EQ(exceptionText(e), CompanyHeldMessage(QStringLiteral("Test Co")));
+        // A screen's own lead-in gives way to the shared words, and stays before any other failure.
+        const QString lead = QStringLiteral("The following Database Error occured ");
+        EXPECT_EQ(dbErrorText(e, lead), CompanyHeldMessage(QStringLiteral("Test Co")));
+        const DbError other(DbError::Kind::Other, QStringLiteral("arithmetic exception"));
+        EXPECT_EQ(dbErrorText(other, lead), lead + QStringLiteral("arithmetic exception"));
         CompanyNameText = shown;
     }
     EXPECT_EQ(holderSaved(), 300) << output.toStdString();
