@@ -531,10 +531,10 @@ void putBackKeptCopy(const DbConnectParams &company, const QString &scratch, con
     dropLocal(scratch);
 }
 
-// Why the company on this computer cannot be replaced now (empty: nobody else is attached): the file is
-// opened once more on its own, which fails while another program holds it, and shows any attachment of
-// this program still open.
-QString localCompanyInUse(const DbConnectParams &companyDatabase) {
+// Why the company cannot be replaced now (empty: nobody else is attached): it is opened once more on its
+// own, which fails while another program holds a company on this computer, and shows any other attachment
+// still open (another workstation signed in to a company on a server, a window of this program).
+QString companyInUse(const DbConnectParams &companyDatabase) {
     QString refusal;
     try {
         DbConnection probe;
@@ -629,6 +629,11 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
     }
 
     if (remote) {
+        const QString refusal = companyInUse(companyDatabase);
+        if (!refusal.isEmpty()) {
+            abandon();
+            throw BackupError(refusal);
+        }
         // The server's files are out of reach: there is no one step that swaps two databases. The company
         // as it is goes into a checked copy beside it first; the checked backup is then restored over the
         // company, and a replace that stops midway is undone from the copy by the next sign-in.
@@ -676,7 +681,7 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
     const QString company = companyDatabase.database;
     // Nobody else may be attached.
     if (QFile::exists(company)) {
-        const QString refusal = localCompanyInUse(companyDatabase);
+        const QString refusal = companyInUse(companyDatabase);
         if (!refusal.isEmpty()) {
             abandon();
             throw BackupError(refusal);

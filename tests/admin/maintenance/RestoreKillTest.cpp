@@ -4,6 +4,7 @@
 // no temporary file or database of the restore is left.
 
 #include "admin/maintenance/BackupSet.h"
+#include "shell/core/Connections.h"
 #include "tests/platform/db/LoopbackServer.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,27 @@ TEST_F(RestoreKillTest, OntoACompanyOnAServer) {
     server = std::make_unique<LoopbackServer>();
     ASSERT_TRUE(server->running());
     killAtEveryStep(true);
+}
+
+// Another workstation signed in to a server company: the restore refuses, naming the company and what to
+// do, before it touches the company, and leaves nothing behind; once everyone left, it restores.
+TEST_F(RestoreKillTest, OntoAServerCompanySomeoneWorksInItIsRefused) {
+    server = std::make_unique<LoopbackServer>();
+    ASSERT_TRUE(server->running());
+    const DbConnectParams target = company(true);
+    auto other = std::make_unique<DbConnection>();
+    other->open(target);
+    try {
+        backup::RestoreCompanyDatabase(archive, target);
+        ADD_FAILURE() << "restored over a company another workstation works in";
+    } catch (const backup::BackupError &e) {
+        EXPECT_EQ(e.message(), CompanyInUseMessage(CurrentCompanyName()));
+    }
+    other.reset();
+    EXPECT_EQ(markOf(target), QStringLiteral("old"));
+    expectNothingLeft(target, true);
+    backup::RestoreCompanyDatabase(archive, target);
+    EXPECT_EQ(markOf(target), QStringLiteral("new"));
 }
 
 // A server company left shut down midway by a restore from another workstation, whose journal this one does
