@@ -159,11 +159,11 @@ bool DefaultSetAlias() {
                                 .arg(CompanyDatabasePath(DatabaseLocation, CurrentCompCode));
         return false;
     }
+    const QString name = PasswordForm && !PasswordForm->cxCBCompanyCode->currentText().isEmpty()
+                             ? PasswordForm->cxCBCompanyCode->currentText()
+                             : CurrentCompCode;
     try {
         if (InterruptedRestoreCheck && !AppConnections.SQLConnAcctData->Connected()) {
-            const QString name = PasswordForm && !PasswordForm->cxCBCompanyCode->currentText().isEmpty()
-                                     ? PasswordForm->cxCBCompanyCode->currentText()
-                                     : CurrentCompCode;
             const QString told = InterruptedRestoreCheck(AppConnections.SQLConnAcctData->params(), name);
             if (!told.isEmpty())
                 MessageDlg(told, mtWarning, mbOK);
@@ -171,7 +171,8 @@ bool DefaultSetAlias() {
         AppConnections.SQLConnAcctData->connection();
         return true;
     } catch (const DbError &e) {
-        LastSetAliasError = e.message();
+        const QString worded = DatabaseFailureMessage(e, name);
+        LastSetAliasError = worded.isEmpty() ? e.message() : worded;
         LastSetAliasHeld = e.isHeldByAnotherEngine();
     } catch (const MolvoError &e) {
         LastSetAliasError = e.message();

@@ -146,6 +146,25 @@ TEST_F(SignInTest, EachRefusalSaysWhatIsWrong) {
         EXPECT_NE(form->result(), QDialog::Accepted) << c.what;
         EXPECT_EQ(LoginFailures, c.failuresCounted) << c.what;
     }
+
+    // A server that does not answer is said in the shared words, naming the company, not the engine's.
+    TearDown();
+    SetUp();
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    DbReconnect().waitMs = 200;
+    DbReconnect().pauseMs = 10;
+    DbFaults::failNext(DbFaults::Op::Connect, 100000);
+    ScopedMessageAnswerer messages;
+    signIn(QStringLiteral("ADMIN"), adminPassword);
+    DbFaults::clear();
+    DbReconnect() = DbReconnectPolicy();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(
+        QStringLiteral("The connection to the database server of the company \"Test Co\" was lost")))
+        << messages.texts()[0].toStdString();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(LoginFailures, 0);
 }
 
 TEST_F(SignInTest, RememberMeKeepsThePasswordEncrypted) {
