@@ -182,6 +182,14 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         }
     }
     report.documentName = send.documentName;
+    // The printer asks for its dialog as this voucher chose (a range asks once, not for each); the session's
+    // choice comes back after.
+    struct SessionDialog {
+        bool kept = ReportShowPrintDialog;
+        ~SessionDialog() { ReportShowPrintDialog = kept; }
+    } sessionDialog;
+    if (report.deviceType == ReportDevice::Printer)
+        ReportShowPrintDialog = send.showPrintDialog;
     if (send.withMail)
         OutputReport(&report, {.title = send.documentName,
                                .singlePage = true,

@@ -6,7 +6,6 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/Errors.h"
 #include "shell/core/GlobalVars.h"
-#include "shell/core/ReportPreparation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,7 +115,6 @@ void TI_RptDataModule::SetSendOutput(ReportChoice Value) {
 void TI_RptDataModule::SetSendOutput(ReportChoice Value, bool ShowDialog) {
     SendOutput = Value;
     ShowPrintDialog = ShowDialog;
-    ReportShowPrintDialog = ShowDialog;
 }
 
 int TI_RptDataModule::FilterTemplateList(int tranCode) {

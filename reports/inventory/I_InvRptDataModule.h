@@ -100,7 +100,7 @@ public:
     // would leave the folder.
     void SetVchRtmName(const QString &Value);
     void SetSendOutput(ReportChoice Value);
-    // Also the session's show-print-dialog choice of the shared output (ReportShowPrintDialog).
+    // With whether the printer asks for its dialog (ShowPrintDialog), for this output only.
     void SetSendOutput(ReportChoice Value, bool ShowDialog);
 
     // ---- templates: RPTTEMPLATES of package IV by SORTORDER, then VCHRPTDESC

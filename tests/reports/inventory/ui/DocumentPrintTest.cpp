@@ -11,6 +11,7 @@
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
+#include "shell/core/ReportPreparation.h"
 #include "tests/support/ScopedReportPrinter.h"
 
 #include <QCheckBox>
@@ -129,6 +130,7 @@ TEST_F(IvDocumentPrintTest, APrinterRangePrintsEachInvoiceOnceAndCountsOnlyThose
     printThroughDialog(5, QStringLiteral("Printer"), 5, 7);
     EXPECT_EQ(numbers, (QList<int>{5, 6, 7}));
     EXPECT_EQ(dialogs, (QList<bool>{false, false, false}));
+    EXPECT_TRUE(ReportShowPrintDialog);  // the other reports still ask for the printer's dialog
     for (int n : {5, 6, 7}) EXPECT_EQ(printCount(n), 1) << n;
     EXPECT_EQ(printCount(6, 21), 0);
 
