@@ -235,6 +235,13 @@ QList<Change> laterChanges() {
         {"10200", "IV", {"I_PRODUCT_IDX2"}, {}},
         // The party master's search opens in the order of the name without sorting every party.
         {"10210", "AC", {"ACMASTER_IDX3"}, {}},
+        // A voucher's log row carries its save's attempt key, so that a save writes no row of its own for it;
+        // the number stamped into a header moves nothing of the ledger, and its triggers are told so.
+        {"10220",
+         "AC",
+         {"TRANSLOG.ATTEMPT_KEY", "UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO", "TRIG_TRANHEAD_UPDATE",
+          "TRIG_TRANHEAD_DISC_BEFORE", "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANHEAD_PDC", "TRIG_TRANHEAD_OPENITEMS"},
+         {}},
     };
 }
 
@@ -243,7 +250,7 @@ const QList<Change> &changes() {
     return list;
 }
 
-enum class ObjectKind { Routine, View, Index, Table };
+enum class ObjectKind { Routine, View, Index, Table, Column };
 
 // The catalogue table that lists an object created when missing, and the column of its name.
 const char *catalogueOf(ObjectKind kind) {
@@ -254,6 +261,25 @@ const char *catalogueOf(ObjectKind kind) {
 QRegularExpression tableHead(const QString &name) {
     return QRegularExpression(QStringLiteral("^CREATE TABLE %1\\b").arg(QRegularExpression::escape(name)),
                               QRegularExpression::CaseInsensitiveOption);
+}
+
+// The line of column `name` ("TABLE.COLUMN") inside its table's definition, -1 when there is none.
+qsizetype columnLine(const QStringList &lines, const QString &name) {
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return -1;
+    const QRegularExpression table = tableHead(name.left(dot));
+    const QRegularExpression column(
+        QStringLiteral("^\\s+%1\\s").arg(QRegularExpression::escape(name.mid(dot + 1))),
+        QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!table.match(lines[i]).hasMatch())
+            continue;
+        for (qsizetype j = i + 1; j < lines.size() && lines[j].trimmed() != QLatin1String(");"); ++j)
+            if (column.match(lines[j]).hasMatch())
+                return j;
+    }
+    return -1;
 }
 
 // The lines where the object's definitions start, in the script's order (a procedure is declared with an
@@ -268,6 +294,8 @@ QList<qsizetype> definitionStarts(const QStringList &lines, const QString &name)
                                    QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression table = tableHead(name);
     QList<qsizetype> starts;
+    if (const qsizetype column = columnLine(lines, name); column >= 0)
+        return {column};
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (head.match(lines[i]).hasMatch() || index.match(lines[i]).hasMatch() ||
             table.match(lines[i]).hasMatch())
@@ -285,6 +313,10 @@ qsizetype definitionStart(const QStringList &lines, const QString &name, ObjectK
                                        .arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression table = tableHead(name);
+    if (const qsizetype column = columnLine(lines, name); column >= 0) {
+        kind = ObjectKind::Column;
+        return column;
+    }
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (const QRegularExpressionMatch m = head.match(lines[i]); m.hasMatch()) {
             kind = m.captured(1).compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0
@@ -314,6 +346,20 @@ namespace {
 // The text of the definition starting at line `start`: a procedure, function, trigger or view as CREATE
 // OR ALTER (closed by "^" as under SET TERM ^), an index or a table as its statement.
 QString definitionAt(const QStringList &lines, qsizetype start, ObjectKind kind) {
+    if (kind == ObjectKind::Column) {  // added where missing: the line of the column, its comma dropped
+        qsizetype head = start;
+        while (head > 0 && !lines[head].startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive)) --head;
+        const QString table = lines[head].mid(13).section(QLatin1Char(' '), 0, 0).trimmed();
+        QString column = lines[start].trimmed();
+        if (column.endsWith(QLatin1Char(',')))
+            column.chop(1);
+        const QString name = column.section(QLatin1Char(' '), 0, 0);
+        return QStringLiteral(
+                   "EXECUTE BLOCK AS\nBEGIN\n  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE "
+                   "RDB$RELATION_NAME = %1 AND RDB$FIELD_NAME = %2)) THEN\n    EXECUTE STATEMENT %3;\nEND^")
+            .arg(quoted(table.toUpper()), quoted(name.toUpper()),
+                 quoted(QStringLiteral("ALTER TABLE %1 ADD %2").arg(table, column)));
+    }
     if (kind == ObjectKind::Index) {
         QString statement = lines[start].trimmed();
         if (statement.endsWith(QLatin1Char(';')))
@@ -376,7 +422,8 @@ QList<SchemaUpgrade> schemaUpgrades() {
             ObjectKind kind = ObjectKind::Routine;
             definitionStart(lines, name, kind);
             const QString object = definitionAt(lines, at, kind);
-            if (object.startsWith(QLatin1String("CREATE OR ALTER"), Qt::CaseInsensitive)) {
+            if (kind == ObjectKind::Column ||
+                object.startsWith(QLatin1String("CREATE OR ALTER"), Qt::CaseInsensitive)) {
                 text << object;
                 continue;
             }

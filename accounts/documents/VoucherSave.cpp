@@ -186,12 +186,17 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     save.after = [&](DbTransaction &tr) {
         if (request.afterApply)
             request.afterApply(tr);
-        // The log never stops a save: a row the procedure refuses is left out. A new voucher's row gets
-        // its number with the header.
-        if (log)
-            UpdateTransLog(tr, tranCode, tranNo, isNew ? 0 : voucherNo, log->kind, log->voucherDate,
-                           log->prevVoucherDate, log->acCode, log->prevAcCode, log->itemTotal,
-                           log->prevItemTotal, log->netAmount, log->prevNetAmount, request.remarks);
+    };
+    // The log row carries the save's attempt key, so no attempt row of its own is written. The log never
+    // stops a save: a row the procedure refuses is left out (and the attempt row is written after all).
+    // A new voucher's row gets its number with the header.
+    save.attemptInRow = [&](DbTransaction &tr, const QString &attemptKey) {
+        return log && UpdateTransLog(tr, tranCode, tranNo, isNew ? 0 : voucherNo, log->kind,
+                                     log->voucherDate, log->prevVoucherDate, log->acCode, log->prevAcCode,
+                                     log->itemTotal, log->prevItemTotal, log->netAmount,
+                                     log->prevNetAmount, request.remarks, attemptKey);
+    };
+    save.last = [&](DbTransaction &tr) {
         if (isNew)
             voucherNo = ClaimNextVoucherNo(tr, year, tranCode, tranNo, NumberingCaller::Accounts);
         if (request.afterNumber)

@@ -87,11 +87,15 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
             }
             if (save.after)
                 save.after(tr);
+            const bool keyInRow = document && save.attemptInRow && save.attemptInRow(tr, key);
+            if (save.last)
+                save.last(tr);
             if (!document) {
                 batch.Commit();
                 return;
             }
-            WriteSaveAttempt(tr, key, *document);
+            if (!keyInRow)
+                WriteSaveAttempt(tr, key, *document);
             NotePendingSave(connection, key, *document);
             try {
                 batch.Commit();
@@ -100,7 +104,8 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
                     throw;
                 std::optional<qint64> landed;
                 try {
-                    landed = LandedSaveNumber(connection, key);  // makes the connection again first
+                    landed = LandedSaveNumber(connection, key, document->tranCode,
+                                              document->key);  // makes the connection again first
                 } catch (const std::exception &) {
                     throw OutcomeUnknown(SaveOutcomeUnknownMessage(document->kind));
                 }
@@ -121,7 +126,8 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
         // A run met its key: an earlier run, whose answer was lost, landed after all. The datasets are
         // back at the user's entry, which is what landed.
         try {
-            const std::optional<qint64> landed = LandedSaveNumber(connection, key);
+            const std::optional<qint64> landed =
+                LandedSaveNumber(connection, key, document->tranCode, document->key);
             ClearPendingSave(connection, key);
             markWritten(save.datasets);
             result.outcome = TRowSaveResult::Outcome::Saved;

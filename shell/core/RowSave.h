@@ -31,6 +31,12 @@ struct TRowSave {
     std::function<void(DbTransaction &)> before;
     // Once per attempt, after the datasets were applied without a refusal and before the commit.
     std::function<void(DbTransaction &)> after;
+    // With a document, once per attempt after `after`: writes the attempt key into a row the save writes
+    // anyway (a voucher's transaction-log row) and returns whether it did; unset or false, the attempt row
+    // is written after `last`.
+    std::function<bool(DbTransaction &, const QString &attemptKey)> attemptInRow;
+    // Once per attempt, the save's last writes before the commit (the number claimed last).
+    std::function<void(DbTransaction &)> last;
     // A transaction already open on the connection refuses the save (Busy); saves on a connection that
     // holds no screen's transactions may run beside them.
     bool refuseWhenBusy = true;

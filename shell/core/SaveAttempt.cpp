@@ -18,7 +18,9 @@ namespace {
 const QString InsertAttempt = QStringLiteral(
     "INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY, DOC_KIND, TRAN_CODE, DOC_KEY, DOC_NO, USER_ID) "
     "VALUES (:KEY, :KIND, :CODE, :DOCKEY, :DOCNO, :USERID)");
-const QString SelectAttempt = QStringLiteral("SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY");
+const QString SelectAttempt = QStringLiteral(
+    "SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY UNION ALL "
+    "SELECT VOUCHER_NO FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :DOCKEY AND ATTEMPT_KEY = :KEY");
 const QString PruneAttempts = QStringLiteral("DELETE FROM SAVE_ATTEMPT WHERE SAVED_AT < :BEFORE");
 constexpr int kKeptDays = 60;
 
@@ -117,12 +119,15 @@ void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument
     }
 }
 
-std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key) {
+std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
+                                       qint64 docKey) {
     DbTransactionOptions read;
     read.readOnly = true;
     DbTransaction tr(connection, read);
     DbStatement st(tr, SelectAttempt);
     st.setParam(QStringLiteral("KEY"), key);
+    st.setParam(QStringLiteral("CODE"), tranCode);
+    st.setParam(QStringLiteral("DOCKEY"), docKey);
     st.execute();
     std::optional<qint64> number;
     if (st.next())
@@ -192,7 +197,7 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
             continue;  // another program of this workstation, saving now
         const QString path = notesFolder() + QLatin1Char('/') + name;
         for (const Note &n : readNotes(path))
-            told.append({n.key, n.kind, n.tranCode, n.docKey, n.at, LandedSaveNumber(connection, n.key)});
+            told.append({n.key, n.kind, n.tranCode, n.docKey, n.at, LandedSaveNumber(connection, n.key, n.tranCode, n.docKey)});
         resolved << path;
     }
     for (const QString &path : resolved) QFile::remove(path);

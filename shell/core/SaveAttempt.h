@@ -1,7 +1,8 @@
 #pragma once
 // Every document save knows whether it landed. A document's save carries a key of its attempt, made when
 // the save begins and kept over all its runs, and writes it with what it saved into SAVE_ATTEMPT in the
-// save's own transaction: the key is in the database exactly when the document is. When the answer of the
+// save's own transaction: the key is in the database exactly when the document is. A save that writes a
+// transaction-log row of its document lets that row carry the key instead (TRowSave::attemptInRow). When the answer of the
 // commit is lost with the connection, the save asks the database for the key once the connection is back
 // (RowSave.cpp): there, the save landed and the user is told "saved" with its number; not there, it runs
 // again under the same key, and a run that meets its key already written (an earlier run's commit came
@@ -43,8 +44,10 @@ QString NewSaveAttemptKey();
 void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument &document);
 
 // The number stored with the key (0 for a document without one), or nothing when the key is not in the
-// database. Reads in a transaction of its own, which makes a lost connection again first.
-std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key);
+// database: in its attempt row, or in the log row of the document (code, key) that carries it in its
+// stead. Reads in a transaction of its own, which makes a lost connection again first.
+std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
+                                       qint64 docKey);
 
 // The message of a save that landed though its answer was lost.
 QString SavedAfterLostAnswerMessage(const QString &kind, qint64 number);

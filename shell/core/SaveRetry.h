@@ -48,7 +48,7 @@ struct SaveRetryPolicy {
     // The wait for a number counter another workstation's open save holds, in waits of lockTimeoutSec
     // inside the save's claim, with a notice; past it the save is refused and not run again.
     int heldCounterWaitSec = 30;
-    int foldEvery = 8;  // successful runs of this program between folds of the balance parts; 0: never
+    int foldEvery = 32;  // successful runs of this program between folds of the balance parts; 0: never
 };
 
 // The policy of every save sequence (tests shorten it).

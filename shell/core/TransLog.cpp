@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/sys/Workstation.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SaveAttempt.h"
 #include "shell/core/SessionState.h"
 
 const QString TransLogFailedMessage = QStringLiteral("Transaction log updation failed.");
@@ -15,7 +16,21 @@ thread_local QString lastError;
 const QString ExecUpdateTransLog = QStringLiteral(
     "EXECUTE PROCEDURE UPDATETRANSLOG(:NPKGCODE, :NTRAN_CODE, :NTRAN_NO, :NTRAN_TYPE, :NVOUCHER_NO, "
     ":NVOUCHER_DATE, :NPREV_VOUCHER_DATE, :NHAC_CODE, :NPREV_HAC_CODE, :NITEM_TOTAL, :NPREV_ITEM_TOTAL, "
-    ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS)");
+    ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS, :NATTEMPT_KEY)");
+const QString LoggedAttempt = QStringLiteral(
+    "SELECT 1 FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND ATTEMPT_KEY = :KEY");
+
+// Whether a log row of the document carries the attempt key already: an earlier run of its save landed.
+bool attemptLogged(DbTransaction &tr, qint32 tranCode, qint32 tranNo, const QString &attemptKey) {
+    DbStatement st(tr, LoggedAttempt);
+    st.setParam(QStringLiteral("CODE"), tranCode);
+    st.setParam(QStringLiteral("NO"), tranNo);
+    st.setParam(QStringLiteral("KEY"), attemptKey);
+    st.execute();
+    const bool found = st.next();
+    st.close();
+    return found;
+}
 
 QString workstation() {
     return WebRemoting::isActive() ? SysWorkstation::localIpAddress() : SysWorkstation::computerName();
@@ -30,7 +45,9 @@ QVariant previousDate(const QDateTime &d) {
 bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo, const QString &tranType,
               const QDateTime &voucherDate, const QDateTime &prevVoucherDate, const QString &account,
               const QString &prevAccount, Currency itemTotal, Currency prevItemTotal, Currency netAmount,
-              Currency prevNetAmount, const QString &remarks) {
+              Currency prevNetAmount, const QString &remarks, const QString &attemptKey = QString()) {
+    if (!attemptKey.isEmpty() && attemptLogged(tr, tranCode, tranNo, attemptKey))
+        throw SaveAttemptLanded();
     try {
         DbStatement st(tr, ExecUpdateTransLog);
         st.setParam(QStringLiteral("NPKGCODE"), CurrentPkgCode);
@@ -50,6 +67,7 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
         st.setParam(QStringLiteral("NPREV_NET_AMOUNT"), prevNetAmount.toDouble());
         st.setParam(QStringLiteral("NUSERID"), CurrentUserID);
         st.setParam(QStringLiteral("NREMARKS"), remarks.left(50));
+        st.setParam(QStringLiteral("NATTEMPT_KEY"), attemptKey.isEmpty() ? QVariant() : QVariant(attemptKey));
         st.execute();
         st.close();
         lastError.clear();
@@ -66,10 +84,10 @@ bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 vo
                     const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
                     const QString &account, const QString &prevAccount, Currency itemTotal,
                     Currency prevItemTotal, Currency netAmount, Currency prevNetAmount,
-                    const QString &remarks) {
+                    const QString &remarks, const QString &attemptKey) {
     return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account,
                     prevAccount, itemTotal, prevItemTotal, netAmount, prevNetAmount,
-                    workstation() + QStringLiteral(": ") + remarks);
+                    workstation() + QStringLiteral(": ") + remarks, attemptKey);
 }
 
 bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,

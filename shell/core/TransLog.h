@@ -15,12 +15,13 @@ extern const QString TransLogFailedMessage;  // "Transaction log updation failed
 
 // REMARKS: the workstation (computer name; under browser remoting the local address found at start-up),
 // ": " and the remarks, cut to 50 characters. A previous date that is not valid or not after 30/12/1899
-// (no previous value) is stored as NULL.
+// (no previous value) is stored as NULL. With an attempt key (SaveAttempt.h) the row carries it, standing
+// for the save's attempt row; a row of the same document that carries it already raises SaveAttemptLanded.
 bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
                     const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
                     const QString &account, const QString &prevAccount, Currency itemTotal,
                     Currency prevItemTotal, Currency netAmount, Currency prevNetAmount,
-                    const QString &remarks);
+                    const QString &remarks, const QString &attemptKey = QString());
 
 // The same row with REMARKS "Module: " + module + "  PC: " + computer name, cut to 50 characters.
 bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,

@@ -98,6 +98,11 @@ protected:
     qint64 count(const char *table) {
         return scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toLongLong();
     }
+    // The attempt keys recorded: attempt rows and the log rows that carry one in their stead.
+    qint64 attemptsRecorded() {
+        return count("SAVE_ATTEMPT") +
+               scalar(QStringLiteral("select count(*) from TRANSLOG where ATTEMPT_KEY is not null")).toLongLong();
+    }
     int counter() {
         return scalar(QStringLiteral("select coalesce(max(VR_NO), 0) from TRANNO where FIN_YR_CODE = 1 and "
                                      "TRAN_CODE = 5"))
@@ -337,7 +342,7 @@ TEST_F(VoucherSaveTest, ASaveWhoseAnswerIsLostKnowsWhetherItLanded) {
     EXPECT_EQ(messages.texts(),
               QStringList{SavedAfterLostAnswerMessage(QStringLiteral("Journal Voucher"), 1)});
     EXPECT_EQ(count("TRANHEAD"), 1);
-    EXPECT_EQ(count("SAVE_ATTEMPT"), 1);
+    EXPECT_EQ(attemptsRecorded(), 1);
 
     messages.clear();
     open(-1);
@@ -371,7 +376,7 @@ TEST_F(VoucherSaveTest, ASaveWhoseAnswerIsLostKnowsWhetherItLanded) {
     EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The Journal Voucher saved at ")));
     EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was saved as No. 3")));
     EXPECT_EQ(count("TRANHEAD"), 3);
-    EXPECT_EQ(count("SAVE_ATTEMPT"), 3);
+    EXPECT_EQ(attemptsRecorded(), 3);
     EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
 }
 
@@ -381,7 +386,7 @@ TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) 
     ScopedMessageAnswerer messages;
     enterJournal(75);
     ASSERT_TRUE(SaveVoucher(request()).saved());
-    const QString landed = scalar(QStringLiteral("select ATTEMPT_KEY from SAVE_ATTEMPT")).toString();
+    const QString landed = scalar(QStringLiteral("select ATTEMPT_KEY from TRANSLOG where ATTEMPT_KEY is not null")).toString();
     const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}};
     NotePendingSave(AcctDataConnection(), landed, journal);
     NotePendingSave(AcctDataConnection(), NewSaveAttemptKey(), journal);
