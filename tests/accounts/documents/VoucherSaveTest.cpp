@@ -380,6 +380,28 @@ TEST_F(VoucherSaveTest, ASaveWhoseAnswerIsLostKnowsWhetherItLanded) {
     EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
 }
 
+// A log row the database refuses does not stop the save: its attempt key then goes into an attempt row of
+// its own, so a save whose answer is lost still learns that it landed.
+TEST_F(VoucherSaveTest, ASaveWhoseLogRowIsRefusedStillKnowsWhetherItLanded) {
+    ScopedMessageAnswerer messages;
+    exec(QStringLiteral("CREATE EXCEPTION TEST_NO_LOG 'no log row'"));
+    exec(QStringLiteral("CREATE TRIGGER TEST_NO_LOG FOR TRANSLOG ACTIVE BEFORE INSERT POSITION 9 AS "
+                        "BEGIN EXCEPTION TEST_NO_LOG; END"));
+    logRowsBefore = count("TRANSLOG");
+    enterJournal(75);
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    const TVoucherSaveResult confirmed = SaveVoucher(request());
+    exec(QStringLiteral("DROP TRIGGER TEST_NO_LOG"));
+    exec(QStringLiteral("DROP EXCEPTION TEST_NO_LOG"));
+    ASSERT_TRUE(confirmed.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(confirmed.voucherNo, 1);
+    EXPECT_EQ(messages.texts(),
+              QStringList{SavedAfterLostAnswerMessage(QStringLiteral("Journal Voucher"), 1)});
+    EXPECT_EQ(count("TRANHEAD"), 1);
+    EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
+    EXPECT_EQ(count("SAVE_ATTEMPT"), 1);
+}
+
 // Saves noted on this workstation whose program stopped between the commit and its answer: the next
 // sign-in tells for each whether it was saved, with its number, or is to be entered again.
 TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) {
