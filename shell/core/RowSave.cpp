@@ -88,6 +88,9 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
             if (save.after)
                 save.after(tr);
             const bool keyInRow = document && save.attemptInRow && save.attemptInRow(tr, key);
+            // Noted before the last writes: a number claimed there is held only from its claim to the commit.
+            if (document)
+                NotePendingSave(connection, key, *document);
             if (save.last)
                 save.last(tr);
             if (!document) {
@@ -96,7 +99,6 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
             }
             if (!keyInRow)
                 WriteSaveAttempt(tr, key, *document);
-            NotePendingSave(connection, key, *document);
             try {
                 batch.Commit();
             } catch (const DbError &e) {
