@@ -10,6 +10,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/IvStockDocs.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -57,16 +58,6 @@ T *named(T *w, const char *name, int tag = 0) {
     if (tag != 0)
         setTag(w, tag);
     return w;
-}
-
-GridColumn &lookupColumn(DataGrid *grid, const char *field, const QString &caption, DataSet *list,
-                         const char *key, const char *shown) {
-    GridColumn &c = grid->addColumn(QLatin1String(field), caption);
-    c.editor = ColumnEditor::Lookup;
-    c.lookupList = list;
-    c.lookupKeyField = QLatin1String(key);
-    c.lookupListFields = QLatin1String(shown);
-    return c;
 }
 
 // The hourglass over a long action.
@@ -173,13 +164,14 @@ void TI_AssemblyForm::buildPages() {
     cxgrdProdEntry->setSortingAllowed(false);
     LineEntry = new TIvLineEntry(this, cxgrdProdEntry, [this] { ProductSearch(); });
     LineEntry->AddCodeColumn();
-    lookupColumn(cxgrdProdEntry, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL,
-                 "PRODKEY", "PRODDESC")
+    ivui::lookupColumn(cxgrdProdEntry, "PRODKEY", QStringLiteral("Description"),
+                       &I_LkpDataModule->cdsProductL, "PRODKEY", "PRODDESC")
         .readOnly = true;
-    lookupColumn(cxgrdProdEntry, "LOCKEY", QStringLiteral("Assembly Location"), &locs, "LOCKEY", "LOCDESC")
+    ivui::lookupColumn(cxgrdProdEntry, "LOCKEY", QStringLiteral("Assembly Location"), &locs, "LOCKEY",
+                       "LOCDESC")
         .width = 150;
-    lookupColumn(cxgrdProdEntry, "COMP_LOCKEY", QStringLiteral("Components Location"), &locs, "LOCKEY",
-                 "LOCDESC")
+    ivui::lookupColumn(cxgrdProdEntry, "COMP_LOCKEY", QStringLiteral("Components Location"), &locs, "LOCKEY",
+                       "LOCDESC")
         .width = 160;
     LineEntry->AddUnitColumn();
     cxgrdProdEntry->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
@@ -193,13 +185,13 @@ void TI_AssemblyForm::buildPages() {
     cxgrdIssued = named(new DataGrid(cxTabIssued), "cxgrdIssued");
     cxgrdIssued->setDataSource(&dsSubDetEntry);
     cxgrdIssued->setSortingAllowed(false);
-    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Code"), &I_LkpDataModule->cdsProductL, "PRODKEY",
-                 "PRODCODE1");
-    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL,
-                 "PRODKEY", "PRODDESC");
-    lookupColumn(cxgrdIssued, "LOCKEY", QStringLiteral("Location"), &locs, "LOCKEY", "LOCDESC");
-    lookupColumn(cxgrdIssued, "UNITKEY", QStringLiteral("Unit"), &I_LkpDataModule->cdsUnitL, "UNITKEY",
-                 "UNITDESC");
+    ivui::lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Code"), &I_LkpDataModule->cdsProductL,
+                       "PRODKEY", "PRODCODE1");
+    ivui::lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL,
+                       "PRODKEY", "PRODDESC");
+    ivui::lookupColumn(cxgrdIssued, "LOCKEY", QStringLiteral("Location"), &locs, "LOCKEY", "LOCDESC");
+    ivui::lookupColumn(cxgrdIssued, "UNITKEY", QStringLiteral("Unit"), &I_LkpDataModule->cdsUnitL, "UNITKEY",
+                       "UNITDESC");
     cxgrdIssued->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
     cxgrdIssued->columnsChanged();
     cxgrdIssued->setEditable(false);

@@ -7,6 +7,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/ui/InventoryScreens.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataGrid.h"
@@ -94,16 +95,6 @@ DataGrid *detailGrid(QWidget *parent, QVBoxLayout *into, DataSource *source, con
     row->addStretch();
     into->addLayout(row);
     return g;
-}
-
-GridColumn &lookupColumn(DataGrid *g, const char *field, const QString &caption, DataSet *list,
-                         const char *key, const char *shown) {
-    GridColumn &c = g->addColumn(QLatin1String(field), caption);
-    c.editor = ColumnEditor::Lookup;
-    c.lookupList = list;
-    c.lookupKeyField = QLatin1String(key);
-    c.lookupListFields = QLatin1String(shown);
-    return c;
 }
 
 void appendRow(DataSet &ds, DataGrid *grid, bool focus) {
@@ -596,7 +587,8 @@ void TI_ProductForm::reloadLookups() {
     tlCategory->expandAll();
 
     grdLocation->clearColumns();
-    lookupColumn(grdLocation, "LOCKEY", QStringLiteral("Location"), &l.cdsLocL, "LOCKEY", "LOCDESC;LOCCODE");
+    ivui::lookupColumn(grdLocation, "LOCKEY", QStringLiteral("Location"), &l.cdsLocL, "LOCKEY",
+                       "LOCDESC;LOCCODE");
     GridColumn &open = grdLocation->addColumn(QStringLiteral("LPKGOSTOCK"), QStringLiteral("Opening Stock"));
     open.footerSummary = SummaryKind::Sum;
     GridColumn &cur = grdLocation->addColumn(QStringLiteral("LPKGSTOCK"), QStringLiteral("Current Stock"));
@@ -606,23 +598,23 @@ void TI_ProductForm::reloadLookups() {
     grdLocation->columnsChanged();
 
     grdBin->clearColumns();
-    lookupColumn(grdBin, "LOCKEY", QStringLiteral("Location"), &l.cdsLocL, "LOCKEY", "LOCDESC;LOCCODE");
-    lookupColumn(grdBin, "BINKEY", QStringLiteral("Bin"), &l.cdsBinL, "BINKEY", "BINDESC;BINCODE");
+    ivui::lookupColumn(grdBin, "LOCKEY", QStringLiteral("Location"), &l.cdsLocL, "LOCKEY", "LOCDESC;LOCCODE");
+    ivui::lookupColumn(grdBin, "BINKEY", QStringLiteral("Bin"), &l.cdsBinL, "BINKEY", "BINDESC;BINCODE");
     grdBin->columnsChanged();
 
     for (auto [grid, list] :
          {std::pair{grdSupplier, &l.cdsProdVendors}, std::pair{grdCustomer, &l.cdsProdCustL}}) {
         grid->clearColumns();
-        lookupColumn(grid, "AC_CODE", QStringLiteral("Name"), list, "AC_CODE", "AC_NAME;AC_CODE");
-        lookupColumn(grid, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
+        ivui::lookupColumn(grid, "AC_CODE", QStringLiteral("Name"), list, "AC_CODE", "AC_NAME;AC_CODE");
+        ivui::lookupColumn(grid, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
         grid->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price"));
         grid->addColumn(QStringLiteral("END_DATE"), QStringLiteral("End Date"));
         grid->columnsChanged();
     }
 
     grdPrice->clearColumns();
-    GridColumn &type = lookupColumn(grdPrice, "PTYPEKEY", QStringLiteral("Price Type"), &l.cdsPriceTypeL,
-                                    "PTYPEKEY", "PTYPEDESC");
+    GridColumn &type = ivui::lookupColumn(grdPrice, "PTYPEKEY", QStringLiteral("Price Type"),
+                                          &l.cdsPriceTypeL, "PTYPEKEY", "PTYPEDESC");
     type.readOnly = true;
     type.width = 200;
     grdPrice->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price")).width = 120;
@@ -637,10 +629,10 @@ void TI_ProductForm::reloadLookups() {
     grdComponents->clearColumns();
     GridColumn &code = grdComponents->addColumn(QStringLiteral("RELPRODCODE"), QStringLiteral("Code"));
     code.editor = ColumnEditor::UpperText;
-    lookupColumn(grdComponents, "RELPRODKEY", QStringLiteral("Description"), &l.cdsProdTransL, "PRODKEY",
-                 "PRODDESC")
+    ivui::lookupColumn(grdComponents, "RELPRODKEY", QStringLiteral("Description"), &l.cdsProdTransL,
+                       "PRODKEY", "PRODDESC")
         .readOnly = true;
-    lookupColumn(grdComponents, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
+    ivui::lookupColumn(grdComponents, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
     grdComponents->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
     grdComponents->addColumn(QStringLiteral("PRICE"), QStringLiteral("Cost")).readOnly = true;
     GridColumn &amount = grdComponents->addColumn(QStringLiteral("amount"), QStringLiteral("Amount"));

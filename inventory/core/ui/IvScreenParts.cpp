@@ -56,9 +56,9 @@ GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool 
     return c;
 }
 
-GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
+GridColumn &lookupColumn(DataGrid *grid, const char *field, const QString &caption, DataSet *list,
                          const char *key, const char *shown) {
-    GridColumn &c = column(grid, field, caption);
+    GridColumn &c = grid->addColumn(QLatin1String(field), caption);
     c.editor = ColumnEditor::Lookup;
     c.lookupList = list;
     c.lookupKeyField = QLatin1String(key);

@@ -59,7 +59,7 @@ void reopen(DataSet &ds);
 
 GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool readOnly = false);
 // A column picked from a list: the key field of the list and the fields it shows (";" between).
-GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
+GridColumn &lookupColumn(DataGrid *grid, const char *field, const QString &caption, DataSet *list,
                          const char *key, const char *shown);
 // A line grid's "Unit" column: shown over every unit, edited over the units of the line's family
 // (TI_DataModule::UnitFamilyOf, every unit when the line names none), read afresh as the cell's edit starts.
