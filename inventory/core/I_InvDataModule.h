@@ -580,7 +580,9 @@ public:
     void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
     void salesDocCurrency(TIvFamily &f, Field &code);
     void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
-    void salesHeaderCalc(TIvFamily &f, DataSet &header);
+    // The header's netamount and totalamount (and its subtotal where it carries one: AMOUNT + CHARGEAMOUNT
+    // less DISC_AMOUNT); returns the figures.
+    ivmath::HeaderFigures salesHeaderCalc(TIvFamily &f, DataSet &header);
     // The charge rules of a quotation or, with delivery, of a delivery order (which resets the header
     // discount, starts a charge at amount 0, clears the job of a changed department and totals the order).
     void bindCharges(TIvFamily &f, bool delivery);

@@ -172,7 +172,7 @@ void TIvSalesDocs::InitInvoiceRules() {
     };
     l.BeforeDelete = [this](DataSet &ds) { cdsInvDetBeforeDelete(ds); };
     l.OnNewRecord = [this](DataSet &ds) { cdsInvDetNewRecord(ds); };
-    l.OnCalcFields = [this](DataSet &ds) { cdsInvDetCalcFields(ds); };
+    l.OnCalcFields = [this](DataSet &ds) { m_.lineCalc(famInv, ds); };
     validate(l, "PRODKEY", [this](Field &f) { cdsInvDetPRODKEYValidate(f); });
     validate(l, "LOCKEY", [this](Field &f) { cdsInvDetLOCKEYValidate(f); });
     validate(l, "UNITKEY", [this](Field &f) { cdsInvDetUNITKEYValidate(f); });
@@ -292,15 +292,9 @@ void TIvSalesDocs::cdsInvMasNewRecord(DataSet &ds) {
 }
 
 void TIvSalesDocs::cdsInvMasCalcFields(DataSet &ds) {
-    const int d = m_.docDecimals(famInv);
-    const ivmath::HeaderFigures h =
-        ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
-                                   M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
-    setMoney(F(ds, "netamount"), h.net);
-    setMoney(F(ds, "totalamount"), h.total);
-    setMoney(F(ds, "subtotal"), RoundN(M(ds, "AMOUNT") + M(ds, "CHARGEAMOUNT") - M(ds, "DISC_AMOUNT"), d));
+    const ivmath::HeaderFigures h = m_.salesHeaderCalc(famInv, ds);
     if (codeOf(ds) == 22)
-        setMoney(F(ds, "poschange"), RoundN(h.total - M(ds, "PAIDAMOUNT"), d));
+        setMoney(F(ds, "poschange"), RoundN(h.total - M(ds, "PAIDAMOUNT"), m_.docDecimals(famInv)));
     setMoney(F(ds, "balance_due"), h.total - M(ds, "RECEIVED_AMOUNT"));
 }
 
@@ -524,14 +518,6 @@ void TIvSalesDocs::cdsInvMasDISC_AMOUNTValidate(Field &f) {
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
-
-void TIvSalesDocs::cdsInvDetCalcFields(DataSet &ds) {
-    const ivmath::LineFigures l =
-        ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"), famInv.amountKeep,
-                            famInv.netKeep, m_.docDecimals(famInv));
-    setMoney(F(ds, "amount"), l.amount);
-    setMoney(F(ds, "netamount"), l.net);
-}
 
 void TIvSalesDocs::cdsInvDetBeforeInsert(DataSet &) {
     m_.lineMemory(famInv, m_.PrevInvLocKey);

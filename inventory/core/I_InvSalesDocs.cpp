@@ -116,12 +116,16 @@ void TI_DataModule::salesDocDiscount(TIvFamily &f, Field &field, bool percentEnt
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, field.AsFloat()));
 }
 
-void TI_DataModule::salesHeaderCalc(TIvFamily &f, DataSet &h) {
+ivmath::HeaderFigures TI_DataModule::salesHeaderCalc(TIvFamily &f, DataSet &h) {
+    const int d = docDecimals(f);
     const ivmath::HeaderFigures fig =
         ivmath::salesHeaderFigures(M(h, "AMOUNT"), M(h, "CHARGEAMOUNT"), M(h, "DISC_AMOUNT"),
-                                   M(h, "TAX_AMOUNT"), isYes(h, "TAX_INCLUSIVE"), docDecimals(f));
+                                   M(h, "TAX_AMOUNT"), isYes(h, "TAX_INCLUSIVE"), d);
     setMoney(F(h, "netamount"), fig.net);
     setMoney(F(h, "totalamount"), fig.total);
+    if (Field *sub = h.FindField(QStringLiteral("subtotal")))
+        setMoney(*sub, RoundN(M(h, "AMOUNT") + M(h, "CHARGEAMOUNT") - M(h, "DISC_AMOUNT"), d));
+    return fig;
 }
 
 void TI_DataModule::lineCalc(TIvFamily &f, DataSet &l) {

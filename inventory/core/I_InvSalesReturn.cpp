@@ -53,7 +53,7 @@ void TIvSalesDocs::InitSalesReturnRules() {
     l.AfterPost = [this](DataSet &ds) { cdsSalRetDetAfterPost(ds); };
     l.AfterDelete = [this](DataSet &ds) { cdsSalRetDetAfterPost(ds); };
     l.OnNewRecord = [this](DataSet &ds) { cdsSalRetDetNewRecord(ds); };
-    l.OnCalcFields = [this](DataSet &ds) { cdsSalRetDetCalcFields(ds); };
+    l.OnCalcFields = [this](DataSet &ds) { m_.lineCalc(famSalRet, ds); };
     validate(l, "PRODKEY", [this](Field &f) { cdsSalRetDetPRODKEYValidate(f); });
     validate(l, "LOCKEY", [this](Field &f) { cdsSalRetDetLOCKEYValidate(f); });
     validate(l, "UNITKEY", [this](Field &f) { cdsSalRetDetUNITKEYValidate(f); });
@@ -104,13 +104,7 @@ void TIvSalesDocs::cdsSalRetMasNewRecord(DataSet &ds) {
 }
 
 void TIvSalesDocs::cdsSalRetMasCalcFields(DataSet &ds) {
-    const int d = m_.docDecimals(famSalRet);
-    const ivmath::HeaderFigures h =
-        ivmath::salesHeaderFigures(M(ds, "AMOUNT"), M(ds, "CHARGEAMOUNT"), M(ds, "DISC_AMOUNT"),
-                                   M(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
-    setMoney(F(ds, "netamount"), h.net);
-    setMoney(F(ds, "totalamount"), h.total);
-    setMoney(F(ds, "subtotal"), RoundN(M(ds, "AMOUNT") + M(ds, "CHARGEAMOUNT") - M(ds, "DISC_AMOUNT"), d));
+    m_.salesHeaderCalc(famSalRet, ds);
     F(ds, "actype").SetAsString(partyAcType(S(ds, "AC_CODE")));
 }
 
@@ -221,14 +215,6 @@ void TIvSalesDocs::srPartyDiscountWarning(DataSet &h, double percent) {
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
-
-void TIvSalesDocs::cdsSalRetDetCalcFields(DataSet &ds) {
-    const ivmath::LineFigures l =
-        ivmath::lineFigures(N(ds, "QUANTITY"), M(ds, "PRICE"), M(ds, "DISC_AMOUNT"), famSalRet.amountKeep,
-                            famSalRet.netKeep, m_.docDecimals(famSalRet));
-    setMoney(F(ds, "amount"), l.amount);
-    setMoney(F(ds, "netamount"), ivmath::at4(l.net));
-}
 
 void TIvSalesDocs::cdsSalRetDetBeforeInsert(DataSet &) {
     m_.lineMemory(famSalRet, m_.PrevInvLocKey);

@@ -166,7 +166,6 @@ private:
     void invoiceLineTotals();            // the header's totals of the lines (a job card's material cost)
     void cdsInvDetBeforeDelete(DataSet &);
     void cdsInvDetNewRecord(DataSet &);
-    void cdsInvDetCalcFields(DataSet &);
     void cdsInvDetPRODKEYValidate(Field &);
     void cdsInvDetLOCKEYValidate(Field &);
     void cdsInvDetUNITKEYValidate(Field &);
@@ -231,7 +230,6 @@ private:
     void cdsSalRetDetBeforeDelete(DataSet &);
     void cdsSalRetDetAfterPost(DataSet &);  // also after delete
     void cdsSalRetDetNewRecord(DataSet &);
-    void cdsSalRetDetCalcFields(DataSet &);
     void cdsSalRetDetPRODKEYValidate(Field &);
     void cdsSalRetDetLOCKEYValidate(Field &);
     void cdsSalRetDetUNITKEYValidate(Field &);
