@@ -1,9 +1,10 @@
-// The cancel checks of documents that later documents took lines from, and the look-ups of one linked
-// line. Every statement is fixed text with its values bound; quantities that link documents are compared
+// The cancel checks of documents that later documents took lines from, the look-ups of one linked line
+// and the status of the delivery orders that invoices take from. Every statement is fixed text with its values bound; quantities that link documents are compared
 // in base units.
 #include "I_InvDataModule.h"
 #include "IvRules.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/Errors.h"
@@ -240,4 +241,62 @@ void TI_DataModule::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
         {{QStringLiteral("K"), InvKey}, {QStringLiteral("S"), InvSlkey}});
     if (no.isValid())
         throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
+}
+
+// ---- delivery-order status ----------------------------------------------------------------------------
+
+namespace {
+
+// A delivery order closed when its active invoices cover what it delivered in base units, else open; a
+// cancelled one keeps its status.
+void recomputeDoStatus(DbTransaction &tr, const QVariant &doKey) {
+    const QVariantHash key{{QStringLiteral("D"), doKey}};
+    const double delivered = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
+                                   "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
+                                   "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
+                   key)
+            .value(0));
+    if (delivered == 0)
+        return;
+    const double invoiced = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
+                                   "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
+                                   "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
+                   key)
+            .value(0));
+    ivsql::exec(
+        tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
+        {{QStringLiteral("S"), delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
+         {QStringLiteral("D"), doKey}});
+}
+
+}  // namespace
+
+void TI_DataModule::UpdateDOStatus() {
+    // Every active delivery order by the rule an invoice's save applies to its own, so the two agree.
+    DbTransaction tr(AcctDataConnection());
+    for (const QVariantList &r :
+         ivsql::rows(tr, QStringLiteral("SELECT DOKEY FROM I_DOMAS WHERE TRAN_STATUS = 'A' ORDER BY DOKEY")))
+        recomputeDoStatus(tr, r.at(0));
+    tr.commit();
+}
+
+QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
+    try {
+        const auto own = ivsql::ownConnection();
+        DbTransaction tr(*own);
+        const QList<QVariantList> orders = ivsql::rows(
+            tr, QStringLiteral("SELECT DISTINCT DOKEY FROM I_INVDET WHERE INVKEY = :K AND DOKEY > 0"),
+            {{QStringLiteral("K"), InvKey}});
+        for (const QVariantList &o : orders) recomputeDoStatus(tr, o.at(0));
+        tr.commit();
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
+    return QString();
 }

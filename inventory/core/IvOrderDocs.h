@@ -35,7 +35,7 @@ public:
 
     TIvFamily famQuote, famDo, famDORet;
 
-    // ==== Quotations, sales orders, delivery orders and returns (I_InvOrderDocs.cpp) =====================
+    // ==== Quotations, sales orders, delivery orders and returns (IvOrderDocs.cpp) =====================
     void SetQUODecimalFormat(const QString &CurrCode);
     void SetDODecimalFormat(const QString &CurrCode);
     // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
@@ -49,7 +49,7 @@ public:
     static QString DeliveryOrderFindSql(qint32 tranCode);
     static QString QuoteFindSql(qint32 tranCode);
 
-    // ==== Saving quotations, orders, deliveries and returns (I_InvOrderSave.cpp) ===========================
+    // ==== Saving quotations, orders, deliveries and returns (IvOrderDocsSave.cpp) ===========================
     // New documents with their kind's defaults: a quotation (30) or sales order (31), a delivery order
     // (32, 34, 39; in job-card mode dated with the time of day), a delivery return (33); the number shown
     // is the branch's counter + 1 where branch numbering applies, else TRANNO's.
@@ -77,7 +77,7 @@ public:
 private:
     void InitChains();
     void InitFamilies();
-    // The rules of each family and their named handlers (I_InvOrderDocs.cpp).
+    // The rules of each family and their named handlers (IvOrderDocs.cpp).
     // The header rules the quotation (quotation) and the delivery order share; recMoved is set on scroll.
     void orderHeaderRules(TIvFamily &f, bool quotation, bool &recMoved);
     // The line rules they share (delivery: the delivery order's), with each one's product, location and
@@ -96,7 +96,7 @@ private:
     void cdsDoDetLOCKEYValidate(Field &);
     void cdsDoDetQUANTITYValidate(Field &);
     void InitDORetRules();
-    // The hooks of these families on the shared save and cancel (I_InvOrderSave.cpp).
+    // The hooks of these families on the shared save and cancel (IvOrderDocsSave.cpp).
     void InitOrderSaves();
     bool checkQuoteSave();
     void quoteSaveOptions(TIvSaveOptions &options);

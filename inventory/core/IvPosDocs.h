@@ -37,7 +37,7 @@ public:
     DataSet &cdsBtnItems = BtnItems.cds, &cdsPBtnCategory = PBtnCategory.cds,
             &cdsPProductList = PProductList.cds;
 
-    // ==== The till's datasets and buttons (I_InvPosDocs.cpp) ===============================================
+    // ==== The till's datasets and buttons (IvPosDocs.cpp) ===============================================
     // The paid amounts of the touch sale shown with the base currency's decimals.
     void PosCurrencyDisplayFormat();
     // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
@@ -48,7 +48,7 @@ public:
     // The Find list of the POS sales (code 7) of the open year by number.
     static QString PosSaleFindSql();
 
-    // ==== The sale of an entry (I_InvPosSale.cpp) ==========================================================
+    // ==== The sale of an entry (IvPosDocsSale.cpp) ==========================================================
     // What the cashier is told when the till has no pay type to take a sale with, naming where to set them
     // up.
     static const QString kNoPayTypes;

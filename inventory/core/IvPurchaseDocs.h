@@ -47,7 +47,7 @@ public:
     TIvFamily famPo, famGRV, famGRVRet, famPch, famPR;
     TIvFamily famCost;  // the consignment costing: no visible number, posted by its own voucher
 
-    // ==== Purchase side (I_InvPurchaseDocs.cpp) ===========================================================
+    // ==== Purchase side (IvPurchaseDocs.cpp) ===========================================================
     void SetPODecimalFormat(const QString &CurrCode);
     void SetPCHDecimalFormat(const QString &CurrCode);
     void CalcPOTotal();
@@ -64,7 +64,7 @@ public:
     double OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey, qint32 exceptDoc,
                             qint32 unitKey);
 
-    // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
+    // ==== Saving the purchase side (IvPurchaseDocsSave.cpp) ================================================
     // Each is the family's save (SaveFamily) with its hooks: the checks of the document in view (a failing
     // check raises InitError with its text; the purchase's checks all in one message), the options, the
     // received quantities of the orders after the commit, the exchange files. Cancel* (CancelFamily) refuse
@@ -96,7 +96,7 @@ public:
     // on a connection of their own in one transaction; the message of what failed, empty when all went well.
     QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
 
-    // ==== Entering a purchase or return (I_InvPurchaseDocs.cpp) ===========================================
+    // ==== Entering a purchase or return (IvPurchaseDocs.cpp) ===========================================
     // Refuses to delete the only line of a purchase when it came from a purchase order.
     void CheckPurchaseLineDelete();
     // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase
@@ -112,7 +112,7 @@ public:
 private:
     void InitChains();
     void InitFamilies();
-    // The rules of each family and their named handlers (I_InvPurchaseDocs.cpp).
+    // The rules of each family and their named handlers (IvPurchaseDocs.cpp).
     void InitPoRules();
     static void cdsPoMasNewRecord(DataSet &);
     void cdsPoMasCalcFields(DataSet &);
@@ -160,7 +160,7 @@ private:
     QDateTime linkedGRVDate();
     void purchaseQuantityChecks(DataSet &line, double factor);
     void purchaseReturnChecks(DataSet &line, double factor);
-    // The hooks of these families on the shared save and cancel (I_InvPurchaseSave.cpp).
+    // The hooks of these families on the shared save and cancel (IvPurchaseDocsSave.cpp).
     void InitPurchaseSaves();
     void InitCostRules();
     bool checkPurchaseOrderSave();

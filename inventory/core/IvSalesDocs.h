@@ -37,7 +37,7 @@ public:
 
     TIvFamily famInv, famSalRet;
 
-    // ==== Sales invoice family (I_InvInvoice.cpp) ==========================================================
+    // ==== Sales invoice family (IvSalesDocs.cpp) ==========================================================
     void SetINVDecimalFormat(const QString &CurrCode);
     void CalcInvTotal();
     bool GenerateInvNoFromBranch();
@@ -46,7 +46,7 @@ public:
     // the ship-to's address), of the open year by number.
     static QString InvoiceFindSql(qint32 tranCode);
 
-    // ==== Saving the sales invoice family (I_InvInvoiceSave.cpp) ==========================================
+    // ==== Saving the sales invoice family (IvSalesDocsInvoiceSave.cpp) ==========================================
     // False (after the warning "Insufficient stock for " + the line's description) when a new line of a
     // stock product, not drawn from a delivery order, asks more of its location than it holds, all the
     // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
@@ -63,11 +63,11 @@ public:
     // The branch exchange files of a committed invoice, when the company synchronises and the writers exist.
     void ExportInvoiceForSync(qint32 invKey);
 
-    // ==== Serial numbers and kits (I_InvSerials.cpp) =======================================================
+    // ==== Serial numbers and kits (IvSalesDocsSerials.cpp) =======================================================
     qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
     void InsertKitItems2INV(qint32 ProdKey);
 
-    // ==== Counter documents: cash memo, stock issue (I_InvCounterDocs.cpp) ================================
+    // ==== Counter documents: cash memo, stock issue (IvSalesDocsCounter.cpp) ================================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
     bool OpenInvMas(qint32 tranCode, qint32 invNo);
@@ -85,7 +85,7 @@ public:
     void SetNarrationParty(const QString &acCode, bool registration);
     void SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration);
 
-    // ==== Job cards (I_InvJobCard.cpp) =====================================================================
+    // ==== Job cards (IvSalesDocsJobCard.cpp) =====================================================================
     void SetJobDeptDecimalFormat(const QString &CurrCode);
     // A new job card (code 24) and its job row.
     void NewJobCard();
@@ -110,7 +110,7 @@ public:
     // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
     QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
-    // ==== Sales return and invoice copies (I_InvSalesReturn.cpp) ===========================================
+    // ==== Sales return and invoice copies (IvSalesDocsReturn.cpp) ===========================================
     void CalcSRTotal();
     // The ticked lines of the invoice chosen in the lookup module (cdsINVForSRMas) into the return: what
     // each line has not returned yet, with its share of the line's discount; the return takes the
@@ -128,7 +128,7 @@ public:
     // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
     std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
 
-    // ==== Saving sales returns (I_InvSalesDocsSave.cpp) ===================================================
+    // ==== Saving sales returns (IvSalesDocsReturnSave.cpp) ===================================================
     // A new sales return (11) with its kind's defaults; its save (SaveFamily) with its hooks: the pending
     // line and charge finished, the header checked, the log "SR". CancelSalesReturn (CancelFamily) saves it
     // with status "C"; a cancellation that does not go through leaves the document as stored.
@@ -139,7 +139,7 @@ public:
 private:
     void InitChains();
     void InitFamilies();
-    // The rules of the invoice family and their named handlers (I_InvInvoice.cpp).
+    // The rules of the invoice family and their named handlers (IvSalesDocs.cpp).
     void InitInvoiceRules();
     void cdsInvMasBeforeInsert(DataSet &);
     void cdsInvMasBeforeEdit(DataSet &);
@@ -190,7 +190,7 @@ private:
     void cdsInvAccJOB_NOValidate(Field &);
     void invoiceQuantityRule(Field &quantity);
     void invoiceDocumentDiscount(Field &field, bool percentEntered);
-    // The rules of the serial numbers of an invoice line (I_InvSerials.cpp).
+    // The rules of the serial numbers of an invoice line (IvSalesDocsSerials.cpp).
     void InitSerialRules();
     void cdsInvDetSlNoBeforeInsert(DataSet &);
     void cdsInvDetSlNoNewRecord(DataSet &);
@@ -198,9 +198,9 @@ private:
     void cdsInvDetSlNoBeforePost(DataSet &);
     void cdsInvDetSlNoAfterPost(DataSet &);
     void cdsInvDetSlNoBeforeEdit(DataSet &);  // also before delete
-    // The rules of a job card's job row (I_InvJobCard.cpp).
+    // The rules of a job card's job row (IvSalesDocsJobCard.cpp).
     void InitJobRowRules();
-    // The invoice family's hooks on the shared save and cancel (I_InvInvoiceSave.cpp).
+    // The invoice family's hooks on the shared save and cancel (IvSalesDocsInvoiceSave.cpp).
     void InitInvoiceSave();
     bool checkInvoiceSave();
     bool drawsOnDeliveryOrder();
@@ -208,10 +208,10 @@ private:
     void markJobRowCancelled();
     void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
     void markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc);
-    // The job card's save (I_InvJobCard.cpp): its job row's values, and its links in the save.
+    // The job card's save (IvSalesDocsJobCard.cpp): its job row's values, and its links in the save.
     void prepareJobRow(const QString &jobNo);
     void linkJobCard(DbTransaction &tr, const TIvSaveContext &doc);
-    // The rules of the sales return and their named handlers (I_InvSalesReturn.cpp).
+    // The rules of the sales return and their named handlers (IvSalesDocsReturn.cpp).
     void InitSalesReturnRules();
     void cdsSalRetMasBeforeInsert(DataSet &);
     void cdsSalRetMasBeforeEdit(DataSet &);
@@ -257,7 +257,7 @@ private:
     // Refuses an invoice (the copy's source row) whose document discount percentage is not that of an
     // invoice the return already holds lines of.
     void refuseOtherInvoiceDiscount(DataSet &invoice);
-    // The sales return's hooks on the shared save and cancel (I_InvSalesDocsSave.cpp).
+    // The sales return's hooks on the shared save and cancel (IvSalesDocsReturnSave.cpp).
     void InitSalesDocSaves();
     bool checkSalesReturnSave();
 

@@ -34,13 +34,13 @@ public:
 
     TIvFamily famTr, famAdj, famAsm;
 
-    // ==== Stock documents (I_InvStockDocs.cpp) ============================================================
+    // ==== Stock documents (IvStockDocs.cpp) ============================================================
     // True when no adjustment dated before ADjDate has a line of the product at the location.
     bool IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate);
     // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
     void RecalculateAdjDet(bool &HasAdjDetChanges);
 
-    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) ================================
+    // ==== Saving transfers, adjustments and assemblies (IvStockDocsSave.cpp) ================================
     // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
     // user left it. Header checks raise InitError before anything is written.
     // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.
@@ -87,7 +87,7 @@ public:
 private:
     void InitChains();
     void InitFamilies();
-    // The rules of each family and their named handlers (I_InvStockDocs.cpp).
+    // The rules of each family and their named handlers (IvStockDocs.cpp).
     void InitTransferRules();
     static void cdsTrMasLocationValidate(Field &);  // FLOCKEY and TLOCKEY
     void cdsTrDetBeforeEdit(DataSet &);
@@ -110,7 +110,7 @@ private:
     // change of stock there.
     void refuseShortStock(DataSet &lines, qint32 code, qint32 key,
                           const std::function<qint32(DataSet &)> &locOf, double sign);
-    // The hooks of these families on the shared save and cancel (I_InvStockSave.cpp).
+    // The hooks of these families on the shared save and cancel (IvStockDocsSave.cpp).
     void InitStockSaves();
     bool checkTransferSave();
     bool checkAdjustmentSave();

@@ -3,7 +3,7 @@
 // one or several pay types, saved through the invoice family's save, printed on the receipt printer and
 // shown to the customer on the pole display; with its payment details, hot view and currency converter
 // dialogs. Keyboard first: Enter scans, moves on and saves; F2 is the hot view, F8 the payment details.
-// The rules are the inventory data module's (I_InvCounterDocs.cpp); this screen binds and calls.
+// The rules are the inventory data module's (IvSalesDocsCounter.cpp); this screen binds and calls.
 
 #include "accounts/core/ui/BaseTrans.h"
 

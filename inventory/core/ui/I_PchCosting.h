@@ -2,7 +2,7 @@
 // The consignment costing (form 20214043, caption "Consignment Costing"): the landed charges of one
 // consignment as account lines, saved as a costing and posted as a journal voucher of code 19 whose
 // charges the database spreads over the consignment's purchases. One of the dispatcher's counted
-// transaction screens. The rules are the inventory data module's (I_InvPurchaseSave.cpp).
+// transaction screens. The rules are the inventory data module's (IvPurchaseDocsSave.cpp).
 
 #include "inventory/core/ui/I_BaseTransForm.h"
 

@@ -1,6 +1,6 @@
 // The counter documents of the invoice family: a new document with its code's defaults, the pole display's
 // texts, the currency converter, and the stock issue's narration (the till's sale is TIvPosDocs's,
-// I_InvPosSale.cpp).
+// IvPosDocsSale.cpp).
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
