@@ -22,7 +22,7 @@ void TI_CategoryData::Open() {
     DataSet &c = I_DataModule->cdsCategory;
     ReopenDataSet(c);
     if (c.IsEmpty()) {
-        I_DataModule->ParentCatKey = 0;
+        I_DataModule->Shared().ParentCatKey = 0;
         c.Append();
         F(c, "CATDESC").SetAsString(QStringLiteral("Inventory"));
         c.Post();  // written at once by the set's own rule
@@ -95,7 +95,7 @@ TIvSaveResult TI_CategoryData::DeleteCategory(const QVariant &catKey) {
         c.CancelUpdates();
         throw;
     }
-    TIvSaveResult r = I_DataModule->SaveMasters({&c});
+    TIvSaveResult r = I_DataModule->Shared().SaveMasters({&c});
     if (!r.saved()) {
         c.CancelUpdates();
     } else {
@@ -106,7 +106,7 @@ TIvSaveResult TI_CategoryData::DeleteCategory(const QVariant &catKey) {
 }
 
 TIvSaveResult TI_CategoryData::SaveProducts() {
-    const TIvSaveResult r = I_DataModule->SaveMasters({&Products.cds});
+    const TIvSaveResult r = I_DataModule->Shared().SaveMasters({&Products.cds});
     if (r.saved())
         ReopenDataSet(Categories.cds);
     return r;

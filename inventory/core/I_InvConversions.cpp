@@ -52,11 +52,11 @@ double TI_DataModule::copiedSalesPrice(TIvFamily &target, DataSet &source, bool 
     const qint32 prod = I(source, "PRODKEY");
     const Field &type = F(h, "PTYPEKEY");
     const double base = !type.IsNull() && type.AsInteger() == -1
-                            ? GetLastSalesPrice(S(h, "AC_CODE"), prod, I(h, target.key), codeOf(h))
-                            : GetItemPrice(prod, type.IsNull() ? 0 : type.AsInteger());
+                            ? shared_.GetLastSalesPrice(S(h, "AC_CODE"), prod, I(h, target.key), codeOf(h))
+                            : shared_.GetItemPrice(prod, type.IsNull() ? 0 : type.AsInteger());
     double factor = 1;
-    locateUnit(I(source, "UNITKEY"), factor);
-    return ivmath::priceOfBase(base, factor, rateOf(target));
+    shared_.locateUnit(I(source, "UNITKEY"), factor);
+    return ivmath::priceOfBase(base, factor, shared_.rateOf(target));
 }
 
 bool TI_DataModule::quoteLineTicked(DataSet &line) {
@@ -64,7 +64,7 @@ bool TI_DataModule::quoteLineTicked(DataSet &line) {
 }
 
 void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsQUOForDOMas;
     DataSet &h = OrderDocs().cdsDoMas;
     const bool order = I(src, "TRAN_CODE") == 31;
@@ -84,7 +84,8 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
         copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TRAN_TYPE"});
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(OrderDocs().cdsDoDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+        return shared_.holdsLink(OrderDocs().cdsDoDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"),
+                                 I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0 || !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -111,11 +112,11 @@ void TI_DataModule::InsertFromQUOtoDO(bool QuoPrice, qint32 lockey) {
         }
     };
     copy.closing = [&] { put(h, "DISC_PER", N(src, "DISC_PER")); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsQUOForDOMas;
     DataSet &h = PurchaseDocs().cdsPoMas;
     TIvCopy copy;
@@ -139,21 +140,21 @@ void TI_DataModule::InsertFromQUOtoPO(bool QuoPrice, qint32 lockey) {
         double price = M(s, "PRICE");
         if (!QuoPrice) {
             double factor = 1;
-            locateUnit(I(s, "UNITKEY"), factor);
+            shared_.locateUnit(I(s, "UNITKEY"), factor);
             price = ivmath::at4(PurchaseDocs().GetLastPurchasePrice(S(h, "AC_CODE"), I(s, "PRODKEY"),
                                                                     codeOf(h), I(h, "POKEY")) /
-                                rateOf(PurchaseDocs().famPo) * factor);
+                                shared_.rateOf(PurchaseDocs().famPo) * factor);
         }
         put(t, "PRICE", money(price));
         put(t, "QUANTITY", N(s, "QUANTITY"));
         copyFields(s, t, {"DISC_PER"});
     };
     copy.closing = [&] { put(h, "DISC_PER", N(src, "DISC_PER")); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsQUOForDOMas;
     DataSet &h = OrderDocs().cdsQuoteMas;
     TIvCopy copy;
@@ -171,8 +172,8 @@ void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
                     "TAX_INCLUSIVE", "BRANCH_CODE", "TRAN_TYPE", "DISC_PER", "DISC_AMOUNT", "TAX_AMOUNT"});
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(OrderDocs().cdsQuoteDet, "SOQUOTEKEY", "SOQUOTESLKEY", I(s, "QUOTEKEY"),
-                         I(s, "SLKEY")) ||
+        return shared_.holdsLink(OrderDocs().cdsQuoteDet, "SOQUOTEKEY", "SOQUOTESLKEY", I(s, "QUOTEKEY"),
+                                 I(s, "SLKEY")) ||
                !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -195,11 +196,11 @@ void TI_DataModule::InsertFromQUOtoSO(bool QuoPrice) {
             OrderDocs().cdsQuoteAcc.Post();
         }
     };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsQUOForDOMas;
     DataSet &h = SalesDocs().cdsInvMas;
     const bool order = I(src, "TRAN_CODE") == 31;
@@ -219,7 +220,8 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
         narrationFromSource(SalesDocs().cdsInvAddlNarr, src, kUfld1);
     };
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+        return shared_.holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"),
+                                 I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0 || !quoteLineTicked(s);
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -254,7 +256,7 @@ void TI_DataModule::InsertFromQUOtoINV(bool QuoPrice, qint32 lockey) {
         else
             put(h, "DISC_PER", N(src, "DISC_PER"));
     };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
@@ -266,7 +268,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     DataSet &order = OrderDocs().cdsQuoteMas;
     const bool salesOrder = I(order, "TRAN_CODE") == 31;
     if (!h.Active())
-        OpenDocument(SalesDocs().famInv, -1);
+        shared_.OpenDocument(SalesDocs().famInv, -1);
     TIvCopy copy;
     copy.target = &h;
     copy.appendHeader = true;
@@ -303,9 +305,9 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     // line, so the ticks cannot choose here).
     bool whole = true;  // every line of the order goes into the invoice in full
     copy.passOver = [&](DataSet &s) {
-        const bool pass =
-            holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
-            openOfOrderLine(s) <= 0;
+        const bool pass = shared_.holdsLink(SalesDocs().cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"),
+                                            I(s, "SLKEY")) ||
+                          openOfOrderLine(s) <= 0;
         whole = whole && !pass;
         return pass;
     };
@@ -321,7 +323,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         const double ordered = N(s, "QUANTITY");
         put(t, "DISC_AMOUNT",
             money(ivmath::discountShare(M(s, "DISC_AMOUNT"), ordered, ordered - quantity, quantity,
-                                        docDecimals(SalesDocs().famInv))));
+                                        shared_.docDecimals(SalesDocs().famInv))));
     };
     copy.charges = [&] {
         clearCharges(SalesDocs().cdsInvAcc);
@@ -349,20 +351,20 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         if (!order.IsEditing())
             order.Refresh();
     };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 // What of a sales-order line is still to invoice or deliver, in its own unit (issued is kept in base units).
 double TI_DataModule::openOfOrderLine(DataSet &line) {
     double factor = 1;
-    locateUnit(I(line, "UNITKEY"), factor);
+    shared_.locateUnit(I(line, "UNITKEY"), factor);
     return N(line, "QUANTITY") - N(line, "ISSUEDQUANTITY") / factor;
 }
 
 // ---- from a delivery order --------------------------------------------------------------------------------
 
 void TI_DataModule::InsertFromDOtoDOR() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsDOForINVMas;
     DataSet &h = OrderDocs().cdsDORetMas;
     TIvCopy copy;
@@ -378,7 +380,7 @@ void TI_DataModule::InsertFromDOtoDOR() {
     };
     copy.passOver = [&](DataSet &s) {
         return !ticked(s, "INVOICED") ||
-               holdsLink(OrderDocs().cdsDORetDet, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) ||
+               shared_.holdsLink(OrderDocs().cdsDORetDet, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0;
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -387,11 +389,11 @@ void TI_DataModule::InsertFromDOtoDOR() {
         copyFields(s, t, {"PRICE", "DOKEY", "DOSLKEY=SLKEY"});
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE"}); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsDOForINVMas;
     DataSet &h = SalesDocs().cdsInvMas;
     DataSet &t = SalesDocs().cdsInvDet;
@@ -411,15 +413,15 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
                        {"REFNO=YOURREF", "SHIPPINGMETHOD", "SHIPPINGTERMS", "PAYTERMS", "SALESMAN_CODE",
                         "NARRATION"});
         }
-        if (SettingInt("SALESMANWISEINVNO") == 0)
+        if (shared_.SettingInt("SALESMANWISEINVNO") == 0)
             F(h, "REFNO").SetAsString(QStringLiteral("DO# ") + S(src, "DONO"));
         copyFields(src, h, {"LPONO=OURREF"});
     };
     copy.passOver = [&](DataSet &s) {
-        return !ticked(s, "INVOICED") || holdsLink(t, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) ||
-               N(s, "BALQTY") <= 0;
+        return !ticked(s, "INVOICED") ||
+               shared_.holdsLink(t, "DOKEY", "DOSLKEY", I(s, "DOKEY"), I(s, "SLKEY")) || N(s, "BALQTY") <= 0;
     };
-    const bool grouping = SettingText("INV_ITEMS_GROUPING") == QLatin1String("Y");
+    const bool grouping = shared_.SettingText("INV_ITEMS_GROUPING") == QLatin1String("Y");
     copy.line = [&](DataSet &s, DataSet &line) {
         copyFields(s, line,
                    {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY", "DEPTCODE", "JOB_NO"});
@@ -436,7 +438,8 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
     const qint32 doKey = I(src, "DOKEY"), invKey = I(h, "INVKEY");
     if (doChargesCopied_.first != invKey)
         doChargesCopied_ = {invKey, {}};
-    const bool chargesDue = !holdsDocument(t, "DOKEY", doKey) && !doChargesCopied_.second.contains(doKey);
+    const bool chargesDue =
+        !shared_.holdsDocument(t, "DOKEY", doKey) && !doChargesCopied_.second.contains(doKey);
     copy.charges = [&] {
         if (!chargesDue)
             return;
@@ -455,7 +458,7 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
         doChargesCopied_.second.insert(doKey);
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE"}); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 // ---- purchase side
@@ -476,9 +479,9 @@ QList<Field *> TI_DataModule::fieldsOf(DataSet &ds, std::initializer_list<const 
 // The pass-over tests of a purchase-side source line: non-stock, already linked, nothing open, not ticked.
 bool TI_DataModule::passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField,
                                            const char *lineField, const char *sourceKey, const char *tick) {
-    return NonStockitem(I(s, "PRODKEY")) ||
-           holdsLink(target, keyField, lineField, I(s, sourceKey), I(s, "SLKEY")) || N(s, "BALQTY") <= 0 ||
-           !ticked(s, tick);
+    return shared_.NonStockitem(I(s, "PRODKEY")) ||
+           shared_.holdsLink(target, keyField, lineField, I(s, sourceKey), I(s, "SLKEY")) ||
+           N(s, "BALQTY") <= 0 || !ticked(s, tick);
 }
 
 // The order line's discount that goes with its open quantity, in the order's currency.
@@ -507,7 +510,7 @@ void TI_DataModule::copyFromPurchaseOrder(TIvCopy &copy, DataSet &src, DataSet &
 }
 
 void TI_DataModule::InsertFromPOtoPCH() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsPOForPCHMas;
     DataSet &h = PurchaseDocs().cdsPchMas;
     TIvCopy copy;
@@ -525,11 +528,11 @@ void TI_DataModule::InsertFromPOtoPCH() {
         narrationFromSource(PurchaseDocs().cdsPchAddlNarr, src);
     };
     copyFromPurchaseOrder(copy, src, PurchaseDocs().cdsPchDet);
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromPOtoGRV() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsPOForPCHMas;
     DataSet &h = PurchaseDocs().cdsGRVMas;
     TIvCopy copy;
@@ -544,11 +547,11 @@ void TI_DataModule::InsertFromPOtoGRV() {
         narrationFromSource(PurchaseDocs().cdsGRVAddlNarr, src);
     };
     copyFromPurchaseOrder(copy, src, PurchaseDocs().cdsGRVDet);
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromGRVtoPCH() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsGRVforPCHMas;
     DataSet &h = PurchaseDocs().cdsPchMas;
     TIvCopy copy;
@@ -578,11 +581,11 @@ void TI_DataModule::InsertFromGRVtoPCH() {
         copyFields(s, t, {"PRICE", "GRVKEY", "GRVSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE"}); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromGRVtoGRVRet() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsGRVforPCHMas;
     DataSet &h = PurchaseDocs().cdsGRVRetMas;
     TIvCopy copy;
@@ -608,11 +611,11 @@ void TI_DataModule::InsertFromGRVtoGRVRet() {
         copyFields(s, t, {"PRICE"});
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE"}); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }
 
 void TI_DataModule::InsertFromPCHtoPR() {
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     DataSet &src = l.cdsPchForPRMas;
     DataSet &h = PurchaseDocs().cdsPRMas;
     TIvCopy copy;
@@ -631,7 +634,8 @@ void TI_DataModule::InsertFromPCHtoPR() {
     };
     copy.passOver = [&](DataSet &s) {
         return !ticked(s, "RETURNED") ||
-               holdsLink(PurchaseDocs().cdsPRDet, "PCHKEY", "PCHSLKEY", I(s, "PCHKEY"), I(s, "SLKEY")) ||
+               shared_.holdsLink(PurchaseDocs().cdsPRDet, "PCHKEY", "PCHSLKEY", I(s, "PCHKEY"),
+                                 I(s, "SLKEY")) ||
                N(s, "BALQTY") <= 0;
     };
     copy.line = [&](DataSet &s, DataSet &t) {
@@ -641,5 +645,5 @@ void TI_DataModule::InsertFromPCHtoPR() {
         copyFields(s, t, {"PRICE", "PCHKEY", "PCHSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE"}); };
-    runCopy(copy);
+    shared_.runCopy(copy);
 }

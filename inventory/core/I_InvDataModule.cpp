@@ -59,14 +59,14 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_ALL(DeltaINV) {
     InitChains();
     InitProductRules();
-    salesDocs_ = std::make_unique<TIvSalesDocs>(*this);
+    salesDocs_ = std::make_unique<TIvSalesDocs>(shared_);
     // The till sells through the invoice family: its payment rows follow the invoice header, and the family
     // carries them between its serial numbers and its job row.
-    posDocs_ = std::make_unique<TIvPosDocs>(*this);
+    posDocs_ = std::make_unique<TIvPosDocs>(shared_);
     SalesDocs().famInv.others.insert(1, &PosDocs().InvPos);
-    orderDocs_ = std::make_unique<TIvOrderDocs>(*this);
-    purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(*this);
-    stockDocs_ = std::make_unique<TIvStockDocs>(*this);
+    orderDocs_ = std::make_unique<TIvOrderDocs>(shared_);
+    purchaseDocs_ = std::make_unique<TIvPurchaseDocs>(shared_);
+    stockDocs_ = std::make_unique<TIvStockDocs>(shared_);
     followTotals();
     DataModuleCreate();
     if (!I_DataModule)
@@ -96,7 +96,7 @@ void TI_DataModule::followTotals() {
         totalsFollowers_.emplace_back().Follow(
             chain->ds, f.master(),
             [this, totals] {
-                if (!Downloading && !IsKit)
+                if (!shared_.Downloading && !shared_.IsKit)
                     totals();
             },
             money);
@@ -113,8 +113,8 @@ void TI_DataModule::followTotals() {
 }
 
 void TI_DataModule::DataModuleCreate() {
-    Downloading = false;
-    IsKit = false;
+    shared_.Downloading = false;
+    shared_.IsKit = false;
 }
 
 namespace {
@@ -220,12 +220,6 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
         attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
 }
 
-TI_LkpDataModule &TI_DataModule::lookups() {
-    if (!lkp_)
-        throw MolvoError(QStringLiteral("The inventory lookup data module is not created."));
-    return *lkp_;
-}
-
 // ---- settings ------------------------------------------------------------------------
 
 namespace {
@@ -237,8 +231,8 @@ void setQtyFormat(DataSet &ds, const char *field, const QString &format) {
 
 void TI_DataModule::cdsInvSettingsAfterOpen(DataSet &ds) {
     cdsInvSettingsAfterRefresh(ds);
-    PrevInvLocKey = F(ds, "LOCKEY").AsInteger();
-    PrevLocKey = PrevInvLocKey;
+    shared_.PrevInvLocKey = F(ds, "LOCKEY").AsInteger();
+    shared_.PrevLocKey = shared_.PrevInvLocKey;
 }
 
 void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
@@ -263,31 +257,15 @@ void TI_DataModule::cdsInvSettingsLASTPRODCODEValidate(Field &f) {
         throw InitError(QStringLiteral("Invalid Product Code range."));
 }
 
-DataSet &TI_DataModule::Settings() {
-    if (!cdsInvSettings.Active())
-        cdsInvSettings.Open();
-    return cdsInvSettings;
-}
-
-QString TI_DataModule::SettingText(const char *column) {
-    DataSet &s = Settings();
-    return s.IsEmpty() ? QString() : F(s, column).AsString();
-}
-
-int TI_DataModule::SettingInt(const char *column) {
-    DataSet &s = Settings();
-    return s.IsEmpty() ? 0 : F(s, column).AsInteger();
-}
-
 TIvScaleFormat TI_DataModule::ScaleFormat() {
     TIvScaleFormat scale;
-    if (const QString prefix = SettingText("POS_EANCCODE"); !prefix.isEmpty())
+    if (const QString prefix = shared_.SettingText("POS_EANCCODE"); !prefix.isEmpty())
         scale.prefix = prefix;
-    if (const int d1 = SettingInt("POS_EAND1"); d1 > 0)
+    if (const int d1 = shared_.SettingInt("POS_EAND1"); d1 > 0)
         scale.prefixLength = d1;
-    if (const int d2 = SettingInt("POS_EAND2"); d2 > 0)
+    if (const int d2 = shared_.SettingInt("POS_EAND2"); d2 > 0)
         scale.codeLength = d2;
-    if (const int d3 = SettingInt("POS_EAND3"); d3 > 0)
+    if (const int d3 = shared_.SettingInt("POS_EAND3"); d3 > 0)
         scale.weightLength = d3;
     return scale;
 }
@@ -304,44 +282,3 @@ void TI_DataModule::AddScannedLine(DataSet &lines, qint32 prodKey, const QString
 
 // ---- opening a document, its currency's decimals and its rate
 // ------------------------------------------------------------------------------------
-
-void TI_DataModule::OpenDocument(TIvFamily &f, qint32 key) {
-    CloseDocument(f);
-    f.mas->sds.SetParam(QLatin1String(f.key), key);
-    f.mas->cds.Open();
-    for (DataChain *c : {f.det, f.acc, f.narr})
-        if (c)
-            c->cds.Open();
-    for (DataChain *c : f.others) c->cds.Open();
-}
-
-void TI_DataModule::CloseDocument(TIvFamily &f) {
-    for (DataChain *c : f.others) c->cds.Close();
-    for (DataChain *c : {f.narr, f.acc, f.det, f.mas})
-        if (c)
-            c->cds.Close();
-}
-
-int TI_DataModule::docDecimals(TIvFamily &f) {
-    const Field *cur = f.master().FindField(QStringLiteral("CURRENCY_CODE"));
-    return dmAccounts->GetDecimal(cur ? cur->AsString() : dmAccounts->AC_BaseCurrency());
-}
-
-double TI_DataModule::rateOf(TIvFamily &f) {
-    const Field *rate = f.master().FindField(QStringLiteral("CONV_RATE"));
-    const double r = rate ? rate->AsFloat() : 1.0;
-    return r > 0 ? r : 1.0;
-}
-
-double TI_DataModule::defaultRate(TIvFamily &f, const QString &currency) {
-    return dmAccounts->RateOn(currency, F(f.master(), f.date).AsDate());
-}
-
-ivmath::TaxOf TI_DataModule::TaxStep() const {
-    return [](double amount, double percent, bool inclusive) {
-        return dmAccounts
-            ->GetTaxAmount(Currency::fromDouble(amount), percent,
-                           inclusive ? QStringLiteral("Y") : QStringLiteral("N"))
-            .toDouble();
-    };
-}

@@ -35,7 +35,7 @@ qint32 TI_DataModule::ProductOfTypedCode(const QString &typed, bool refuseKits) 
     const QString code = typed.trimmed();
     if (code.isEmpty())
         return 0;
-    DataSet &p = productsL();
+    DataSet &p = shared_.productsL();
     if (!p.Locate(QStringLiteral("PRODCODE1"), code, loCaseInsensitive)) {
         ReopenDataSet(p);  // a product made since the list was read
         if (!p.Locate(QStringLiteral("PRODCODE1"), code, loCaseInsensitive))
@@ -57,7 +57,7 @@ int TI_DataModule::TakeChosenProducts(TIvFamily &f, const QList<qint32> &keys, q
     ensureEditing(l);
     const bool several = keys.size() > 1;
     for (const qint32 key : keys) {
-        const QString code = GetProdCodeFromProdKey(key).trimmed();
+        const QString code = shared_.GetProdCodeFromProdKey(key).trimmed();
         if (code.isEmpty())
             continue;
         F(l, "PRODKEY").SetAsInteger(key);
@@ -127,7 +127,7 @@ int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QStrin
     TdmAccounts::RequireSheetColumns(table, {QStringLiteral("PRODCODE"), QStringLiteral("QUANTITY"),
                                              QStringLiteral("PRICE"), QStringLiteral("DISC_AMOUNT")});
     DataSet &l = f.lines();
-    DataSet &p = productsL();
+    DataSet &p = shared_.productsL();
     int added = 0, row = 1;  // sheet row 1 holds the column names
     ControlsOff quiet(l);
     AllOrNothing whole({&f.master(), &l});
@@ -242,9 +242,9 @@ DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {
 }
 
 DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
-    if (!locateProduct(prodKey))
+    if (!shared_.locateProduct(prodKey))
         return nullptr;
-    return &lookups().cdsProdLocTransL;
+    return &shared_.lookups().cdsProdLocTransL;
 }
 
 // ---- the job pickers

@@ -79,7 +79,7 @@ bool IvOpenDocumentByNumber(TIvFamily &f, qint32 tranCode, qint32 number) {
     }
     const QVariant key = ivsql::value(connectionOf(f), sql, params);
     const bool found = key.isValid() && !key.isNull();
-    I_DataModule->OpenDocument(f, found ? key.toInt() : -1);
+    I_DataModule->Shared().OpenDocument(f, found ? key.toInt() : -1);
     return found;
 }
 

@@ -78,7 +78,7 @@ void TI_DataModule::DownloadLineTicked(DataSet &header) {
 }
 
 void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
-    DataSet &src = lookups().cdsDOForINVMas;
+    DataSet &src = shared_.lookups().cdsDOForINVMas;
     DataSet &h = SalesDocs().cdsInvMas;
     const bool newParty = empty(h, "AC_CODE");
     const QVariant lpoNo = F(h, "LPONO").Value(), refNo = F(h, "REFNO").Value();
@@ -106,8 +106,8 @@ void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
 
 void TI_DataModule::DownloadDOsToInvoice(bool copyPrice, bool multiple) {
     BusyScope busy;
-    DataSet &heads = lookups().cdsDOForINVMas;
-    const Suspended downloading(Downloading);
+    DataSet &heads = shared_.lookups().cdsDOForINVMas;
+    const Suspended downloading(shared_.Downloading);
     if (!multiple) {
         CopyDOToInvoice(copyPrice);
     } else {

@@ -35,7 +35,7 @@ void editing(DataSet &ds) {
 QString DocumentProductSearchSql() {
     const auto caption = [](int i) {
         QString c = StripSymbolsAndBlanks(
-            iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData()));
+            iv().Shared().SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData()));
         return c.isEmpty() ? QStringLiteral("Code%1").arg(i) : c;
     };
     // A search dialog reads every column of each row it passes over before it tests the typed text on
@@ -46,12 +46,12 @@ QString DocumentProductSearchSql() {
                       "ROUND(COALESCE(P.LPKGSTOCK, 0)) STOCK, UPPER(F.MANUFDESC) Manufacturer, "
                       "P.PACKING, P.BRAND");
     for (int i = 2; i <= 5; ++i)
-        if (iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i).toLatin1().constData()) == 1)
+        if (iv().Shared().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i).toLatin1().constData()) == 1)
             sql += QStringLiteral(", P.PRODCODE%1 ").arg(i) + caption(i);
     sql += QStringLiteral(
         ", P.PRODKEY FROM I_PRODUCT P LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
         "LEFT JOIN I_MANUF F ON F.MANUFKEY = P.MANUFKEY WHERE P.ISACTIVE = 1");
-    if (iv().SettingText("SHOW_ZERO_QTY").trimmed() != QLatin1String("Y"))
+    if (iv().Shared().SettingText("SHOW_ZERO_QTY").trimmed() != QLatin1String("Y"))
         sql += QStringLiteral(" AND COALESCE(P.LPKGSTOCK, 0) > 0.001");
     return sql;
 }
@@ -87,13 +87,13 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
         const qint32 prod = fld(lines, "PRODKEY").AsInteger();
         if (prod <= 0)
             continue;
-        const double factor = iv().GetUnitFactor(fld(lines, "UNITKEY").AsInteger());
+        const double factor = iv().Shared().GetUnitFactor(fld(lines, "UNITKEY").AsInteger());
         double price = 0;
         if (code == 20 || code == 24) {
             price = fld(lines, "COST").AsFloat() * factor / rate;
         } else {
-            const double base = priceType == -1 ? iv().GetLastSalesPrice(party, prod, key, code)
-                                                : iv().GetItemPrice(prod, priceType);
+            const double base = priceType == -1 ? iv().Shared().GetLastSalesPrice(party, prod, key, code)
+                                                : iv().Shared().GetItemPrice(prod, priceType);
             price = RoundN(base, 4) * factor / rate;
         }
         lines.Edit();

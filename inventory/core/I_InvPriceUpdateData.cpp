@@ -82,7 +82,7 @@ void TI_PriceUpdateData::BuildEditTable() {
     keyColumns_.clear();
     typeKeys_.clear();
     DataSet &t = PriceTypes.cds;
-    const int posDefault = I_DataModule->SettingInt("POS_DEFPRICE");
+    const int posDefault = I_DataModule->Shared().SettingInt("POS_DEFPRICE");
     defPriceIdx_ = FirstPriceColumn;
     for (int r = 1; r <= t.RecordCount(); ++r) {
         const qint32 key = t.ValueAt(r, F(t, "PTYPEKEY")).toInt();

@@ -160,7 +160,7 @@ QString TI_DataModule::MissingProductFields() {
         if (empty(p, field))
             text += QLatin1String(message) + QLatin1Char('\n');
     };
-    if (SettingInt("AUTOPRODCODE") != 1)  // a numbered code is taken when the product is posted
+    if (shared_.SettingInt("AUTOPRODCODE") != 1)  // a numbered code is taken when the product is posted
         need("PRODCODE1", "Code cannot be empty.");
     need("CATKEY", "Category cannot be empty.");
     need("PRODDESC", "Description cannot be empty.");
@@ -179,7 +179,7 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
             result.message = missing;
             return result;
         }
-        AddDefaultLocation();
+        shared_.AddDefaultLocation();
     }
     if (!AcctDataConnection().activeTransactions().isEmpty()) {
         result.outcome = TIvSaveResult::Outcome::Busy;
@@ -259,7 +259,7 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
                             {{QStringLiteral("P"), key}, {QStringLiteral("L"), s.value(0)}});
         settleOpenings(tr, key);
     };
-    const TIvSaveResult saved = SaveMasters(save);
+    const TIvSaveResult saved = shared_.SaveMasters(save);
     if (!saved.saved()) {
         if (mode == TProdSaveMode::Delete)
             UndoProduct();  // a delete that did not go through shows the product whole again
@@ -269,7 +269,8 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
     result.key = key;
     // After a delete the product with the highest key, else the one saved.
     OpenProduct(mode == TProdSaveMode::Delete ? ProductKeyAt(TProdMove::Last, 0) : key);
-    for (DataSet *ds : {&lookups().cdsProductL, &lookups().cdsProdTransL, &lookups().cdsProdLocL})
+    for (DataSet *ds :
+         {&shared_.lookups().cdsProductL, &shared_.lookups().cdsProdTransL, &shared_.lookups().cdsProdLocL})
         if (ds->Active())
             ReopenDataSet(*ds);
     return result;
@@ -288,7 +289,8 @@ void TI_DataModule::RefreshComponentCosts() {
         KeepPosition keep(c);
         for (c.First(); !c.Eof(); c.Next()) {
             c.Edit();
-            putQuiet(c, "PRICE", GetProdCost(I(c, "RELPRODKEY"), QDateTime(WorkingDate, QTime(0, 0))));
+            putQuiet(c, "PRICE",
+                     shared_.GetProdCost(I(c, "RELPRODKEY"), QDateTime(WorkingDate, QTime(0, 0))));
             c.Post();
             total += N(c, "QUANTITY") * N(c, "PRICE");
         }
@@ -432,7 +434,7 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
     const auto caption = [this](int n) {
         // Captions name columns: blanks and symbols go, and the name is quoted as an identifier.
         QString name = StripSymbolsAndBlanks(
-            SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
+            shared_.SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
         if (name.isEmpty())
             name = QStringLiteral("CODE%1").arg(n);
         return QStringLiteral("\"") + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
@@ -498,7 +500,7 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
             break;
     }
     for (int n = 2; n <= 5; ++n)
-        if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
+        if (shared_.SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
             cols << QStringLiteral("P.PRODCODE%1 AS ").arg(n) + caption(n);
     cols << QStringLiteral("P.PRODKEY");
     QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
@@ -525,7 +527,8 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
             sql += QStringLiteral(
                        " JOIN I_PRODLOC L ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = %1%2 WHERE P.ISACTIVE = 1")
                        .arg(key)
-                       .arg(SettingInt("NSTOCK") == 0 ? QStringLiteral(" AND L.LPKGSTOCK > 0") : QString());
+                       .arg(shared_.SettingInt("NSTOCK") == 0 ? QStringLiteral(" AND L.LPKGSTOCK > 0")
+                                                              : QString());
             break;
         case TProdSearch::AdjustmentLine:
             sql += QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED IN (0, 3)");

@@ -138,7 +138,7 @@ void TI_DataModule::InitProductRules() {
     validate(l, "LOCKEY", [this](Field &f) {
         const QVariant old = f.OldValue();
         if (!old.isNull() && old.toInt() != f.AsInteger() &&
-            ValidateLocationinTrans(I(f.Owner(), "PRODKEY"), old.toInt()))
+            shared_.ValidateLocationinTrans(I(f.Owner(), "PRODKEY"), old.toInt()))
             throw InitError(QStringLiteral("Cannot change Location, Transaction Exists!"));
     });
 
@@ -208,14 +208,14 @@ QString TI_DataModule::GetTreeNodeDesc_Ex(const QString &KeyField, const QString
 void TI_DataModule::cdsProductBeforeInsert(DataSet &) {
     if (!CanAdd)
         throw UMAccessError(NewAccessDeniedMessage);
-    PrevOpenStock = PrevOpenCost = 0;
+    shared_.PrevOpenStock = shared_.PrevOpenCost = 0;
 }
 
 void TI_DataModule::cdsProductBeforeEdit(DataSet &ds) {
     if (!CanEdit)
         throw UMAccessError(EditAccessDeniedMessage);
-    PrevOpenStock = sumOf(cdsProdLoc, "LPKGOSTOCK");
-    PrevOpenCost = N(ds, "LPKGOCOST");
+    shared_.PrevOpenStock = sumOf(cdsProdLoc, "LPKGOSTOCK");
+    shared_.PrevOpenCost = N(ds, "LPKGOCOST");
 }
 
 void TI_DataModule::cdsProductAfterEdit(DataSet &ds) {
@@ -230,7 +230,7 @@ void TI_DataModule::cdsProductNewRecord(DataSet &ds) {
     const QDateTime now = QDateTime::currentDateTime();
     F(ds, "MODIFIEDON").SetAsDateTime(now);
     F(ds, "CREATEDON").SetAsDateTime(now);
-    for (const char *n : {"SAC_CODE", "PAC_CODE", "IAC_CODE"}) F(ds, n).SetAsString(SettingText(n));
+    for (const char *n : {"SAC_CODE", "PAC_CODE", "IAC_CODE"}) F(ds, n).SetAsString(shared_.SettingText(n));
     put(ds, "ASSEMBLED", 0);
     F(ds, "LMFACTOR").SetAsFloat(1);
     F(ds, "ISACTIVE").SetAsInteger(1);
@@ -242,7 +242,7 @@ void TI_DataModule::cdsProductNewRecord(DataSet &ds) {
     putQuiet(ds, "LPKGOCOST", 0.0);
     F(ds, "COSTING_METHOD").SetAsInteger(0);
 
-    TI_LkpDataModule &l = lookups();
+    TI_LkpDataModule &l = shared_.lookups();
     for (DataSet *list : {&l.cdsUnitL, &l.cdsLocL, &l.cdsPriceTypeL})
         if (!list->Active())
             list->Open();
@@ -275,7 +275,7 @@ void TI_DataModule::cdsProductNewRecord(DataSet &ds) {
 
 void TI_DataModule::cdsProductCalcFields(DataSet &ds) {
     setMoney(F(ds, "totalcost"), M(ds, "MATERIALCOST") + M(ds, "LABOURCOST"));
-    DataSet &categories = lookups().cdsCategoryL;
+    DataSet &categories = shared_.lookups().cdsCategoryL;
     QString text;
     if (categories.Active()) {
         const QVariant row = categories.Lookup(QStringLiteral("CATKEY"), F(ds, "CATKEY").Value(),
@@ -319,7 +319,7 @@ void TI_DataModule::cdsProductLUNITKEYValidate(Field &f) {
     if (!pendingInsert(ds) && inUse(kProductUse, F(ds, "PRODKEY").Value()))
         throw InitError(QStringLiteral("Cannot change unit!, Transaction exists"));
     F(ds, "PUNITKEY").SetValue(f.Value());
-    DataSet &printUnits = lookups().cdsPrintUnitL;
+    DataSet &printUnits = shared_.lookups().cdsPrintUnitL;
     printUnits.SetFilter(QStringLiteral("LUNITKEY=") + QString::number(f.AsInteger()));
     printUnits.SetFiltered(true);
 }
@@ -339,8 +339,8 @@ void TI_DataModule::cdsProductBeforePost(DataSet &ds) {
         putQuiet(ds, "LPKGOCOST", 0.0);
     if (N(ds, "LPKGCOST") == 0 && N(ds, "LPKGOCOST") > 0)
         F(ds, "LPKGCOST").SetValue(F(ds, "LPKGOCOST").Value());
-    if (ds.State() == DataSetState::Insert && SettingInt("AUTOPRODCODE") == 1) {
-        const QString code = GetNextProdCode();
+    if (ds.State() == DataSetState::Insert && shared_.SettingInt("AUTOPRODCODE") == 1) {
+        const QString code = shared_.GetNextProdCode();
         put(ds, "PRODCODE1", code);
         // The counter moves only from the value the code was made from, so two users never get one code.
         const QVariant last =
@@ -416,20 +416,20 @@ void TI_DataModule::cdsProdLocBeforeInsert(DataSet &ds) {
 
 void TI_DataModule::cdsProdLocNewRecord(DataSet &ds) {
     putQuiet(ds, "LPKGOSTOCK", 0.0);
-    OldLPkgOStock = 0;
+    shared_.OldLPkgOStock = 0;
 }
 
 void TI_DataModule::cdsProdLocBeforeEdit(DataSet &ds) {
     cdsProductDetailBeforeChange(ds);
-    OldLPkgOStock = N(ds, "LPKGOSTOCK");
+    shared_.OldLPkgOStock = N(ds, "LPKGOSTOCK");
 }
 
 void TI_DataModule::cdsProdLocLPKGOSTOCKValidate(Field &f) {
     if (f.AsFloat() < 0)
         throw InitError(QStringLiteral("Opening Stock cannot be less than Zero"));
     DataSet &ds = f.Owner();
-    F(ds, "LPKGSTOCK").SetAsFloat(f.AsFloat() - OldLPkgOStock + N(ds, "LPKGSTOCK"));
-    OldLPkgOStock = f.AsFloat();
+    F(ds, "LPKGSTOCK").SetAsFloat(f.AsFloat() - shared_.OldLPkgOStock + N(ds, "LPKGSTOCK"));
+    shared_.OldLPkgOStock = f.AsFloat();
 }
 
 void TI_DataModule::cdsProdLocAfterPost(DataSet &ds) {
@@ -440,25 +440,25 @@ void TI_DataModule::cdsProdLocAfterPost(DataSet &ds) {
 }
 
 void TI_DataModule::cdsProdLocBeforeDelete(DataSet &ds) {
-    if (ValidateLocationinTrans(I(ds, "PRODKEY"), I(ds, "LOCKEY")))
+    if (shared_.ValidateLocationinTrans(I(ds, "PRODKEY"), I(ds, "LOCKEY")))
         throw InitError(kNoDeleteInUse);
     cdsProductDetailBeforeChange(ds);
 }
 
 void TI_DataModule::cdsProdBinNewRecord(DataSet &ds) {
     putQuiet(ds, "LPKGOSTOCK", 0.0);
-    OldBinLPkgOStock = 0;
+    shared_.OldBinLPkgOStock = 0;
 }
 
 void TI_DataModule::cdsProdBinBeforeEdit(DataSet &ds) {
     cdsProductDetailBeforeChange(ds);
-    OldBinLPkgOStock = N(ds, "LPKGOSTOCK");
+    shared_.OldBinLPkgOStock = N(ds, "LPKGOSTOCK");
 }
 
 void TI_DataModule::cdsProdBinLPKGOSTOCKValidate(Field &f) {
     DataSet &ds = f.Owner();
-    F(ds, "LPKGSTOCK").SetAsFloat(f.AsFloat() - OldBinLPkgOStock + N(ds, "LPKGSTOCK"));
-    OldBinLPkgOStock = f.AsFloat();
+    F(ds, "LPKGSTOCK").SetAsFloat(f.AsFloat() - shared_.OldBinLPkgOStock + N(ds, "LPKGSTOCK"));
+    shared_.OldBinLPkgOStock = f.AsFloat();
 }
 
 void TI_DataModule::cdsProdSuppNewRecord(DataSet &ds) {
@@ -483,10 +483,10 @@ void TI_DataModule::cdsProdAsmBeforeInsert(DataSet &ds) {
     if (usedInAssembly(ds))
         throw InitError(QStringLiteral("Cannot add components!\n\rProduct already used in assembly"));
     if (ds.IsEmpty()) {
-        SlKey = 1;
+        shared_.SlKey = 1;
     } else {
         ds.Last();
-        SlKey = qint16(I(ds, "ASMKEY") + 1);
+        shared_.SlKey = qint16(I(ds, "ASMKEY") + 1);
     }
     if (&ds == &cdsProdAsm)
         cdsProductDetailBeforeChange(ds);
@@ -502,8 +502,8 @@ void TI_DataModule::cdsProdAsmBeforeEdit(DataSet &ds) {
 }
 
 void TI_DataModule::cdsProdAsmNewRecord(DataSet &ds) {
-    F(ds, "ASMKEY").SetAsInteger(SlKey);
-    if (SettingInt("ZQTY") == 1)
+    F(ds, "ASMKEY").SetAsInteger(shared_.SlKey);
+    if (shared_.SettingInt("ZQTY") == 1)
         putQuiet(ds, "QUANTITY", 1.0);
     F(ds, "PRINT_ITEM").SetAsString(QStringLiteral("Y"));
 }
@@ -520,7 +520,7 @@ void TI_DataModule::cdsProdAsmRELPRODCODEValidate(Field &f) {
         throw InitError(QStringLiteral("Component item cannot be an assembled item."));
     F(ds, "RELPRODKEY").SetValue(r.at(0));
     double factor = 1;
-    if (!locateUnit(r.at(1).toInt(), factor))
+    if (!shared_.locateUnit(r.at(1).toInt(), factor))
         throw InitError(kUnitNotFound);
     F(ds, "UNITKEY").SetValue(r.at(1));
     F(ds, "PRICE").SetAsFloat(ivsql::number(r.at(2)) * factor);
@@ -592,7 +592,7 @@ void TI_DataModule::cdsLocationNewRecord(DataSet &ds) {
 
 void TI_DataModule::cdsCategoryNewRecord(DataSet &ds) {
     F(ds, "CATKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_CATKEY")));
-    F(ds, "PARENTID").SetValue(ParentCatKey);
+    F(ds, "PARENTID").SetValue(shared_.ParentCatKey);
     F(ds, "CATDESC").SetAsString(QString());
 }
 
@@ -603,7 +603,7 @@ void TI_DataModule::cdsCategoryBeforePost(DataSet &ds) {
 
 void TI_DataModule::cdsCategoryAfterPost(DataSet &ds) {
     ApplyOrRaise(ds, 0, QStringLiteral("Error: "));
-    ReopenDataSet(lookups().cdsCategoryL);
+    ReopenDataSet(shared_.lookups().cdsCategoryL);
 }
 
 void TI_DataModule::cdsChargesNewRecord(DataSet &ds) {

@@ -55,7 +55,7 @@ void TI_DataModule::OpenSetup(bool posButtons) {
 
 void TI_DataModule::EditSetup() {
     CheckEditAccess();
-    DataSet &s = Settings();
+    DataSet &s = shared_.Settings();
     if (!s.IsEmpty() && !editing(s))
         s.Edit();
 }
@@ -83,7 +83,7 @@ void TI_DataModule::SaveSetup(bool posButtons) {
             throw InitError(QStringLiteral("The voucher numbers were not saved."));
         counters.Refresh();
     }
-    DataSet &s = Settings();
+    DataSet &s = shared_.Settings();
     if (editing(s))
         s.Post();
     if (s.ChangeCount() > 0) {
@@ -91,7 +91,7 @@ void TI_DataModule::SaveSetup(bool posButtons) {
         ApplyOrRaise(s, -1, QStringLiteral("The settings were not saved: "));
     }
     s.Refresh();
-    ReopenDataSet(lookups().cdsInvSettingsL);
+    ReopenDataSet(shared_.lookups().cdsInvSettingsL);
 }
 
 void TI_DataModule::UndoSetup() {

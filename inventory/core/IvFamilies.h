@@ -2,7 +2,8 @@
 // A document family of the inventory data module: the chains of its header, lines, charge lines and
 // narration row, the names of its key, number and date, the tables and generator behind them, the
 // parameters with which the family's rules call the shared line arithmetic, and the hooks its save and
-// cancel add to the shared ones. The module owns one value per family; the chains belong to the module.
+// cancel add to the shared ones. Each family belongs to a family class of the inventory data module
+// (TIvSalesDocs, TIvOrderDocs, TIvPurchaseDocs, TIvStockDocs), which owns the value and its chains.
 // Also the request and result of a document save.
 
 #include "IvLineMath.h"
@@ -69,7 +70,7 @@ struct TIvSaveOptions {
     std::function<void(DbTransaction &, const TIvSaveContext &)> afterPost;
 };
 
-// What a save's stock check of the document's lines counts (TI_DataModule::checkLocationStock).
+// What a save's stock check of the document's lines counts (TIvShared::checkLocationStock).
 struct TIvStockCheck {
     UpdateStatus which = UpdateStatus::Inserted;  // the lines checked
     // Lines with this key set are drawn from another document that took their stock: neither checked nor
@@ -108,7 +109,7 @@ struct TIvSaveResult {
     }
 };
 
-// What a family adds to the shared save of the document in view (TI_DataModule::SaveFamily), attached
+// What a family adds to the shared save of the document in view (TIvShared::SaveFamily), attached
 // where the family's save is written: named handlers of its own behind each hook.
 struct TIvSaveHooks {
     // Before anything is written: finishes the pending rows and checks the document; a refusal raises
@@ -128,7 +129,7 @@ struct TIvSaveHooks {
     bool reopenStock = true;
 };
 
-// What a family adds to the shared cancel of the document in view (TI_DataModule::CancelFamily).
+// What a family adds to the shared cancel of the document in view (TIvShared::CancelFamily).
 struct TIvCancelHooks {
     // Refuses while a later document uses the document (InitError), before anything changes.
     std::function<void()> check;

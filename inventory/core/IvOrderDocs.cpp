@@ -3,11 +3,11 @@
 // share their header rules (party, currency, discount, guards), their charge rules and the totals of the
 // arithmetic core (the module's shared pieces); they differ in the data their family carries and in the
 // few steps written out below.
-#include "I_InvDataModule.h"
+#include "IvOrderDocs.h"
 #include "I_InvLkpDataModule.h"
 #include "IvDocuments.h"
-#include "IvOrderDocs.h"
 #include "IvRules.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -66,7 +66,7 @@ const ChainSetup<D> kOrderChains[] = {
 
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
 
-TIvOrderDocs::TIvOrderDocs(TI_DataModule &module)
+TIvOrderDocs::TIvOrderDocs(TIvShared &shared)
     : IV_KEYED(QuoteMas),
       IV_KEYED(QuoteDet),
       IV_KEYED(QuoteAcc),
@@ -77,7 +77,7 @@ TIvOrderDocs::TIvOrderDocs(TI_DataModule &module)
       IV_KEYED(DoAddlNarr),
       IV_KEYED(DORetMas),
       IV_KEYED(DORetDet),
-      m_(module) {
+      m_(shared) {
     InitChains();
     InitFamilies();
     InitQuoteRules();
@@ -138,7 +138,7 @@ bool TIvOrderDocs::GenerateDONoFromBranch() {
     return m_.branchNumber(famDo, "DO_REFNO");
 }
 
-QString TIvOrderDocs::QuoteFindSql(qint32 tranCode) {
+QString TIvOrderDocs::QuoteFindSql(qint32 tranCode) const {
     QString columns;
     // With job cards in use a sales order shows the invoice and the job card made from it.
     if (tranCode == 31 && ivsql::value(AcctDataConnection(),
@@ -158,10 +158,10 @@ QString TIvOrderDocs::QuoteFindSql(qint32 tranCode) {
                    ", M.PAYTERMS, M.DELIVERYBY AS DELIVERYPLACE, M.APPROVEDBY, "
                    "COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) "
                    "AS AMOUNT, TRIM(CASE WHEN M.STATUS = 'O' THEN 'Open' ELSE 'Closed' END) AS STATUS");
-    return IvDocumentFindSql(I_DataModule->OrderDocs().famQuote, tranCode, columns, true);
+    return IvDocumentFindSql(famQuote, tranCode, columns, true);
 }
 
-QString TIvOrderDocs::DeliveryOrderFindSql(qint32 tranCode) {
+QString TIvOrderDocs::DeliveryOrderFindSql(qint32 tranCode) const {
     QString columns = QStringLiteral("M.OURREF AS REFNO, ");
     if (BranchEnabled)
         columns += QStringLiteral("M.BRANCH_CODE, ");
@@ -171,7 +171,7 @@ QString TIvOrderDocs::DeliveryOrderFindSql(qint32 tranCode) {
                    "(SELECT UPPER(P.AC_NAME) FROM PARTYMAS P WHERE P.AC_CODE = M.AC_CODE) AS BILL_TO, "
                    "M.LPONO, ") +
                QLatin1String(kShipToColumns);
-    return IvDocumentFindSql(I_DataModule->OrderDocs().famDo, tranCode, columns, true);
+    return IvDocumentFindSql(famDo, tranCode, columns, true);
 }
 
 // The header rules the quotation and the delivery order share: the module's party header, the sales
@@ -213,7 +213,7 @@ void TIvOrderDocs::orderLineRules(TIvFamily &f, bool delivery, const FieldRule &
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     if (!delivery)
         internalField(l, "stock", FieldType::Float);
-    m_.addLineLookups(l, TI_DataModule::CostCentre::None);
+    m_.addLineLookups(l, TIvShared::CostCentre::None);
     l.OnCalcFields = [this, &f](DataSet &ds) { m_.lineCalc(f, ds); };
     f.lineTotals = [this, &f] { m_.calcFamilyTotals(f); };
     l.AfterPost = [this, &f, delivery](DataSet &ds) { orderLineChanged(f, ds, true, delivery); };
@@ -508,7 +508,7 @@ void TIvOrderDocs::InitDORetRules() {
     validate(h, "CURRENCY_CODE", rate).OnChange = rate;
 
     DataSet &l = cdsDORetDet;
-    m_.addLineLookups(l, TI_DataModule::CostCentre::None);
+    m_.addLineLookups(l, TIvShared::CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.BeforeDelete = [this](DataSet &) { ensureEditing(cdsDORetMas); };
     l.BeforeEdit = [this](DataSet &ds) {

@@ -15,12 +15,12 @@
 
 #include <optional>
 
-class TI_DataModule;
+class TIvShared;
 
 class TIvOrderDocs {
 public:
-    // The module that owns the object; its shared rules must outlive it.
-    explicit TIvOrderDocs(TI_DataModule &module);
+    // The shared value of the module that owns the object; it must outlive it.
+    explicit TIvOrderDocs(TIvShared &shared);
     TIvOrderDocs(const TIvOrderDocs &) = delete;
     TIvOrderDocs &operator=(const TIvOrderDocs &) = delete;
 
@@ -35,7 +35,7 @@ public:
 
     TIvFamily famQuote, famDo, famDORet;
 
-    // ==== Quotations, sales orders, delivery orders and returns (IvOrderDocs.cpp) =====================
+    // ==== Quotations, sales orders, delivery orders and returns (IvOrderDocs.cpp) ==========================
     void SetQUODecimalFormat(const QString &CurrCode);
     void SetDODecimalFormat(const QString &CurrCode);
     // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
@@ -46,10 +46,10 @@ public:
     double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
     // The Find lists of the delivery orders and of the quotations or sales orders of a code in the open
     // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
-    static QString DeliveryOrderFindSql(qint32 tranCode);
-    static QString QuoteFindSql(qint32 tranCode);
+    QString DeliveryOrderFindSql(qint32 tranCode) const;
+    QString QuoteFindSql(qint32 tranCode) const;
 
-    // ==== Saving quotations, orders, deliveries and returns (IvOrderDocsSave.cpp) ===========================
+    // ==== Saving quotations, orders, deliveries and returns (IvOrderDocsSave.cpp) ==========================
     // New documents with their kind's defaults: a quotation (30) or sales order (31), a delivery order
     // (32, 34, 39; in job-card mode dated with the time of day), a delivery return (33); the number shown
     // is the branch's counter + 1 where branch numbering applies, else TRANNO's.
@@ -103,5 +103,5 @@ private:
     bool checkDeliveryOrderSave();
     bool checkDeliveryReturnSave();
 
-    TI_DataModule &m_;
+    TIvShared &m_;
 };

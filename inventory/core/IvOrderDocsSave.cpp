@@ -4,9 +4,9 @@
 // "C" once no later document still uses it). What a sales order reserves and what its lines have issued
 // follow in the database, whatever order the rows reach it in (the triggers of I_QUOTEDET, I_DODET and
 // I_DOMAS).
-#include "I_InvDataModule.h"
 #include "IvOrderDocs.h"
 #include "IvRules.h"
+#include "IvShared.h"
 
 #include "platform/db/Database.h"
 #include "shell/core/CompanyLookups.h"

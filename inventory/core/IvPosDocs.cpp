@@ -1,11 +1,11 @@
 // The point of sale's own datasets: the payment split of an entry, the touch sale's header and lines with
 // its button lists, the hot-key buttons kept with the settings and the cashier's shifts; their chains and
 // rules.
-#include "I_InvDataModule.h"
-#include "I_InvLkpDataModule.h"
 #include "IvPosDocs.h"
+#include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -61,7 +61,7 @@ const ChainSetup<D> kPosChains[] = {
 
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
 
-TIvPosDocs::TIvPosDocs(TI_DataModule &module)
+TIvPosDocs::TIvPosDocs(TIvShared &shared)
     : InvPos(QStringLiteral("InvPos"), QString(), UpdateMode::WhereKeyOnly, DataChain::On::Direct),
       IV_KEYED(PosTrMas),
       IV_KEYED(PosTrDet),
@@ -70,7 +70,7 @@ TIvPosDocs::TIvPosDocs(TI_DataModule &module)
       IV_KEYED(BtnItems),
       IV_KEYED(PBtnCategory),
       IV_KEYED(PProductList),
-      m_(module) {
+      m_(shared) {
     InitChains();
     InitPosRules();
 }

@@ -18,12 +18,12 @@
 
 #include <optional>
 
-class TI_DataModule;
+class TIvShared;
 
 class TIvPosDocs {
 public:
     // The module that owns the object, with its chains set up; its shared rules must outlive it.
-    explicit TIvPosDocs(TI_DataModule &module);
+    explicit TIvPosDocs(TIvShared &shared);
     TIvPosDocs(const TIvPosDocs &) = delete;
     TIvPosDocs &operator=(const TIvPosDocs &) = delete;
 
@@ -37,7 +37,7 @@ public:
     DataSet &cdsBtnItems = BtnItems.cds, &cdsPBtnCategory = PBtnCategory.cds,
             &cdsPProductList = PProductList.cds;
 
-    // ==== The till's datasets and buttons (IvPosDocs.cpp) ===============================================
+    // ==== The till's datasets and buttons (IvPosDocs.cpp) ==================================================
     // The paid amounts of the touch sale shown with the base currency's decimals.
     void PosCurrencyDisplayFormat();
     // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
@@ -48,7 +48,7 @@ public:
     // The Find list of the POS sales (code 7) of the open year by number.
     static QString PosSaleFindSql();
 
-    // ==== The sale of an entry (IvPosDocsSale.cpp) ==========================================================
+    // ==== The sale of an entry (IvPosDocsSale.cpp) =========================================================
     // What the cashier is told when the till has no pay type to take a sale with, naming where to set them
     // up.
     static const QString kNoPayTypes;
@@ -108,6 +108,6 @@ private:
     void cdsPosTrDetCalcFields(DataSet &);
     void cdsBtnItemsCalcFields(DataSet &);
 
-    TI_DataModule &m_;
+    TIvShared &m_;
     qint32 btnId_ = 0;  // the last button's id while a button row is added
 };

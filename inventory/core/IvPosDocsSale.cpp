@@ -1,12 +1,12 @@
 // The sale of a point-of-sale entry: its payment split, the bill and the tender, the save through the
 // invoice family, and the till's devices: the cash drawer, the receipt printer, the pole display and the
 // hot view.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"

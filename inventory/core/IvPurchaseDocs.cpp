@@ -3,10 +3,10 @@
 // the header guards and the totals of the arithmetic core; what a line may take from its source (an
 // order line, a received line, a purchase line) is counted in base units and offered in the line's unit.
 // Also the chains and families of the purchase side.
-#include "I_InvDataModule.h"
-#include "I_InvLkpDataModule.h"
 #include "IvPurchaseDocs.h"
+#include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -74,7 +74,7 @@ const ChainSetup<P> kPurchaseChains[] = {
 
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
 
-TIvPurchaseDocs::TIvPurchaseDocs(TI_DataModule &module)
+TIvPurchaseDocs::TIvPurchaseDocs(TIvShared &shared)
     : IV_KEYED(PoMas),
       IV_KEYED(PoDet),
       IV_KEYED(PoAcc),
@@ -96,7 +96,7 @@ TIvPurchaseDocs::TIvPurchaseDocs(TI_DataModule &module)
       IV_KEYED(CostMas),
       IV_KEYED(CostDet),
       IV_KEYED(CostDetAmt),
-      m_(module) {
+      m_(shared) {
     InitChains();
     InitFamilies();
     InitPoRules();
@@ -256,7 +256,7 @@ void TIvPurchaseDocs::refuseBeyondSource(DataSet &line, TIvSource source, const 
     const double open = OpenOfSourceLine(source, key, sl, I(line, "PRODKEY"), thisDoc, I(line, "UNITKEY")) -
                         takenInEntry(line, keyField, lineField, key, sl) / factor;
     if (N(line, "QUANTITY") > open + 1e-9)
-        throw InitError(text.arg(TI_DataModule::figure(std::max(0.0, open))));
+        throw InitError(text.arg(TIvShared::figure(std::max(0.0, open))));
 }
 
 // ---- shared purchase-side pieces
@@ -302,7 +302,7 @@ double TIvPurchaseDocs::purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 uni
 
 void TIvPurchaseDocs::purchaseParty(TIvFamily &f, Field &acCode, bool priceType) {
     DataSet &h = f.master();
-    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(acCode.AsString());
+    const std::optional<TIvShared::TIvParty> party = m_.partyOf(acCode.AsString());
     if (!party)
         return;
     if (party->restricted)
@@ -364,7 +364,7 @@ void TIvPurchaseDocs::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roun
         c.OnChange = [this, &f](Field &) { m_.roundToCurrency(f, false, false); };
 }
 
-void TIvPurchaseDocs::purchaseLineCommon(TIvFamily &f, TI_DataModule::CostCentre costCentre) {
+void TIvPurchaseDocs::purchaseLineCommon(TIvFamily &f, TIvShared::CostCentre costCentre) {
     DataSet &l = f.lines();
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
@@ -411,7 +411,7 @@ void TIvPurchaseDocs::InitPoRules() {
     validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
 
     DataSet &l = cdsPoDet;
-    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    purchaseLineCommon(f, TIvShared::CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(m_.SlKey);
@@ -463,7 +463,7 @@ void TIvPurchaseDocs::InitPoRules() {
 void TIvPurchaseDocs::cdsPoMasNewRecord(DataSet &ds) {
     for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"}) F(ds, n).SetAsString(QStringLiteral("N"));
     F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
-    TI_DataModule::newHeaderTax(ds, true);
+    TIvShared::newHeaderTax(ds, true);
     if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
         t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
     // Each value is cut to its ship-to field.
@@ -536,7 +536,7 @@ void TIvPurchaseDocs::InitGRVRules() {
     h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     h.OnNewRecord = [](DataSet &ds) {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-        TI_DataModule::newHeaderTax(ds, true);
+        TIvShared::newHeaderTax(ds, true);
     };
     h.OnCalcFields = [this, &f](DataSet &ds) {
         const double net =
@@ -559,7 +559,7 @@ void TIvPurchaseDocs::InitGRVRules() {
     };
 
     DataSet &l = cdsGRVDet;
-    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    purchaseLineCommon(f, TIvShared::CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(m_.SlKey);
@@ -661,7 +661,7 @@ void TIvPurchaseDocs::InitGRVRetRules() {
     bindPurchaseCurrency(f, false, false);
 
     DataSet &l = cdsGRVRetDet;
-    purchaseLineCommon(f, TI_DataModule::CostCentre::None);
+    purchaseLineCommon(f, TIvShared::CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { m_.nextLineNumber(f, &m_.PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(m_.SlKey);
@@ -818,7 +818,7 @@ void TIvPurchaseDocs::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
         h.AddCalcField(QLatin1String(n), FieldType::Float);
     h.OnNewRecord = [isPch](DataSet &ds) {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-        TI_DataModule::newHeaderTax(ds, isPch);
+        TIvShared::newHeaderTax(ds, isPch);
         if (!isPch)
             return;
         F(ds, "TRAN_TYPE").SetAsInteger(0);
@@ -850,7 +850,7 @@ void TIvPurchaseDocs::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
 // The purchase's and the purchase return's line rules.
 void TIvPurchaseDocs::purchaseSideLineRules(TIvFamily &f, bool isPch) {
     DataSet &l = f.lines();
-    purchaseLineCommon(f, TI_DataModule::CostCentre::Carried);
+    purchaseLineCommon(f, TIvShared::CostCentre::Carried);
     l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
     l.BeforeInsert = [this, &f](DataSet &) { m_.lineMemory(f, m_.PrevLocKey); };
     l.OnNewRecord = [this, isPch](DataSet &ds) { purchaseLineNewRecord(ds, isPch); };
@@ -1104,7 +1104,7 @@ void TIvPurchaseDocs::InitPurchaseHeaderRules() {
         DataSet &ds = a.Owner();
         if (!m_.Downloading && purchaseReferenceTaken("INVNO", S(ds, "INVNO")))
             throw InitError(QStringLiteral("Purchase against this Invoice No is already entered."));
-        const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(a.AsString());
+        const std::optional<TIvShared::TIvParty> party = m_.partyOf(a.AsString());
         if (!party) {
             const QVariant name = ivsql::value(
                 AcctDataConnection(), QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"),
@@ -1194,7 +1194,7 @@ void TIvPurchaseDocs::purchaseQuantityChecks(DataSet &ds, double factor) {
     DataSet &prod = m_.productsL();
     const double max = N(prod, "LMAXLEVEL");
     if (max > 0 && N(ds, "QUANTITY") * factor + m_.GetProdStock(I(ds, "PRODKEY")) > max)
-        Tell(QStringLiteral("Stock falls ahead of Maximum level (") + TI_DataModule::figure(max) +
+        Tell(QStringLiteral("Stock falls ahead of Maximum level (") + TIvShared::figure(max) +
                  QLatin1Char(' ') + QLatin1Char('"') + S(prod, "LLOWERUNIT") + QStringLiteral("\"). !!"),
              mtWarning);
     const qint32 self = I(cdsPchMas, "PCHKEY");
@@ -1244,7 +1244,7 @@ void TIvPurchaseDocs::purchaseReturnChecks(DataSet &ds, double factor) {
             m_.locateUnit(I(ds, "UNITKEY"), factor);
             throw InitError(QStringLiteral("Sorry! Maximum possible issues for ") + S(ds, "PRODDESC") +
                             QStringLiteral("\n\r from this Location is only ") +
-                            TI_DataModule::figure((m_.OldPkgStock + atLoc) / factor) + QStringLiteral(" \"") +
+                            TIvShared::figure((m_.OldPkgStock + atLoc) / factor) + QStringLiteral(" \"") +
                             S(m_.lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
         }
         m_.locateProduct(prod);

@@ -8,8 +8,8 @@
 // and CancelFamily). Rules raise InitError or UMAccessError with the program's texts. Every chain runs on
 // SQLConnAcctData. Main thread only.
 
-#include "I_InvDataModule.h"
 #include "IvFamilies.h"
+#include "IvShared.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -22,8 +22,8 @@
 
 class TIvPurchaseDocs {
 public:
-    // The module that owns the object; its shared rules must outlive it.
-    explicit TIvPurchaseDocs(TI_DataModule &module);
+    // The shared value of the module that owns the object; it must outlive it.
+    explicit TIvPurchaseDocs(TIvShared &shared);
     TIvPurchaseDocs(const TIvPurchaseDocs &) = delete;
     TIvPurchaseDocs &operator=(const TIvPurchaseDocs &) = delete;
 
@@ -47,7 +47,7 @@ public:
     TIvFamily famPo, famGRV, famGRVRet, famPch, famPR;
     TIvFamily famCost;  // the consignment costing: no visible number, posted by its own voucher
 
-    // ==== Purchase side (IvPurchaseDocs.cpp) ===========================================================
+    // ==== Purchase side (IvPurchaseDocs.cpp) ===============================================================
     void SetPODecimalFormat(const QString &CurrCode);
     void SetPCHDecimalFormat(const QString &CurrCode);
     void CalcPOTotal();
@@ -96,7 +96,7 @@ public:
     // on a connection of their own in one transaction; the message of what failed, empty when all went well.
     QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
 
-    // ==== Entering a purchase or return (IvPurchaseDocs.cpp) ===========================================
+    // ==== Entering a purchase or return (IvPurchaseDocs.cpp) ===============================================
     // Refuses to delete the only line of a purchase when it came from a purchase order.
     void CheckPurchaseLineDelete();
     // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase
@@ -148,7 +148,7 @@ private:
     void bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
                             const std::function<void()> &totals);
     void bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines);
-    void purchaseLineCommon(TIvFamily &f, TI_DataModule::CostCentre costCentre);
+    void purchaseLineCommon(TIvFamily &f, TIvShared::CostCentre costCentre);
     void refuseSourceChange(DataSet &line, bool unit);
     void purchaseCharges(TIvFamily &f, const std::function<void()> &totals);
     void calcPurchaseTotals(TIvFamily &f, bool withCharges);
@@ -177,7 +177,7 @@ private:
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
     QList<qint32> ordersOf(DbTransaction &tr, qint32 key, const QString &tbl);
 
-    TI_DataModule &m_;
+    TIvShared &m_;
     bool postingCosting_ = false;     // the costing's save posts it
     QList<qint32> ordersBeforeSave_;  // the orders of the stored purchase or goods received being saved
 };

@@ -5,11 +5,11 @@
 // consignment costing's datasets, its save and its posting: the journal voucher of the charges, the
 // costing's voucher number and the spreading of the charges over the consignment's purchases, all in the
 // costing's own save transaction.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvPurchaseDocs.h"
 #include "IvRules.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/ExceptionText.h"

@@ -2,11 +2,11 @@
 // also know the cash-cum-delivery note and the touch point-of-sale sale): defaults, the party, prices,
 // the stock check of a line, line and document discounts, charges and the totals, the guards, and the
 // Find list.
-#include "I_InvDataModule.h"
+#include "IvSalesDocs.h"
 #include "I_InvLkpDataModule.h"
 #include "IvPosDocs.h"
 #include "IvRules.h"
-#include "IvSalesDocs.h"
+#include "IvShared.h"
 #include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -73,7 +73,7 @@ const ChainSetup<D> kSalesChains[] = {
 #define IV_DIRECT(name) \
     name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly, DataChain::On::Direct)
 
-TIvSalesDocs::TIvSalesDocs(TI_DataModule &module)
+TIvSalesDocs::TIvSalesDocs(TIvShared &shared)
     : IV_DIRECT(InvMas),
       IV_DIRECT(InvDet),
       IV_DIRECT(InvAcc),
@@ -84,7 +84,7 @@ TIvSalesDocs::TIvSalesDocs(TI_DataModule &module)
       IV_KEYED(SalRetDet),
       IV_KEYED(SalRetAcc),
       IV_KEYED(SalRetAddlNarr),
-      m_(module) {
+      m_(shared) {
     InitChains();
     InitFamilies();
     InitInvoiceRules();
@@ -161,7 +161,7 @@ void TIvSalesDocs::InitInvoiceRules() {
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     internalField(l, "stock", FieldType::Float);
-    m_.addLineLookups(l, TI_DataModule::CostCentre::Carried);
+    m_.addLineLookups(l, TIvShared::CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsInvDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsInvDetBeforeEdit(ds); };
     l.BeforePost = [this](DataSet &ds) { cdsInvDetBeforePost(ds); };
@@ -270,7 +270,7 @@ void TIvSalesDocs::cdsInvMasNewRecord(DataSet &ds) {
          {"AMOUNT", "CHARGEAMOUNT", "DISC_PER", "DISC_AMOUNT", "TAX_AMOUNT", "RECEIVED_AMOUNT"})
         F(ds, n).SetAsFloat(0);
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-    TI_DataModule::newHeaderTax(ds, false);
+    TIvShared::newHeaderTax(ds, false);
     F(ds, "CREDIT").SetAsString(QStringLiteral("Y"));
     for (const char *n : {"LPONO", "REFNO", "PAYTERMS", "NARRATION", "SHIPPINGMETHOD", "SHIPPINGTERMS"})
         F(ds, n).SetAsString(QString());
@@ -377,7 +377,7 @@ void TIvSalesDocs::cdsInvMasAC_CODEValidate(Field &f) {
         m_.setNarrationName(famInv, name);
         return;
     }
-    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(code);
+    const std::optional<TIvShared::TIvParty> party = m_.partyOf(code);
     if (!party) {
         m_.setNarrationName(famInv, name);
         return;
@@ -405,7 +405,7 @@ void TIvSalesDocs::cdsInvMasAC_CODEValidate(Field &f) {
 }
 
 void TIvSalesDocs::cdsInvMasCUST_CODEValidate(Field &f) {
-    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(f.AsString()))
+    if (const std::optional<TIvShared::TIvParty> party = m_.partyOf(f.AsString()))
         m_.fillNarration(famInv, *party, false);
 }
 
@@ -495,7 +495,7 @@ void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         return;
     }
     if (codeOf(h) == 1) {
-        if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
+        if (const std::optional<TIvShared::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
             party && party->discount > 0) {
             const double percent = percentEntered ? f.AsFloat() : f.AsFloat() / base * 100;
             if (percent > party->discount)

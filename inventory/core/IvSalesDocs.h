@@ -19,12 +19,12 @@
 #include <optional>
 
 class DbTransaction;
-class TI_DataModule;
+class TIvShared;
 
 class TIvSalesDocs {
 public:
-    // The module that owns the object; its shared rules must outlive it.
-    explicit TIvSalesDocs(TI_DataModule &module);
+    // The shared value of the module that owns the object; it must outlive it.
+    explicit TIvSalesDocs(TIvShared &shared);
     TIvSalesDocs(const TIvSalesDocs &) = delete;
     TIvSalesDocs &operator=(const TIvSalesDocs &) = delete;
 
@@ -37,7 +37,7 @@ public:
 
     TIvFamily famInv, famSalRet;
 
-    // ==== Sales invoice family (IvSalesDocs.cpp) ==========================================================
+    // ==== Sales invoice family (IvSalesDocs.cpp) ===========================================================
     void SetINVDecimalFormat(const QString &CurrCode);
     void CalcInvTotal();
     bool GenerateInvNoFromBranch();
@@ -46,7 +46,7 @@ public:
     // the ship-to's address), of the open year by number.
     static QString InvoiceFindSql(qint32 tranCode);
 
-    // ==== Saving the sales invoice family (IvSalesDocsInvoiceSave.cpp) ==========================================
+    // ==== Saving the sales invoice family (IvSalesDocsInvoiceSave.cpp) =====================================
     // False (after the warning "Insufficient stock for " + the line's description) when a new line of a
     // stock product, not drawn from a delivery order, asks more of its location than it holds, all the
     // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
@@ -63,11 +63,11 @@ public:
     // The branch exchange files of a committed invoice, when the company synchronises and the writers exist.
     void ExportInvoiceForSync(qint32 invKey);
 
-    // ==== Serial numbers and kits (IvSalesDocsSerials.cpp) =======================================================
+    // ==== Serial numbers and kits (IvSalesDocsSerials.cpp) =================================================
     qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
     void InsertKitItems2INV(qint32 ProdKey);
 
-    // ==== Counter documents: cash memo, stock issue (IvSalesDocsCounter.cpp) ================================
+    // ==== Counter documents: cash memo, stock issue (IvSalesDocsCounter.cpp) ===============================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
     bool OpenInvMas(qint32 tranCode, qint32 invNo);
@@ -85,7 +85,7 @@ public:
     void SetNarrationParty(const QString &acCode, bool registration);
     void SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration);
 
-    // ==== Job cards (IvSalesDocsJobCard.cpp) =====================================================================
+    // ==== Job cards (IvSalesDocsJobCard.cpp) ===============================================================
     void SetJobDeptDecimalFormat(const QString &CurrCode);
     // A new job card (code 24) and its job row.
     void NewJobCard();
@@ -110,7 +110,7 @@ public:
     // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
     QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
-    // ==== Sales return and invoice copies (IvSalesDocsReturn.cpp) ===========================================
+    // ==== Sales return and invoice copies (IvSalesDocsReturn.cpp) ==========================================
     void CalcSRTotal();
     // The ticked lines of the invoice chosen in the lookup module (cdsINVForSRMas) into the return: what
     // each line has not returned yet, with its share of the line's discount; the return takes the
@@ -128,7 +128,7 @@ public:
     // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
     std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
 
-    // ==== Saving sales returns (IvSalesDocsReturnSave.cpp) ===================================================
+    // ==== Saving sales returns (IvSalesDocsReturnSave.cpp) =================================================
     // A new sales return (11) with its kind's defaults; its save (SaveFamily) with its hooks: the pending
     // line and charge finished, the header checked, the log "SR". CancelSalesReturn (CancelFamily) saves it
     // with status "C"; a cancellation that does not go through leaves the document as stored.
@@ -261,7 +261,7 @@ private:
     void InitSalesDocSaves();
     bool checkSalesReturnSave();
 
-    TI_DataModule &m_;
+    TIvShared &m_;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
     QString srAcTypeOf_, srAcType_;  // the sub-group type of the return's party, cached by its code
 };

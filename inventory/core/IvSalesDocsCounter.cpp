@@ -1,10 +1,10 @@
 // The counter documents of the invoice family: a new document with its code's defaults, the pole display's
 // texts, the currency converter, and the stock issue's narration (the till's sale is TIvPosDocs's,
 // IvPosDocsSale.cpp).
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/office/Rtf.h"
@@ -116,7 +116,7 @@ void TIvSalesDocs::SetNarrationParty(const QString &acCode, bool registration) {
 }
 
 void TIvSalesDocs::SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration) {
-    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(acCode))
+    if (const std::optional<TIvShared::TIvParty> party = m_.partyOf(acCode))
         m_.fillNarration(family, *party, registration);
 }
 

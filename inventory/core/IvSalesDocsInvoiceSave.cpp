@@ -3,11 +3,11 @@
 // header, stock and party checks, in the save's transaction the salesman's counter and the links between
 // quotation, invoice and job card, after the commit the status of the delivery orders it took from and the
 // branch exchange files; its cancel unassigns a job card's job row.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/ExceptionText.h"

@@ -1,8 +1,8 @@
 // The job card: a stock issue to one job (code 24) with its job row, the sales order and invoice it
 // belongs to, its save with the links in the same transaction, and the job card report.
-#include "I_InvDataModule.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"

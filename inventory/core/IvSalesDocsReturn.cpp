@@ -2,11 +2,11 @@
 // return or into a new invoice. A return's
 // lines follow the invoice's arithmetic with amounts kept to the currency's decimals; a line taken from
 // an invoice line may return at most what that line still holds, counted in base units over every return.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvCopy.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 #include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -46,7 +46,7 @@ void TIvSalesDocs::InitSalesReturnRules() {
     DataSet &l = cdsSalRetDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    m_.addLineLookups(l, TI_DataModule::CostCentre::Carried);
+    m_.addLineLookups(l, TIvShared::CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsSalRetDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsSalRetDetBeforeEdit(ds); };
     l.BeforeDelete = [this](DataSet &ds) { cdsSalRetDetBeforeDelete(ds); };
@@ -98,7 +98,7 @@ void TIvSalesDocs::cdsSalRetMasNewRecord(DataSet &ds) {
     m_.salesmanDept_ = {};
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     put(ds, "DISC_PER", 0.0);
-    TI_DataModule::newHeaderTax(ds, true);
+    TIvShared::newHeaderTax(ds, true);
     F(ds, "REFNO").SetAsString(QString());
     F(ds, "NARRATION").SetAsString(QString());
 }
@@ -132,7 +132,7 @@ void TIvSalesDocs::cdsSalRetMasSRDATEValidate(Field &f) {
 
 void TIvSalesDocs::cdsSalRetMasAC_CODEValidate(Field &f) {
     DataSet &h = f.Owner();
-    const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(f.AsString());
+    const std::optional<TIvShared::TIvParty> party = m_.partyOf(f.AsString());
     if (!party)
         return;
     if (party->restricted)
@@ -209,7 +209,7 @@ void TIvSalesDocs::srPartyDiscountWarning(DataSet &h, double percent) {
     const QString type = partyAcType(S(h, "AC_CODE"));
     if (type != QLatin1String("R") && type != QLatin1String("P"))
         return;
-    if (const std::optional<TI_DataModule::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
+    if (const std::optional<TIvShared::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
         party && party->discount > 0 && percent > party->discount)
         Tell(QStringLiteral("Discount Limit for this Party is exceeded."), mtWarning);
 }
@@ -229,7 +229,7 @@ void TIvSalesDocs::cdsSalRetDetNewRecord(DataSet &ds) {
     m_.OldPkgStock = 0;
     put(ds, "DEPTCODE", m_.PrevDeptCode());
     if (cdsSalRetMas.Active())
-        TI_DataModule::newHeaderTax(cdsSalRetMas, false);
+        TIvShared::newHeaderTax(cdsSalRetMas, false);
 }
 
 void TIvSalesDocs::cdsSalRetDetPRODKEYValidate(Field &f) {
@@ -493,7 +493,7 @@ void TIvSalesDocs::refuseOtherInvoiceDiscount(DataSet &invoice) {
             throw InitError(
                 QStringLiteral("The discount of invoice %1 (%2 %) is not that of the invoice already "
                                "in this return (%3 %): return its items on a return of their own.")
-                    .arg(S(invoice, "INVNO"), TI_DataModule::figure(percent), TI_DataModule::figure(held)));
+                    .arg(S(invoice, "INVNO"), TIvShared::figure(percent), TIvShared::figure(held)));
     }
 }
 

@@ -1,9 +1,9 @@
 // The save of the sales return on the shared save and cancel of the inventory documents: its checks before
 // anything is written and its options as hooks, and its cancellation (a save of the header with status "C").
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"

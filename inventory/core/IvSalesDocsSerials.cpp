@@ -1,8 +1,8 @@
 // Serial numbers of invoice lines and the expansion of a kit into its component lines.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 #include "IvSalesDocs.h"
+#include "IvShared.h"
 
 #include "platform/db/Database.h"
 #include "shell/core/Errors.h"
@@ -93,25 +93,26 @@ void TIvSalesDocs::InsertKitItems2INV(qint32 ProdKey) {
     int added = 0;
     {
         Suspended kit(m_.IsKit);
-        m_.ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), ProdKey);
-        m_.ProdAsmL.Reopen();
-        for (m_.cdsProdAsmL.First(); !m_.cdsProdAsmL.Eof(); m_.cdsProdAsmL.Next()) {
-            if (noKey(m_.cdsProdAsmL, "RELPRODKEY"))
+        m_.ComponentsList().sds.SetParam(QStringLiteral("PRODKEY"), ProdKey);
+        m_.ComponentsList().Reopen();
+        for (m_.ComponentsList().cds.First(); !m_.ComponentsList().cds.Eof();
+             m_.ComponentsList().cds.Next()) {
+            if (noKey(m_.ComponentsList().cds, "RELPRODKEY"))
                 continue;
             ++added;
-            const qint32 part = I(m_.cdsProdAsmL, "RELPRODKEY");
+            const qint32 part = I(m_.ComponentsList().cds, "RELPRODKEY");
             l.Append();
             put(l, "PRODKEY", part);
             if (m_.locateProduct(part))
                 F(l, "PRODCODE").SetValue(F(m_.productsL(), "PRODCODE1").Value());
             put(l, "LOCKEY", m_.PrevInvLocKey);
-            put(l, "QUANTITY", N(m_.cdsProdAsmL, "QUANTITY") * kits);
+            put(l, "QUANTITY", N(m_.ComponentsList().cds, "QUANTITY") * kits);
             put(l, "PRICE", 0.0);
-            F(l, "PRINT_ITEM").SetValue(F(m_.cdsProdAsmL, "PRINT_ITEM").Value());
+            F(l, "PRINT_ITEM").SetValue(F(m_.ComponentsList().cds, "PRINT_ITEM").Value());
             F(l, "GROUP_KEY").SetAsInteger(group);
             l.Post();
         }
-        m_.cdsProdAsmL.Close();
+        m_.ComponentsList().cds.Close();
     }
     CalcInvTotal();
     if (added > 0)

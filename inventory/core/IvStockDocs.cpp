@@ -1,9 +1,9 @@
 // The stock documents without a trading party: transfers between locations, adjustments of the stock at
 // a location, and assemblies posted through the adjustment they generate; their chains, families and rules.
-#include "I_InvDataModule.h"
+#include "IvStockDocs.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
-#include "IvStockDocs.h"
+#include "IvShared.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -56,7 +56,7 @@ const ChainSetup<D> kStockChains[] = {
 
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
 
-TIvStockDocs::TIvStockDocs(TI_DataModule &module)
+TIvStockDocs::TIvStockDocs(TIvShared &shared)
     : IV_KEYED(TrMas),
       IV_KEYED(TrDet),
       IV_KEYED(TrAddlNarr),
@@ -65,7 +65,7 @@ TIvStockDocs::TIvStockDocs(TI_DataModule &module)
       IV_KEYED(AsmMas),
       IV_KEYED(AsmDet),
       IV_KEYED(AsmItems),
-      m_(module) {
+      m_(shared) {
     InitChains();
     InitFamilies();
     InitTransferRules();
@@ -132,7 +132,7 @@ void TIvStockDocs::InitTransferRules() {
 
     DataSet &td = cdsTrDet;
     td.AddCalcField(QStringLiteral("amount"), FieldType::Currency);
-    m_.addLineLookups(td, TI_DataModule::CostCentre::None);
+    m_.addLineLookups(td, TIvShared::CostCentre::None);
     td.OnCalcFields = [](DataSet &ds) {
         F(ds, "amount").SetAsCurrency(valueOfUnits(N(ds, "QUANTITY") * lineUnitFactor(ds), N(ds, "COST"), 4));
     };
@@ -225,7 +225,7 @@ void TIvStockDocs::cdsTrDetQUANTITYValidate(Field &q) {
         const double available = m_.GetProdLocStock(prod, from);
         if (available < q.AsFloat() * factor - m_.OldPkgStock)
             throw InitError(QStringLiteral("Sorry! Maximum possible issues from this location is only ") +
-                            TI_DataModule::figure((available + m_.OldPkgStock) / factor) + QLatin1Char(' ') +
+                            TIvShared::figure((available + m_.OldPkgStock) / factor) + QLatin1Char(' ') +
                             quoted(S(m_.lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
     }
 }
@@ -241,7 +241,7 @@ void TIvStockDocs::InitAdjustmentRules() {
     DataSet &ad = cdsAdjDet;
     ad.AddCalcField(QStringLiteral("acprice"), FieldType::Currency);
     internalField(ad, "status", FieldType::String, 1);
-    m_.addLineLookups(ad, TI_DataModule::CostCentre::None);
+    m_.addLineLookups(ad, TIvShared::CostCentre::None);
     ad.OnCalcFields = [](DataSet &ds) {
         F(ds, "acprice")
             .SetAsCurrency(valueOfUnits(N(ds, "QUANTITY") * lineUnitFactor(ds), N(ds, "COST"),
@@ -364,7 +364,7 @@ void TIvStockDocs::cdsAdjDetQUANTITYValidate(Field &q) {
         if (atLoc < -q.AsFloat() * factor)
             refuse(QStringLiteral("Insufficient Stock for ") + code + QStringLiteral(" in Location ") +
                    m_.GetLocName(loc) + QStringLiteral("\n\rAvailable only ") +
-                   TI_DataModule::figure(atLoc / factor) + QLatin1Char(' ') +
+                   TIvShared::figure(atLoc / factor) + QLatin1Char(' ') +
                    quoted(S(m_.lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
     }
     m_.locateProduct(prod);
@@ -378,7 +378,7 @@ void TIvStockDocs::InitAssemblyRules() {
     sm.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
     stockMasterRules(famAsm, false);
     DataSet &sd = cdsAsmDet;
-    m_.addLineLookups(sd, TI_DataModule::CostCentre::None);
+    m_.addLineLookups(sd, TIvShared::CostCentre::None);
     sd.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famAsm, nullptr); };
     sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(m_.SlKey); };
     sd.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAsmMas); };

@@ -16,12 +16,12 @@
 #include <functional>
 #include <optional>
 
-class TI_DataModule;
+class TIvShared;
 
 class TIvStockDocs {
 public:
-    // The module that owns the object; its shared rules must outlive it.
-    explicit TIvStockDocs(TI_DataModule &module);
+    // The shared value of the module that owns the object; it must outlive it.
+    explicit TIvStockDocs(TIvShared &shared);
     TIvStockDocs(const TIvStockDocs &) = delete;
     TIvStockDocs &operator=(const TIvStockDocs &) = delete;
 
@@ -34,13 +34,13 @@ public:
 
     TIvFamily famTr, famAdj, famAsm;
 
-    // ==== Stock documents (IvStockDocs.cpp) ============================================================
+    // ==== Stock documents (IvStockDocs.cpp) ================================================================
     // True when no adjustment dated before ADjDate has a line of the product at the location.
     bool IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate);
     // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
     void RecalculateAdjDet(bool &HasAdjDetChanges);
 
-    // ==== Saving transfers, adjustments and assemblies (IvStockDocsSave.cpp) ================================
+    // ==== Saving transfers, adjustments and assemblies (IvStockDocsSave.cpp) ===============================
     // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
     // user left it. Header checks raise InitError before anything is written.
     // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.
@@ -117,7 +117,7 @@ private:
     bool checkAssemblySave();
     void buildAssemblyAdjustment();
 
-    TI_DataModule &m_;
+    TIvShared &m_;
     bool generatingAdjustment_ = false;       // the assembly's posting writes its adjustment
     qint32 OldFLocKey = -1, OldTLocKey = -1;  // the transfer's locations when its header entered edit
     // The stock before the adjustment line being edited, as its quantity rule read it.

@@ -2,9 +2,9 @@
 // and options as hooks: transfers between locations, adjustments of the stock at a location, and
 // assemblies, which are saved without moving stock and posted through the stock adjustment they generate,
 // written with the assembly in one transaction.
-#include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvShared.h"
 #include "IvStockDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -149,7 +149,7 @@ void TIvStockDocs::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
             m_.locateUnit(I(m_.productsL(), "LUNITKEY"), factor);
         throw InitError(QStringLiteral("Insufficient Stock for ") + m_.GetProdCodeFromProdKey(prod) +
                         QStringLiteral(" in Location ") + m_.GetLocName(loc) +
-                        QStringLiteral("\n\rAvailable only ") + TI_DataModule::figure(available) +
+                        QStringLiteral("\n\rAvailable only ") + TIvShared::figure(available) +
                         QLatin1Char(' ') + QLatin1Char('"') + S(m_.lookups().cdsUnitL, "UNITDESC") +
                         QStringLiteral("\"."));
     }

@@ -174,7 +174,7 @@ void TI_AdjustmentForm::LocationSearch() {
     const qint32 loc = ShowInvSearchKey(I_LkpDataModule->cdsProdLocTransL, QStringLiteral("LOCKEY"), this);
     if (loc <= 0)
         return;
-    iv().LocKey = loc;
+    iv().Shared().LocKey = loc;
     if (!l.IsEditing())
         l.Edit();
     l.FieldByName(QStringLiteral("LOCKEY")).SetAsInteger(loc);

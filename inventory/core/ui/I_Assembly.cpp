@@ -321,7 +321,7 @@ void TI_AssemblyForm::FormShow() {
     btnPrint->setVisible(bool(InventoryServices.PrintAssembly));
     QString loc;
     AccessCompanySetting(QStringLiteral("Assembly"), QStringLiteral("Loc#"),
-                         QString::number(iv().PrevInvLocKey), QString(), QStringLiteral("R"), loc);
+                         QString::number(iv().Shared().PrevInvLocKey), QString(), QStringLiteral("R"), loc);
     SetLineLocation(loc.toInt());
     dmAccounts->SetAC_ActiveTranCode(42);
     openNumber(0);
@@ -331,7 +331,7 @@ void TI_AssemblyForm::FormShow() {
 void TI_AssemblyForm::FormClose() {
     if (!closed_) {
         closed_ = true;
-        iv().CloseDocument(stock().famAsm);
+        iv().Shared().CloseDocument(stock().famAsm);
         QString loc;
         AccessCompanySetting(QStringLiteral("Assembly"), QStringLiteral("Loc#"), QString(),
                              QString::number(LineLocation()), QStringLiteral("W"), loc);

@@ -215,7 +215,7 @@ QString TI_BarCodeExForm::TabSymbology(int tab) {
 }
 
 void TI_BarCodeExForm::FormShow() {
-    const QString letter = I_DataModule ? I_DataModule->SettingText("BARCODEFIELD") : QString();
+    const QString letter = I_DataModule ? I_DataModule->Shared().SettingText("BARCODEFIELD") : QString();
     ProductList.sds.SetSQL(IvBarcodeDesignerSql(letter));
     ProductList.sds.SetParam(QStringLiteral("PTYPEKEY"), 1);
     ProductList.Reopen();

@@ -380,7 +380,7 @@ void TI_BaseTransForm::connectActions() {
             event == DataEvent::DataSetChanged ||
             (event == DataEvent::RecordChanged &&
              (!field || field->FieldName() == QLatin1String("CURRENCY_CODE"))))
-            iv().SetDocumentDecimalFormat(*doc_.family);
+            iv().Shared().SetDocumentDecimalFormat(*doc_.family);
     };
     formatLink_.SetSource(&dsEntry);
 }
@@ -465,7 +465,7 @@ qint32 TI_BaseTransForm::LineProduct() const {
 // ---- hooks ------------------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::NewDocument() {
-    iv().NewDocument(Family(), tranCode_);
+    iv().Shared().NewDocument(Family(), tranCode_);
 }
 
 bool TI_BaseTransForm::OpenDocumentNo(qint32 number) {
@@ -507,7 +507,7 @@ void TI_BaseTransForm::FormCreate() {
     if (DataSet &currencies = dmAccounts->cdsCurrencyL; dsCurrencyL.GetDataSet() == nullptr)
         dsCurrencyL.SetDataSet(&currencies);
     // Barcode lines go to the settings' location, else the first location of the list.
-    const QString setting = iv().SettingText("LOCKEY");
+    const QString setting = iv().Shared().SettingText("LOCKEY");
     qint32 loc = setting.trimmed().isEmpty() ? -1 : setting.toInt();
     if (setting.trimmed().isEmpty()) {
         DataSet &locations = I_LkpDataModule->cdsLocL;
@@ -518,7 +518,7 @@ void TI_BaseTransForm::FormCreate() {
             loc = locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
         }
     }
-    iv().PrevInvLocKey = loc;
+    iv().Shared().PrevInvLocKey = loc;
     LocKey1 = loc >= 0 ? loc : 1;
     for (QWidget *w :
          std::initializer_list<QWidget *>{cxdblkpCurr, lblCurrency, cxdbtxtCurrRate, lblCurrencyRate})
@@ -611,7 +611,7 @@ void TI_BaseTransForm::FormClose() {
         if (doc_.invoiceGroup && OpenInvoiceForms > 0)
             --OpenInvoiceForms;
         if (doc_.family)
-            iv().CloseDocument(Family());
+            iv().Shared().CloseDocument(Family());
     }
     TBaseTransForm::FormClose();
 }
@@ -797,7 +797,7 @@ void TI_BaseTransForm::ScanBarCode() {
     const TIvScan scan = ParseScan(text, iv().ScaleFormat());
     QString code = scan.code, desc;
     double price = 0;
-    ProdKey = iv().GetProdKey(code, desc, price);
+    ProdKey = iv().Shared().GetProdKey(code, desc, price);
     if (ProdKey < 1) {
         cxtxtBarCode->clear();
         MessageDlg(QStringLiteral("Product code not found."), mtError, mbOK);

@@ -90,7 +90,7 @@ void TI_CashMemoForm::ShowCounterDocument(const QString &locSection, qint32 fall
     IsWaiting = false;
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
     bindLists();
-    iv().OpenInvAcMasL(QStringLiteral("H"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("H"));
     OpenHintDocument();
     ValidateControls();
     QString stored;
@@ -102,7 +102,7 @@ void TI_CashMemoForm::ShowCounterDocument(const QString &locSection, qint32 fall
         loc = fallbackLoc > 0 ? fallbackLoc
               : locations.Active() && !locations.IsEmpty()
                   ? locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger()
-                  : iv().PrevInvLocKey;
+                  : iv().Shared().PrevInvLocKey;
     if (loc > 0)
         LocKey1 = loc;
     lkpLocation->setKeyValue(LocKey1);
@@ -193,7 +193,7 @@ void TI_CashCumDNForm::FormCreate() {
     ReopenDataSet(charges);
     charges.SetFilter(QStringLiteral("SORP<>'P'"));
     charges.SetFiltered(true);
-    iv().OpenInvAcMasL(QStringLiteral("H"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("H"));
     ReopenOpenJobs();
     ValidateControls();
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsChargesEntry), false);

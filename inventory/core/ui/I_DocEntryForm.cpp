@@ -268,7 +268,7 @@ void TI_DocEntryForm::FormCreate() {
 }
 
 void TI_DocEntryForm::FormShow() {
-    iv().OpenInvAcMasL(QStringLiteral("H"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("H"));
     opened(lk().cdsProdTransL);
     // The per-user default location, else the settings' location, else the first of the list.
     QString stored;
@@ -278,7 +278,7 @@ void TI_DocEntryForm::FormShow() {
     qint32 loc = stored.toInt(&ok);
     DataSet &locations = opened(lk().cdsLocL);
     if (!ok || loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc)) {
-        loc = iv().SettingInt("LOCKEY");
+        loc = iv().Shared().SettingInt("LOCKEY");
         if (!locations.Locate(QStringLiteral("LOCKEY"), loc)) {
             locations.First();
             loc = locations.IsEmpty() ? 1 : locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
@@ -291,7 +291,7 @@ void TI_DocEntryForm::FormShow() {
     cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
                                QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
     cxdblkpCurr->reloadList();
-    const bool editDesc = iv().SettingText("ALLOW_EDIT_PRODDESC") == QLatin1String("Y");
+    const bool editDesc = iv().Shared().SettingText("ALLOW_EDIT_PRODDESC") == QLatin1String("Y");
     if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
         desc->readOnly = !editDesc;
         cxgrdProdEntry->columnsChanged();
@@ -327,7 +327,7 @@ void TI_DocEntryForm::SetupEntryFields() {
     cxgrdProdEntry->setColumnVisible(QStringLiteral("JOB_NO"), job);
     cxgrdProdEntry->setColumnVisible(QStringLiteral("CCKEY"), side_.withCostCentre && job && LCModuleEnabled);
     cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"),
-                                     side_.withExpiry && iv().SettingInt("SHOWEXPIRYDATE") == 1);
+                                     side_.withExpiry && iv().Shared().SettingInt("SHOWEXPIRYDATE") == 1);
 }
 
 void TI_DocEntryForm::dsEntryStateChange() {
@@ -386,7 +386,7 @@ void TI_DocEntryForm::PartySearch() {
 }
 
 double TI_DocEntryForm::chosenQuantity() const {
-    return side_.defaultQuantity ? double(iv().SettingInt("DEFAULTQUANTITY")) : side_.chosenQuantity;
+    return side_.defaultQuantity ? double(iv().Shared().SettingInt("DEFAULTQUANTITY")) : side_.chosenQuantity;
 }
 
 void TI_DocEntryForm::takeProducts(const QList<qint32> &keys, qint32 locKey, double quantity) {
@@ -492,7 +492,8 @@ void TI_DocEntryForm::onLineEvent(DataEvent event, Field *field) {
     // A typed code: the product it names, else the search.
     const QString code = field->AsString().trimmed();
     const qint32 shown = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
-    if (shown > 0 && iv().GetProdCodeFromProdKey(shown).trimmed().compare(code, Qt::CaseInsensitive) == 0)
+    if (shown > 0 &&
+        iv().Shared().GetProdCodeFromProdKey(shown).trimmed().compare(code, Qt::CaseInsensitive) == 0)
         return;
     QMetaObject::invokeMethod(
         this, [this] { RunHandler([this] { ProductCodeTyped(); }); }, Qt::QueuedConnection);

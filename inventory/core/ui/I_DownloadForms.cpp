@@ -213,7 +213,7 @@ void TI_BaseDownloadForm::cxbtnDwnldClick() {
         for (DataSource *s : {&dsHeader, &dsLines})
             if (DataSet *ds = s->GetDataSet(); ds && ds->Active())
                 ds->CheckBrowseMode();
-        const Suspended downloading(module().Downloading);
+        const Suspended downloading(module().Shared().Downloading);
         copy();
     });
     if (copied)
@@ -278,7 +278,7 @@ void TI_QuoteDwnloadForm::FormShow() {
     bool ok = false;
     qint32 loc = stored.toInt(&ok);
     if (!ok || loc < 0 || !locs.Locate(QStringLiteral("LOCKEY"), loc)) {
-        loc = module().SettingInt("LOCKEY");
+        loc = module().Shared().SettingInt("LOCKEY");
         if (!locs.Locate(QStringLiteral("LOCKEY"), loc)) {
             locs.First();
             loc = locs.IsEmpty() ? 0 : locs.FieldByName(QStringLiteral("LOCKEY")).AsInteger();

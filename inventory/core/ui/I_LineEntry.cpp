@@ -134,7 +134,8 @@ void TIvLineEntry::PutProduct(qint32 prod) {
     if (!l->IsEditing())
         l->Edit();
     l->FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(prod);
-    l->FieldByName(QStringLiteral("PRODCODE")).SetAsString(I_DataModule->GetProdCodeFromProdKey(prod));
+    l->FieldByName(QStringLiteral("PRODCODE"))
+        .SetAsString(I_DataModule->Shared().GetProdCodeFromProdKey(prod));
 }
 
 void TIvLineEntry::SearchProduct(const QString &sql, const QString &searchName) {
@@ -153,7 +154,7 @@ void TIvLineEntry::onRecordChanged(const QString &fieldName) {
         return;
     const QString typed = l->FieldByName(QStringLiteral("PRODCODE")).AsString();
     const qint32 prod = productOf(*l);
-    if (prod > 0 && I_DataModule->GetProdCodeFromProdKey(prod) == typed)
+    if (prod > 0 && I_DataModule->Shared().GetProdCodeFromProdKey(prod) == typed)
         return;  // the code the product put there
     // After the grid has finished writing the cell: the line rules and the search may change the row.
     QTimer::singleShot(0, this, [this, typed] { RunHandler([this, typed] { CodeTyped(typed); }); });

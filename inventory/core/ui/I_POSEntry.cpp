@@ -480,7 +480,7 @@ void TI_POSEntryForm::FormClose() {
         HotView->deleteLater();
         HotView = nullptr;
     }
-    iv().CloseDocument(iv().SalesDocs().famInv);
+    iv().Shared().CloseDocument(iv().SalesDocs().famInv);
     // The till is one of the invoice group the dispatcher counts in.
     if (!closed_ && OpenInvoiceForms > 0)
         --OpenInvoiceForms;
@@ -625,7 +625,7 @@ void TI_POSEntryForm::ScanBarCode() {
     const TIvScan scan = ParseScan(text, iv().ScaleFormat());
     QString code = scan.code, desc;
     double price = 0;
-    const qint32 prod = iv().GetProdKey(code, desc, price);
+    const qint32 prod = iv().Shared().GetProdKey(code, desc, price);
     if (prod < 1) {
         MessageDlg(QStringLiteral("Product code not found."), mtError, mbOK);
         return;
@@ -634,7 +634,7 @@ void TI_POSEntryForm::ScanBarCode() {
     if (!lines.Active())
         return;
     iv().PosDocs().ShowOnPole(ivcounter::productLines(desc, price));
-    iv().AddScannedLine(lines, prod, code, iv().PrevInvLocKey > 0 ? iv().PrevInvLocKey : 1,
+    iv().AddScannedLine(lines, prod, code, iv().Shared().PrevInvLocKey > 0 ? iv().Shared().PrevInvLocKey : 1,
                         ScanQuantity(scan));
     RefreshDisplay();
 }

@@ -151,14 +151,14 @@ void TI_PchCostingForm::dsEntryStateChange() {
 
 void TI_PchCostingForm::NewDocument() {
     // The costing's own new-record rule gives its key, dates, year and verified mark.
-    iv().OpenDocument(Family(), 0);
+    iv().Shared().OpenDocument(Family(), 0);
     Header().Append();
 }
 
 bool TI_PchCostingForm::OpenDocumentNo(qint32 number) {
     if (number <= 0)
         number = IvDocumentNumberAt(Family(), 0, TIvMove::Last, 0);
-    iv().OpenDocument(Family(), number);
+    iv().Shared().OpenDocument(Family(), number);
     return number > 0 && !Header().IsEmpty();
 }
 
@@ -169,9 +169,9 @@ void TI_PchCostingForm::Navigate(TIvMove move) {
     // Past the last costing of the year an empty header shows.
     const qint32 key = IvDocumentNumberAt(Family(), 0, move, ShownNumber());
     if (key <= 0 && move == TIvMove::Next)
-        iv().OpenDocument(Family(), 0);
+        iv().Shared().OpenDocument(Family(), 0);
     else if (key > 0)
-        iv().OpenDocument(Family(), key);
+        iv().Shared().OpenDocument(Family(), key);
     DocumentShown();
 }
 

@@ -44,7 +44,7 @@ DataGrid *listGrid(QWidget *parent, const char *name, DataSource *source) {
 
 void formats(DataSet &ds, std::initializer_list<const char *> quantities,
              std::initializer_list<const char *> prices) {
-    const QString q = GetUnsignedFormat(I_DataModule->SettingInt("QTYDECIMALS"));
+    const QString q = GetUnsignedFormat(I_DataModule->Shared().SettingInt("QTYDECIMALS"));
     const QString p = GetUnsignedFormat(dmAccounts->AC_BaseCurrencyDecimals());
     for (const char *n : quantities)
         if (Field *f = ds.FindField(QLatin1String(n)))
@@ -66,18 +66,18 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *fields = new QGridLayout;
-    const QString caption1 = StripSymbolsAndBlanks(I_DataModule->SettingText("PCODE1CAPTION"));
+    const QString caption1 = StripSymbolsAndBlanks(I_DataModule->Shared().SettingText("PCODE1CAPTION"));
     for (int i = 0; i < 5; ++i) {
         QString caption = i == 0 ? caption1
-                                 : StripSymbolsAndBlanks(I_DataModule->SettingText(
+                                 : StripSymbolsAndBlanks(I_DataModule->Shared().SettingText(
                                        QStringLiteral("PCODE%1CAPTION").arg(i + 1).toLatin1().constData()));
         if (caption.isEmpty())
             caption = QStringLiteral("Code%1").arg(i + 1);
         lblCode[i] = new QLabel(caption, this);
         edtCode[i] = readOnly(this, QStringLiteral("edtCode%1").arg(i + 1));
         const bool shown =
-            i == 0 ||
-            I_DataModule->SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i + 1).toLatin1().constData()) == 1;
+            i == 0 || I_DataModule->Shared().SettingInt(
+                          QStringLiteral("PCODE%1VISIBLE").arg(i + 1).toLatin1().constData()) == 1;
         lblCode[i]->setVisible(shown);
         edtCode[i]->setVisible(shown);
         fields->addWidget(lblCode[i], i / 3, (i % 3) * 2);

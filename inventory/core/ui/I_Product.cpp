@@ -647,29 +647,30 @@ void TI_ProductForm::reloadLookups() {
 }
 
 void TI_ProductForm::applyCaptions() {
-    const QString code1 = StripSymbolsAndBlanks(iv().SettingText("PCODE1CAPTION"));
-    lblCodeCaption[1]->setText(code1.isEmpty() ? QStringLiteral("Code") : iv().SettingText("PCODE1CAPTION"));
+    const QString code1 = StripSymbolsAndBlanks(iv().Shared().SettingText("PCODE1CAPTION"));
+    lblCodeCaption[1]->setText(code1.isEmpty() ? QStringLiteral("Code")
+                                               : iv().Shared().SettingText("PCODE1CAPTION"));
     for (int n = 2; n <= 5; ++n) {
         const QString caption =
-            iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData());
+            iv().Shared().SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData());
         if (!caption.isEmpty())
             lblCodeCaption[n]->setText(caption);
         const bool shown =
-            iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1;
+            iv().Shared().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1;
         lblCodeCaption[n]->setVisible(shown);
         edtCode[n]->setVisible(shown);
     }
     for (int n = 1; n <= 5; ++n) {
         const QString caption =
-            iv().SettingText(QStringLiteral("UFLD%1CAPTION").arg(n).toLatin1().constData());
+            iv().Shared().SettingText(QStringLiteral("UFLD%1CAPTION").arg(n).toLatin1().constData());
         if (!caption.isEmpty())
             lblUFieldCaption[n]->setText(caption);
         const bool shown =
-            iv().SettingInt(QStringLiteral("UFLD%1VISIBLE").arg(n).toLatin1().constData()) == 1;
+            iv().Shared().SettingInt(QStringLiteral("UFLD%1VISIBLE").arg(n).toLatin1().constData()) == 1;
         lblUFieldCaption[n]->setVisible(shown);
         edtUField[n]->setVisible(shown);
     }
-    const bool ivPosting = iv().SettingInt("IV_AC_POSTING") == 1;
+    const bool ivPosting = iv().Shared().SettingInt("IV_AC_POSTING") == 1;
     lblCostOfSales->setText(ivPosting ? QStringLiteral("Cost of Sales") : QStringLiteral("Purchase"));
     lblInventoryAc->setVisible(ivPosting);
     lcbInventoryAc->setVisible(ivPosting);
@@ -677,7 +678,7 @@ void TI_ProductForm::applyCaptions() {
     lcbCostCentre->setVisible(LCModuleEnabled);
     lblTax->setVisible(IsTaxEnabled);
     lcbTax->setVisible(IsTaxEnabled);
-    const bool expiry = iv().SettingInt("SHOWEXPIRYDATE") == 1;
+    const bool expiry = iv().Shared().SettingInt("SHOWEXPIRYDATE") == 1;
     lblExpiry->setVisible(expiry);
     edtExpiry->setVisible(expiry);
     if (CurrentProgCode == QLatin1String("MOLVOIS"))
@@ -795,8 +796,8 @@ void TI_ProductForm::applyState() {
     const bool stock = itemType() == 0;
     openingEditable_ =
         busy && stock &&
-        (inserting() ||
-         (shown && iv().CanEditProdCost(product().FieldByName(QStringLiteral("PRODKEY")).AsInteger())));
+        (inserting() || (shown && iv().Shared().CanEditProdCost(
+                                      product().FieldByName(QStringLiteral("PRODKEY")).AsInteger())));
     edtOpCost->setReadOnlyState(!openingEditable_);
     // The opening stock follows the product's state; a closed first period keeps the locations as they are.
     grdLocation->setEditable(busy && !lockOpening_);
@@ -888,8 +889,8 @@ void TI_ProductForm::btnFindClick() {
 void TI_ProductForm::btnNewClick() {
     TBaseMasterForm::btnNewClick();
     firstPages();
-    if (iv().SettingInt("AUTOPRODCODE") == 1)
-        product().FieldByName(QStringLiteral("PRODCODE1")).SetAsString(iv().GetNextProdCode());
+    if (iv().Shared().SettingInt("AUTOPRODCODE") == 1)
+        product().FieldByName(QStringLiteral("PRODCODE1")).SetAsString(iv().Shared().GetNextProdCode());
     dsEntryStateChange();
     rgItemType->setFocus();
 }
@@ -1050,7 +1051,7 @@ void TI_ProductForm::SubstPick(int n) {
                    mbOK);
         return;
     }
-    f.SetAsString(iv().GetProdCodeFromProdKey(key.toInt()));
+    f.SetAsString(iv().Shared().GetProdCodeFromProdKey(key.toInt()));
 }
 
 void TI_ProductForm::SubstGo(int n) {
@@ -1073,7 +1074,8 @@ void TI_ProductForm::ComponentSearch() {
         return;
     if (!c.IsEditing())
         c.Edit();
-    c.FieldByName(QStringLiteral("RELPRODCODE")).SetAsString(iv().GetProdCodeFromProdKey(key.toInt()));
+    c.FieldByName(QStringLiteral("RELPRODCODE"))
+        .SetAsString(iv().Shared().GetProdCodeFromProdKey(key.toInt()));
 }
 
 void TI_ProductForm::ComponentCodeEntered() {
@@ -1083,7 +1085,7 @@ void TI_ProductForm::ComponentCodeEntered() {
     const QString code = text(c, "RELPRODCODE").trimmed();
     if (!c.FieldByName(QStringLiteral("RELPRODKEY")).IsNull())
         return;
-    if (code.isEmpty() || iv().GetProdKeyFromProdCode(code) <= 0)
+    if (code.isEmpty() || iv().Shared().GetProdKeyFromProdCode(code) <= 0)
         ComponentSearch();
 }
 

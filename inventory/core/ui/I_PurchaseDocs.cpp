@@ -329,7 +329,7 @@ void TI_GRVForm::btnDeleteClick() {
     // A GRV a purchase or goods return uses is refused before any question.
     DataSet &h = Header();
     if (h.Active() && !h.IsEmpty() && !IsCancelled())
-        iv().ValidateOnGRVCancel(h.FieldByName(QStringLiteral("GRVKEY")).AsInteger());
+        iv().Shared().ValidateOnGRVCancel(h.FieldByName(QStringLiteral("GRVKEY")).AsInteger());
     TI_PurchaseSideForm::btnDeleteClick();
 }
 
@@ -414,7 +414,7 @@ void TI_GRVReturnForm::LocationPick() {
     const qint32 key = ShowInvSearchKey(*locations, QStringLiteral("LOCKEY"), this);
     if (key <= 0)
         return;
-    iv().PrevInvLocKey = key;
+    iv().Shared().PrevInvLocKey = key;
     if (!l.IsEditing())
         l.Edit();
     l.FieldByName(QStringLiteral("LOCKEY")).SetAsInteger(key);

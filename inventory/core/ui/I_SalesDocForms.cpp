@@ -412,7 +412,7 @@ QString TI_DeliveryOrderForm::ReminderText() {
 }
 
 QString TI_DeliveryOrderForm::FindSql() {
-    return TIvOrderDocs::DeliveryOrderFindSql(TranCode());
+    return I_DataModule->OrderDocs().DeliveryOrderFindSql(TranCode());
 }
 
 void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
@@ -553,7 +553,7 @@ void TI_QuoteForm::dsEntryStateChange() {
 }
 
 QString TI_QuoteForm::FindSql() {
-    return TIvOrderDocs::QuoteFindSql(TranCode());
+    return I_DataModule->OrderDocs().QuoteFindSql(TranCode());
 }
 
 void TI_QuoteForm::showInvoiceLabel() {

@@ -461,7 +461,7 @@ void TI_SalesInvoiceForm::connectLineKeys() {
             });
             return true;
         }
-        if (key->key() == Qt::Key_F4 && iv().SettingInt("SLNOINSALES") == 1) {
+        if (key->key() == Qt::Key_F4 && iv().Shared().SettingInt("SLNOINSALES") == 1) {
             RunHandler([this] { ShowSerialNumbers(); });
             return true;
         }
@@ -568,7 +568,7 @@ void TI_SalesInvoiceForm::ProductPicked(qint32 prodKey) {
     if (!l.IsEditing())
         l.Edit();
     l.FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(prodKey);
-    l.FieldByName(QStringLiteral("PRODCODE")).SetAsString(iv().GetProdCodeFromProdKey(prodKey));
+    l.FieldByName(QStringLiteral("PRODCODE")).SetAsString(iv().Shared().GetProdCodeFromProdKey(prodKey));
 }
 
 // ---- create, show, close
@@ -623,7 +623,7 @@ void TI_SalesInvoiceForm::FormShow() {
     const bool services = CurrentProgCode != QLatin1String("MOLVOA");
     rgTranType->setVisible(services);
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
-    iv().OpenInvAcMasL(QStringLiteral("H"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("H"));
     bindLists();
     quotesEnabled_ = IvTranCodeEnabled(30);
     ordersEnabled_ = IvTranCodeEnabled(31);
@@ -635,7 +635,7 @@ void TI_SalesInvoiceForm::FormShow() {
         LocKey1 = loc;
     lkpLocation->setKeyValue(LocKey1);
     if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
-        desc->readOnly = iv().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
+        desc->readOnly = iv().Shared().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
         cxgrdProdEntry->columnsChanged();
     }
     btnNewCust->setVisible(CanViewForm(110, QStringLiteral("AC")));
@@ -654,7 +654,8 @@ void TI_SalesInvoiceForm::ValidateControls() {
         if (!control.fieldCaption[2].isEmpty())
             lblRef1->setText(control.fieldCaption[2]);
     }
-    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"), iv().SettingInt("SHOWEXPIRYDATE") == 1);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"),
+                                     iv().Shared().SettingInt("SHOWEXPIRYDATE") == 1);
     const bool jobs = JobAllocationEnabled;
     for (DataGrid *g : {cxgrdProdEntry, cxgrdChargesEntry}) {
         g->setColumnVisible(QStringLiteral("DEPTCODE"), jobs && control.showDept);
@@ -678,7 +679,7 @@ void TI_SalesInvoiceForm::btnNewClick() {
     if (IsWaiting)
         return;
     TI_BaseTransForm::btnNewClick();
-    cxdbtxtRef2->setReadOnly(iv().SettingInt("SALESMANWISEINVNO") == 1);
+    cxdbtxtRef2->setReadOnly(iv().Shared().SettingInt("SALESMANWISEINVNO") == 1);
 }
 
 void TI_SalesInvoiceForm::btnEditClick() {
@@ -686,7 +687,7 @@ void TI_SalesInvoiceForm::btnEditClick() {
         return;
     TI_BaseTransForm::btnEditClick();
     if (isEditing())
-        cxdbtxtRef2->setReadOnly(iv().SettingInt("SALESMANWISEINVNO") == 1);
+        cxdbtxtRef2->setReadOnly(iv().Shared().SettingInt("SALESMANWISEINVNO") == 1);
 }
 
 void TI_SalesInvoiceForm::btnSaveClick() {
@@ -900,7 +901,7 @@ void TI_SalesInvoiceForm::dsDetEntryDataChange(Field *field) {
     const QString typed = field->AsString().trimmed();
     const qint32 prod = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
     if (typed.isEmpty() ||
-        (prod > 0 && iv().GetProdCodeFromProdKey(prod).compare(typed, Qt::CaseInsensitive) == 0))
+        (prod > 0 && iv().Shared().GetProdCodeFromProdKey(prod).compare(typed, Qt::CaseInsensitive) == 0))
         return;
     enteringCode_ = true;
     struct Done {

@@ -474,7 +474,7 @@ void TI_SetupForm::FormShow() {
     ivui::reopen(lk().cdsPriceTypeL);
     ivui::reopen(lk().cdsPayTypeL);
     for (DBLookupCombo *c : findChildren<DBLookupCombo *>()) c->reloadList();
-    const bool posting = iv().SettingInt("IV_AC_POSTING") == 1;
+    const bool posting = iv().Shared().SettingInt("IV_AC_POSTING") == 1;
     lblPurchaseAc->setText(posting ? QStringLiteral("Cost of Sales A/c") : QStringLiteral("Purchase A/c"));
     lblProjectAc->setText(posting ? QStringLiteral("Purchase Return A/c")
                                   : QStringLiteral("Stock Issue A/c"));
@@ -573,7 +573,7 @@ void TI_SetupForm::btnSaveClick() {
         PoleDisplayEnabled = chkPoleDisplay->isChecked();
         TouchKeyboardEnabled = chkTouchKeyboard->isChecked();
     }
-    SalesmanwiseInvoiceNo = iv().SettingInt("SALESMANWISEINVNO") == 1;
+    SalesmanwiseInvoiceNo = iv().Shared().SettingInt("SALESMANWISEINVNO") == 1;
     SetSettingsReadOnly(true);
     LoadButtonGroups();
     RebuildMenusWhenScreensChanged();

@@ -51,7 +51,7 @@ void TI_MasterListForm::btnSaveClick() {
         CheckRow();
     }
     TBaseMasterForm::btnSaveClick();  // the row's posting rules
-    const TIvSaveResult r = I_DataModule->SaveMasters({&ds});
+    const TIvSaveResult r = I_DataModule->Shared().SaveMasters({&ds});
     dsEntryStateChange();
     if (!r.saved())
         throw EMvException(r.message.startsWith(QLatin1String("Error: "))
@@ -83,9 +83,9 @@ TI_LocationForm::TI_LocationForm(QWidget *parent)
 
 void TI_LocationForm::AfterSave() {
     DataSet &ds = List.cds;
-    I_DataModule->LocKey = ds.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
+    I_DataModule->Shared().LocKey = ds.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
     ReopenDataSet(ds);
-    ds.Locate(QStringLiteral("LOCKEY"), I_DataModule->LocKey);
+    ds.Locate(QStringLiteral("LOCKEY"), I_DataModule->Shared().LocKey);
     ReopenDataSet(Lookup->cds);
 }
 

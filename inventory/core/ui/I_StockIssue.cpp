@@ -127,15 +127,15 @@ void TI_StockIssueForm::ShowIssue(const QString &locSection) {
     DataSet &charges = lk().cdsChargesL;
     // The location of the issue: the last one of this screen, else the data module's default, else the
     // settings' location, else the first of the list.
-    qint32 fallback = iv().PrevInvLocKey;
+    qint32 fallback = iv().Shared().PrevInvLocKey;
     if (fallback <= 0)
-        fallback = iv().SettingInt("LOCKEY");
+        fallback = iv().Shared().SettingInt("LOCKEY");
     ShowCounterDocument(locSection, fallback);
     charges.SetFiltered(false);
     charges.SetFilter(QStringLiteral("SORP<>'P'"));
     charges.SetFiltered(true);
     if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
-        desc->readOnly = iv().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
+        desc->readOnly = iv().Shared().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
         cxgrdProdEntry->columnsChanged();
     }
     lblTranName->setText(windowTitle());
@@ -169,7 +169,8 @@ void TI_StockIssueForm::ValidateControls() {
     cxgrdProdEntry->setColumnVisible(QStringLiteral("DEPTCODE"), dept);
     cxgrdProdEntry->setColumnVisible(QStringLiteral("JOB_NO"), job);
     cxgrdProdEntry->setColumnVisible(QStringLiteral("cccode"), job && LCModuleEnabled);
-    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"), iv().SettingInt("SHOWEXPIRYDATE") == 1);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"),
+                                     iv().Shared().SettingInt("SHOWEXPIRYDATE") == 1);
 }
 
 void TI_StockIssueForm::DocumentShown() {

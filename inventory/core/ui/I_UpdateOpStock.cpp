@@ -486,7 +486,7 @@ void TI_UpdatePriceForm::WriteScaleFile(const QString &path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw EMvException(QStringLiteral("Cannot write ") + path);
     QTextStream out(&file);
-    for (const QString &line : Data.WeighingScaleLines(I_DataModule->SettingText("POS_EANCCODE")))
+    for (const QString &line : Data.WeighingScaleLines(I_DataModule->Shared().SettingText("POS_EANCCODE")))
         out << line << '\n';
 }
 

@@ -80,7 +80,7 @@ GridColumn &unitColumn(GridColumn &c, DataGrid *grid) {
     c.beforeEdit = [family, grid] {
         DataSet *lines = grid->dataSet();
         const qint32 lower =
-            lines && lines->Active() && I_DataModule ? I_DataModule->UnitFamilyOf(*lines) : 0;
+            lines && lines->Active() && I_DataModule ? I_DataModule->Shared().UnitFamilyOf(*lines) : 0;
         family->cds.Close();
         family->sds.SetParam(QStringLiteral("LUNITKEY"), lower);
         family->cds.Open();
@@ -220,7 +220,7 @@ qint32 lastLocation(const QString &section) {
     if (!locations.Active())
         locations.Open();
     if (loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc)) {
-        loc = I_DataModule->SettingInt("LOCKEY");
+        loc = I_DataModule->Shared().SettingInt("LOCKEY");
         if (!locations.Locate(QStringLiteral("LOCKEY"), loc)) {
             if (locations.IsEmpty())
                 return 0;

@@ -62,7 +62,7 @@ GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool 
 GridColumn &lookupColumn(DataGrid *grid, const char *field, const QString &caption, DataSet *list,
                          const char *key, const char *shown);
 // A line grid's "Unit" column: shown over every unit, edited over the units of the line's family
-// (TI_DataModule::UnitFamilyOf, every unit when the line names none), read afresh as the cell's edit starts.
+// (TIvShared::UnitFamilyOf, every unit when the line names none), read afresh as the cell's edit starts.
 GridColumn &unitColumn(GridColumn &column, DataGrid *grid);
 // The charges (or services) lines of a sales document: charge, heading, then of description, department,
 // job, quantity, price and discount those the family's charge lines carry (its chargeFields), amount and

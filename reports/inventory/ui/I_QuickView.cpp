@@ -127,7 +127,7 @@ const QStringList kQuantityColumns = {"STOCK",    "LPKGSTOCK",  "LPKGOSTOCK",   
                                       "MAXLEVEL", "REORDLEVEL", "RESERVED_QTY", "ONORDER_QTY"};
 
 QString quantityFormat() {
-    return GetDecimalFormat(I_DataModule ? I_DataModule->SettingInt("QTYDECIMALS") : 0);
+    return GetDecimalFormat(I_DataModule ? I_DataModule->Shared().SettingInt("QTYDECIMALS") : 0);
 }
 
 // The columns of a list with their captions, the money ones in the bracket format of the base currency;
@@ -421,10 +421,10 @@ void TI_QuickViewForm::FormShow() {
     SetActivePackage(QStringLiteral("IV"));
     cxLblCost->setVisible(showCost);
     lblCost->setVisible(showCost);
-    cxBtnEditSerialNo->setEnabled(I_DataModule && I_DataModule->SettingInt("SLNOINSALES") == 1);
+    cxBtnEditSerialNo->setEnabled(I_DataModule && I_DataModule->Shared().SettingInt("SLNOINSALES") == 1);
     for (int i = 0; i < 5; ++i) {
         const QString caption = I_DataModule
-                                    ? I_DataModule->SettingText(
+                                    ? I_DataModule->Shared().SettingText(
                                           QStringLiteral("PCODE%1CAPTION").arg(i + 1).toLatin1().constData())
                                     : QString();
         lblCodeCaption[i]->setText(caption);
@@ -459,10 +459,10 @@ void TI_QuickViewForm::loadProducts() {
     QHash<QString, QString> codes;
     for (int i = 1; i <= 5; ++i) {
         const QString caption =
-            I_DataModule
-                ? I_DataModule->SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData())
-                      .trimmed()
-                : QString();
+            I_DataModule ? I_DataModule->Shared()
+                               .SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData())
+                               .trimmed()
+                         : QString();
         codes.insert(QStringLiteral("PRODCODE%1").arg(i),
                      !caption.isEmpty()
                          ? caption
@@ -701,7 +701,7 @@ void TI_QuickViewForm::edtBarCodeEnter() {
         return;
     QString desc;
     double price = 0;
-    const int key = I_DataModule->GetProdKey(code, desc, price);
+    const int key = I_DataModule->Shared().GetProdKey(code, desc, price);
     if (key > 0)
         data.cdsProdHV.Locate(QStringLiteral("PRODKEY"), key);
 }

@@ -214,7 +214,7 @@ TEST_F(BranchExchangeTest, BranchDocumentsArriveAtHeadOfficeWithTheirNumbersAmou
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVDET")), 1);
 
     // Edited at the branch and saved again: the document travels again and is updated in place.
-    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, s.key);
     iv().SalesDocs().cdsInvMas.Edit();
     iv().SalesDocs().cdsInvDet.First();
     iv().SalesDocs().cdsInvDet.Edit();
@@ -333,7 +333,7 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     EXPECT_DOUBLE_EQ(hoStock(a), 8);
     EXPECT_DOUBLE_EQ(hoStock(b), -1);
 
-    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, s.key);
     iv().SalesDocs().cdsInvMas.Edit();
     ASSERT_TRUE(iv().SalesDocs().cdsInvDet.Locate(QStringLiteral("PRODKEY"), b));
     iv().SalesDocs().cdsInvDet.Delete();
@@ -357,7 +357,7 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVACC")), 0);
 
-    iv().OpenDocument(iv().SalesDocs().famInv, s.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, s.key);
     ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
     EXPECT_EQ(scalarOn(ho, QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS")).toString(),

@@ -121,7 +121,8 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
     EXPECT_FALSE(f->cxpgTrans->isTabVisible(f->cxpgTrans->indexOf(f->cxtbsChargesEntry)));
     f->btnNew->click();
     DataSet &h = I_DataModule->SalesDocs().cdsInvMas;
-    EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(),
+              I_DataModule->Shared().SettingText("IAC_CODE"));
     EXPECT_EQ(h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger(), 0);
     // A party chosen for the narration gives only its name.
     exec(QStringLiteral(
@@ -138,7 +139,8 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
         EXPECT_EQ(pick.count(), 1);
     }
     EXPECT_EQ(h.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("Quay Garage"));
-    EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(),
+              I_DataModule->Shared().SettingText("IAC_CODE"));
     type(f->cxdbbtnNarr, QStringLiteral("Canteen"));
     scan(f, QStringLiteral("2*MILK"));
     f->btnSave->click();

@@ -351,7 +351,7 @@ TEST_F(BaseTransFormTest, EveryDocumentScreenGoesAloneOrWithItsWindowUnreachedOn
             delete host;
             QApplication::processEvents();
             if (family)  // what the screen left open is given up
-                iv().CloseDocument(*family);
+                iv().Shared().CloseDocument(*family);
         }
     }
     QuoteMode.clear();

@@ -58,7 +58,7 @@ TEST_F(SetupFormTest, ZeroPriceAllowedOnTheScreenIsObeyedByTheNextInvoice) {
     newInvoice();
     EXPECT_EQ(errorOf([&] { addInvLine(prod, 1, Pcs, 0); }), QStringLiteral("Zero Price is not allowed."));
     iv().SalesDocs().cdsInvDet.Cancel();
-    iv().CloseDocument(iv().SalesDocs().famInv);
+    iv().Shared().CloseDocument(iv().SalesDocs().famInv);
 
     auto *form = open<TI_SetupForm>();
     auto *zero = child<DBCheckBox>(form, "chkZPRICE");

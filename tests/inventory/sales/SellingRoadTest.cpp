@@ -115,7 +115,7 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     lk().CloseSource(lk().QUOForDOMas);
 
     // One invoice of both deliveries: no second issue of stock.
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     takeAll(QStringLiteral("DoDwnloadForm"), seen, [](TI_BaseDownloadForm &dlg) {
         auto &d = static_cast<TI_DoDwnloadForm &>(dlg);
         d.cbMultipleDo->setChecked(true);

@@ -589,7 +589,7 @@ TEST_F(IdentitiesTest, ABackDatedPurchaseEditAndARebuildKeepEveryIdentity) {
     ASSERT_GT(key, 0);
     TI_DataModule &m = *inv;
     WorkingDate = QDate(2026, 4, 2);
-    m.OpenDocument(m.PurchaseDocs().famPch, key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, key);
     DataSet &l = m.PurchaseDocs().cdsPchDet;
     l.First();
     l.Edit();

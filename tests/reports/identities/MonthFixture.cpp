@@ -111,7 +111,7 @@ void MonthTest::invoiceLine(const InvoiceLine &i) {
 TIvSaveResult MonthTest::saveCreditInvoice(const QDate &date, const QList<InvoiceLine> &lines) {
     TI_DataModule &m = *inv;
     WorkingDate = date;
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     fld(m.SalesDocs().cdsInvMas, "AC_CODE").SetAsString(Coral);
     fld(m.SalesDocs().cdsInvMas, "INVDATE").SetAsDateTime(at(date));
     for (const InvoiceLine &i : lines) invoiceLine(i);
@@ -317,7 +317,7 @@ void MonthTest::sales() {
     };
     // 5 March, on credit to Coral: 30 widgets at 15 with tax for the job, 10 gadgets at 30 less 5; 5 % off.
     WorkingDate = QDate(2026, 3, 5);
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Coral);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 5)));
     line(widget, 30, 15, 0, "VAT", "MKT", "J-01");
@@ -329,7 +329,7 @@ void MonthTest::sales() {
 
     // 6 March, on credit to the dollar customer: 20 gadgets at USD 60 with tax.
     WorkingDate = QDate(2026, 3, 6);
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Union);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 6)));
     fld(h, "CURRENCY_CODE").SetAsString(QStringLiteral("USD"));
@@ -340,7 +340,7 @@ void MonthTest::sales() {
 
     // 8 March, a cash invoice: 5 widgets at 16 with tax, paid in cash.
     WorkingDate = QDate(2026, 3, 8);
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     fld(h, "AC_CODE").SetAsString(Coral);
     fld(h, "INVDATE").SetAsDateTime(at(QDate(2026, 3, 8)));
     fld(h, "CREDIT").SetAsString(QStringLiteral("N"));
@@ -350,7 +350,7 @@ void MonthTest::sales() {
 
     // 10 March, Coral returns 3 widgets of the first invoice, at its 5 % off.
     WorkingDate = QDate(2026, 3, 10);
-    m.NewDocument(m.SalesDocs().famSalRet, 11);
+    m.Shared().NewDocument(m.SalesDocs().famSalRet, 11);
     DataSet &rh = m.SalesDocs().cdsSalRetMas, &rl = m.SalesDocs().cdsSalRetDet;
     fld(rh, "AC_CODE").SetAsString(Coral);
     fld(rh, "SRDATE").SetAsDateTime(at(QDate(2026, 3, 10)));

@@ -379,7 +379,7 @@ private:
         DataSet &head = sale ? iv.SalesDocs().cdsInvMas : iv.PurchaseDocs().cdsPchMas;
         DataSet &lines = sale ? iv.SalesDocs().cdsInvDet : iv.PurchaseDocs().cdsPchDet;
         if (sale)
-            iv.NewDocument(iv.SalesDocs().famInv, 1);
+            iv.Shared().NewDocument(iv.SalesDocs().famInv, 1);
         else
             iv.PurchaseDocs().NewPurchaseSide(iv.PurchaseDocs().famPch, 2);
         set(head, "AC_CODE", QLatin1String(sale ? kStockCustomer : kStockSupplier));

@@ -78,7 +78,7 @@ protected:
         TI_LkpDataModule &l = lk();
         TIvFamily *target = nullptr;
         const auto start = [&](TIvFamily &fam, int code, const QString &party) -> TIvFamily * {
-            m.NewDocument(fam, code);
+            m.Shared().NewDocument(fam, code);
             if (!party.isEmpty())
                 f(fam.master(), "AC_CODE").SetAsString(party);
             return &fam;
@@ -230,7 +230,7 @@ TEST_F(ConversionsTest, EachCopyTakesWhatIsOpenOnTheSourceLineOnce) {
                 EXPECT_EQ(f(lines, row.c.linkKey).AsInteger(), src);
             }
         }
-        iv().CloseDocument(target);
+        iv().Shared().CloseDocument(target);
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(ConversionsTest, APartlyOpenOrderLineTakesItsPartOfTheDiscount) {
         lines.First();
         EXPECT_DOUBLE_EQ(n(lines, "QUANTITY"), 6);
         EXPECT_DOUBLE_EQ(n(lines, "DISC_AMOUNT"), 6.67);
-        iv().CloseDocument(target);
+        iv().Shared().CloseDocument(target);
     }
 }
 
@@ -264,7 +264,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
          {{QStringLiteral("K"), order}});
     takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
     TI_DataModule &m = iv();
-    m.OpenDocument(m.OrderDocs().famQuote, order);
+    m.Shared().OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
     DataSet &h = m.SalesDocs().cdsInvMas;
     ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 1);
@@ -272,8 +272,8 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
     EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), 30);
     EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);
     EXPECT_DOUBLE_EQ(n(h, "DISC_AMOUNT"), 3);
-    m.CloseDocument(m.SalesDocs().famInv);
-    m.CloseDocument(m.OrderDocs().famQuote);
+    m.Shared().CloseDocument(m.SalesDocs().famInv);
+    m.Shared().CloseDocument(m.OrderDocs().famQuote);
 }
 
 TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
@@ -285,7 +285,7 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
          {{QStringLiteral("K"), order}});
     takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
     TI_DataModule &m = iv();
-    m.OpenDocument(m.OrderDocs().famQuote, order);
+    m.Shared().OpenDocument(m.OrderDocs().famQuote, order);
     m.GenerateInvoiceFromSO(order);
     DataSet &l = m.SalesDocs().cdsInvDet;
     ASSERT_EQ(l.RecordCount(), 2);
@@ -295,8 +295,8 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
     l.Next();
     EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 0);
     EXPECT_DOUBLE_EQ(n(m.SalesDocs().cdsInvMas, "AMOUNT"), 56.4);
-    m.CloseDocument(m.SalesDocs().famInv);
-    m.CloseDocument(m.OrderDocs().famQuote);
+    m.Shared().CloseDocument(m.SalesDocs().famInv);
+    m.Shared().CloseDocument(m.OrderDocs().famQuote);
 }
 
 // Copied without the source's price, a line is priced from the target's price list as a line of its own
@@ -310,7 +310,7 @@ TEST_F(ConversionsTest, ALineCopiedWithoutItsPriceIsPricedInItsUnitAndCurrency) 
                                                   {&iv().OrderDocs().famQuote, 31}}) {
         SCOPED_TRACE(code);
         pick(lk().cdsQUOForDOMas, lk().cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
-        iv().NewDocument(*target, code);
+        iv().Shared().NewDocument(*target, code);
         DataSet &h = target->master();
         f(h, "AC_CODE").SetAsString(Customer);
         f(h, "PTYPEKEY").SetAsInteger(1);
@@ -326,6 +326,6 @@ TEST_F(ConversionsTest, ALineCopiedWithoutItsPriceIsPricedInItsUnitAndCurrency) 
         lines.First();
         EXPECT_EQ(f(lines, "UNITKEY").AsInteger(), Dozen);
         EXPECT_DOUBLE_EQ(n(lines, "PRICE"), 60 / n(h, "CONV_RATE"));
-        iv().CloseDocument(*target);
+        iv().Shared().CloseDocument(*target);
     }
 }

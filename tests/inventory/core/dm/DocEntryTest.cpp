@@ -179,7 +179,7 @@ TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
     TI_DataModule &m = iv();
     for (const auto &[family, code] :
          {std::pair{&m.OrderDocs().famDo, 32}, std::pair{&m.OrderDocs().famQuote, 30}}) {
-        m.NewDocument(*family, code);
+        m.Shared().NewDocument(*family, code);
         EXPECT_EQ(m.ChooseTranType(*family, 1), 1) << code;
         DataSet &c = family->charges();
         c.Append();
@@ -188,7 +188,7 @@ TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
         c.Post();
         EXPECT_EQ(m.ChooseTranType(*family, 0), 1) << code;
         EXPECT_EQ(f(family->master(), "TRAN_TYPE").AsInteger(), 1) << code;
-        m.CloseDocument(*family);
+        m.Shared().CloseDocument(*family);
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(DocEntryTest, TheCostCentreShowsOnTheLinesThatCarryOne) {
     addInvLine(a, 1, Pcs, 5);
     EXPECT_EQ(f(iv().SalesDocs().cdsInvDet, "cccode").AsString(), QStringLiteral("WS"));
     iv().SalesDocs().cdsInvMas.Cancel();
-    iv().NewDocument(iv().PurchaseDocs().famPo, 35);
+    iv().Shared().NewDocument(iv().PurchaseDocs().famPo, 35);
     f(iv().PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
     line(iv().PurchaseDocs().cdsPoDet, a, 3, 4);
     EXPECT_EQ(iv().PurchaseDocs().cdsPoDet.FindField(QStringLiteral("cccode")), nullptr);

@@ -25,7 +25,7 @@ protected:
     }
     double reserved(int prod) {
         double r = 0;
-        iv().GetProdReservedStock(prod, r);
+        iv().Shared().GetProdReservedStock(prod, r);
         return r;
     }
     bool transferred(int poKey) {
@@ -35,11 +35,11 @@ protected:
     // An order of 10 of the product at 5, saved, and a new purchase that took its line.
     TIvSaveResult orderAndItsPurchase(int prod) {
         TI_DataModule &m = iv();
-        m.NewDocument(m.PurchaseDocs().famPo, 35);
+        m.Shared().NewDocument(m.PurchaseDocs().famPo, 35);
         f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
         line(m.PurchaseDocs().cdsPoDet, prod, 10, 5);
         const TIvSaveResult po = save(m.PurchaseDocs().famPo);
-        m.NewDocument(m.PurchaseDocs().famPch, 2);
+        m.Shared().NewDocument(m.PurchaseDocs().famPch, 2);
         pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
         m.InsertFromPOtoPCH();
         return po;
@@ -60,7 +60,7 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     opening(a, Loc1, 100, 2);
 
     // A quotation of two dozen.
-    m.NewDocument(m.OrderDocs().famQuote, 30);
+    m.Shared().NewDocument(m.OrderDocs().famQuote, 30);
     f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
     line(m.OrderDocs().cdsQuoteDet, a, 2, 60, Dozen);
     EXPECT_DOUBLE_EQ(n(m.OrderDocs().cdsQuoteDet, "LQUANTITY"), 24);
@@ -68,7 +68,7 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     EXPECT_EQ(reserved(a), 0);
 
     // The sales order made of it reserves the 24 pieces.
-    m.NewDocument(m.OrderDocs().famQuote, 31);
+    m.Shared().NewDocument(m.OrderDocs().famQuote, 31);
     f(m.OrderDocs().cdsQuoteMas, "AC_CODE").SetAsString(Customer);
     pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", quote, "INVOICED");
     m.InsertFromQUOtoSO(true);
@@ -77,10 +77,10 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     const int order = save(m.OrderDocs().famQuote).key;
     EXPECT_EQ(reserved(a), 24);
     // A quotation is never issued by what is made of it.
-    m.ValidateOnQuoteCancel(quote);
+    m.Shared().ValidateOnQuoteCancel(quote);
 
     // A delivery of one dozen: 12 issued, 12 still reserved, stock down by 12.
-    m.NewDocument(m.OrderDocs().famDo, 32);
+    m.Shared().NewDocument(m.OrderDocs().famDo, 32);
     f(m.OrderDocs().cdsDoMas, "AC_CODE").SetAsString(Customer);
     pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
     m.InsertFromQUOtoDO(true, Loc1);
@@ -98,34 +98,34 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     EXPECT_EQ(reserved(a), 12);
     EXPECT_EQ(stockOf(a), 88);
     EXPECT_EQ(
-        errorOf([&] { m.ValidateOnQuoteCancel(order); }),
+        errorOf([&] { m.Shared().ValidateOnQuoteCancel(order); }),
         QStringLiteral("Transaction details found in Delivery Order: ") + QString::number(delivery.number));
 
     // The invoice of the delivery: invoiced on the delivery line, no second issue of stock, the delivery
     // order closed.
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     pick(l.cdsDOForINVMas, l.cdsDOForINVDet, "DOKEY", delivery.key, "INVOICED");
     m.InsertFromDOtoINV(true);
     ASSERT_EQ(m.SalesDocs().cdsInvDet.RecordCount(), 1);
     EXPECT_EQ(f(m.SalesDocs().cdsInvMas, "AC_CODE").AsString(), Customer);
     EXPECT_EQ(n(m.SalesDocs().cdsInvDet, "QUANTITY"), 1);
     const TIvSaveResult invoice = save(m.SalesDocs().famInv);
-    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_TRUE(m.Shared().StatusUpdateError().isEmpty()) << m.Shared().StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_DODET", "DOKEY", delivery.key, "INVQUANTITY"), 12);  // base units
     EXPECT_EQ(stockOf(a), 88);
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(STATUS = 'C', 1, 0) FROM I_DOMAS WHERE DOKEY = :K"),
                   {{QStringLiteral("K"), delivery.key}}),
               1);
     EXPECT_TRUE(errorOf([&] {
-                    m.ValidateOnDOCancel(delivery.key);
+                    m.Shared().ValidateOnDOCancel(delivery.key);
                 }).endsWith(QStringLiteral(": ") + QString::number(invoice.number)));
     // The delivered line cannot change while the invoice stands.
-    m.OpenDocument(m.OrderDocs().famDo, delivery.key);
+    m.Shared().OpenDocument(m.OrderDocs().famDo, delivery.key);
     m.OrderDocs().cdsDoDet.First();
     EXPECT_FALSE(errorOf([&] { m.OrderDocs().cdsDoDet.Edit(); }).isEmpty());
 
     // A return of half a dozen from the invoice.
-    m.NewDocument(m.SalesDocs().famSalRet, 11);
+    m.Shared().NewDocument(m.SalesDocs().famSalRet, 11);
     f(m.SalesDocs().cdsSalRetMas, "AC_CODE").SetAsString(Customer);
     ReopenDataSet(l.cdsINVForSRMas);
     ASSERT_TRUE(l.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), invoice.key));
@@ -140,7 +140,7 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     save(m.SalesDocs().famSalRet);
     EXPECT_EQ(lineValue("I_INVDET", "INVKEY", invoice.key, "RETQUANTITY"), 6);
     EXPECT_EQ(stockOf(a), 94);
-    EXPECT_FALSE(errorOf([&] { m.ValidateOnINVCancel(invoice.key); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { m.Shared().ValidateOnINVCancel(invoice.key); }).isEmpty());
 }
 
 TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
@@ -150,14 +150,14 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     opening(a, Loc1, 10, 2);
 
     // An order of two dozen at 24 a dozen.
-    m.NewDocument(m.PurchaseDocs().famPo, 35);
+    m.Shared().NewDocument(m.PurchaseDocs().famPo, 35);
     f(m.PurchaseDocs().cdsPoMas, "AC_CODE").SetAsString(Supplier);
     line(m.PurchaseDocs().cdsPoDet, a, 2, 24, Dozen);
     const TIvSaveResult po = save(m.PurchaseDocs().famPo);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "LQUANTITY"), 24);
 
     // Goods received of one dozen from it; more than the order holds is refused.
-    m.NewDocument(m.PurchaseDocs().famGRV, 36);
+    m.Shared().NewDocument(m.PurchaseDocs().famGRV, 36);
     pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoGRV();
     ASSERT_EQ(m.PurchaseDocs().cdsGRVDet.RecordCount(), 1);
@@ -169,7 +169,7 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     m.PurchaseDocs().cdsGRVDet.Cancel();
     setFirstQuantity(m.PurchaseDocs().cdsGRVDet, 1);
     const TIvSaveResult grv = save(m.PurchaseDocs().famGRV);
-    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_TRUE(m.Shared().StatusUpdateError().isEmpty()) << m.Shared().StatusUpdateError().toStdString();
     EXPECT_EQ(stockOf(a), 22);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
@@ -177,7 +177,7 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
               0);
 
     // The purchase of the received dozen: stock taken over, not added again.
-    m.NewDocument(m.PurchaseDocs().famPch, 2);
+    m.Shared().NewDocument(m.PurchaseDocs().famPch, 2);
     pick(l.cdsGRVforPCHMas, l.cdsGRVforPCHDet, "GRVKEY", grv.key, "purchased");
     m.InsertFromGRVtoPCH();
     ASSERT_EQ(m.PurchaseDocs().cdsPchDet.RecordCount(), 1);
@@ -185,11 +185,11 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     save(m.PurchaseDocs().famPch);
     EXPECT_EQ(stockOf(a), 22);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
-    EXPECT_EQ(errorOf([&] { m.ValidateOnGRVCancel(grv.key); }).left(39),
+    EXPECT_EQ(errorOf([&] { m.Shared().ValidateOnGRVCancel(grv.key); }).left(39),
               QStringLiteral("Transaction details found in Purchase: "));
 
     // The purchase of the rest of the order, straight from it: the order is received in full.
-    m.NewDocument(m.PurchaseDocs().famPch, 2);
+    m.Shared().NewDocument(m.PurchaseDocs().famPch, 2);
     pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
     m.InsertFromPOtoPCH();
     ASSERT_EQ(m.PurchaseDocs().cdsPchDet.RecordCount(), 1);
@@ -213,11 +213,11 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
                   {{QStringLiteral("K"), po.key}}),
               1);
-    EXPECT_EQ(errorOf([&] { m.ValidateOnPOCancel(po.key); }).left(39),
+    EXPECT_EQ(errorOf([&] { m.Shared().ValidateOnPOCancel(po.key); }).left(39),
               QStringLiteral("Transaction details found in Purchase: "));
 
     // A return of the purchase: never more than it brought in.
-    m.NewDocument(m.PurchaseDocs().famPR, 10);
+    m.Shared().NewDocument(m.PurchaseDocs().famPR, 10);
     pick(l.cdsPchForPRMas, l.cdsPchForPRDet, "PCHKEY", pch.key, "RETURNED");
     m.InsertFromPCHtoPR();
     ASSERT_EQ(m.PurchaseDocs().cdsPRDet.RecordCount(), 1);
@@ -228,7 +228,7 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
     m.PurchaseDocs().cdsPRDet.Cancel();
     save(m.PurchaseDocs().famPR);
     EXPECT_EQ(stockOf(a), 22);
-    EXPECT_EQ(errorOf([&] { m.ValidateOnPCHCancel(pch.key); }).left(46),
+    EXPECT_EQ(errorOf([&] { m.Shared().ValidateOnPCHCancel(pch.key); }).left(46),
               QStringLiteral("Transaction details found in Purchase Return: "));
 }
 
@@ -243,13 +243,13 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     EXPECT_TRUE(transferred(po.key));
 
     // The order's line taken off the purchase: the order is received no more.
-    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, pch.key);
     m.PurchaseDocs().cdsPchMas.Edit();
     f(m.PurchaseDocs().cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
     ASSERT_TRUE(m.PurchaseDocs().cdsPchDet.Locate(QStringLiteral("PRODKEY"), a));
     m.PurchaseDocs().cdsPchDet.Delete();
     ASSERT_TRUE(m.PurchaseDocs().SavePurchase().saved());
-    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_TRUE(m.Shared().StatusUpdateError().isEmpty()) << m.Shared().StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 0);
     EXPECT_FALSE(transferred(po.key));
 }
@@ -278,12 +278,12 @@ TEST_F(DocumentChainsTest, GoodsSentBackOpenTheirOrderAgain) {
     ASSERT_TRUE(m.PurchaseDocs().UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
     ASSERT_TRUE(transferred(po));
 
-    m.NewDocument(m.PurchaseDocs().famGRVRet, 37);
+    m.Shared().NewDocument(m.PurchaseDocs().famGRVRet, 37);
     pick(lk().cdsGRVforPCHMas, lk().cdsGRVforPCHDet, "GRVKEY", grv, "purchased");
     m.InsertFromGRVtoGRVRet();
     setFirstQuantity(m.PurchaseDocs().cdsGRVRetDet, 4);
     ASSERT_TRUE(m.PurchaseDocs().SaveGRVReturn().saved());
-    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_TRUE(m.Shared().StatusUpdateError().isEmpty()) << m.Shared().StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 6);
     EXPECT_FALSE(transferred(po));
 }
@@ -298,7 +298,7 @@ TEST_F(DocumentChainsTest, APurchaseLineThatAReturnTookStaysUntilTheReturnIsCanc
     const int ret = post(Doc{10, 0, QDate(2026, 1, 8), {back}, QStringLiteral("A"), Supplier});
     const int retNo =
         int(num(QStringLiteral("SELECT PRNO FROM I_PRMAS WHERE PRKEY = :K"), {{QStringLiteral("K"), ret}}));
-    m.OpenDocument(m.PurchaseDocs().famPch, pch);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, pch);
     m.PurchaseDocs().cdsPchDet.First();
     EXPECT_EQ(errorOf([&] { m.PurchaseDocs().cdsPchDet.Edit(); }),
               QStringLiteral("Transaction details found in Purchase Return: ") + QString::number(retNo));
@@ -306,7 +306,7 @@ TEST_F(DocumentChainsTest, APurchaseLineThatAReturnTookStaysUntilTheReturnIsCanc
     setStatus(10, ret, QStringLiteral("C"));
     EXPECT_EQ(errorOf([&] { m.PurchaseDocs().cdsPchDet.Edit(); }), QString());
     m.PurchaseDocs().cdsPchDet.Cancel();
-    m.CloseDocument(m.PurchaseDocs().famPch);
+    m.Shared().CloseDocument(m.PurchaseDocs().famPch);
 }
 
 TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
@@ -358,13 +358,13 @@ TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
                    {{QStringLiteral("K"), key}}) == 1;
     };
     const auto statuses = [&] { return std::make_pair(closed(dOne), closed(dTwo)); };
-    m.UpdateDOStatus();
+    m.Shared().UpdateDOStatus();
     EXPECT_EQ(statuses(), std::make_pair(false, true));
     // the same as the invoices' saves give
     exec(QStringLiteral("UPDATE I_DOMAS SET STATUS = 'O'"));
-    for (const int inv : {invOne, invHalf}) EXPECT_TRUE(m.UpdateDoStatusEx(inv).isEmpty());
+    for (const int inv : {invOne, invHalf}) EXPECT_TRUE(m.Shared().UpdateDoStatusEx(inv).isEmpty());
     EXPECT_EQ(statuses(), std::make_pair(false, true));
     setStatus(1, invHalf, QStringLiteral("C"));
-    m.UpdateDOStatus();
+    m.Shared().UpdateDOStatus();
     EXPECT_EQ(statuses(), std::make_pair(false, false));
 }

@@ -68,7 +68,7 @@ TEST_F(DocumentDatesTest, TheDatesADocumentsDateGaveFollowItAndTheUsersOwnStay) 
          {{&m.PurchaseDocs().cdsPoMas, "DUEDATE", 30}}},
         {"consignment costing",
          [&] {
-             m.OpenDocument(m.PurchaseDocs().famCost, 0);
+             m.Shared().OpenDocument(m.PurchaseDocs().famCost, 0);
              m.PurchaseDocs().cdsCostMas.Append();
          },
          &m.PurchaseDocs().cdsCostMas,

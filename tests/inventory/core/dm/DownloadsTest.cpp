@@ -123,7 +123,7 @@ TEST_F(DownloadsTest, ManyDeliveriesIntoOneInvoiceOnce) {
          {{QStringLiteral("K"), d2}});
     exec(QStringLiteral("UPDATE I_DOMAS SET OURREF = 'FIRST' WHERE DOKEY = :K"), {{QStringLiteral("K"), d1}});
 
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     l.OpenDOSource(QString(), 0);
     for (int key : {d1, d2}) {
         ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), key));
@@ -172,7 +172,7 @@ TEST_F(DownloadsTest, EachDeliveryOrdersChargesComeOnce) {
              {{QStringLiteral("K"), d}, {QStringLiteral("A"), freight}});
         orders << d;
     }
-    m.NewDocument(m.SalesDocs().famInv, 1);
+    m.Shared().NewDocument(m.SalesDocs().famInv, 1);
     DataSet &charges = m.SalesDocs().cdsInvAcc;
     charges.Append();  // the invoice's own service charge, typed before the download
     f(charges, "CHARGEKEY").SetAsInteger(5);

@@ -87,7 +87,7 @@ TEST_F(InvoiceRulesTest, AnEditedLineCountsWhatItAlreadyHolds) {
         newInvoice();
         addInvLine(a, 4, Dozen, 100);
         save(iv().SalesDocs().famInv);
-        iv().OpenDocument(iv().SalesDocs().famInv, f(h(), "INVKEY").AsInteger());
+        iv().Shared().OpenDocument(iv().SalesDocs().famInv, f(h(), "INVKEY").AsInteger());
         l().First();
         l().Edit();
         const QString refusal = errorOf([&] { f(l(), "QUANTITY").SetAsFloat(5); });
@@ -97,7 +97,7 @@ TEST_F(InvoiceRulesTest, AnEditedLineCountsWhatItAlreadyHolds) {
             EXPECT_TRUE(refusal.endsWith(QStringLiteral(" is only 4.91666666666667 \"DOZEN\".")))
                 << refusal.toStdString();
         l().Cancel();
-        iv().CloseDocument(iv().SalesDocs().famInv);
+        iv().Shared().CloseDocument(iv().SalesDocs().famInv);
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(InvoiceRulesTest, ACustomersOrderNumberEnteredTwiceIsTold) {
     const int key = save(iv().SalesDocs().famInv).key;
     EXPECT_FALSE(shown.contains(told));
     // The saved invoice itself is no other voucher.
-    iv().OpenDocument(iv().SalesDocs().famInv, key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, key);
     h().Edit();
     f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
     EXPECT_FALSE(shown.contains(told));
@@ -358,7 +358,7 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
     const TIvSaveResult saved = save(iv().SalesDocs().famInv);
     const int key = saved.key;
     const auto editRefusal = [&] {
-        iv().OpenDocument(iv().SalesDocs().famInv, key);
+        iv().Shared().OpenDocument(iv().SalesDocs().famInv, key);
         const QString e = errorOf([&] { h().Edit(); });
         if (h().State() != DataSetState::Browse)
             h().Cancel();
@@ -390,7 +390,7 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
                                                        QStringLiteral("USD"),
                                                        QString(),
                                                        {TestLine{Customer, 10}}});
-    const int invTranNo = iv().GetTranNo(1, 1, saved.number);
+    const int invTranNo = iv().Shared().GetTranNo(1, 1, saved.number);
     allocate(tr, 3, receipt, 1, 1, invTranNo, 999, Customer, 10, 10);
     tr.commit();
     EXPECT_TRUE(editRefusal().startsWith(QStringLiteral("Cannot Edit !\rRemove Allocation and proceed.")));
@@ -399,7 +399,7 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
     IsAdminUser = false;
 
     IsAdminUser = true;
-    iv().OpenDocument(iv().SalesDocs().famInv, key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, key);
     h().Edit();
     f(h(), "TRAN_STATUS").SetAsString(QStringLiteral("C"));
     save(iv().SalesDocs().famInv);

@@ -45,7 +45,7 @@ TEST_P(InvoiceTotalsTest, TotalsAreTheVoucherOfThePosting) {
     TIvFamily &fam = isReturn ? iv().SalesDocs().famSalRet : iv().SalesDocs().famInv;
     DataSet &h = fam.master();
     DataSet &l = fam.lines();
-    iv().NewDocument(fam, c.code);
+    iv().Shared().NewDocument(fam, c.code);
     f(h, "AC_CODE").SetAsString(Customer);
     f(h, "PTYPEKEY").SetAsInteger(1);
     if (c.rate != 1)

@@ -102,7 +102,7 @@ void IvModuleTest::charge(int chargeKey, double amount, bool paidToSupplier) {
 }
 
 void IvModuleTest::newInvoice(int code, const QString &party) {
-    iv().NewDocument(iv().SalesDocs().famInv, code);
+    iv().Shared().NewDocument(iv().SalesDocs().famInv, code);
     f(iv().SalesDocs().cdsInvMas, "AC_CODE").SetAsString(party);
 }
 
@@ -124,7 +124,7 @@ void IvModuleTest::addInvLine(int prod, double qty, int unit, double price, doub
 }
 
 TIvSaveResult IvModuleTest::save(TIvFamily &family) {
-    const TIvSaveResult r = iv().SaveDocument(family);
+    const TIvSaveResult r = iv().Shared().SaveDocument(family);
     EXPECT_TRUE(r.saved()) << r.message.toStdString();
     return r;
 }

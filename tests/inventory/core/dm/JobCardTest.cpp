@@ -188,7 +188,7 @@ TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     EXPECT_TRUE(iv().SalesDocs().JobCardReport(QDate(2026, 1, 1), QDate(2026, 12, 31), Supplier).isEmpty());
     TIvJobCardReportRow none;
     EXPECT_FALSE(none.profitPercent().has_value());
-    iv().OpenDocument(iv().SalesDocs().famInv, r.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, r.key);
     EXPECT_EQ(errorOf([&] { iv().SalesDocs().CheckJobCardEdit(); }),
               QStringLiteral("Closed Job cannot be edited!"));
     EXPECT_EQ(errorOf([&] { iv().SalesDocs().CheckJobCardCancel(); }),

@@ -201,7 +201,7 @@ TEST_F(ProductMasterTest, AnOpeningChangedAfterLaterMovementsRevaluesThem) {
         EXPECT_DOUBLE_EQ(rowAverage(2, buy), c.average);
         EXPECT_DOUBLE_EQ(rowAverage(1, sale), c.average);
         EXPECT_DOUBLE_EQ(avgCost(prod), c.average);
-        EXPECT_DOUBLE_EQ(iv().GetProdCost(prod, QDateTime(QDate(2026, 2, 10), QTime())), c.average);
+        EXPECT_DOUBLE_EQ(iv().Shared().GetProdCost(prod, QDateTime(QDate(2026, 2, 10), QTime())), c.average);
         EXPECT_DOUBLE_EQ(stockOf(prod), c.qty + 6);
     }
 }

@@ -27,8 +27,9 @@ protected:
         f(p(), "ASSEMBLED").SetAsInteger(type);
     }
     TIvSaveResult saveProducts() {
-        return iv().SaveMasters({&iv().cdsProduct, &iv().cdsProdLoc, &iv().cdsProdPrice, &iv().cdsProdAsm,
-                                 &iv().cdsProdBin, &iv().cdsProdSupp, &iv().cdsProdLabRate});
+        return iv().Shared().SaveMasters({&iv().cdsProduct, &iv().cdsProdLoc, &iv().cdsProdPrice,
+                                          &iv().cdsProdAsm, &iv().cdsProdBin, &iv().cdsProdSupp,
+                                          &iv().cdsProdLabRate});
     }
 };
 }  // namespace
@@ -146,7 +147,7 @@ TEST_F(ProductRulesTest, TheNextAutomaticCode) {
     for (const auto &[last, next] : std::vector<std::pair<int, QString>>{
              {41, QStringLiteral("000042")}, {999999, QStringLiteral("1000000")}}) {
         setting(QStringLiteral("LASTPRODCODE"), last);
-        EXPECT_EQ(iv().GetNextProdCode(), next);
+        EXPECT_EQ(iv().Shared().GetNextProdCode(), next);
     }
     setting(QStringLiteral("LASTPRODCODE"), 41);
     iv().cdsInvSettings.Close();
@@ -260,7 +261,7 @@ TEST_F(ProductRulesTest, AUnitInUseKeepsItsFactor) {
         f(u, c.field).SetValue(c.value);
         EXPECT_EQ(errorOf([&] { u.Post(); }), c.error) << c.unit << c.field;
         if (c.error.isEmpty())
-            EXPECT_TRUE(iv().SaveMasters({&u}).saved()) << c.unit << c.field;
+            EXPECT_TRUE(iv().Shared().SaveMasters({&u}).saved()) << c.unit << c.field;
         else
             u.Cancel();
         u.CancelUpdates();
@@ -271,7 +272,7 @@ TEST_F(ProductRulesTest, AUnitInUseKeepsItsFactor) {
 }
 
 TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
-    DataSet &s = iv().Settings();
+    DataSet &s = iv().Shared().Settings();
     s.Edit();
     for (const auto &[value, refused] :
          std::vector<std::pair<qint64, bool>>{{999999, false}, {1000000, true}, {-1, true}, {0, false}})
@@ -292,7 +293,7 @@ TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
 TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
     const int a = addProduct(QStringLiteral("A"));
     opening(a, Loc1, 10, 2);
-    iv().OpenDocument(iv().StockDocs().famAdj, -1);
+    iv().Shared().OpenDocument(iv().StockDocs().famAdj, -1);
     DataSet &h = iv().StockDocs().cdsAdjMas;
     h.Append();
     f(h, "ADJKEY").SetAsInteger(77);

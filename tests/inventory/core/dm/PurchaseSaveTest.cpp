@@ -202,7 +202,7 @@ TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
     EXPECT_TRUE(transferred(po.key));
 
     // The order is used: no cancellation, no question asked.
-    m.OpenDocument(m.PurchaseDocs().famPo, po.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPo, po.key);
     shown.clear();
     EXPECT_EQ(errorOf([&] { m.PurchaseDocs().CancelPurchaseOrder(); }).left(39),
               QStringLiteral("Transaction details found in Purchase: "));
@@ -215,15 +215,15 @@ TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
     const TIvSaveResult pr = m.PurchaseDocs().SavePurchaseReturn();
     ASSERT_TRUE(pr.saved()) << pr.message.toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 22);
-    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, pch.key);
     EXPECT_EQ(errorOf([&] { m.PurchaseDocs().CancelPurchase(); }).left(46),
               QStringLiteral("Transaction details found in Purchase Return: "));
     EXPECT_EQ(m.PurchaseDocs().famPch.master().FieldByName(QStringLiteral("TRAN_STATUS")).AsString(),
               QStringLiteral("A"));
-    m.OpenDocument(m.PurchaseDocs().famPR, pr.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPR, pr.key);
     ASSERT_TRUE(m.PurchaseDocs().CancelPurchaseReturn().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 34);
-    m.OpenDocument(m.PurchaseDocs().famPch, pch.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, pch.key);
     const TIvSaveResult cancelled = m.PurchaseDocs().CancelPurchase();
     ASSERT_TRUE(cancelled.saved()) << cancelled.message.toStdString();
     EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
@@ -234,12 +234,12 @@ TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
         num(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 2 AND TRAN_TYPE = 'Cancel'")), 1);
 
     // The goods received go back too: the whole order is open again.
-    m.OpenDocument(m.PurchaseDocs().famGRV, grv.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famGRV, grv.key);
     ASSERT_TRUE(m.PurchaseDocs().CancelGRV().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 10);
     EXPECT_DOUBLE_EQ(onOrder(a), 24);
     EXPECT_FALSE(m.PurchaseDocs().IsOrderPurchased(po.key));
-    m.OpenDocument(m.PurchaseDocs().famPo, po.key);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPo, po.key);
     ASSERT_TRUE(m.PurchaseDocs().CancelPurchaseOrder().saved());
     EXPECT_DOUBLE_EQ(onOrder(a), 0);
 }
@@ -322,7 +322,7 @@ TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationSt
         SCOPED_TRACE(c.what);
         setting(QStringLiteral("NSTOCK"), c.allowNegative);
         ReopenDataSet(m.cdsInvSettings);
-        m.OpenDocument(m.PurchaseDocs().famGRV, grv.key);
+        m.Shared().OpenDocument(m.PurchaseDocs().famGRV, grv.key);
         m.PurchaseDocs().cdsGRVDet.First();
         m.PurchaseDocs().cdsGRVDet.Edit();
         f(m.PurchaseDocs().cdsGRVDet, c.field).SetAsFloat(c.value);
@@ -356,7 +356,7 @@ protected:
     DataSet &c() { return iv().PurchaseDocs().cdsCostMas; }
     DataSet &cl() { return iv().PurchaseDocs().cdsCostDet; }
     void newCosting(const QString &consNo, double amount) {
-        iv().OpenDocument(iv().PurchaseDocs().famCost, -1);
+        iv().Shared().OpenDocument(iv().PurchaseDocs().famCost, -1);
         c().Append();
         iv().PurchaseDocs().PickConsignment(consNo, Supplier, amount);
     }
@@ -435,7 +435,7 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     EXPECT_DOUBLE_EQ(shares(a), 42);
     EXPECT_DOUBLE_EQ(shares(b), 28);
 
-    m.OpenDocument(m.PurchaseDocs().famPch, a);
+    m.Shared().OpenDocument(m.PurchaseDocs().famPch, a);
     EXPECT_EQ(errorOf([&] { h().Edit(); }),
               QStringLiteral("Cannot Edit! Costing already done for this purchase"));
     IsAdminUser = true;

@@ -55,7 +55,7 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
                                                                             {&iv().SalesDocs().famInv, 1}})
         for (const Case &c : cases) {
             SCOPED_TRACE(code * 100 + c.priceType * 10 + int(c.rate));
-            iv().NewDocument(*fam, code);
+            iv().Shared().NewDocument(*fam, code);
             DataSet &h = fam->master();
             DataSet &l = fam->lines();
             f(h, "AC_CODE").SetAsString(Customer);
@@ -73,7 +73,7 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
     const int bare = addProduct(QStringLiteral("BARE"));
     opening(bare, Loc1, 10, 1);
     for (TIvFamily *fam : {&iv().OrderDocs().famQuote, &iv().OrderDocs().famDo}) {
-        iv().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 31 : 32);
+        iv().Shared().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 31 : 32);
         f(fam->master(), "AC_CODE").SetAsString(Customer);
         f(fam->master(), "PTYPEKEY").SetAsInteger(1);
         DataSet &l = fam->lines();
@@ -154,7 +154,7 @@ TEST_F(SalesDocRulesTest, TheDocumentsParty) {
 
     exec(QStringLiteral("UPDATE PARTYMAS SET CRESTRICT = 'Y'"));
     for (TIvFamily *fam : {&iv().OrderDocs().famQuote, &iv().OrderDocs().famDo}) {
-        iv().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 30 : 32);
+        iv().Shared().NewDocument(*fam, fam == &iv().OrderDocs().famQuote ? 30 : 32);
         EXPECT_EQ(errorOf([&] { f(fam->master(), "AC_CODE").SetAsString(Customer); }),
                   QStringLiteral("Cannot make transactions for this customer/supplier."));
         drop(*fam);
@@ -169,7 +169,7 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     f(doh(), "AC_CODE").SetAsString(Customer);
     line(dol(), a, 4, 10);
     const int dokey = save(iv().OrderDocs().famDo).key;
-    iv().OpenDocument(iv().OrderDocs().famDo, dokey);
+    iv().Shared().OpenDocument(iv().OrderDocs().famDo, dokey);
     // Ten left at the location and the line's own four: fifteen are refused, naming fourteen.
     dol().First();
     dol().Edit();
@@ -188,7 +188,7 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
         EXPECT_TRUE(f(*ds, "JOB_NO").AsString().isEmpty());
         ds->Cancel();
     }
-    iv().CloseDocument(iv().OrderDocs().famDo);
+    iv().Shared().CloseDocument(iv().OrderDocs().famDo);
 
     // Reservations blocking: six reserved, two pieces elsewhere, so a new line finds six of the ten here (and
     // none of what the line edited before held).
@@ -230,12 +230,12 @@ TEST_F(SalesDocRulesTest, ThePartyListOfADocumentScreen) {
     accounts->SetAC_ActiveTranCode(30);
     partyRow(QStringLiteral(", TELEPHONE1"), QStringLiteral(", '555-0101'"));
     DataSet &list = lk().cdsInvAcMasL;
-    iv().OpenInvAcMasL(QStringLiteral("H"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("H"));
     ASSERT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Customer));
     EXPECT_EQ(f(list, "TELEPHONE").AsString(), QStringLiteral("555-0101"));
     EXPECT_FALSE(list.Locate(QStringLiteral("AC_CODE"), Supplier));
     EXPECT_FALSE(list.Locate(QStringLiteral("AC_CODE"), Inventory));
-    iv().OpenInvAcMasL(QStringLiteral("D"));
+    iv().Shared().OpenInvAcMasL(QStringLiteral("D"));
     EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Customer));
     EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Supplier));
     EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Inventory));

@@ -304,13 +304,13 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     opening(a, Loc1, 100, 2);
     const int so = salesOrder(a, 10);
     const TIvSaveResult d = deliver(so, 6);
-    iv().OpenDocument(iv().OrderDocs().famQuote, so);
+    iv().Shared().OpenDocument(iv().OrderDocs().famQuote, so);
     EXPECT_EQ(errorOf([&] { iv().OrderDocs().CancelQuote(); }),
               QStringLiteral("Transaction details found in Delivery Order: ") + QString::number(d.number));
     EXPECT_EQ(f(iv().OrderDocs().cdsQuoteMas, "TRAN_STATUS").AsString(), QStringLiteral("A"));
 
     // An invoice of 2 of the 6 delivered.
-    iv().NewDocument(iv().SalesDocs().famInv, 1);
+    iv().Shared().NewDocument(iv().SalesDocs().famInv, 1);
     lk().OpenDOSource(Customer, 0);
     ASSERT_TRUE(lk().cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), d.key));
     iv().MarkDownloadLines(lk().cdsDOForINVDet, "INVOICED", true);
@@ -322,7 +322,7 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     const TIvSaveResult invoice = iv().SalesDocs().SaveInvoice();
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
 
-    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    iv().Shared().OpenDocument(iv().OrderDocs().famDo, d.key);
     EXPECT_EQ(errorOf([&] { iv().OrderDocs().CancelDeliveryOrder(); }),
               QStringLiteral("Transaction details found in INV: ") + QString::number(invoice.number));
     EXPECT_EQ(f(doh(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
@@ -349,21 +349,21 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     lk().OpenDOSource(Customer, d.key);
     lk().cdsDOForINVDet.First();
     EXPECT_DOUBLE_EQ(n(lk().cdsDOForINVDet, "BALQTY"), 1);
-    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    iv().Shared().OpenDocument(iv().OrderDocs().famDo, d.key);
     EXPECT_TRUE(errorOf([&] {
                     iv().OrderDocs().CancelDeliveryOrder();
                 }).startsWith(QStringLiteral("Transaction details")));
 
-    iv().OpenDocument(iv().OrderDocs().famDORet, ret.key);
+    iv().Shared().OpenDocument(iv().OrderDocs().famDORet, ret.key);
     ASSERT_TRUE(iv().OrderDocs().CancelDeliveryReturn().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
     EXPECT_EQ(logOf(33, ret.key),
               (QStringList{QStringLiteral("Insert 0 0 DO"), QStringLiteral("Cancel 0 0 DORET")}));
 
     // With the invoice cancelled the delivery cancels, and its stock comes back.
-    iv().OpenDocument(iv().SalesDocs().famInv, invoice.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famInv, invoice.key);
     ASSERT_TRUE(iv().SalesDocs().CancelInvoice().saved());
-    iv().OpenDocument(iv().OrderDocs().famDo, d.key);
+    iv().Shared().OpenDocument(iv().OrderDocs().famDo, d.key);
     ASSERT_TRUE(iv().OrderDocs().CancelDeliveryOrder().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 100);
     EXPECT_DOUBLE_EQ(reserved(a), 10);
@@ -420,21 +420,22 @@ TEST_F(SalesDocsSaveTest, TheOrderFindListsShowTheDocumentsOfTheirCode) {
                                   {{QStringLiteral("A"), Customer}})
                                .toString();
 
-    Listed l = list(TIvOrderDocs::QuoteFindSql(30));
+    Listed l = list(iv().OrderDocs().QuoteFindSql(30));
     EXPECT_EQ(l.rows, (QList<QVariantList>{{quote.number, QStringLiteral("Open"), billTo}}));
     EXPECT_TRUE(l.has.isEmpty()) << l.has.join(QLatin1Char(' ')).toStdString();
-    l = list(TIvOrderDocs::QuoteFindSql(31));
+    l = list(iv().OrderDocs().QuoteFindSql(31));
     EXPECT_EQ(l.rows, (QList<QVariantList>{{soNo, QStringLiteral("Open"), billTo}}));
     EXPECT_TRUE(l.has.isEmpty());
-    l = list(TIvOrderDocs::DeliveryOrderFindSql(32));
+    l = list(iv().OrderDocs().DeliveryOrderFindSql(32));
     EXPECT_EQ(l.rows, (QList<QVariantList>{{delivery.number, QStringLiteral("Pending"), billTo}}));
-    EXPECT_TRUE(list(TIvOrderDocs::DeliveryOrderFindSql(34)).rows.isEmpty());
+    EXPECT_TRUE(list(iv().OrderDocs().DeliveryOrderFindSql(34)).rows.isEmpty());
 
     exec(QStringLiteral("INSERT INTO TRANCTRL (TRAN_CODE, TRAN_ABBREV) VALUES (24, 'JOB')"));
     BranchEnabled = true;
-    EXPECT_EQ(list(TIvOrderDocs::QuoteFindSql(31)).has,
+    EXPECT_EQ(list(iv().OrderDocs().QuoteFindSql(31)).has,
               (QStringList{QStringLiteral("INVNO"), QStringLiteral("JOBNO"), QStringLiteral("BRANCH_CODE")}));
-    EXPECT_EQ(list(TIvOrderDocs::QuoteFindSql(30)).has, QStringList{QStringLiteral("BRANCH_CODE")});
-    EXPECT_EQ(list(TIvOrderDocs::DeliveryOrderFindSql(32)).has, QStringList{QStringLiteral("BRANCH_CODE")});
+    EXPECT_EQ(list(iv().OrderDocs().QuoteFindSql(30)).has, QStringList{QStringLiteral("BRANCH_CODE")});
+    EXPECT_EQ(list(iv().OrderDocs().DeliveryOrderFindSql(32)).has,
+              QStringList{QStringLiteral("BRANCH_CODE")});
     BranchEnabled = false;
 }

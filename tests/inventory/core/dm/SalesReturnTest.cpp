@@ -14,7 +14,7 @@ protected:
     DataSet &h() { return iv().SalesDocs().cdsSalRetMas; }
     DataSet &l() { return iv().SalesDocs().cdsSalRetDet; }
     void newReturn() {
-        iv().NewDocument(iv().SalesDocs().famSalRet, 11);
+        iv().Shared().NewDocument(iv().SalesDocs().famSalRet, 11);
         f(h(), "AC_CODE").SetAsString(Customer);
     }
     // A return line of the invoice line in the unit; the refusal of its quantity, or "".
@@ -60,7 +60,7 @@ TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
     save(iv().SalesDocs().famSalRet);
 
     // Editing the first return: what the others hold still counts.
-    iv().OpenDocument(iv().SalesDocs().famSalRet, first.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famSalRet, first.key);
     l().First();
     l().Edit();
     EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), kTooMuch);
@@ -69,7 +69,7 @@ TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
 
     // Cancelling the second return gives its twelve pieces back to the invoice line.
     setStatus(11, num(QStringLiteral("SELECT MAX(SRKEY) FROM I_SRMAS")), QStringLiteral("C"));
-    iv().OpenDocument(iv().SalesDocs().famSalRet, first.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famSalRet, first.key);
     l().First();
     l().Edit();
     EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), QString());
@@ -141,7 +141,7 @@ TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged)
               36);
 
     // Opened again, the saved return still keeps the invoice's discount on a change.
-    iv().OpenDocument(iv().SalesDocs().famSalRet, saved.key);
+    iv().Shared().OpenDocument(iv().SalesDocs().famSalRet, saved.key);
     l().First();
     l().Edit();
     f(l(), "QUANTITY").SetAsFloat(4);
@@ -231,7 +231,7 @@ TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {
                         "ONE', '1201', 5, 'N')"),
          {{QStringLiteral("A"), Customer}});
     const int a = addProduct(QStringLiteral("A"), 0, 1);
-    iv().NewDocument(iv().SalesDocs().famSalRet, 11);
+    iv().Shared().NewDocument(iv().SalesDocs().famSalRet, 11);
     l().Append();
     f(l(), "PRODKEY").SetAsInteger(a);
     f(l(), "QUANTITY").SetAsFloat(2);

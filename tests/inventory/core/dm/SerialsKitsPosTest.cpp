@@ -97,9 +97,9 @@ TEST_F(SerialsKitsPosTest, AKitSoldAddsItsComponentsOnce) {
     l().Post();
     EXPECT_EQ(l().RecordCount(), 3);
     // A kit line copied from another document is not expanded.
-    iv().Downloading = true;
+    iv().Shared().Downloading = true;
     addInvLine(kit, 1, Pcs, 50);
-    iv().Downloading = false;
+    iv().Shared().Downloading = false;
     EXPECT_EQ(l().RecordCount(), 4);
     save(iv().SalesDocs().famInv);
 }

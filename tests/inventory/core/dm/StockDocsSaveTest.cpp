@@ -64,7 +64,7 @@ protected:
     void addAdjLine(int prod, double diff, int loc = Loc1) {
         adjl().Append();
         f(adjl(), "PRODKEY").SetAsInteger(prod);
-        f(adjl(), "PRODCODE").SetAsString(iv().GetProdCodeFromProdKey(prod));
+        f(adjl(), "PRODCODE").SetAsString(iv().Shared().GetProdCodeFromProdKey(prod));
         f(adjl(), "LOCKEY").SetAsInteger(loc);
         f(adjl(), "QUANTITY").SetAsFloat(diff);
         adjl().Post();
@@ -474,7 +474,7 @@ TEST_F(StockDocsSaveTest, PostingConsumesTheComponentsAndEveryPostingRebuildsThe
 
     EXPECT_EQ(errorOf([&] { docs().CancelAssembly(); }), QStringLiteral("Already posted! Cannot Cancel"));
     // The generated adjustment changes only through its assembly.
-    iv().OpenDocument(docs().famAdj, adjKey);
+    iv().Shared().OpenDocument(docs().famAdj, adjKey);
     EXPECT_TRUE(docs().GeneratedAdjustment());
     EXPECT_EQ(errorOf([&] { adj().Edit(); }),
               QStringLiteral(

@@ -45,7 +45,7 @@ private:
 };
 }  // namespace
 
-void TI_DataModule::runCopy(const TIvCopy &copy) {
+void TIvShared::runCopy(const TIvCopy &copy) {
     Finally last(copy.finally);
     DownloadScope downloading(Downloading, copy.setDownloading);
     // One guard per field keeps the detach count right when the same field is named twice.
@@ -91,8 +91,8 @@ void TI_DataModule::runCopy(const TIvCopy &copy) {
     }
 }
 
-bool TI_DataModule::holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
-                              qint32 line) {
+bool TIvShared::holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
+                          qint32 line) {
     if (!lines.Active())
         return false;
     bool found = false;
@@ -101,7 +101,7 @@ bool TI_DataModule::holdsLink(DataSet &lines, const char *keyField, const char *
     return found;
 }
 
-bool TI_DataModule::holdsDocument(DataSet &lines, const char *keyField, qint32 key) {
+bool TIvShared::holdsDocument(DataSet &lines, const char *keyField, qint32 key) {
     if (!lines.Active())
         return false;
     bool found = false;

@@ -1,6 +1,6 @@
 // The cancel checks of documents that later documents took lines from, the look-ups of one linked line
-// and the status of the delivery orders that invoices take from. Every statement is fixed text with its values bound; quantities that link documents are compared
-// in base units.
+// and the status of the delivery orders that invoices take from. Every statement is fixed text with its
+// values bound; quantities that link documents are compared in base units.
 #include "I_InvDataModule.h"
 #include "IvRules.h"
 
@@ -97,58 +97,58 @@ const LinkCheck kPrOfPch{"I_PRDET",
 
 }  // namespace
 
-void TI_DataModule::ValidateOnQuoteCancel(qint32 QuoteKey) {
+void TIvShared::ValidateOnQuoteCancel(qint32 QuoteKey) {
     refuseWhenReferred(kDoOfQuote, QuoteKey, std::nullopt);
     refuseWhenReferred(kInvOfQuote, QuoteKey, std::nullopt);
 }
-void TI_DataModule::ValidateOnQuoteCancel(qint32 QuoteKey, qint32 QuoteSlKey) {
+void TIvShared::ValidateOnQuoteCancel(qint32 QuoteKey, qint32 QuoteSlKey) {
     refuseWhenReferred(kDoOfQuote, QuoteKey, QuoteSlKey);
     refuseWhenReferred(kInvOfQuote, QuoteKey, QuoteSlKey);
 }
-void TI_DataModule::ValidateOnDOCancel(qint32 DoKey) {
+void TIvShared::ValidateOnDOCancel(qint32 DoKey) {
     refuseWhenReferred(kInvOfDo, DoKey, std::nullopt);
     refuseWhenReferred(kDoRetOfDo, DoKey, std::nullopt);
 }
-void TI_DataModule::ValidateOnDOCancel(qint32 DoKey, qint32 DoSlKey) {
+void TIvShared::ValidateOnDOCancel(qint32 DoKey, qint32 DoSlKey) {
     refuseWhenReferred(kInvOfDo, DoKey, DoSlKey);
     refuseWhenReferred(kDoRetOfDo, DoKey, DoSlKey);
 }
-void TI_DataModule::ValidateOnPOCancel(qint32 PoKey) {
+void TIvShared::ValidateOnPOCancel(qint32 PoKey) {
     refuseWhenReferred(kPchOfPo, PoKey, std::nullopt);
     refuseWhenReferred(kGrvOfPo, PoKey, std::nullopt);
 }
-void TI_DataModule::ValidateOnPOCancel(qint32 PoKey, qint32 PoSlkey) {
+void TIvShared::ValidateOnPOCancel(qint32 PoKey, qint32 PoSlkey) {
     refuseWhenReferred(kPchOfPo, PoKey, PoSlkey);
     refuseWhenReferred(kGrvOfPo, PoKey, PoSlkey);
 }
-void TI_DataModule::ValidateOnGRVCancel(qint32 GRVKey) {
+void TIvShared::ValidateOnGRVCancel(qint32 GRVKey) {
     refuseWhenReferred(kPchOfGrv, GRVKey, std::nullopt);
     refuseWhenReferred(kGrvRetOfGrv, GRVKey, std::nullopt);
 }
-void TI_DataModule::ValidateOnGRVCancel(qint32 GRVKey, qint32 GRVSlKey) {
+void TIvShared::ValidateOnGRVCancel(qint32 GRVKey, qint32 GRVSlKey) {
     refuseWhenReferred(kPchOfGrv, GRVKey, GRVSlKey);
     refuseWhenReferred(kGrvRetOfGrv, GRVKey, GRVSlKey);
 }
-void TI_DataModule::ValidateOnPCHCancel(qint32 PchKey) {
+void TIvShared::ValidateOnPCHCancel(qint32 PchKey) {
     refuseWhenReferred(kPrOfPch, PchKey, std::nullopt);
 }
-void TI_DataModule::ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey) {
+void TIvShared::ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey) {
     refuseWhenReferred(kPrOfPch, PchKey, PchSlkey);
 }
-void TI_DataModule::ValidateOnPCHEdit(qint32 PchKey) {
+void TIvShared::ValidateOnPCHEdit(qint32 PchKey) {
     ValidateOnPCHCancel(PchKey);
 }
 
 // ---- look-ups of one linked line
 // ---------------------------------------------------------------------------
 
-bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey) {
+bool TIvShared::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey) {
     double invQty = 0, qty = 0;
     return IsDOExistForINV(DoKey, DoSlKey, invQty, qty, DoUnitKey);
 }
 
-bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty,
-                                    qint32 &DoUnitKey) {
+bool TIvShared::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty,
+                                qint32 &DoUnitKey) {
     const QVariantList r = ivsql::row(
         DirectConnection(),
         QStringLiteral(
@@ -162,7 +162,7 @@ bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQ
     return r.at(0).toInt() > 0;
 }
 
-bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey) {
+bool TIvShared::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey) {
     return ivsql::value(
                DirectConnection(),
                QStringLiteral("SELECT count(*) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY "
@@ -172,7 +172,7 @@ bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey) {
                .toInt() > 0;
 }
 
-bool TI_DataModule::IsDOExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &DoQty) {
+bool TIvShared::IsDOExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &DoQty) {
     DoQty = ivsql::number(ivsql::value(
         DirectConnection(),
         QStringLiteral("SELECT sum(D.QUANTITY) FROM I_DODET D JOIN I_DOMAS M ON M.DOKEY = D.DOKEY WHERE "
@@ -181,7 +181,7 @@ bool TI_DataModule::IsDOExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &
     return DoQty > 0;
 }
 
-bool TI_DataModule::IsINVExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &InvQty) {
+bool TIvShared::IsINVExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &InvQty) {
     InvQty = ivsql::number(ivsql::value(
         DirectConnection(),
         QStringLiteral("SELECT sum(D.QUANTITY) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY WHERE "
@@ -190,7 +190,7 @@ bool TI_DataModule::IsINVExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double 
     return InvQty > 0;
 }
 
-bool TI_DataModule::IsPOExistForPCH(qint32 PoKey, qint32 PoSlkey, qint32 &PoUnitKey) {
+bool TIvShared::IsPOExistForPCH(qint32 PoKey, qint32 PoSlkey, qint32 &PoUnitKey) {
     const QVariantList r =
         ivsql::row(DirectConnection(),
                    QStringLiteral("SELECT POKEY, UNITKEY FROM I_PODET WHERE POKEY = :K AND SLKEY = :S"),
@@ -201,7 +201,7 @@ bool TI_DataModule::IsPOExistForPCH(qint32 PoKey, qint32 PoSlkey, qint32 &PoUnit
     return r.at(0).toInt() > 0;
 }
 
-bool TI_DataModule::IsPCHExistForPR(qint32 PchKey, qint32 PchSlkey, double &PchQty, double &PchRetQty) {
+bool TIvShared::IsPCHExistForPR(qint32 PchKey, qint32 PchSlkey, double &PchQty, double &PchRetQty) {
     const QVariantList r = ivsql::row(
         DirectConnection(),
         QStringLiteral(
@@ -214,14 +214,14 @@ bool TI_DataModule::IsPCHExistForPR(qint32 PchKey, qint32 PchSlkey, double &PchQ
     return r.at(0).toInt() > 0;
 }
 
-double TI_DataModule::GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey) {
+double TIvShared::GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey) {
     return ivsql::number(
         ivsql::value(AcctDataConnection(),
                      QStringLiteral("SELECT QUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K AND SLKEY = :S"),
                      {{QStringLiteral("K"), QuoteKey}, {QStringLiteral("S"), QuoteSlKey}}));
 }
 
-void TI_DataModule::ValidateOnINVCancel(qint32 InvKey) {
+void TIvShared::ValidateOnINVCancel(qint32 InvKey) {
     const QVariant no = ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
@@ -232,7 +232,7 @@ void TI_DataModule::ValidateOnINVCancel(qint32 InvKey) {
         throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
 }
 
-void TI_DataModule::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
+void TIvShared::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
     const QVariant no = ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
@@ -277,7 +277,7 @@ void recomputeDoStatus(DbTransaction &tr, const QVariant &doKey) {
 
 }  // namespace
 
-void TI_DataModule::UpdateDOStatus() {
+void TIvShared::UpdateDOStatus() {
     // Every active delivery order by the rule an invoice's save applies to its own, so the two agree.
     DbTransaction tr(AcctDataConnection());
     for (const QVariantList &r :
@@ -286,7 +286,7 @@ void TI_DataModule::UpdateDOStatus() {
     tr.commit();
 }
 
-QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
+QString TIvShared::UpdateDoStatusEx(qint32 InvKey) {
     try {
         const auto own = ivsql::ownConnection();
         DbTransaction tr(*own);

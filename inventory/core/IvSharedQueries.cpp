@@ -37,12 +37,12 @@ const QString kAvgCost =
 
 }  // namespace
 
-double TI_DataModule::GetProdStock(qint32 ProdKey) {
+double TIvShared::GetProdStock(qint32 ProdKey) {
     return number(ivsql::value(direct(), QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
                                prod(ProdKey)));
 }
 
-double TI_DataModule::GetProdStock(qint32 ProdKey, double &ProdCost) {
+double TIvShared::GetProdStock(qint32 ProdKey, double &ProdCost) {
     const QVariantList r =
         ivsql::row(direct(), QStringLiteral("SELECT LPKGSTOCK, LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
                    prod(ProdKey));
@@ -52,12 +52,11 @@ double TI_DataModule::GetProdStock(qint32 ProdKey, double &ProdCost) {
     return number(r.at(0));
 }
 
-double TI_DataModule::GetProdCost(qint32 ProdKey, const QDateTime &VchDate) {
+double TIvShared::GetProdCost(qint32 ProdKey, const QDateTime &VchDate) {
     return GetProdCost(ProdKey, VchDate, 0, 0);
 }
 
-double TI_DataModule::GetProdCost(qint32 ProdKey, const QDateTime &VchDate, qint32 Tran_Code,
-                                  qint32 Tran_No) {
+double TIvShared::GetProdCost(qint32 ProdKey, const QDateTime &VchDate, qint32 Tran_Code, qint32 Tran_No) {
     const QVariant v = ivsql::value(direct(), kAvgCost,
                                     {{QStringLiteral("PRODKEY"), ProdKey},
                                      {QStringLiteral("VOUCHER_DATE"), VchDate},
@@ -66,45 +65,45 @@ double TI_DataModule::GetProdCost(qint32 ProdKey, const QDateTime &VchDate, qint
     return ivmath::at4(number(v));
 }
 
-double TI_DataModule::GetProdLocStock(qint32 ProdKey, qint32 LocKey) {
+double TIvShared::GetProdLocStock(qint32 ProdKey, qint32 LocKey) {
     return number(ivsql::value(
         direct(), QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
         prodLoc(ProdKey, LocKey)));
 }
 
-void TI_DataModule::GetProdReservedStock(qint32 ProdKey, double &Reserved_qty) {
+void TIvShared::GetProdReservedStock(qint32 ProdKey, double &Reserved_qty) {
     Reserved_qty = 0;
     Reserved_qty = number(ivsql::value(
         direct(), QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey)));
 }
 
-double TI_DataModule::GetProdLocOPB(qint32 ProdKey, qint32 LocKey) {
+double TIvShared::GetProdLocOPB(qint32 ProdKey, qint32 LocKey) {
     return number(ivsql::value(
         direct(), QStringLiteral("SELECT LPKGOSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
         prodLoc(ProdKey, LocKey)));
 }
 
-QString TI_DataModule::GetLocName(qint32 LocKey) {
+QString TIvShared::GetLocName(qint32 LocKey) {
     return ivsql::value(direct(), QStringLiteral("SELECT LOCDESC FROM I_LOCATION WHERE LOCKEY = :L"),
                         {{QStringLiteral("L"), LocKey}})
         .toString();
 }
 
-double TI_DataModule::GetUnitFactor(qint32 UnitKey) {
+double TIvShared::GetUnitFactor(qint32 UnitKey) {
     const QVariant v =
         ivsql::value(direct(), QStringLiteral("SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = :U"),
                      {{QStringLiteral("U"), UnitKey}});
     return v.isValid() ? number(v) : 1.0;
 }
 
-bool TI_DataModule::IsExistInProdLoc(qint32 ProdKey, qint32 LocKey) {
+bool TIvShared::IsExistInProdLoc(qint32 ProdKey, qint32 LocKey) {
     return ivsql::value(direct(),
                         QStringLiteral("SELECT 1 FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
                         prodLoc(ProdKey, LocKey))
         .isValid();
 }
 
-void TI_DataModule::InsertProdLoc(qint32 ProdKey, qint32 LocKey) {
+void TIvShared::InsertProdLoc(qint32 ProdKey, qint32 LocKey) {
     if (LocKey < 1)
         throw InitError(QStringLiteral("Location cannot be empty."));
     try {
@@ -115,19 +114,19 @@ void TI_DataModule::InsertProdLoc(qint32 ProdKey, qint32 LocKey) {
     }
 }
 
-bool TI_DataModule::NonStockitem(qint32 ProdKey) {
+bool TIvShared::NonStockitem(qint32 ProdKey) {
     return ivsql::value(acct(), QStringLiteral("SELECT NONSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
                         prod(ProdKey))
                .toInt() == 1;
 }
 
-bool TI_DataModule::ActiveProduct(qint32 ProdKey) {
+bool TIvShared::ActiveProduct(qint32 ProdKey) {
     const QVariantList r = ivsql::row(
         acct(), QStringLiteral("SELECT ISACTIVE FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey));
     return !r.isEmpty() && (!r.first().isValid() || r.first().toInt() == 1);
 }
 
-double TI_DataModule::GetItemPrice(qint32 ProdKey, qint32 PKey) {
+double TIvShared::GetItemPrice(qint32 ProdKey, qint32 PKey) {
     const QVariant v =
         PKey < 1 ? ivsql::value(acct(),
                                 QStringLiteral("SELECT FIRST 1 PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND "
@@ -140,7 +139,7 @@ double TI_DataModule::GetItemPrice(qint32 ProdKey, qint32 PKey) {
     return ivmath::at4(number(v));
 }
 
-double TI_DataModule::GetItemCost(qint32 ProdKey, const QDateTime &VchDate, double, double &Stock) {
+double TIvShared::GetItemCost(qint32 ProdKey, const QDateTime &VchDate, double, double &Stock) {
     // The latest ledger row at or before the day's start, with the product's running stock at its moment.
     const QVariantList r = ivsql::row(
         acct(),
@@ -158,7 +157,7 @@ double TI_DataModule::GetItemCost(qint32 ProdKey, const QDateTime &VchDate, doub
     return number(r.at(0));
 }
 
-double TI_DataModule::GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime &VchDate, double) {
+double TIvShared::GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime &VchDate, double) {
     // Taken from the stock ledger itself: its signed base quantities are the movements of every kind.
     return number(
         ivsql::value(acct(),
@@ -169,8 +168,8 @@ double TI_DataModule::GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime
                       {QStringLiteral("D"), startOfDay(VchDate)}}));
 }
 
-double TI_DataModule::GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTime &SDate,
-                                 const QDateTime &EDate) {
+double TIvShared::GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTime &SDate,
+                             const QDateTime &EDate) {
     if (TranCode != 0)
         return number(ivsql::value(
             acct(),
@@ -186,14 +185,14 @@ double TI_DataModule::GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTim
                                {{QStringLiteral("P"), ProdKey}, {QStringLiteral("S"), startOfDay(SDate)}}));
 }
 
-double TI_DataModule::GetOpQty(qint32 ProdKey, const QDateTime &EDate) {
+double TIvShared::GetOpQty(qint32 ProdKey, const QDateTime &EDate) {
     return number(ivsql::value(
         acct(),
         QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND VOUCHER_DATE < :E"),
         {{QStringLiteral("P"), ProdKey}, {QStringLiteral("E"), EDate}}));
 }
 
-bool TI_DataModule::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
+bool TIvShared::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
     // Every kind of document line, and a stock row of any document (a transfer's lines name no location).
     static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET",   "I_SRDET",  "I_PODET",
                                    "I_PCHDET",   "I_PRDET",  "I_ADJDET",   "I_GRVDET", "I_GRVRETDET",
@@ -211,7 +210,7 @@ bool TI_DataModule::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
         .isValid();
 }
 
-bool TI_DataModule::CanEditProdCost(qint32 ProdKey) {
+bool TIvShared::CanEditProdCost(qint32 ProdKey) {
     return !ivsql::value(
                 acct(),
                 QStringLiteral("SELECT FIRST 1 1 FROM I_TRANSPROD WHERE PRODKEY = :P AND (CAST(VOUCHER_DATE "
@@ -222,25 +221,25 @@ bool TI_DataModule::CanEditProdCost(qint32 ProdKey) {
                 .isValid();
 }
 
-QString TI_DataModule::GetTaxCodeFromProdKey(qint32 ProdKey) {
+QString TIvShared::GetTaxCodeFromProdKey(qint32 ProdKey) {
     const QVariant v = ivsql::value(
         acct(), QStringLiteral("SELECT TAX_CODE FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey));
     return v.isValid() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("N/A");
 }
 
-qint32 TI_DataModule::GetProdKeyFromProdCode(const QString &ProdCode) {
+qint32 TIvShared::GetProdKeyFromProdCode(const QString &ProdCode) {
     return ivsql::value(acct(), QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
                         {{QStringLiteral("C"), ProdCode}})
         .toInt();
 }
 
-QString TI_DataModule::GetProdCodeFromProdKey(qint32 ProdKey) {
+QString TIvShared::GetProdCodeFromProdKey(qint32 ProdKey) {
     return ivsql::value(acct(), QStringLiteral("SELECT PRODCODE1 FROM I_PRODUCT WHERE PRODKEY = :P"),
                         prod(ProdKey))
         .toString();
 }
 
-qint32 TI_DataModule::GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price) {
+qint32 TIvShared::GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price) {
     const QVariantList r = ivsql::row(
         acct(),
         QStringLiteral(
@@ -261,15 +260,15 @@ qint32 TI_DataModule::GetProdKey(QString &ProdCode, QString &ProdDesc, double &P
     return r.at(0).toInt();
 }
 
-QString TI_DataModule::GetNextProdCode() {
+QString TIvShared::GetNextProdCode() {
     const QVariant last = ivsql::value(acct(), QStringLiteral("SELECT MAX(LASTPRODCODE) FROM I_SETTINGS"));
     const qint64 next = last.isValid() && !last.isNull() ? last.toLongLong() + 1 : 1;
     const QString digits = QString::number(next);
     return digits.size() < 6 ? digits.rightJustified(6, QLatin1Char('0')) : digits;
 }
 
-double TI_DataModule::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
-                                 const QDateTime &) {
+double TIvShared::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
+                             const QDateTime &) {
     return number(
         ivsql::value(direct(),
                      QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = "
@@ -280,45 +279,45 @@ double TI_DataModule::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey,
                       {QStringLiteral("N"), TranNo}}));
 }
 
-void TI_DataModule::AddDefaultLocation() {
+void TIvShared::AddDefaultLocation() {
     DataSet &locations = lookups().cdsLocL;
     if (!locations.Active())
         locations.Open();
-    if (locations.RecordCount() != 1 || !cdsProduct.Active())
+    if (locations.RecordCount() != 1 || !m_.cdsProduct.Active())
         return;
     locations.First();
     const qint32 loc = I(locations, "LOCKEY");
-    if (!cdsProdLoc.Active())
-        cdsProdLoc.Open();
-    if (cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc))
+    if (!m_.cdsProdLoc.Active())
+        m_.cdsProdLoc.Open();
+    if (m_.cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc))
         return;
-    cdsProdLoc.Append();
-    put(cdsProdLoc, "LOCKEY", loc);
-    put(cdsProdLoc, "LPKGOSTOCK", 0.0);
-    cdsProdLoc.Post();
+    m_.cdsProdLoc.Append();
+    put(m_.cdsProdLoc, "LOCKEY", loc);
+    put(m_.cdsProdLoc, "LPKGOSTOCK", 0.0);
+    m_.cdsProdLoc.Post();
 }
 
-bool TI_DataModule::CheckForCodeDuplicate(DataSet &cds) {
-    if (cdsTempPCode.Active())
-        cdsTempPCode.Close();
-    cdsTempPCode.CreateDataSet();
+bool TIvShared::CheckForCodeDuplicate(DataSet &cds) {
+    if (m_.cdsTempPCode.Active())
+        m_.cdsTempPCode.Close();
+    m_.cdsTempPCode.CreateDataSet();
     bool duplicate = false;
     {
         KeepPosition keep(cds);
         ControlsOff off(cds);
         for (cds.First(); !cds.Eof() && !duplicate; cds.Next()) {
             const QVariant key = F(cds, "PRODKEY").Value();
-            if (cdsTempPCode.Locate(QStringLiteral("PRODKEY"), key))
+            if (m_.cdsTempPCode.Locate(QStringLiteral("PRODKEY"), key))
                 duplicate = true;
             else
-                cdsTempPCode.AppendRecord({key});
+                m_.cdsTempPCode.AppendRecord({key});
         }
     }
-    cdsTempPCode.Close();
+    m_.cdsTempPCode.Close();
     return duplicate;
 }
 
-qint32 TI_DataModule::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo) {
+qint32 TIvShared::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo) {
     return ivsql::value(
                acct(),
                QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE FIN_YR_CODE = :Y AND TRAN_CODE = :C AND "
@@ -329,7 +328,7 @@ qint32 TI_DataModule::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 Vouche
         .toInt();
 }
 
-bool TI_DataModule::IsTableEmpty(const QString &TableName, const QVariantHash &columnValues) {
+bool TIvShared::IsTableEmpty(const QString &TableName, const QVariantHash &columnValues) {
     // Names go into the text only as checked plain identifiers; every value is bound.
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     if (!identifier.match(TableName).hasMatch())
@@ -352,7 +351,7 @@ bool TI_DataModule::IsTableEmpty(const QString &TableName, const QVariantHash &c
                .toLongLong() == 0;
 }
 
-double TI_DataModule::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {
+double TIvShared::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {
     return ivsql::number(ivsql::value(
         AcctDataConnection(),
         QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K AND "

@@ -27,7 +27,7 @@ void clearJobOfDepartment(Field &dept) {
 
 // ---- shared pieces of the sales documents ----------------------------------------------------------------
 
-void TI_DataModule::salesDocNewHeader(DataSet &h) {
+void TIvShared::salesDocNewHeader(DataSet &h) {
     for (const char *n : {"VERIFIED"}) F(h, n).SetAsString(QStringLiteral("N"));
     F(h, "STATUS").SetAsString(QStringLiteral("O"));
     newHeaderTax(h, true);
@@ -40,14 +40,14 @@ void TI_DataModule::salesDocNewHeader(DataSet &h) {
         b->SetAsString(UserBranchCode);
 }
 
-void TI_DataModule::openAccountLookup() {
+void TIvShared::openAccountLookup() {
     if (!dmAccounts->cdsAcmasterL.Active())
         dmAccounts->cdsAcmasterL.Open();
 }
 
 // The party of a quotation or delivery order: narration, currency and price type from its PARTYMAS row
 // (terms too for a quotation). A code without one is taken as it is.
-void TI_DataModule::salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit) {
+void TIvShared::salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit) {
     DataSet &h = f.master();
     const std::optional<TIvParty> party = partyOf(acCode.AsString());
     if (!party)
@@ -82,7 +82,7 @@ void TI_DataModule::salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, b
         put(h, "PAYTERMS", S(terms, "TERMSDESC"));
 }
 
-void TI_DataModule::salesDocCurrency(TIvFamily &f, Field &code) {
+void TIvShared::salesDocCurrency(TIvFamily &f, Field &code) {
     DataSet &h = f.master();
     const QString c = code.AsString();
     F(h, "CONV_RATE").SetAsFloat(defaultRate(f, c));
@@ -92,7 +92,7 @@ void TI_DataModule::salesDocCurrency(TIvFamily &f, Field &code) {
 
 // The document discount of a quotation or delivery order on B = AMOUNT + CHARGEAMOUNT; the base test is
 // B (quotation) or AMOUNT alone (delivery order).
-void TI_DataModule::salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly) {
+void TIvShared::salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly) {
     DataSet &h = f.master();
     if (field.AsFloat() < 0)
         throw InitError(kNegativeDiscount);
@@ -116,7 +116,7 @@ void TI_DataModule::salesDocDiscount(TIvFamily &f, Field &field, bool percentEnt
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, field.AsFloat()));
 }
 
-ivmath::HeaderFigures TI_DataModule::salesHeaderCalc(TIvFamily &f, DataSet &h) {
+ivmath::HeaderFigures TIvShared::salesHeaderCalc(TIvFamily &f, DataSet &h) {
     const int d = docDecimals(f);
     const ivmath::HeaderFigures fig =
         ivmath::salesHeaderFigures(M(h, "AMOUNT"), M(h, "CHARGEAMOUNT"), M(h, "DISC_AMOUNT"),
@@ -128,14 +128,14 @@ ivmath::HeaderFigures TI_DataModule::salesHeaderCalc(TIvFamily &f, DataSet &h) {
     return fig;
 }
 
-void TI_DataModule::lineCalc(TIvFamily &f, DataSet &l) {
+void TIvShared::lineCalc(TIvFamily &f, DataSet &l) {
     const ivmath::LineFigures fig = ivmath::lineFigures(N(l, "QUANTITY"), M(l, "PRICE"), M(l, "DISC_AMOUNT"),
                                                         f.amountKeep, f.netKeep, docDecimals(f));
     setMoney(F(l, "amount"), fig.amount);
     setMoney(F(l, "netamount"), fig.net);
 }
 
-void TI_DataModule::nextLineNumber(TIvFamily &f, qint32 *locMemory) {
+void TIvShared::nextLineNumber(TIvFamily &f, qint32 *locMemory) {
     DataSet &lines = f.lines();
     if (lines.IsEmpty()) {
         SlKey = 1;
@@ -148,7 +148,7 @@ void TI_DataModule::nextLineNumber(TIvFamily &f, qint32 *locMemory) {
     ensureEditing(f.master());
 }
 
-void TI_DataModule::bindCharges(TIvFamily &f, bool delivery) {
+void TIvShared::bindCharges(TIvFamily &f, bool delivery) {
     DataSet &c = f.charges();
     c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
     const auto intoEdit = [this, &f, delivery](DataSet &) {
@@ -196,7 +196,7 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool delivery) {
     });
 }
 
-void TI_DataModule::setDecimalFormat(TIvFamily &f, const QString &currency) {
+void TIvShared::setDecimalFormat(TIvFamily &f, const QString &currency) {
     const auto formatOf = [](const QString &code) {
         const int d = dmAccounts->GetDecimal(code);
         return d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
@@ -221,7 +221,7 @@ void TI_DataModule::setDecimalFormat(TIvFamily &f, const QString &currency) {
     }
 }
 
-void TI_DataModule::SetDocumentDecimalFormat(TIvFamily &f) {
+void TIvShared::SetDocumentDecimalFormat(TIvFamily &f) {
     DataSet &h = f.master();
     if (!h.Active())
         return;
@@ -231,7 +231,7 @@ void TI_DataModule::SetDocumentDecimalFormat(TIvFamily &f) {
     setDecimalFormat(f, currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : currency);
 }
 
-bool TI_DataModule::branchNumber(TIvFamily &f, const char *counterColumn) {
+bool TIvShared::branchNumber(TIvFamily &f, const char *counterColumn) {
     DataSet &h = f.master();
     if (isNull(h, "BRANCH_CODE") || !BranchEnabled || !pendingInsert(h))
         return false;
@@ -248,14 +248,14 @@ bool TI_DataModule::branchNumber(TIvFamily &f, const char *counterColumn) {
 
 // A sales line's price from its source, priced as the invoice prices it: the source's price of a base unit in
 // base currency, times the unit's factor, in the document's currency.
-double TI_DataModule::salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+double TIvShared::salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
     double factor = 1;
     locateUnit(unitKey, factor);
     return ivmath::priceOfBase(salesPriceOf(f, prodKey, unitKey), factor, rateOf(f));
 }
 
 // Adds the components of a kit line to a quotation or delivery order (each once per document).
-void TI_DataModule::expandKit(TIvFamily &f, qint32 kitProduct) {
+void TIvShared::expandKit(TIvFamily &f, qint32 kitProduct) {
     DataSet &l = f.lines();
     const double kits = N(l, "QUANTITY");
     const int kitLine = I(l, "SLKEY");
@@ -263,13 +263,13 @@ void TI_DataModule::expandKit(TIvFamily &f, qint32 kitProduct) {
     for (int r = 1; r <= l.RecordCount(); ++r) l.ReadRecord(r, [&] { present.insert(I(l, "PRODKEY")); });
     {
         Suspended kit(IsKit);
-        ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), kitProduct);
-        ProdAsmL.Reopen();
+        m_.ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), kitProduct);
+        m_.ProdAsmL.Reopen();
         QList<QPair<qint32, double>> parts;
-        for (cdsProdAsmL.First(); !cdsProdAsmL.Eof(); cdsProdAsmL.Next())
-            if (!noKey(cdsProdAsmL, "RELPRODKEY") && !present.contains(I(cdsProdAsmL, "RELPRODKEY")))
-                parts.append({I(cdsProdAsmL, "RELPRODKEY"), N(cdsProdAsmL, "QUANTITY")});
-        cdsProdAsmL.Close();
+        for (m_.cdsProdAsmL.First(); !m_.cdsProdAsmL.Eof(); m_.cdsProdAsmL.Next())
+            if (!noKey(m_.cdsProdAsmL, "RELPRODKEY") && !present.contains(I(m_.cdsProdAsmL, "RELPRODKEY")))
+                parts.append({I(m_.cdsProdAsmL, "RELPRODKEY"), N(m_.cdsProdAsmL, "QUANTITY")});
+        m_.cdsProdAsmL.Close();
         for (const auto &[part, perKit] : parts) {
             l.Append();
             put(l, "PRODKEY", part);
@@ -284,7 +284,7 @@ void TI_DataModule::expandKit(TIvFamily &f, qint32 kitProduct) {
 
 // A line's location: the first location for a non-stock product, else the product's current location
 // row.
-void TI_DataModule::defaultLocation(DataSet &line, qint32 prodKey) {
+void TIvShared::defaultLocation(DataSet &line, qint32 prodKey) {
     if (NonStockitem(prodKey)) {
         DataSet &locs = lookups().cdsLocL;
         if (!locs.Active())
@@ -299,7 +299,7 @@ void TI_DataModule::defaultLocation(DataSet &line, qint32 prodKey) {
         put(line, "LOCKEY", F(pl, "LOCKEY").Value());
 }
 
-void TI_DataModule::requireLocation(DataSet &line, qint32 locKey) {
+void TIvShared::requireLocation(DataSet &line, qint32 locKey) {
     const qint32 prod = I(line, "PRODKEY");
     if (!locateProduct(prod))
         throw InitError(kProductNotFound);
@@ -308,7 +308,7 @@ void TI_DataModule::requireLocation(DataSet &line, qint32 locKey) {
         throw InitError(kNotInLocation);
 }
 
-void TI_DataModule::requireProductAndUnit(DataSet &line, bool withLocation) {
+void TIvShared::requireProductAndUnit(DataSet &line, bool withLocation) {
     if (withLocation)
         requireLocation(line, I(line, "LOCKEY"));
     else if (!locateProduct(I(line, "PRODKEY")))
@@ -320,7 +320,7 @@ void TI_DataModule::requireProductAndUnit(DataSet &line, bool withLocation) {
 
 // The product, location and base quantity of a saved line before an edit, so that its own quantity
 // counts as available again.
-void TI_DataModule::rememberLineBeforeEdit(DataSet &line) {
+void TIvShared::rememberLineBeforeEdit(DataSet &line) {
     if (pendingInsert(line)) {
         OldLocKey = OldProdKey = -1;
         VOldPkgStock = 0;
@@ -334,7 +334,7 @@ void TI_DataModule::rememberLineBeforeEdit(DataSet &line) {
     VOldPkgStock = ivsql::number(F(line, "QUANTITY").OldValue()) * factor;
 }
 
-double TI_DataModule::baseQuantityOf(DataSet &line) {
+double TIvShared::baseQuantityOf(DataSet &line) {
     double factor = 1;
     locateUnit(I(line, "UNITKEY"), factor);
     return ivmath::baseQuantity(N(line, "QUANTITY"), factor);
@@ -342,7 +342,7 @@ double TI_DataModule::baseQuantityOf(DataSet &line) {
 
 // ---- party lookup of the document screens -------------------------------------------------------------
 
-void TI_DataModule::OpenInvAcMasL(const QString &HDTag) {
+void TIvShared::OpenInvAcMasL(const QString &HDTag) {
     TI_LkpDataModule &l = lookups();
     const qint32 code = dmAccounts->AC_ActiveTranCode();
     const bool grouped =
@@ -370,8 +370,7 @@ void TI_DataModule::OpenInvAcMasL(const QString &HDTag) {
 
 // ---- sales prices -------------------------------------------------------------------------------------
 
-double TI_DataModule::GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo,
-                                        qint32 TranCode) {
+double TIvShared::GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo, qint32 TranCode) {
     const QVariant v = ivsql::value(
         DirectConnection(),
         QStringLiteral(
@@ -386,8 +385,8 @@ double TI_DataModule::GetLastSalesPrice(const QString &accode, qint32 ProdKey, q
     return ivmath::at4(ivsql::number(v));
 }
 
-double TI_DataModule::GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
-                                            qint32 UnitKey) {
+double TIvShared::GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
+                                        qint32 UnitKey) {
     const QVariant v = ivsql::value(
         DirectConnection(),
         QStringLiteral(
@@ -402,7 +401,7 @@ double TI_DataModule::GetContractSalesPrice(const QString &accode, qint32 ProdKe
 
 // The price a product's line starts with: the customer's contract price for the unit, else the last
 // price (price type -1) or the price list of the document's price type; per base unit, base currency.
-double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+double TIvShared::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
     DataSet &h = f.master();
     const QString party = S(h, "AC_CODE");
     double p = GetContractSalesPrice(party, prodKey, F(h, f.date).AsDate(), unitKey);

@@ -42,7 +42,7 @@ void editQuietly(DataSet &header) {
 
 }  // namespace
 
-QDateTime TI_DataModule::DateInYear() {
+QDateTime TIvShared::DateInYear() {
     QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
     const QDate start = dmAccounts->AC_TrStDate().date(), end = dmAccounts->AC_TrEnDate().date();
     if (start.isValid() && date < start)
@@ -52,7 +52,7 @@ QDateTime TI_DataModule::DateInYear() {
     return QDateTime(date, QTime(0, 0));
 }
 
-void TI_DataModule::NewDocument(TIvFamily &f, qint32 tranCode) {
+void TIvShared::NewDocument(TIvFamily &f, qint32 tranCode) {
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));
     DataSet &h = f.master();
     if (!h.Active())
@@ -120,7 +120,7 @@ void reportFailure(TIvSaveResult &result, const TRowSaveResult &rows) {
 
 }  // namespace
 
-TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &options) {
+TIvSaveResult TIvShared::SaveDocument(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result;
     DataSet &h = f.master();
     TRowSave save;
@@ -245,7 +245,7 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
 
 // ---- the shared save and cancel of a family's document in view ---------------------------------------
 
-TIvSaveResult TI_DataModule::SaveFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
+TIvSaveResult TIvShared::SaveFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
     const TIvSaveHooks &hooks = f.saveHooks;
     if (!hasDocument(f.master()))
         return TIvSaveResult::stopped();
@@ -261,7 +261,7 @@ TIvSaveResult TI_DataModule::SaveFamily(TIvFamily &f, const std::optional<TIvEdi
     return result;
 }
 
-TIvSaveResult TI_DataModule::CancelFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
+TIvSaveResult TIvShared::CancelFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
     const TIvCancelHooks &hooks = f.cancelHooks;
     DataSet &h = f.master();
     if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
@@ -300,7 +300,7 @@ TIvSaveResult TI_DataModule::CancelFamily(TIvFamily &f, const std::optional<TIvE
 
 // When the transaction control of the document's code makes user field 1 mandatory, the field that shows
 // it must be filled: "<its caption> cannot be empty.".
-void TI_DataModule::requireUserField1(TIvFamily &f, const char *field, const QString &message, qint32 code) {
+void TIvShared::requireUserField1(TIvFamily &f, const char *field, const QString &message, qint32 code) {
     DataSet &h = f.master();
     const QVariantList control =
         ivsql::row(AcctDataConnection(),
@@ -312,21 +312,21 @@ void TI_DataModule::requireUserField1(TIvFamily &f, const char *field, const QSt
                             : control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
 }
 
-void TI_DataModule::requirePartyAndDate(TIvFamily &f) {
+void TIvShared::requirePartyAndDate(TIvFamily &f) {
     if (empty(f.master(), "AC_CODE"))
         throw InitError(kNoParty);
     if (isNull(f.master(), f.date))
         throw InitError(kNoDate);
 }
 
-void TI_DataModule::requireCurrencyAndRate(TIvFamily &f) {
+void TIvShared::requireCurrencyAndRate(TIvFamily &f) {
     if (empty(f.master(), "CURRENCY_CODE"))
         throw InitError(kNoCurrency);
     if (N(f.master(), "CONV_RATE") <= 0)
         throw InitError(kBadRate);
 }
 
-bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
+bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
     if (SettingInt("NSTOCK") == 1)
         return true;
     DataSet &l = f.lines();
@@ -370,7 +370,7 @@ bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check)
 // text (where the family says so), any other failure as information; a saved document is opened again as
 // stored, and a document that moves stock reads the product-location list again when it is open (where the
 // family says so).
-TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
+TIvSaveResult TIvShared::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result = SaveDocument(f, options);
     if (!result.saved()) {
         if (f.saveHooks.sameItemText &&
@@ -391,13 +391,13 @@ TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &optio
     return result;
 }
 
-TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
+TIvSaveResult TIvShared::SaveMasters(const QList<DataSet *> &datasets) {
     TRowSave save;
     save.datasets = datasets;
     return SaveMasters(save);
 }
 
-TIvSaveResult TI_DataModule::SaveMasters(const TRowSave &request) {
+TIvSaveResult TIvShared::SaveMasters(const TRowSave &request) {
     TIvSaveResult result;
     TRowSave save = request;
     save.datasets.clear();
@@ -419,6 +419,6 @@ TIvSaveResult TI_DataModule::SaveMasters(const TRowSave &request) {
 // The status of the documents a committed save took from (the family's hook: the orders behind a purchase
 // or goods received, the delivery orders behind an invoice). A failure leaves the save as it is and is kept
 // for the screen to show.
-void TI_DataModule::afterSaved(TIvFamily &f, const TIvSaveResult &result) {
+void TIvShared::afterSaved(TIvFamily &f, const TIvSaveResult &result) {
     statusUpdateError_ = f.saveHooks.afterCommit ? f.saveHooks.afterCommit(result.key) : QString();
 }

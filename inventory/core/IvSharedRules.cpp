@@ -77,7 +77,7 @@ void ivrules::setUpChain(DataChain &c, const char *sql, DataChain *master, const
 // ---- line memory and charge numbers
 // ------------------------------------------------------------------------
 
-void TI_DataModule::lineMemory(TIvFamily &f, qint32 &locMemory) {
+void TIvShared::lineMemory(TIvFamily &f, qint32 &locMemory) {
     DataSet &lines = f.lines();
     bool hasLine = false;
     if (!lines.IsEmpty()) {
@@ -111,7 +111,7 @@ void TI_DataModule::lineMemory(TIvFamily &f, qint32 &locMemory) {
     ensureEditing(f.master());
 }
 
-void TI_DataModule::chargeLineNumber(TIvFamily &f) {
+void TIvShared::chargeLineNumber(TIvFamily &f) {
     DataSet &charges = f.charges();
     if (charges.IsEmpty()) {
         SlKey = 1;
@@ -122,7 +122,7 @@ void TI_DataModule::chargeLineNumber(TIvFamily &f) {
     ensureEditing(f.master());
 }
 
-void TI_DataModule::addLineLookups(DataSet &l, CostCentre costCentre) {
+void TIvShared::addLineLookups(DataSet &l, CostCentre costCentre) {
     for (const char *n : {"loccode", "unitdesc"})
         l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
     l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
@@ -135,19 +135,18 @@ void TI_DataModule::addLineLookups(DataSet &l, CostCentre costCentre) {
 // ---- header guards
 // -----------------------------------------------------------------------------------------
 
-void TI_DataModule::refuseClosedPeriod(TIvFamily &f) {
+void TIvShared::refuseClosedPeriod(TIvFamily &f) {
     const Field &date = F(f.master(), f.date);
     if (!date.IsNull() && dmAccounts->IsPeriodClosed(date.AsDate()))
         throw InitError(kPeriodClosed);
 }
 
-void TI_DataModule::refuseDateOutsideYear(const QDate &date) {
+void TIvShared::refuseDateOutsideYear(const QDate &date) {
     if (!dmAccounts->GetPeriod(date))
         throw InitError(kOutsideYear);
 }
 
-void TI_DataModule::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled,
-                                    bool checkAllocation) {
+void TIvShared::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled, bool checkAllocation) {
     DataSet &h = f.master();
     if (checkRight && !CanEdit && !pendingInsert(h))
         throw UMAccessError(EditAccessDeniedMessage);
@@ -161,9 +160,8 @@ void TI_DataModule::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCan
     }
 }
 
-void TI_DataModule::bindPartyHeader(TIvFamily &f, bool checkAllocation,
-                                    const std::function<void(Field &)> &party,
-                                    const std::function<void()> &totals) {
+void TIvShared::bindPartyHeader(TIvFamily &f, bool checkAllocation, const std::function<void(Field &)> &party,
+                                const std::function<void()> &totals) {
     DataSet &h = f.master();
     h.BeforeInsert = [this](DataSet &) { openAccountLookup(); };
     h.BeforeEdit = [this, &f, checkAllocation](DataSet &) {
@@ -195,7 +193,7 @@ void TI_DataModule::bindPartyHeader(TIvFamily &f, bool checkAllocation,
 // ---- totals
 // ------------------------------------------------------------------------------------------------
 
-void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
+void TIvShared::calcFamilyTotals(TIvFamily &f) {
     DataSet &h = f.master();
     if (!h.Active() || h.IsEmpty())
         return;
@@ -228,7 +226,7 @@ void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
     put(h, "TAX_AMOUNT", money(t.tax));
 }
 
-void TI_DataModule::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
+void TIvShared::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
     const int d = docDecimals(f);
     const auto each = [](DataSet &ds, const std::function<void()> &body) {
         if (!ds.Active())
@@ -256,7 +254,7 @@ void TI_DataModule::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
 // ---- parties
 // -----------------------------------------------------------------------------------------------
 
-std::optional<TI_DataModule::TIvParty> TI_DataModule::partyOf(const QString &acCode) {
+std::optional<TIvShared::TIvParty> TIvShared::partyOf(const QString &acCode) {
     const QVariantList r = ivsql::row(
         AcctDataConnection(),
         QStringLiteral(
@@ -278,7 +276,7 @@ std::optional<TI_DataModule::TIvParty> TI_DataModule::partyOf(const QString &acC
     return p;
 }
 
-void TI_DataModule::fillNarration(TIvFamily &f, const TIvParty &p, bool withRegNos) {
+void TIvShared::fillNarration(TIvFamily &f, const TIvParty &p, bool withRegNos) {
     if (!f.narr)
         return;
     DataSet &n = f.narr->cds;
@@ -293,7 +291,7 @@ void TI_DataModule::fillNarration(TIvFamily &f, const TIvParty &p, bool withRegN
     for (int i = 0; i < (withRegNos ? 10 : 8); ++i) F(n, names[i]).SetAsString(p.address.value(i));
 }
 
-void TI_DataModule::setNarrationName(TIvFamily &f, const QString &name) {
+void TIvShared::setNarrationName(TIvFamily &f, const QString &name) {
     if (!f.narr)
         return;
     DataSet &n = f.narr->cds;
@@ -306,7 +304,7 @@ void TI_DataModule::setNarrationName(TIvFamily &f, const QString &name) {
     F(n, "AC_NAME").SetAsString(name);
 }
 
-qint32 TI_DataModule::partyPriceType(const TIvParty &p) {
+qint32 TIvShared::partyPriceType(const TIvParty &p) {
     if (p.priceType.isValid() && !p.priceType.isNull())
         return p.priceType.toInt();
     const Field &def = F(Settings(), "POS_DEFPRICE");
@@ -316,7 +314,7 @@ qint32 TI_DataModule::partyPriceType(const TIvParty &p) {
 // ---- product, location and unit lookups
 // ----------------------------------------------------------------------
 
-DataSet &TI_DataModule::productsL() {
+DataSet &TIvShared::productsL() {
     TI_LkpDataModule &l = lookups();
     if (!l.cdsProdTransL.Active())
         l.cdsProdTransL.Open();
@@ -325,7 +323,7 @@ DataSet &TI_DataModule::productsL() {
     return l.cdsProdTransL;
 }
 
-bool TI_DataModule::locateProduct(qint32 prodKey) {
+bool TIvShared::locateProduct(qint32 prodKey) {
     DataSet &p = productsL();
     bool found = p.Locate(QStringLiteral("PRODKEY"), prodKey);
     if (!found && prodKey > 0) {
@@ -340,8 +338,8 @@ bool TI_DataModule::locateProduct(qint32 prodKey) {
     return found;
 }
 
-DataSet &TI_DataModule::lineProductHead(Field &p, const QString &noChange, bool withCost,
-                                        std::initializer_list<const char *> quiet) {
+DataSet &TIvShared::lineProductHead(Field &p, const QString &noChange, bool withCost,
+                                    std::initializer_list<const char *> quiet) {
     DataSet &ds = p.Owner();
     if (!noChange.isEmpty() && !pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
         throw InitError(noChange);
@@ -356,7 +354,7 @@ DataSet &TI_DataModule::lineProductHead(Field &p, const QString &noChange, bool 
     return prod;
 }
 
-void TI_DataModule::returnLineProduct(Field &p, bool withCost) {
+void TIvShared::returnLineProduct(Field &p, bool withCost) {
     lineProductHead(p, QStringLiteral("Can't change product code."), withCost);
     if (!ActiveProduct(p.AsInteger()))
         throw InitError(kInactive);
@@ -365,7 +363,7 @@ void TI_DataModule::returnLineProduct(Field &p, bool withCost) {
         put(p.Owner(), "LOCKEY", F(pl, "LOCKEY").Value());
 }
 
-void TI_DataModule::newHeaderTax(DataSet &header, bool withAmount) {
+void TIvShared::newHeaderTax(DataSet &header, bool withAmount) {
     F(header, "TAX_INCLUSIVE")
         .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                         : QStringLiteral("N"));
@@ -373,7 +371,7 @@ void TI_DataModule::newHeaderTax(DataSet &header, bool withAmount) {
         F(header, "TAX_AMOUNT").SetAsCurrency(Currency());
 }
 
-bool TI_DataModule::lineQuantityHead(Field &q) {
+bool TIvShared::lineQuantityHead(Field &q) {
     DataSet &ds = q.Owner();
     if (isNull(ds, "PRODKEY"))
         return false;
@@ -383,7 +381,7 @@ bool TI_DataModule::lineQuantityHead(Field &q) {
     return true;
 }
 
-qint32 TI_DataModule::UnitFamilyOf(DataSet &line) {
+qint32 TIvShared::UnitFamilyOf(DataSet &line) {
     if (const Field *p = line.FindField(QStringLiteral("PRODKEY")); p && !p->IsNull() && p->AsInteger() > 0 &&
                                                                     locateProduct(p->AsInteger()) &&
                                                                     I(productsL(), "LUNITKEY") > 0)
@@ -398,13 +396,13 @@ qint32 TI_DataModule::UnitFamilyOf(DataSet &line) {
     return 0;
 }
 
-bool TI_DataModule::locateProductLocation(qint32 prodKey, qint32 locKey) {
+bool TIvShared::locateProductLocation(qint32 prodKey, qint32 locKey) {
     if (!locateProduct(prodKey))
         return false;
     return lookups().cdsProdLocTransL.Locate(QStringLiteral("LOCKEY"), locKey);
 }
 
-bool TI_DataModule::locateUnit(qint32 unitKey, double &factor) {
+bool TIvShared::locateUnit(qint32 unitKey, double &factor) {
     DataSet &u = lookups().cdsUnitL;
     if (!u.Active())
         u.Open();
@@ -416,18 +414,18 @@ bool TI_DataModule::locateUnit(qint32 unitKey, double &factor) {
     return true;
 }
 
-QString TI_DataModule::figure(double value) {
+QString TIvShared::figure(double value) {
     return QString::number(value, 'g', 15);
 }
 
-double TI_DataModule::lineAmount(TIvFamily &f, DataSet &line) {
+double TIvShared::lineAmount(TIvFamily &f, DataSet &line) {
     return ivmath::lineFigures(N(line, "QUANTITY"), M(line, "PRICE"), 0, f.amountKeep, f.netKeep,
                                docDecimals(f))
         .amount;
 }
 
 // The reorder and minimum level warnings of a quantity that leaves `projected` base units in stock.
-void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
+void TIvShared::stockLevelWarnings(DataSet &product, double projected) {
     QStringList texts;
     const QString unit = quoted(S(product, "LOWERUNIT"));
     if (!isNull(product, "REORDLEVEL") && N(product, "REORDLEVEL") > projected)
@@ -441,9 +439,9 @@ void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
 }
 
 // A line discount entered as a percentage (A3) or an amount (A4) of the line amount.
-void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
-                                        const QString &negative, const QString &limitText,
-                                        bool skipWhenBothZero) {
+void TIvShared::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
+                                    const QString &negative, const QString &limitText,
+                                    bool skipWhenBothZero) {
     DataSet &ds = field.Owner();
     if (skipWhenBothZero && C(ds, "DISC_AMOUNT") == Currency() && N(ds, "DISC_PER") == 0)
         return;
@@ -473,7 +471,7 @@ void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percent
 
 // The job lookup of the accounts module (open jobs), opened when closed; the job of a line located by its
 // number, and with a department also by that. Refuses a closed or unknown job.
-bool TI_DataModule::locateJob(DataSet &line, bool setDepartment) {
+bool TIvShared::locateJob(DataSet &line, bool setDepartment) {
     const QString job = S(line, "JOB_NO");
     const QString dept = S(line, "DEPTCODE");
     if (job.isEmpty() && dept.isEmpty())
@@ -501,7 +499,7 @@ bool TI_DataModule::locateJob(DataSet &line, bool setDepartment) {
 
 // The tax code a charge line takes from its charge: the charge's code when tax is enabled and the code
 // is in the tax lookup (else, when tax is not enabled and notApplicable, "N/A").
-void TI_DataModule::chargeTaxCode(Field &chargeKey, bool notApplicable) {
+void TIvShared::chargeTaxCode(Field &chargeKey, bool notApplicable) {
     DataSet &ds = chargeKey.Owner();
     if (!IsTaxEnabled) {
         if (notApplicable)
