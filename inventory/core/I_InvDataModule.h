@@ -165,6 +165,16 @@ public:
     void cdsChargesNewRecord(DataSet &);
     void cdsMasterAfterEdit(DataSet &);  // units, locations, categories, payment types: MODIFIEDON
     void SetProdTransfered(qint32 Prodkey);
+    // True when a document line or a stock row holds the product at the location.
+    bool ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey);
+    // The code after the settings' LASTPRODCODE (six digits at least); the company's only location into
+    // the product's locations; whether a product key stands twice in the rows of cds.
+    QString GetNextProdCode();
+    void AddDefaultLocation();
+    bool CheckForCodeDuplicate(DataSet &cds);
+    // True when no row of the table has the given column values (each compared for equality, bound). The
+    // table and column names must be plain identifiers.
+    bool IsTableEmpty(const QString &TableName, const QVariantHash &columnValues);
 
     // ==== Inventory settings screen (I_InvSetup.cpp) =======================================================
     // The settings row and the lists the settings screen shows (the point-of-sale buttons with posButtons),

@@ -179,7 +179,7 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
             result.message = missing;
             return result;
         }
-        shared_.AddDefaultLocation();
+        AddDefaultLocation();
     }
     if (!AcctDataConnection().activeTransactions().isEmpty()) {
         result.outcome = TIvSaveResult::Outcome::Busy;

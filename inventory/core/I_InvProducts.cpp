@@ -138,7 +138,7 @@ void TI_DataModule::InitProductRules() {
     validate(l, "LOCKEY", [this](Field &f) {
         const QVariant old = f.OldValue();
         if (!old.isNull() && old.toInt() != f.AsInteger() &&
-            shared_.ValidateLocationinTrans(I(f.Owner(), "PRODKEY"), old.toInt()))
+            ValidateLocationinTrans(I(f.Owner(), "PRODKEY"), old.toInt()))
             throw InitError(QStringLiteral("Cannot change Location, Transaction Exists!"));
     });
 
@@ -340,7 +340,7 @@ void TI_DataModule::cdsProductBeforePost(DataSet &ds) {
     if (N(ds, "LPKGCOST") == 0 && N(ds, "LPKGOCOST") > 0)
         F(ds, "LPKGCOST").SetValue(F(ds, "LPKGOCOST").Value());
     if (ds.State() == DataSetState::Insert && shared_.SettingInt("AUTOPRODCODE") == 1) {
-        const QString code = shared_.GetNextProdCode();
+        const QString code = GetNextProdCode();
         put(ds, "PRODCODE1", code);
         // The counter moves only from the value the code was made from, so two users never get one code.
         const QVariant last =
@@ -440,7 +440,7 @@ void TI_DataModule::cdsProdLocAfterPost(DataSet &ds) {
 }
 
 void TI_DataModule::cdsProdLocBeforeDelete(DataSet &ds) {
-    if (shared_.ValidateLocationinTrans(I(ds, "PRODKEY"), I(ds, "LOCKEY")))
+    if (ValidateLocationinTrans(I(ds, "PRODKEY"), I(ds, "LOCKEY")))
         throw InitError(kNoDeleteInUse);
     cdsProductDetailBeforeChange(ds);
 }
@@ -619,4 +619,93 @@ void TI_DataModule::SetProdTransfered(qint32 Prodkey) {
     ivsql::exec(AcctDataConnection(),
                 QStringLiteral("UPDATE I_PRODUCT SET POS_TRANSFERRED = 'Y' WHERE PRODKEY = :P"),
                 {{QStringLiteral("P"), Prodkey}});
+}
+
+// ---- product codes and locations -------------------------------------------------------------------------
+
+bool TI_DataModule::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
+    // Every kind of document line, and a stock row of any document (a transfer's lines name no location).
+    static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET",   "I_SRDET",  "I_PODET",
+                                   "I_PCHDET",   "I_PRDET",  "I_ADJDET",   "I_GRVDET", "I_GRVRETDET",
+                                   "I_DORETDET", "I_POSDET", "I_ASMITEMS", "I_ASMDET"};
+    QStringList exists;
+    for (const char *t : tables)
+        exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE PRODKEY = :P AND LOCKEY = :L)")
+                      .arg(QLatin1String(t));
+    exists << QStringLiteral(
+        "EXISTS (SELECT 1 FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = :L AND TRAN_CODE <> 0)");
+    return ivsql::value(
+               AcctDataConnection(),
+               QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + exists.join(QStringLiteral(" OR ")),
+               QVariantHash{{QStringLiteral("P"), ProdKey}, {QStringLiteral("L"), LocKey}})
+        .isValid();
+}
+
+QString TI_DataModule::GetNextProdCode() {
+    const QVariant last =
+        ivsql::value(AcctDataConnection(), QStringLiteral("SELECT MAX(LASTPRODCODE) FROM I_SETTINGS"));
+    const qint64 next = last.isValid() && !last.isNull() ? last.toLongLong() + 1 : 1;
+    const QString digits = QString::number(next);
+    return digits.size() < 6 ? digits.rightJustified(6, QLatin1Char('0')) : digits;
+}
+
+void TI_DataModule::AddDefaultLocation() {
+    DataSet &locations = shared_.lookups().cdsLocL;
+    if (!locations.Active())
+        locations.Open();
+    if (locations.RecordCount() != 1 || !cdsProduct.Active())
+        return;
+    locations.First();
+    const qint32 loc = I(locations, "LOCKEY");
+    if (!cdsProdLoc.Active())
+        cdsProdLoc.Open();
+    if (cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc))
+        return;
+    cdsProdLoc.Append();
+    put(cdsProdLoc, "LOCKEY", loc);
+    put(cdsProdLoc, "LPKGOSTOCK", 0.0);
+    cdsProdLoc.Post();
+}
+
+bool TI_DataModule::CheckForCodeDuplicate(DataSet &cds) {
+    if (cdsTempPCode.Active())
+        cdsTempPCode.Close();
+    cdsTempPCode.CreateDataSet();
+    bool duplicate = false;
+    {
+        KeepPosition keep(cds);
+        ControlsOff off(cds);
+        for (cds.First(); !cds.Eof() && !duplicate; cds.Next()) {
+            const QVariant key = F(cds, "PRODKEY").Value();
+            if (cdsTempPCode.Locate(QStringLiteral("PRODKEY"), key))
+                duplicate = true;
+            else
+                cdsTempPCode.AppendRecord({key});
+        }
+    }
+    cdsTempPCode.Close();
+    return duplicate;
+}
+
+bool TI_DataModule::IsTableEmpty(const QString &TableName, const QVariantHash &columnValues) {
+    // Names go into the text only as checked plain identifiers; every value is bound.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identifier.match(TableName).hasMatch())
+        throw MolvoError(QStringLiteral("Invalid table name: %1").arg(TableName));
+    QStringList conditions;
+    QVariantHash params;
+    int n = 0;
+    for (auto it = columnValues.cbegin(); it != columnValues.cend(); ++it) {
+        if (!identifier.match(it.key()).hasMatch())
+            throw MolvoError(QStringLiteral("Invalid column name: %1").arg(it.key()));
+        const QString p = QStringLiteral("V%1").arg(n++);
+        conditions << QStringLiteral("%1 = :%2").arg(it.key(), p);
+        params.insert(p, it.value());
+    }
+    const QString where = conditions.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return ivsql::value(AcctDataConnection(),
+                        QStringLiteral("SELECT COUNT(*) AS VAL FROM %1%2").arg(TableName, where), params)
+               .toLongLong() == 0;
 }

@@ -110,7 +110,6 @@ public:
     double GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime &VchDate, double LmFactor);
     double GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTime &SDate, const QDateTime &EDate);
     double GetOpQty(qint32 ProdKey, const QDateTime &EDate);
-    bool ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey);
     bool CanEditProdCost(qint32 ProdKey);
     QString GetTaxCodeFromProdKey(qint32 ProdKey);
     qint32 GetProdKeyFromProdCode(const QString &ProdCode);
@@ -119,16 +118,10 @@ public:
     // unit; 0 when the line names neither.
     qint32 UnitFamilyOf(DataSet &line);
     qint32 GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price);
-    QString GetNextProdCode();
     double CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
                       const QDateTime &AsOnDate);
-    void AddDefaultLocation();
-    bool CheckForCodeDuplicate(DataSet &cds);
     // TRAN_NO of the ledger header of a document: 0 when none.
     qint32 GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo);
-    // True when no row of the table has the given column values (each compared for equality, bound). The
-    // table and column names must be plain identifiers.
-    bool IsTableEmpty(const QString &TableName, const QVariantHash &columnValues);
 
     // ==== Sales prices (IvSharedSales.cpp) =================================================================
     // The customer's last price of the product on an active invoice or cash memo other than the document

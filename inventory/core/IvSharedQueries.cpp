@@ -192,24 +192,6 @@ double TIvShared::GetOpQty(qint32 ProdKey, const QDateTime &EDate) {
         {{QStringLiteral("P"), ProdKey}, {QStringLiteral("E"), EDate}}));
 }
 
-bool TIvShared::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
-    // Every kind of document line, and a stock row of any document (a transfer's lines name no location).
-    static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET",   "I_SRDET",  "I_PODET",
-                                   "I_PCHDET",   "I_PRDET",  "I_ADJDET",   "I_GRVDET", "I_GRVRETDET",
-                                   "I_DORETDET", "I_POSDET", "I_ASMITEMS", "I_ASMDET"};
-    QStringList exists;
-    for (const char *t : tables)
-        exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE PRODKEY = :P AND LOCKEY = :L)")
-                      .arg(QLatin1String(t));
-    exists << QStringLiteral(
-        "EXISTS (SELECT 1 FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = :L AND TRAN_CODE <> 0)");
-    return ivsql::value(
-               acct(),
-               QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + exists.join(QStringLiteral(" OR ")),
-               prodLoc(ProdKey, LocKey))
-        .isValid();
-}
-
 bool TIvShared::CanEditProdCost(qint32 ProdKey) {
     return !ivsql::value(
                 acct(),
@@ -260,13 +242,6 @@ qint32 TIvShared::GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price
     return r.at(0).toInt();
 }
 
-QString TIvShared::GetNextProdCode() {
-    const QVariant last = ivsql::value(acct(), QStringLiteral("SELECT MAX(LASTPRODCODE) FROM I_SETTINGS"));
-    const qint64 next = last.isValid() && !last.isNull() ? last.toLongLong() + 1 : 1;
-    const QString digits = QString::number(next);
-    return digits.size() < 6 ? digits.rightJustified(6, QLatin1Char('0')) : digits;
-}
-
 double TIvShared::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
                              const QDateTime &) {
     return number(
@@ -279,44 +254,6 @@ double TIvShared::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qin
                       {QStringLiteral("N"), TranNo}}));
 }
 
-void TIvShared::AddDefaultLocation() {
-    DataSet &locations = lookups().cdsLocL;
-    if (!locations.Active())
-        locations.Open();
-    if (locations.RecordCount() != 1 || !m_.cdsProduct.Active())
-        return;
-    locations.First();
-    const qint32 loc = I(locations, "LOCKEY");
-    if (!m_.cdsProdLoc.Active())
-        m_.cdsProdLoc.Open();
-    if (m_.cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc))
-        return;
-    m_.cdsProdLoc.Append();
-    put(m_.cdsProdLoc, "LOCKEY", loc);
-    put(m_.cdsProdLoc, "LPKGOSTOCK", 0.0);
-    m_.cdsProdLoc.Post();
-}
-
-bool TIvShared::CheckForCodeDuplicate(DataSet &cds) {
-    if (m_.cdsTempPCode.Active())
-        m_.cdsTempPCode.Close();
-    m_.cdsTempPCode.CreateDataSet();
-    bool duplicate = false;
-    {
-        KeepPosition keep(cds);
-        ControlsOff off(cds);
-        for (cds.First(); !cds.Eof() && !duplicate; cds.Next()) {
-            const QVariant key = F(cds, "PRODKEY").Value();
-            if (m_.cdsTempPCode.Locate(QStringLiteral("PRODKEY"), key))
-                duplicate = true;
-            else
-                m_.cdsTempPCode.AppendRecord({key});
-        }
-    }
-    m_.cdsTempPCode.Close();
-    return duplicate;
-}
-
 qint32 TIvShared::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo) {
     return ivsql::value(
                acct(),
@@ -326,29 +263,6 @@ qint32 TIvShared::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo)
                 {QStringLiteral("C"), TranCode},
                 {QStringLiteral("N"), VoucherNo}})
         .toInt();
-}
-
-bool TIvShared::IsTableEmpty(const QString &TableName, const QVariantHash &columnValues) {
-    // Names go into the text only as checked plain identifiers; every value is bound.
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!identifier.match(TableName).hasMatch())
-        throw MolvoError(QStringLiteral("Invalid table name: %1").arg(TableName));
-    QStringList conditions;
-    QVariantHash params;
-    int n = 0;
-    for (auto it = columnValues.cbegin(); it != columnValues.cend(); ++it) {
-        if (!identifier.match(it.key()).hasMatch())
-            throw MolvoError(QStringLiteral("Invalid column name: %1").arg(it.key()));
-        const QString p = QStringLiteral("V%1").arg(n++);
-        conditions << QStringLiteral("%1 = :%2").arg(it.key(), p);
-        params.insert(p, it.value());
-    }
-    const QString where = conditions.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    return ivsql::value(acct(), QStringLiteral("SELECT COUNT(*) AS VAL FROM %1%2").arg(TableName, where),
-                        params)
-               .toLongLong() == 0;
 }
 
 double TIvShared::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {

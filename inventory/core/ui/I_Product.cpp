@@ -890,7 +890,7 @@ void TI_ProductForm::btnNewClick() {
     TBaseMasterForm::btnNewClick();
     firstPages();
     if (iv().Shared().SettingInt("AUTOPRODCODE") == 1)
-        product().FieldByName(QStringLiteral("PRODCODE1")).SetAsString(iv().Shared().GetNextProdCode());
+        product().FieldByName(QStringLiteral("PRODCODE1")).SetAsString(iv().GetNextProdCode());
     dsEntryStateChange();
     rgItemType->setFocus();
 }

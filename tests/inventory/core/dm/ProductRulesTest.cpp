@@ -147,7 +147,7 @@ TEST_F(ProductRulesTest, TheNextAutomaticCode) {
     for (const auto &[last, next] : std::vector<std::pair<int, QString>>{
              {41, QStringLiteral("000042")}, {999999, QStringLiteral("1000000")}}) {
         setting(QStringLiteral("LASTPRODCODE"), last);
-        EXPECT_EQ(iv().Shared().GetNextProdCode(), next);
+        EXPECT_EQ(iv().GetNextProdCode(), next);
     }
     setting(QStringLiteral("LASTPRODCODE"), 41);
     iv().cdsInvSettings.Close();
