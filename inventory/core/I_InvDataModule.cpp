@@ -201,7 +201,7 @@ void TI_DataModule::InitChains() {
 }
 
 void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
-    lkp_ = &lookups;
+    shared_.AttachLookups(lookups);
     const auto attach = [](DataSet &ds, const char *name, DataSet *list, const char *key, const char *listKey,
                            const char *result) {
         if (Field *f = ds.FindField(QLatin1String(name)))

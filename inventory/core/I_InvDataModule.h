@@ -319,8 +319,6 @@ public:
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);
 
 private:
-    friend class TI_LkpDataModule;
-    friend class TIvShared;
     void InitChains();
     void InitProductRules();
 
@@ -340,7 +338,6 @@ private:
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
 
-    TI_LkpDataModule *lkp_ = nullptr;
     TIvShared shared_{*this};
     // The delivery orders whose charges went into the invoice of the key (the one being entered).
     std::pair<qint32, QSet<qint32>> doChargesCopied_;

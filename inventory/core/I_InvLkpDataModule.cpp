@@ -298,8 +298,8 @@ TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
 }
 
 TI_LkpDataModule::~TI_LkpDataModule() {
-    if (I_DataModule && I_DataModule->lkp_ == this)
-        I_DataModule->lkp_ = nullptr;
+    if (I_DataModule)
+        I_DataModule->Shared().DetachLookups(*this);
     if (I_LkpDataModule == this)
         I_LkpDataModule = nullptr;
 }

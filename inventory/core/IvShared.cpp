@@ -28,9 +28,9 @@ DataChain &TIvShared::ComponentsList() const {
 }
 
 TI_LkpDataModule &TIvShared::lookups() {
-    if (!m_.lkp_)
+    if (!lkp_)
         throw MolvoError(QStringLiteral("The inventory lookup data module is not created."));
-    return *m_.lkp_;
+    return *lkp_;
 }
 
 DataSet &TIvShared::Settings() {

@@ -263,6 +263,12 @@ public:
     bool locateUnit(qint32 unitKey, double &factor);
     DataSet &productsL();
     TI_LkpDataModule &lookups();
+    // The lookup module whose lists the rules read: attached when it is created, detached when it goes.
+    void AttachLookups(TI_LkpDataModule &lookups) { lkp_ = &lookups; }
+    void DetachLookups(const TI_LkpDataModule &lookups) {
+        if (lkp_ == &lookups)
+            lkp_ = nullptr;
+    }
     // The head of a line's product rule: refuses a product changed on a stored line (with noChange, when
     // given) and an unknown one, then fills the description, the product's cost (withCost) and its purchase
     // unit, the rules of the fields in quiet detached meanwhile. Returns the product's row of the look-up
@@ -345,6 +351,7 @@ private:
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
 
     TI_DataModule &m_;
+    TI_LkpDataModule *lkp_ = nullptr;
     QString statusUpdateError_;
     QString FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;
     qint32 FPrevCCKey = -1;
