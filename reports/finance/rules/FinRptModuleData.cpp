@@ -283,7 +283,6 @@ void TFinRptModuleData::SetSendOutput(ReportChoice Value) {
 void TFinRptModuleData::SetSendOutput(ReportChoice Value, bool ShowDialog) {
     SendOutput = Value;
     showPrintDialog_ = ShowDialog;
-    ReportShowPrintDialog = ShowDialog;
 }
 
 void TFinRptModuleData::SetVchTranCode(int Value) {

@@ -66,7 +66,7 @@ public:
     std::optional<ReportChoice> SendOutput;  // unset keeps the report's own device
 
     void SetSendOutput(ReportChoice Value);
-    // Also the session's show-print-dialog choice of the shared output.
+    // With whether the printer asks for its dialog, for this output only.
     void SetSendOutput(ReportChoice Value, bool ShowDialog);
     void SetPrintCompDet(bool Value) { PrintCompDet = Value; }
     void SetPrintFinYr(bool Value) { PrintFinYr = Value; }

@@ -17,6 +17,7 @@
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/ReportPreparation.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/ScopedReportPrinter.h"
 
@@ -246,6 +247,7 @@ TEST_F(VoucherPrintTest, PrinterRangeFromTheDialog) {
     printRange(5, 7);
     EXPECT_EQ(printed, (QList<int>{5, 6, 7}));
     EXPECT_EQ(dialogs, (QList<bool>{false, false, false}));
+    EXPECT_TRUE(ReportShowPrintDialog);  // the other reports still ask for the printer's dialog
     printed.clear(), dialogs.clear();
     printRange(5, 5);
     EXPECT_EQ(printed, QList<int>{5});
