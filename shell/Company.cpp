@@ -548,7 +548,7 @@ void TCompanyForm::CreationScriptsDone(bool ok, const QString &error) {
         data.SaveNewCompany(CurrentProgCode, edtUserID->text(), edtPassword->text());
         IsCompanyCreated = true;
     } catch (const DbError &e) {
-        FailCreation(e.message());
+        FailCreation(DatabaseFailureText(e, name));
         return;
     } catch (const MolvoError &e) {
         FailCreation(e.message());

@@ -171,8 +171,7 @@ bool DefaultSetAlias() {
         AppConnections.SQLConnAcctData->connection();
         return true;
     } catch (const DbError &e) {
-        const QString worded = DatabaseFailureMessage(e, name);
-        LastSetAliasError = worded.isEmpty() ? e.message() : worded;
+        LastSetAliasError = DatabaseFailureText(e, name);
         LastSetAliasHeld = e.isHeldByAnotherEngine();
     } catch (const MolvoError &e) {
         LastSetAliasError = e.message();

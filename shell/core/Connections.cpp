@@ -59,6 +59,11 @@ QString DatabaseFailureMessage(const DbError &error, const QString &companyName)
     return QString();
 }
 
+QString DatabaseFailureText(const DbError &error, const QString &companyName) {
+    const QString worded = DatabaseFailureMessage(error, companyName);
+    return worded.isEmpty() ? error.message() : worded;
+}
+
 namespace {
 
 const QChar kSeparator = QLatin1Char('/');

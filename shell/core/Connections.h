@@ -83,6 +83,8 @@ QString CurrentCompanyName();
 // other failure, whose own text stands. Every failure shown through exceptionText and every row the
 // database refuses take these words.
 QString DatabaseFailureMessage(const DbError &error, const QString &companyName);
+// The same words for a company named here (one being signed in to or created), else the engine's text.
+QString DatabaseFailureText(const DbError &error, const QString &companyName);
 
 // Set by the maintenance module: puts right what a restore that was stopped midway left, before the sign-in
 // opens the company, and returns what the user is told (empty: nothing was found).
