@@ -1,5 +1,6 @@
 #include "admin/maintenance/DataImport.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
@@ -623,7 +624,7 @@ Result Import(DbConnection &c, const Request &request) {
             tr.commit();
             ++result.imported;
         } catch (const DbError &e) {
-            result.errors << QStringLiteral("Row %1: %2").arg(sheetRow).arg(e.message());
+            result.errors << QStringLiteral("Row %1: %2").arg(sheetRow).arg(dbErrorText(e));
         }
     }
     if (request.table.tableName.compare(QLatin1String("I_PRODUCT"), Qt::CaseInsensitive) == 0 &&

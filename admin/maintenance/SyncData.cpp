@@ -3,6 +3,7 @@
 #include "inventory/core/InventoryServices.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataSetFile.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Files.h"
@@ -693,7 +694,7 @@ TSyncResult importDocuments(const DocKind &k, const QString &database, const QSt
             result.notes << QStringLiteral("Refused %1: %2").arg(name, e.message());
             continue;
         } catch (const DbError &e) {
-            result.notes << QStringLiteral("Refused %1: %2").arg(name, e.message());
+            result.notes << QStringLiteral("Refused %1: %2").arg(name, dbErrorText(e));
             continue;
         }
         for (const Part *p : {&head, &lines, &charges, &narration})
@@ -887,7 +888,7 @@ TSyncResult ImportMasterFiles(const QString &database, const QString &folder, co
         result.notes << QStringLiteral("Refused %1: %2").arg(current, e.message());
         return result;
     } catch (const DbError &e) {
-        result.notes << QStringLiteral("Refused %1: %2").arg(current, e.message());
+        result.notes << QStringLiteral("Refused %1: %2").arg(current, dbErrorText(e));
         return result;
     }
     for (const Part *p : parts)

@@ -3,6 +3,7 @@
 #include "I_InvDataModule.h"
 #include "IvRules.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/office/Xlsx.h"
 #include "shell/core/DataHelpers.h"
@@ -156,7 +157,7 @@ QStringList TI_OpStockData::ImportSheet(const QString &path) {
         } catch (const std::exception &e) {
             if (Edit.IsEditing())
                 Edit.Cancel();
-            skipped << QStringLiteral("Row %1: %2").arg(sheetRow).arg(QString::fromUtf8(e.what()));
+            skipped << QStringLiteral("Row %1: %2").arg(sheetRow).arg(exceptionText(e));
         }
     }
     return skipped;
