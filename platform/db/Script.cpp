@@ -17,6 +17,7 @@ DbScriptError::DbScriptError(const DbError &cause, int line, QString statement)
       line_(line),
       statement_(std::move(statement)) {
     setExceptionName(cause.exceptionName());
+    setOsError(cause.osError());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "shell/core/LoginDat.h"
 
 #include "platform/data/DataSetFile.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Questions.h"
@@ -222,9 +223,11 @@ bool TLoginDataMod::ExecuteUpgradeScript(const QString &text) {
         runner.run(text);
         return true;
     } catch (const DbScriptError &e) {
-        LastUpgradeError = QStringLiteral("line %1: %2").arg(e.line()).arg(e.message());
+        const QString worded = WordedDbError(e);
+        LastUpgradeError =
+            worded.isEmpty() ? QStringLiteral("line %1: %2").arg(e.line()).arg(e.message()) : worded;
     } catch (const DbError &e) {
-        LastUpgradeError = e.message();
+        LastUpgradeError = dbErrorText(e);
     } catch (const MolvoError &e) {
         LastUpgradeError = e.message();
     }
@@ -291,7 +294,7 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
             try {
                 DirectConnection().executeImmediate(kRecordUpdateVersion, {{QStringLiteral("V"), s.version}});
             } catch (const DbError &e) {
-                Tell(QStringLiteral("The database version cannot be recorded: %1").arg(e.message()), mtError);
+                Tell(QStringLiteral("The database version cannot be recorded: %1").arg(dbErrorText(e)), mtError);
                 return false;
             }
         }
