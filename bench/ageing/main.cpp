@@ -8,9 +8,9 @@
 // (customer lines), four invoices to one receipt, each receipt allocated against an invoice of its customer
 // (part or whole, some of them after the as-on date), one document in 97 cancelled; the open items and
 // allocations are written as the triggers keep them. Ages spread over the year, so every bucket is used.
-// The load runs in one session from empty tables: its processor time per document of the first 5,000
-// documents against that of the last window is printed, and the run fails when its reads per document
-// grow.
+// The load runs in one session from empty tables: its processor time and page fetches per document of
+// the first 5,000 documents against those of the last window are printed, and the run fails when its
+// reads per document grow.
 // The two results are compared account by account (balance and the five buckets). Figures are the best of
 // --rounds runs, the two alternating. Ends with "ratio: <program / baseline>". --keep DIR keeps (and with
 // --reuse, reuses) the database.
@@ -42,6 +42,17 @@ double threadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The pages the engine has fetched for this attachment so far, the measure of its work that the load of
+// the machine leaves alone.
+qint64 pageFetches(DbConnection &db) {
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    DbStatement st(tr, QStringLiteral("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                                      "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = "
+                                      "CURRENT_CONNECTION"));
+    st.execute();
+    return st.next() ? st.value(0).toLongLong() : 0;
 }
 constexpr int kFirstWindow = 5000;  // documents of the load's first window, a young company's
 
@@ -97,6 +108,7 @@ bool buildCompany(const QString &path, int parties, int items) {
     struct Window {
         int documents;
         double seconds, cpu;
+        qint64 fetches;
     };
     std::vector<Window> windows;
     makeScriptDatabase(made, path, [&](DbConnection &db) {
@@ -130,8 +142,10 @@ bool buildCompany(const QString &path, int parties, int items) {
             QElapsedTimer t;
             t.start();
             const double cpu = threadSeconds();
+            const qint64 fetches = pageFetches(db);
             db.executeImmediate(loadBlock(from, to, parties, docs));
-            windows.push_back({to - from, double(t.nsecsElapsed()) / 1e9, threadSeconds() - cpu});
+            windows.push_back({to - from, double(t.nsecsElapsed()) / 1e9, threadSeconds() - cpu,
+                               pageFetches(db) - fetches});
             growth.mark(db, to);
             from = to;
         }
@@ -150,19 +164,27 @@ bool buildCompany(const QString &path, int parties, int items) {
             "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
         for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
             db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
-        // The load's own cost per document, the first window against the last: processor time (wall).
+        // The load's own cost per document, the first window against the last: its page fetches (the
+        // engine's work, which other work on a shared machine leaves alone) and its processor and wall time.
         const Window &first = windows.front(), &last = windows.back();
-        const double cpuFirst = first.cpu / first.documents, cpuLast = last.cpu / last.documents;
+        auto per = [](const Window &w, double v) { return v / w.documents; };
+        const double cpuGrowth = per(last, last.cpu) / per(first, first.cpu),
+                     fetchGrowth = per(last, double(last.fetches)) / per(first, double(first.fetches));
         std::printf(
-            "load: %d documents in %.1f s, %.1f us per document; the first %d %.1f us each (wall %.1f), "
-            "the last %d %.1f us each (wall %.1f): %.2f, %s\n",
+            "load: %d documents in %.1f s, %.1f us per document; the first %d %.1f us each (wall %.1f, "
+            "%.1f page fetches), the last %d %.1f us each (wall %.1f, %.1f page fetches): processor "
+            "%.2f, page fetches %.2f, %s\n",
             items, double(load.nsecsElapsed()) / 1e9, double(load.nsecsElapsed()) / 1e3 / items,
-            first.documents, cpuFirst * 1e6, first.seconds / first.documents * 1e6, last.documents,
-            cpuLast * 1e6, last.seconds / last.documents * 1e6, cpuLast / cpuFirst,
-            cpuLast <= cpuFirst * 1.2 ? "flat within 20 %" : "GROWN by over 20 %");
+            first.documents, per(first, first.cpu) * 1e6, per(first, first.seconds) * 1e6,
+            per(first, double(first.fetches)), last.documents, per(last, last.cpu) * 1e6,
+            per(last, last.seconds) * 1e6, per(last, double(last.fetches)), cpuGrowth, fetchGrowth,
+            fetchGrowth <= 1.2 ? "page fetches flat within 20 %" : "page fetches GROWN by over 20 %");
         QStringList each;
-        for (const Window &w : windows) each << QString::number(w.cpu / w.documents * 1e6, 'f', 1);
-        std::printf("  processor us per document, window by window: %s\n",
+        for (const Window &w : windows)
+            each << QStringLiteral("%1/%2")
+                        .arg(per(w, w.cpu) * 1e6, 0, 'f', 1)
+                        .arg(per(w, double(w.fetches)), 0, 'f', 1);
+        std::printf("  window by window, processor us / page fetches per document: %s\n",
                     qPrintable(each.join(QLatin1Char(' '))));
     });
     std::printf("  %s\n", qPrintable(growth.describe()));
