@@ -41,25 +41,10 @@ void exec(DbTransaction &tr, const QString &sql, const QVariantHash &p = {}) {
     st.execute();
 }
 
-struct Sale {
-    std::vector<int> prod;
-    std::vector<double> qty, price;
-    double total() const {
-        double t = 0;
-        for (size_t i = 0; i < prod.size(); ++i) t += qty[i] * price[i];
-        return std::round(t * 100) / 100;
-    }
-};
+using Sale = TBenchSale;
 
 Sale draw(std::mt19937 &rnd, int lines) {
-    std::uniform_int_distribution<int> product(0, Products - 1), qty(1, 3), cents(100, 2000);
-    Sale s;
-    for (int i = 0; i < lines; ++i) {
-        s.prod.push_back(FirstProduct + product(rnd));
-        s.qty.push_back(qty(rnd));
-        s.price.push_back(cents(rnd) / 100.0);
-    }
-    return s;
+    return DrawBenchSale(rnd, lines);
 }
 
 void setupCompany(DbConnection &db) {
@@ -109,26 +94,7 @@ struct Program {
     int code;
     TIvSaveResult last;
     double save(const Sale &s) {
-        iv.SalesDocs().NewInvoiceDocument(code);
-        if (code != 7)
-            iv.SalesDocs().cdsInvMas.FieldByName(QStringLiteral("AC_CODE")).SetAsString(CashAc);
-        DataSet &l = iv.SalesDocs().cdsInvDet;
-        for (size_t i = 0; i < s.prod.size(); ++i) {
-            l.Append();
-            l.FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(s.prod[i]);
-            l.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(s.qty[i]);
-            l.FieldByName(QStringLiteral("PRICE")).SetAsFloat(s.price[i]);
-            l.Post();
-        }
-        if (code == 7) {
-            DataSet &p = iv.PosDocs().cdsInvPos;
-            for (const auto &[key, account, amount] : payments(iv.PosDocs().PosBill())) {
-                p.Append();
-                p.FieldByName(QStringLiteral("PAYKEY")).SetAsInteger(key);
-                p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(amount);
-                p.Post();
-            }
-        }
+        EnterBenchSale(iv, code, s);
         QElapsedTimer timer;
         timer.start();
         const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SalesDocs().SaveInvoice();
@@ -406,6 +372,84 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+TBenchSale DrawBenchSale(std::mt19937 &rnd, int lines) {
+    std::uniform_int_distribution<int> product(0, Products - 1), qty(1, 3), cents(100, 2000);
+    TBenchSale s;
+    for (int i = 0; i < lines; ++i) {
+        s.prod.push_back(FirstProduct + product(rnd));
+        s.qty.push_back(qty(rnd));
+        s.price.push_back(cents(rnd) / 100.0);
+    }
+    return s;
+}
+
+double TBenchSale::total() const {
+    double t = 0;
+    for (size_t i = 0; i < prod.size(); ++i) t += qty[i] * price[i];
+    return std::round(t * 100) / 100;
+}
+
+void EnterBenchSale(TI_DataModule &iv, int code, const TBenchSale &s, bool newDocument) {
+    if (newDocument)
+        iv.SalesDocs().NewInvoiceDocument(code);
+    if (code != 7)
+        iv.SalesDocs().cdsInvMas.FieldByName(QStringLiteral("AC_CODE")).SetAsString(CashAc);
+    DataSet &l = iv.SalesDocs().cdsInvDet;
+    for (size_t i = 0; i < s.prod.size(); ++i) {
+        l.Append();
+        l.FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(s.prod[i]);
+        l.FieldByName(QStringLiteral("QUANTITY")).SetAsFloat(s.qty[i]);
+        l.FieldByName(QStringLiteral("PRICE")).SetAsFloat(s.price[i]);
+        l.Post();
+    }
+    if (code == 7) {
+        DataSet &p = iv.PosDocs().cdsInvPos;
+        for (const auto &[key, account, amount] : payments(iv.PosDocs().PosBill())) {
+            p.Append();
+            p.FieldByName(QStringLiteral("PAYKEY")).SetAsInteger(key);
+            p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(amount);
+            p.Post();
+        }
+    }
+}
+
+void MakeInvoiceBenchCompany(const QString &path) {
+    DbConnection db;
+    makeScriptDatabase(db, path, setupCompany);
+}
+
+TInvoiceBenchSession::TInvoiceBenchSession(const QString &path)
+    : acct(QStringLiteral("SQLConnAcctData")), direct(QStringLiteral("FDConnection1")) {
+    ConnectionTarget target;
+    target.database = path;
+    acct.setTarget(target);
+    direct.setTarget(target);
+    AppConnections = {&acct, &direct, nullptr};
+    CurrentPkgCode = QStringLiteral("IV");
+    CurrentUserID = QStringLiteral("ADMIN");
+    CurrentUserName = QStringLiteral("Administrator");
+    WorkingDate = QDate(2026, 2, 1);
+    CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+    SyncEnabled = false;
+    accounts = std::make_unique<TdmAccounts>();
+    accounts->SetAC_UserID(CurrentUserID);
+    accounts->SetAC_ActiveFinYrCode(1);
+    accounts->SetAC_BaseCurrency(QStringLiteral("AED"));
+    accounts->SetAC_BaseCurrencyDecimals(2);
+    accounts->SetAC_TrStDate(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    accounts->SetAC_TrEnDate(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    iv = std::make_unique<TI_DataModule>();
+    lkp = std::make_unique<TI_LkpDataModule>();
+    lkp->SetFinYear(1);
+}
+
+TInvoiceBenchSession::~TInvoiceBenchSession() {
+    lkp.reset();
+    iv.reset();
+    accounts.reset();
+    AppConnections = {};
+}
+
 int RunInvoiceBench(int argc, char **argv, const TInvoiceBench &bench) {
     QCoreApplication app(argc, argv);
     const QString path = benchDatabasePath(bench.name);
@@ -414,33 +458,10 @@ int RunInvoiceBench(int argc, char **argv, const TInvoiceBench &bench) {
         run.documents = std::max(1, std::atoi(argv[1]));
     int rc = 1;
     try {
-        {
-            DbConnection db;
-            makeScriptDatabase(db, path, setupCompany);
-        }
-        TConnection acct(QStringLiteral("SQLConnAcctData")), direct(QStringLiteral("FDConnection1"));
-        ConnectionTarget target;
-        target.database = path;
-        acct.setTarget(target);
-        direct.setTarget(target);
-        AppConnections = {&acct, &direct, nullptr};
-        CurrentPkgCode = QStringLiteral("IV");
-        CurrentUserID = QStringLiteral("ADMIN");
-        CurrentUserName = QStringLiteral("Administrator");
-        WorkingDate = QDate(2026, 2, 1);
-        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
-        SyncEnabled = false;
-        TdmAccounts accounts;
-        accounts.SetAC_UserID(CurrentUserID);
-        accounts.SetAC_ActiveFinYrCode(1);
-        accounts.SetAC_BaseCurrency(QStringLiteral("AED"));
-        accounts.SetAC_BaseCurrencyDecimals(2);
-        accounts.SetAC_TrStDate(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        accounts.SetAC_TrEnDate(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
-        TI_DataModule iv;
-        TI_LkpDataModule lkp;
-        lkp.SetFinYear(1);
-
+        MakeInvoiceBenchCompany(path);
+        TInvoiceBenchSession session(path);
+        TI_DataModule &iv = *session.iv;
+        TConnection &direct = session.direct;
         std::mt19937 rnd(bench.seed);
         Program program{iv, bench.tranCode};
         Baseline baseline(direct.connection(), bench.tranCode);
@@ -490,7 +511,6 @@ int RunInvoiceBench(int argc, char **argv, const TInvoiceBench &bench) {
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s: %s\n", bench.name, e.what());
     }
-    AppConnections = {};
     QFile::remove(path);
     return rc;
 }
