@@ -1922,22 +1922,26 @@ BEGIN
   F = 0;
   SELECT FIRST 1 AVGCOST, 1 FROM I_TRANSPROD WHERE PRODKEY = :APRODKEY
   ORDER BY PRODKEY DESC, VOUCHER_DATE DESC, TRAN_NO DESC, SERIAL_NO DESC INTO :A, :F;
-  IF (F = 1) THEN
-    UPDATE I_PRODUCT SET LPKGCOST = COALESCE(:A, 0) WHERE PRODKEY = :APRODKEY;
   IF (SALES = 1) THEN
   BEGIN
     SP = 0;
     SELECT FIRST 1 PRICE FROM I_TRANSPROD WHERE PRODKEY = :APRODKEY AND TRAN_CODE + 0 IN (1, 21, 22)
     ORDER BY PRODKEY DESC, VOUCHER_DATE DESC, TRAN_NO DESC, SERIAL_NO DESC INTO :SP;
-    UPDATE I_PRODUCT SET LASTSALPRICE = COALESCE(:SP, 0) WHERE PRODKEY = :APRODKEY;
   END
   IF (PURCHASES = 1) THEN
   BEGIN
     PP = 0;
     SELECT FIRST 1 PRICE FROM I_TRANSPROD WHERE PRODKEY = :APRODKEY AND TRAN_CODE + 0 = 2
     ORDER BY PRODKEY DESC, VOUCHER_DATE DESC, TRAN_NO DESC, SERIAL_NO DESC INTO :PP;
-    UPDATE I_PRODUCT SET LASTPURPRICE = COALESCE(:PP, 0) WHERE PRODKEY = :APRODKEY;
   END
+  /* One write of the master, and none where nothing changes. */
+  UPDATE I_PRODUCT SET LPKGCOST = IIF(:F = 1, COALESCE(:A, 0), LPKGCOST),
+                       LASTSALPRICE = IIF(:SALES = 1, COALESCE(:SP, 0), LASTSALPRICE),
+                       LASTPURPRICE = IIF(:PURCHASES = 1, COALESCE(:PP, 0), LASTPURPRICE)
+  WHERE PRODKEY = :APRODKEY
+    AND ((:F = 1 AND LPKGCOST IS DISTINCT FROM COALESCE(:A, 0))
+         OR (:SALES = 1 AND LASTSALPRICE IS DISTINCT FROM COALESCE(:SP, 0))
+         OR (:PURCHASES = 1 AND LASTPURPRICE IS DISTINCT FROM COALESCE(:PP, 0)));
 END^
 
 CREATE PROCEDURE PROC_UPDATEPRODMASTER (PRODKEY INTEGER, LOCKEY INTEGER)
@@ -2033,8 +2037,10 @@ END^
    starts the record of moved moments afresh. Within PROC_UPDATESTOCK of type 0 only (a rebuild posts in date
    order and leaves the averages to its own order). A posting runs it before it reads the costs of its own
    moment whenever it has moved earlier rows first: the document's old rows on an edit, a delivery order's
-   rows on an invoice drawn from it. */
-CREATE PROCEDURE PROC_IV_SETTLE
+   rows on an invoice drawn from it. A sale ACODE/ANO just posted (its rows valued and its lines costed as
+   the walk would value and cost them) leaves nothing to walk for a product whose rows from that moment on
+   are all its own. */
+CREATE PROCEDURE PROC_IV_SETTLEOF (ACODE INTEGER, ANO INTEGER)
 AS
 DECLARE VARIABLE P INTEGER;
 DECLARE VARIABLE D TIMESTAMP;
@@ -2043,8 +2049,18 @@ BEGIN
   FOR SELECT PRODKEY, MIN(START_DATE) FROM I_STOCK_TOUCHED WHERE START_DATE IS NOT NULL GROUP BY PRODKEY
       INTO :P, :D
   DO
-    EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :D);
+    IF (ACODE IS NULL OR ACODE NOT IN (1, 7, 11, 21, 22) OR EXISTS (
+          SELECT 1 FROM I_TRANSPROD T WHERE T.PRODKEY = :P AND T.VOUCHER_DATE >= :D
+            AND (T.TRAN_CODE <> :ACODE OR T.TRAN_NO <> :ANO)
+          PLAN (T INDEX (I_TRANSPROD_IDX2)))) THEN
+      EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :D);
   UPDATE I_STOCK_TOUCHED SET START_DATE = NULL WHERE START_DATE IS NOT NULL;
+END^
+
+CREATE PROCEDURE PROC_IV_SETTLE
+AS
+BEGIN
+  EXECUTE PROCEDURE PROC_IV_SETTLEOF(NULL, NULL);
 END^
 
 /* One voucher line of an inventory posting, merged into an existing line of the same account and side
@@ -3422,7 +3438,7 @@ BEGIN
 
   /* Every product whose rows moved, from the earliest date that moved since the last settling (new rows,
      also the rows of a delivery order or goods-received voucher handed over). */
-  IF (UPDATION_TYPE = 0) THEN EXECUTE PROCEDURE PROC_IV_SETTLE;
+  IF (UPDATION_TYPE = 0) THEN EXECUTE PROCEDURE PROC_IV_SETTLEOF(:TRAN_CODE, :TRAN_NO);
 
   IF (UPDATION_TYPE = 0) THEN
     FOR SELECT DISTINCT PRODKEY FROM I_STOCK_TOUCHED INTO :P

@@ -242,6 +242,9 @@ QList<Change> laterChanges() {
          {"TRANSLOG.ATTEMPT_KEY", "UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO", "TRIG_TRANHEAD_UPDATE",
           "TRIG_TRANHEAD_DISC_BEFORE", "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANHEAD_PDC", "TRIG_TRANHEAD_OPENITEMS"},
          {}},
+        // A sale just posted walks no product whose later rows are all its own; the product master is written
+        // once per posting.
+        {"10230", "IV", {"PROC_IV_SETTLEOF", "PROC_IV_SETTLE", "PROC_UPDATESTOCK", "PROC_IV_REFRESHPROD"}, {}},
     };
 }
 
