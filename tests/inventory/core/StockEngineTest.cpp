@@ -842,6 +842,51 @@ TEST_F(StockTest, PointOfSaleReturnLineReversesTheCostLines) {
     EXPECT_DOUBLE_EQ(voucherLines(7, pos, Cogs), -4);
 }
 
+// Every kind of sale writes its cost lines as one costing does: the lines' costs summed into one voucher
+// line per account and side where the key columns it merges by are equal, and a line of its own where one
+// of them is missing (rows written without a department, as an exchange or an import may write them).
+TEST_F(StockTest, EveryKindOfSaleSumsItsCostLinesByTheirKeys) {
+    const int a = addProduct(QStringLiteral("CA")), b = addProduct(QStringLiteral("CB"));
+    opening(a, Loc1, 50, 2);
+    opening(b, Loc1, 50, 3);
+    const auto count = [&](int code, int key, const QString &ac) {
+        return num(
+            QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                           "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = :C AND H.VOUCHER_NO = :N AND "
+                           "H.FIN_YR_CODE = 1 AND D.AC_CODE = :A"),
+            {{"C", code}, {"N", key}, {"A", ac}});
+    };
+    struct Case {
+        int code;
+        double sign;                       // a sale takes stock out, a return brings it back
+        double inventoryLines, costLines;  // written with their key columns missing
+        const char *lines, *key, *blanks;  // the lines' table and the keys it merges by, given
+    };
+    for (const Case &c : {Case{1, 1, 1, 3, "I_INVDET", "INVKEY", "DEPTCODE = '', JOB_NO = ''"},
+                          Case{7, 1, 3, 3, "I_INVDET", "INVKEY", "DEPTCODE = ''"},
+                          Case{22, 1, 1, 1, "I_POSDET", "POSKEY", nullptr},
+                          Case{11, -1, 1, 3, "I_SRDET", "SRKEY", "DEPTCODE = '', JOB_NO = '', CCKEY = 0"}}) {
+        SCOPED_TRACE(c.code);
+        const int k = post({.code = c.code,
+                            .lines = {{.prod = a, .qty = 2, .price = 10},
+                                      {.prod = b, .qty = 1, .price = 10},
+                                      {.prod = a, .qty = 1, .price = 10}},
+                            .paidTo = c.code == 7 ? CashAc : QString()});
+        const auto expect = [&](double inventoryLines, double costLines) {
+            EXPECT_EQ(count(c.code, k, Inventory), inventoryLines);
+            EXPECT_EQ(count(c.code, k, Cogs), costLines);
+            EXPECT_DOUBLE_EQ(voucherLines(c.code, k, Inventory), -c.sign * (3 * 2 + 1 * 3));
+            EXPECT_DOUBLE_EQ(voucherLines(c.code, k, Cogs), c.sign * (3 * 2 + 1 * 3));
+        };
+        expect(c.inventoryLines, c.costLines);
+        if (!c.blanks)
+            continue;
+        exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :K").arg(c.lines, c.blanks, c.key), {{"K", k}});
+        repost(c.code, k);
+        expect(1, 1);
+    }
+}
+
 TEST_F(StockTest, PurchaseAtCostFactorPostsLandedCost) {
     const int p = addProduct(QStringLiteral("LAND"));
     const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 100}}, .costFactor = 1.1});
