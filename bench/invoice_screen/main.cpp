@@ -75,6 +75,11 @@ double screenSave(TI_SalesInvoiceForm &form, TI_DataModule &iv, const TBenchSale
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note on every window shown says nothing about the figures.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")))
+            qt_message_output(type, context, text);
+    });
     QApplication app(argc, argv);
     const int invoices = argc > 1 ? std::max(2 * Block, std::atoi(argv[1])) : 400;
     const QString path = benchDatabasePath("invoice_screen");
