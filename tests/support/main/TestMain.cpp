@@ -16,16 +16,27 @@ using TestApplication = QApplication;
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    // Started by hand, not by CTest (which gives every program a home of its own): a scratch home all the
-    // same, so no test writes into the user's real one.
-    if (qEnvironmentVariableIsEmpty("MOLVO_TEST_TMP")) {
-        const QString home = QDir::tempPath() + QStringLiteral("/molvo-test-home/") +
-                             QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-        QDir().mkpath(home);
+    // Started by hand, not by CTest (which gives every program a home of its own): a scratch home of this
+    // run's own, removed at the end, so no test writes into the user's real one and no run finds what an
+    // earlier or a parallel run of the same program left there. A program a test starts inherits it.
+    std::optional<QTemporaryDir> scratch;
+    if (qEnvironmentVariableIsEmpty("MOLVO_TEST_TMP") && qEnvironmentVariableIsEmpty("MOLVO_TEST_HOME")) {
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/molvo-test-home-") +
+                        QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() + QStringLiteral("-XXXXXX"));
+        if (!scratch->isValid()) {
+            std::fprintf(stderr, "no scratch home: %s\n", qPrintable(scratch->errorString()));
+            return 2;
+        }
+        const QString home = scratch->path();
+        qputenv("MOLVO_TEST_HOME", QFile::encodeName(home));
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
