@@ -343,6 +343,16 @@ void TAcBaseTransForm::buildLineMenu() {
 
 TAcBaseTransForm::~TAcBaseTransForm() {
     disconnect(focusWatch_);
+    currencyLink_.SetSource(nullptr);
+}
+
+void TAcBaseTransForm::FollowVoucherCurrency(std::function<void()> show) {
+    currencyLink_.onEvent = [this, show = std::move(show)](DataEvent event, Field *field) {
+        if (event == DataEvent::RecordChanged && field &&
+            field->FieldName() == QLatin1String("CURRENCY_CODE"))
+            RunHandler(show);
+    };
+    currencyLink_.SetSource(&dsEntry);
 }
 
 bool TAcBaseTransForm::eventFilter(QObject *watched, QEvent *event) {

@@ -5,6 +5,8 @@
 
 #include "accounts/core/ui/BaseTrans.h"
 
+#include <functional>
+
 class DataGrid;
 class QGroupBox;
 class QTabWidget;
@@ -89,6 +91,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The line grid's headers name the keys of its job and narration columns (F4, F5).
     void HintLineKeys();
+    // show runs whenever the header's currency is chosen, so that the amounts take its places.
+    void FollowVoucherCurrency(std::function<void()> show);
 
 private:
     // The builders of the constructor, in the order it calls them.
@@ -99,4 +103,5 @@ private:
     void buildLineMenu();
 
     QMetaObject::Connection focusWatch_;
+    FunctionLink currencyLink_;
 };

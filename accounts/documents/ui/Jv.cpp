@@ -77,6 +77,8 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     bindTotals();
     buildLineGrid();
     buildCommands();
+    // The amounts and the totals take the places of the currency chosen (they kept the base's).
+    FollowVoucherCurrency([this] { SetJvAmountFormats(); });
 
     OpenDialog1 = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),

@@ -87,7 +87,6 @@ TReceiptForm::TReceiptForm(QWidget *parent) : TAcBaseTransForm(parent) {
 }
 
 TReceiptForm::~TReceiptForm() {
-    currencyLink_.SetSource(nullptr);
     if (OpenCashBankForms > 0)
         --OpenCashBankForms;
     cxgrdAcEntry->setDataSource(nullptr);
@@ -113,13 +112,7 @@ void TReceiptForm::BuildControls() {
 
     buildLineGrid();
     buildCommands();
-    // The amounts take the places of the currency chosen.
-    currencyLink_.onEvent = [this](DataEvent event, Field *field) {
-        if (event == DataEvent::RecordChanged && field &&
-            field->FieldName() == QLatin1String("CURRENCY_CODE"))
-            RunHandler([this] { ShowVoucherCurrency(); });
-    };
-    currencyLink_.SetSource(&dsEntry);
+    FollowVoucherCurrency([this] { ShowVoucherCurrency(); });
     TReceiptForm::dsEntryStateChange();
 }
 

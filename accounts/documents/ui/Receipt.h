@@ -90,7 +90,6 @@ private:
     bool TaxColumnsShown() const;
     void ShowCancelled();
     bool shownTax_ = false;
-    FunctionLink currencyLink_;
 };
 
 // The account search of the receipt screens over the accounts allowed for the code's header ("H") or

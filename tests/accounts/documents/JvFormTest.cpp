@@ -603,6 +603,46 @@ TEST_F(JvFormTest, ANewRateOfASavedForeignJournalRecomputesEveryLinesBaseAmount)
     MultiCurrencyEnabled = false;
 }
 
+// A journal in a currency of other decimals than the base's: once the currency is chosen, the amounts typed
+// into the lines and the totals show the currency's places (they kept the base's).
+TEST_F(JvFormTest, AForeignJournalsAmountsShowItsCurrencysDecimals) {
+    using namespace keyentry;
+    MultiCurrencyEnabled = true;
+    const struct Restore {
+        ~Restore() { MultiCurrencyEnabled = false; }
+    } restore;
+    const int base = dmAccounts->AC_BaseCurrencyDecimals();
+    const QString foreign =
+        scalar(QStringLiteral("select first 1 CURRENCY_CODE from CURRENCY where DECIMALS <> %1 and "
+                              "CURRENCY_CODE <> '%2' order by CURRENCY_CODE")
+                   .arg(base)
+                   .arg(dmAccounts->AC_BaseCurrency()))
+            .toString()
+            .trimmed();
+    ASSERT_FALSE(foreign.isEmpty());
+    openForm();  // as it opens with the currencies in use
+    const int places =
+        scalar(QStringLiteral("select DECIMALS from CURRENCY where CURRENCY_CODE = '%1'").arg(foreign)).toInt();
+    ScopedMessageAnswerer messages;
+    QApplication::setActiveWindow(form);
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+    press(Qt::Key_N, Qt::AltModifier);
+    h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(foreign);  // as its box takes it
+    form->cxbtnAdd->click();
+    enterTo(g, QStringLiteral("grid:AC_CODE"), QStringLiteral("11010001"), stops);
+    enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QStringLiteral("100"), stops);
+    enterTo(g, QStringLiteral("grid:DR_CR"), QStringLiteral("D"), stops);
+    const QString amount = QLocale::c().toString(100.0, 'f', places);
+    const QModelIndex typed = g->model()->index(g->view()->currentIndex().row(),
+                                                g->model()->columnOfField(QStringLiteral("FC_AMOUNT")));
+    EXPECT_EQ(g->model()->data(typed, Qt::DisplayRole).toString(), amount)
+        << stops.join(QLatin1String(" > ")).toStdString();
+    EXPECT_EQ(form->cxdbtxtSubTotal->text(), QLocale::c().toString(0.0, 'f', places));  // the debit total
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    form->btnUndo->click();
+}
+
 // A journal typed with key presses alone: Alt+N, Enter through the header and into the lines, across
 // each line's cells and on to the next line, Alt+S. What was saved is what was typed.
 TEST_F(JvFormTest, AJournalIsTypedWithTheKeyboardAlone) {
