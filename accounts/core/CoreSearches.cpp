@@ -21,18 +21,33 @@ const QString kVoucherDescriptions = QStringLiteral(
     "TRANDETD.QUANTITY, TRANDETD.AMOUNT, TRANDETD.DESCDETAILS FROM TRANDETD "
     "WHERE TRANDETD.TRAN_CODE = :TRAN_CODE AND TRANDETD.TRAN_NO = :TRAN_NO");
 
-QString registrationColumn(const char *column, const QString &caption) {
-    const QString name = caption.isEmpty() ? QString() : MakeIdentifier(caption);
-    return name.isEmpty() ? QString() : QStringLiteral(", %1 as %2").arg(QLatin1String(column), name);
+// The name of the registration number column under caption; empty: no column.
+QString registrationName(const QString &caption) {
+    return caption.isEmpty() ? QString() : MakeIdentifier(caption);
 }
 
 }  // namespace
 
 TSearchQuery PartySearchQuery(const QString &groupCode, const QString &reg1Caption,
                               const QString &reg2Caption) {
-    return {kPartySearch.arg(registrationColumn("RegNo1", reg1Caption) +
-                             registrationColumn("RegNo2", reg2Caption)),
-            {{QStringLiteral("PARENT_CODE"), groupCode}}};
+    TSearchQuery query(QString(), {{QStringLiteral("PARENT_CODE"), groupCode}});
+    // a typed text is tested on the party's and the account's own columns, not upper-cased
+    query.findOn = {{QStringLiteral("AC_NAME"), QStringLiteral("b.ac_name")},
+                    {QStringLiteral("AC_CODE"), QStringLiteral("a.ac_code")},
+                    {QStringLiteral("POSTAL_CODE"), QStringLiteral("a.postal_code")},
+                    {QStringLiteral("TELEPHONE"), QStringLiteral("a.telephone1")},
+                    {QStringLiteral("CONTACT_PERSON"), QStringLiteral("a.contact_person")}};
+    QString registrations;
+    for (const auto &[column, caption] :
+         {std::pair{"RegNo1", reg1Caption}, std::pair{"RegNo2", reg2Caption}}) {
+        const QString name = registrationName(caption);
+        if (name.isEmpty())
+            continue;
+        registrations += QStringLiteral(", a.%1 as %2").arg(QLatin1String(column), name);
+        query.findOn.insert(name.toUpper(), QStringLiteral("a.") + QLatin1String(column));
+    }
+    query.text = kPartySearch.arg(registrations);
+    return query;
 }
 
 QString VoucherDescriptionSearchQuery(int tranCode) {

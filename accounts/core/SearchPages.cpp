@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -118,9 +119,10 @@ QString quoted(const QString &name, QLatin1StringView alias = QLatin1StringView(
            QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// The text without a final ORDER BY outside brackets, quotes and comments.
-QString withoutFinalOrder(const QString &sql) {
-    int depth = 0, orderAt = -1;
+// Where word (letters, case ignored) stands in sql outside brackets, quotes and comments.
+QList<int> topLevelAt(const QString &sql, QLatin1StringView word) {
+    QList<int> out;
+    int depth = 0;
     for (int i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -136,15 +138,45 @@ QString withoutFinalOrder(const QString &sql) {
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
-                   sql.mid(i, 5).compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0) {
-            static const QRegularExpression by(QStringLiteral("^ORDER\\s+BY\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            if (by.match(sql.mid(i, 20)).hasMatch())
-                orderAt = i;
+        } else if (depth == 0 &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_'))) &&
+                   QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+                   (i + word.size() >= sql.size() ||
+                    !(sql[i + word.size()].isLetterOrNumber() || sql[i + word.size()] == QLatin1Char('_')))) {
+            out << i;
         }
     }
-    return orderAt < 0 ? sql : sql.left(orderAt);
+    return out;
+}
+
+// Where the final ORDER BY of sql starts; -1: none.
+int finalOrderAt(const QString &sql) {
+    static const QRegularExpression by(QStringLiteral("^ORDER\\s+BY\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    int at = -1;
+    for (const int i : topLevelAt(sql, QLatin1StringView("ORDER")))
+        if (by.match(sql.mid(i, 20)).hasMatch())
+            at = i;
+    return at;
+}
+
+// The text without a final ORDER BY outside brackets, quotes and comments.
+QString withoutFinalOrder(const QString &sql) {
+    const int at = finalOrderAt(sql);
+    return at < 0 ? sql : sql.left(at);
+}
+
+// The text with its WHERE clause (or a new one) narrowed by condition, before a final ORDER BY.
+QString narrowedBy(const QString &sql, const QString &condition) {
+    const int orderAt = finalOrderAt(sql);
+    QString body = orderAt < 0 ? sql : sql.left(orderAt);
+    const QString tail = orderAt < 0 ? QString() : QLatin1Char('\n') + sql.mid(orderAt);
+    const QList<int> wheres = topLevelAt(body, QLatin1StringView("WHERE"));
+    if (wheres.isEmpty())
+        return body + QStringLiteral("\nWHERE ") + condition + tail;
+    const int at = wheres.last() + 5;
+    return body.left(at) + QStringLiteral(" (") + body.mid(at) + QStringLiteral("\n) AND ") + condition +
+           tail;
 }
 
 // The LIKE pattern of a find term: contained anywhere, "*" any text, the LIKE signs taken as typed.
@@ -216,6 +248,11 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             terms.append({name, pattern, without, numberMayHold(text), text.isEmpty()});
         }
     }
+    // the text tested inside the query on the expressions it declares, when it declares each column's
+    const bool inside = !terms.isEmpty() && !base.findOn.isEmpty() &&
+                        std::all_of(searched.cbegin(), searched.cend(), [&](const TSearchColumn *c) {
+                            return base.findOn.contains(c->name.toUpper());
+                        });
     const auto where = [&](QLatin1StringView alias) {
         QStringList out;
         for (const Term &t : terms) {
@@ -223,11 +260,12 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
             for (const TSearchColumn *c : searched) {
                 if (c->number && !c->text && !t.numbers)
                     continue;
+                const QString column = inside
+                                           ? QStringLiteral("(%1)").arg(base.findOn.value(c->name.toUpper()))
+                                           : quoted(c->name, alias);
                 // an empty value only counts for a term left out or empty: a row it leaves unknown is
                 // passed over as one it rules out
-                const QString v = c->text
-                                      ? quoted(c->name, alias)
-                                      : QStringLiteral("CAST(%1 AS VARCHAR(60))").arg(quoted(c->name, alias));
+                const QString v = c->text ? column : QStringLiteral("CAST(%1 AS VARCHAR(60))").arg(column);
                 const QString s = t.without || t.empty ? QStringLiteral("COALESCE(%1, '')").arg(v) : v;
                 any << (t.pattern ? QStringLiteral("UPPER(%1) LIKE CAST(:%2 AS VARCHAR(2000)) ESCAPE '\\'")
                                   : QStringLiteral("%1 CONTAINING CAST(:%2 AS VARCHAR(2000))"))
@@ -239,8 +277,10 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
         return out;
     };
     const bool sorted = !request.sortField.isEmpty();
-    const QString text = sorted ? withoutFinalOrder(base.text) : base.text;
-    QStringList conditions = where(QLatin1StringView("Q"));
+    QString text = sorted ? withoutFinalOrder(base.text) : base.text;
+    if (inside)
+        text = narrowedBy(text, where(QLatin1StringView()).join(QStringLiteral(" AND ")));
+    QStringList conditions = inside ? QStringList() : where(QLatin1StringView("Q"));
     const TSearchColumn *sort = nullptr;
     for (const TSearchColumn &c : columns)
         if (!sort && c.name.compare(request.sortField, Qt::CaseInsensitive) == 0)
@@ -251,7 +291,7 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
         // of the expression it is) gives without sorting every row. (An index of the column and the key
         // gives the page's order itself.)
         const QString inner = quoted(sort->name, QLatin1StringView("Q2"));
-        const QStringList innerConditions = where(QLatin1StringView("Q2"));
+        const QStringList innerConditions = inside ? QStringList() : where(QLatin1StringView("Q2"));
         const QString last =
             QStringLiteral("(SELECT MAX(L.V) FROM (SELECT FIRST %1 %2 AS V FROM (%3\n) Q2%4 ORDER BY %2) L)")
                 .arg(request.first + request.count)

@@ -3,7 +3,8 @@
 // narrowed on the server by the text typed into the dialog's find box, with the matching of the grid's
 // find panel (case ignored, "*" any text; extended: every blank-separated term, "-term" none, a "quoted
 // text" one term). The search's own text is read inside the page's query as it stands (a final ORDER BY
-// gives way to the page's order); the typed text reaches the server as bound values only.
+// gives way to the page's order), narrowed inside by the typed text when it names the expression of each
+// column searched (TSearchQuery::findOn); the typed text reaches the server as bound values only.
 
 #include "accounts/core/SearchQuery.h"
 

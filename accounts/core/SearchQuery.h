@@ -6,6 +6,7 @@
 
 #include "platform/data/Provider.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantHash>
 
@@ -16,6 +17,11 @@ struct TSearchQuery {
 
     QString text;
     QVariantHash values;  // by placeholder name; a placeholder without a value binds NULL
+    // By output column (its name upper-cased): the expression of the query's own tables the column is,
+    // upper-cased or as it stands, which a typed text (blind to case) is tested on in its place, inside
+    // the query before its joins and upper-casing. A query that names them is one SELECT whose text ends
+    // with its FROM and WHERE clauses (a final ORDER BY aside).
+    QHash<QString, QString> findOn;
 
     bool isEmpty() const { return text.trimmed().isEmpty(); }
     // Gives query the text and the bound values.

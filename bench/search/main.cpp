@@ -16,7 +16,9 @@
 // opens), the purchase line's, the parties of a group (in the order of the name, as the party master's
 // search opens; also its first page as the server sorts every party of the group by the name and the key,
 // the way the dialog read it before its order came from an index) and the accounts of a voucher line
-// (every active account, parties too). Ends with
+// (every active account, parties too); the parties' typed text also as tested on the dialog's output
+// columns, upper-cased and after the join, as it was before the search named the columns to test inside
+// (left out of the ratio). Ends with
 // "ratio: <the worst of the dialogs' first rows and typed text, the view's left out / 50 ms>" (the goal:
 // at most 1).
 
@@ -51,8 +53,9 @@ double best(const std::function<void()> &fn) {
     return ms;
 }
 
-int readWhole(DbConnection &db, const QString &sql) {
-    SqlQuery q(db, sql);
+int readWhole(DbConnection &db, const TSearchQuery &sql) {
+    SqlQuery q(db);
+    sql.applyTo(q);
     Provider p(&q);
     DataSet ds;
     ds.SetProvider(&p);
@@ -72,7 +75,8 @@ int readBare(DbConnection &db, const QString &sql) {
 
 struct Search {
     const char *name;
-    QString sql, bare, typed;
+    TSearchQuery sql;  // as the dialog takes it (the columns a typed text is tested on inside included)
+    QString bare, typed;
     QString order;   // the column the dialog opens in the order of; empty: the query's order
     QString sorted;  // the same first page as the server sorts it whole by that column and the key
 };
@@ -178,17 +182,25 @@ int main(int argc, char **argv) {
              productJoins + QStringLiteral(" WHERE P.ISACTIVE = 1 AND P.ASSEMBLED = 0 ORDER BY P.PRODCODE1"),
          productsBare, QStringLiteral("grade 42"), QString()},
     };
-    // the party master's search of group 1201, its group written in (the dialog here takes a plain text)
-    const QString partySearch = PartySearchQuery(QStringLiteral("1201"), QString(), QString())
-                                    .text.replace(QStringLiteral(":PARENT_CODE"), QStringLiteral("'1201'"));
+    // the party master's search of group 1201
+    const TSearchQuery partySearch = PartySearchQuery(QStringLiteral("1201"), QString(), QString());
+    TSearchQuery partyOnOutput = partySearch;  // the typed text tested on its output columns, as before
+    partyOnOutput.findOn.clear();
+    QString partyText = partySearch.text;
+    partyText.replace(QStringLiteral(":PARENT_CODE"), QStringLiteral("'1201'"));
     const Search otherSearches[] = {
         {"parties", partySearch,
          QStringLiteral(
              "SELECT FIRST 100 B.AC_NAME, A.AC_CODE, A.POSTAL_CODE FROM ACMASTER B JOIN PARTYMAS A "
              "ON A.AC_CODE = B.AC_CODE WHERE B.PARENT_CODE = '1201' ORDER BY B.AC_NAME"),
          QStringLiteral("town 42"), QStringLiteral("AC_NAME"),
-         QStringLiteral("SELECT Q.* FROM (") + partySearch +
+         QStringLiteral("SELECT Q.* FROM (") + partyText +
              QStringLiteral(") Q ORDER BY Q.AC_NAME, Q.AC_CODE ROWS 1 TO 100")},
+        {"parties (typed on the output)", partyOnOutput,
+         QStringLiteral(
+             "SELECT FIRST 100 B.AC_NAME, A.AC_CODE, A.POSTAL_CODE FROM ACMASTER B JOIN PARTYMAS A "
+             "ON A.AC_CODE = B.AC_CODE WHERE B.PARENT_CODE = '1201' ORDER BY B.AC_NAME"),
+         QStringLiteral("town 42"), QStringLiteral("AC_NAME"), QString()},
         {"accounts",
          QStringLiteral(
              "SELECT AC_CODE, UPPER(AC_NAME) AS ac_name FROM ACMASTER WHERE ACTIVEACC = 1 ORDER BY "
@@ -222,7 +234,8 @@ int main(int argc, char **argv) {
         if (!s.sorted.isEmpty())
             std::printf("%s at %d: the first page sorted whole on the server %.1f ms (%d rows)\n", s.name,
                         rows, sorted, sortedRows);
-        if (std::strcmp(s.name, "products (view)") != 0)
+        if (std::strcmp(s.name, "products (view)") != 0 &&
+            std::strcmp(s.name, "parties (typed on the output)") != 0)
             worst = std::max({worst, first, typed});
     };
     for (const Search &s : productSearches) measure(s, products);

@@ -80,7 +80,7 @@ TSearchMultiForm::~TSearchMultiForm() {
     dsSearch.SetDataSet(nullptr);
 }
 
-void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool multiSelect,
+void TSearchMultiForm::Load(DbConnection &connection, const TSearchQuery &sql, bool multiSelect,
                             bool columnAutoWidth, const QString &keyFieldName) {
     dsSearch.SetDataSet(nullptr);
     fdqSearch.reset();
@@ -89,7 +89,8 @@ void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool m
     fdqSearch = std::make_unique<DataSet>(QStringLiteral("fdqSearch"));
     pager->Prepare(connection, sql);
     if (!pager->Open(QString(), *fdqSearch)) {
-        fdqSearchQuery = std::make_unique<SqlQuery>(connection, sql);
+        fdqSearchQuery = std::make_unique<SqlQuery>(connection);
+        sql.applyTo(*fdqSearchQuery);
         fdqSearchProvider = std::make_unique<Provider>(fdqSearchQuery.get());
         fdqSearch->SetProvider(fdqSearchProvider.get());
         fdqSearch->SetReadOnly(true);
@@ -200,7 +201,7 @@ bool TSearchMultiForm::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool CreateSearchMulti(QWidget *, DbConnection &Connection, const QString &SQL, const QString &,
+bool CreateSearchMulti(QWidget *, DbConnection &Connection, const TSearchQuery &SQL, const QString &,
                        const QString &KeyFName, bool MultiSelect, bool ColumnAutoWidth) {
     FreeSearchMulti();
     auto dialog = std::make_unique<TSearchMultiForm>();

@@ -5,6 +5,7 @@
 // FreeSearchMulti frees it in the screen's close handler. The query runs on the connection given to
 // CreateSearchMulti, which must outlive the dialog. Main thread only.
 
+#include "accounts/core/SearchQuery.h"
 #include "platform/data/DataSource.h"
 
 #include <QDialog>
@@ -33,7 +34,7 @@ public:
 
     // Reads the first page of sql (the whole of it when it cannot be read by pages); keyFieldName names
     // the rows ticked.
-    void Load(DbConnection &connection, const QString &sql, bool multiSelect, bool columnAutoWidth,
+    void Load(DbConnection &connection, const TSearchQuery &sql, bool multiSelect, bool columnAutoWidth,
               const QString &keyFieldName = {});
     // The keys of the picked rows (data rows only) or, with none picked, of the current row.
     QList<int> PickedKeys(const QString &keyFieldName) const;
@@ -71,7 +72,7 @@ extern TSearchMultiForm *SearchMultiForm;
 
 // Creates and loads the dialog into the module variable (the owner and the search column play no part;
 // KeyFName names the rows ticked); returns false. A dialog still held is freed first.
-bool CreateSearchMulti(QWidget *Owner, DbConnection &Connection, const QString &SQL,
+bool CreateSearchMulti(QWidget *Owner, DbConnection &Connection, const TSearchQuery &SQL,
                        const QString &SearchFName, const QString &KeyFName, bool MultiSelect,
                        bool ColumnAutoWidth);
 // Shows the loaded dialog; on OK AKeyValues[0] = the count and the following elements the keys. OK with

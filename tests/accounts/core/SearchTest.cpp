@@ -298,6 +298,96 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
     pagesRead(cases[2]);
 }
 
+// A query that names the columns a typed text is tested on inside finds the same rows, page by page, as
+// the text tested on its output: terms left out, rows without a value, patterns, equal names, a top-level
+// OR of its own and a final ORDER BY.
+TEST_F(SearchTest, TextTestedInsideTheQueryFindsTheSameRows) {
+    {
+        DbTransaction tr(db);
+        DbStatement st(tr, QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, POSTAL_CODE, "
+                                          "TELEPHONE1, CONTACT_PERSON) VALUES (:A, :N, 'G1', :Z, :T, :C)"));
+        const struct {
+            const char *code, *name, *postal, *telephone, *contact;
+        } parties[] = {
+            {"P01", "Green Grocer", "4410", "555-1", "Anna Smith"},
+            {"P02", "green grocer", nullptr, nullptr, nullptr},
+            {"P03", "Blue Baker", "4411", nullptr, "Smith & Sons"},
+            {"P04", "Green Grocer", "9000", "555-2", nullptr},
+            {"P05", "Red Mill", nullptr, "441-0", "anna"},
+            {"P06", "Mill 100% wool", "4410", nullptr, "Bo"},
+        };
+        for (const auto &p : parties) {
+            st.setParam(QStringLiteral("A"), QString::fromLatin1(p.code));
+            st.setParam(QStringLiteral("N"), QString::fromLatin1(p.name));
+            for (const auto &[name, value] :
+                 {std::pair{"Z", p.postal}, std::pair{"T", p.telephone}, std::pair{"C", p.contact}})
+                st.setParam(QLatin1String(name), value ? QVariant(QString::fromLatin1(value)) : QVariant());
+            st.execute();
+        }
+        tr.commit();
+    }
+    TSearchQuery areas(
+        QStringLiteral("SELECT UPPER(AREA_NAME) NAME, AREA_CODE, TERR_CODE FROM AREA WHERE "
+                       "TERR_CODE = 'T1' OR TERR_CODE = 'T3' -- near and far\nORDER BY AREA_CODE"));
+    areas.findOn = {{QStringLiteral("NAME"), QStringLiteral("AREA_NAME")},
+                    {QStringLiteral("AREA_CODE"), QStringLiteral("AREA_CODE")},
+                    {QStringLiteral("TERR_CODE"), QStringLiteral("TERR_CODE")}};
+    const TSearchQuery party = PartySearchQuery(QStringLiteral("G1"), {}, {});
+    ASSERT_FALSE(party.findOn.isEmpty());
+    const auto pages = [&](const TSearchQuery &query, const QString &sortField, const QString &typed) {
+        const QList<TSearchColumn> columns = SearchColumns(db, query);
+        QStringList rows;
+        TSearchPageRequest request;
+        request.sortField = sortField;
+        request.count = 2;
+        request.findText = typed;
+        request.extended = true;
+        for (const TSearchColumn &c : columns) request.findColumns << c.name;
+        for (;; request.first += request.count) {
+            SqlQuery sql(db);
+            SearchPageQuery(query, columns, request).applyTo(sql);
+            Provider provider(&sql);
+            const Provider::FetchResult page = provider.Fetch(Params(), false);
+            for (const std::vector<QVariant> &row : page.rows) {
+                QStringList values;
+                for (const QVariant &v : row) values << v.toString();
+                rows << values.join(QLatin1Char('|'));
+            }
+            if (int(page.rows.size()) < request.count)
+                break;
+        }
+        return rows;
+    };
+    const struct {
+        const TSearchQuery &query;
+        const char *sort, *typed;
+        int rows;
+    } cases[] = {
+        {party, "AC_NAME", "green", 3},
+        {party, "AC_NAME", "-green", 3},
+        {party, "AC_NAME", "441", 4},
+        {party, "AC_NAME", "smith -sons", 1},
+        {party, "AC_NAME", "-555 -smith", 3},
+        {party, "AC_NAME", "\"green grocer\" -9000", 2},
+        {party, "AC_NAME", "gr*cer", 3},
+        {party, "AC_NAME", "100%", 1},
+        {party, "", "anna", 2},
+        {party, "CONTACT_PERSON", "-anna", 4},
+        {party, "AC_NAME", "nowhere", 0},
+        {areas, "", "-north", 2},
+        {areas, "NAME", "t1", 2},
+        {areas, "", "far", 1},
+    };
+    for (const auto &c : cases) {
+        TSearchQuery plain = c.query;
+        plain.findOn.clear();
+        const QString typed = QString::fromLatin1(c.typed), sort = QString::fromLatin1(c.sort);
+        const QStringList found = pages(c.query, sort, typed);
+        EXPECT_EQ(found, pages(plain, sort, typed)) << c.typed;
+        EXPECT_EQ(found.size(), c.rows) << c.typed;
+    }
+}
+
 TEST(SearchColumns, KeyAndAmountRules) {
     // Fault kept out: a name ending in "ID" hid PAID and VALID columns.
     struct KeyCase {
