@@ -346,7 +346,7 @@ void TBankReconExForm::buildMatchingPage() {
         g->setDataSource(source);
         g->setSelectionColumn(true);
         g->setKeyFieldName(QStringLiteral("ITEM"));
-        g->addColumn(QStringLiteral("tran_date"), QStringLiteral("Date"));
+        g->addColumn(QStringLiteral("tran_date"), QStringLiteral("Date")).width = 80;  // the whole date
         if (book) {
             g->addColumn(QStringLiteral("tran_abbrev"), QStringLiteral("Type"));
             g->addColumn(QStringLiteral("voucher_no"), QStringLiteral("Vch#"));

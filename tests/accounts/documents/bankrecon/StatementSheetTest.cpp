@@ -469,6 +469,14 @@ TEST_F(StatementSheetTest, ANewSheetKeyedInAndOneRuleForTheMatchAndItsFooter) {
     ASSERT_EQ(d.BankItems.size(), 1);
     ASSERT_EQ(d.BookItems.size(), 1);
     ASSERT_EQ(d.BookItems[0].tranNo, deposit);
+    // The open items show their whole dates (they were cut to "20...").
+    for (DataGrid *g : {form->grdBankOpen, form->grdBookOpen}) {
+        const int column = g->model()->columnOfField(QStringLiteral("tran_date"));
+        const QString shown = g->model()->data(g->model()->index(0, column), Qt::DisplayRole).toString();
+        ASSERT_FALSE(shown.isEmpty()) << g->objectName().toStdString();
+        EXPECT_GE(g->view()->columnWidth(column), g->view()->fontMetrics().horizontalAdvance(shown) + 6)
+            << g->objectName().toStdString() << ' ' << shown.toStdString();
+    }
     form->grdBankOpen->setRowChecked(1, true);
     form->grdBookOpen->setRowChecked(1, true);
     EXPECT_TRUE(form->lblSelected->text().endsWith(QStringLiteral("Difference -400.000")))
