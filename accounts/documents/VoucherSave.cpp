@@ -274,6 +274,6 @@ void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
     try {
         std::rethrow_exception(r.error);
     } catch (const DbError &e) {
-        throw EMvException(QStringLiteral("Error Message: ") + e.message());
+        throw EMvException(dbErrorText(e, QStringLiteral("Error Message: ")));
     }
 }

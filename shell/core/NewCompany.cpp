@@ -1,5 +1,6 @@
 #include "shell/core/NewCompany.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/data/FieldDefs.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Questions.h"
@@ -120,7 +121,7 @@ bool RunCreationScripts(const QStringList &files, const QStringList &names, cons
         c.close();
     } catch (const DbError &e) {
         ok = false;
-        error = e.message();
+        error = dbErrorText(e, QStringLiteral("The database %1 cannot be created: ").arg(params.database));
     }
     for (int i = 0; i < files.size() && ok; ++i) {
         const DbIsqlResult r = DbIsql::runFile(files[i], params);

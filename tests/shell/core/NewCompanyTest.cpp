@@ -113,6 +113,18 @@ TEST_F(NewCompanyTest, CreatesTheCompanyWithItsYearAdministratorAndListEntry) {
         MolvoError);
 }
 
+TEST_F(NewCompanyTest, ADatabaseThatCannotBeCreatedIsNamed) {
+    TNewCompanyData d;
+    fill(d, QStringLiteral("NOWHERE"));
+    DbConnectParams params = d.newDbParams();
+    params.database = dir.path() + QStringLiteral("/no such folder/DB_NOWHERE.FDB");
+    QString error;
+    EXPECT_FALSE(RunCreationScripts({}, {}, params, {}, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The database %1 cannot be created: ").arg(params.database)))
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(params.database));
+}
+
 TEST_F(NewCompanyTest, AFailingScriptLeavesNoDatabase) {
     TNewCompanyData d;
     fill(d, QStringLiteral("BAD"));
