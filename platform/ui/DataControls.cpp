@@ -232,9 +232,12 @@ void DBTextEdit::showValue(Field *f) {
         (f->DataType() == FieldType::Date || f->DataType() == FieldType::DateTime)) {
         // A date shown as text reads as the date editors and grids show it, not in the storage notation.
         setText(FormatDateTime(DefaultDisplayFormat(f->DataType()), f->AsDateTime()));
+        setCursorPosition(0);
         return;
     }
     setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
+    if (!hasFocus())
+        setCursorPosition(0);  // a text wider than its box reads from its start, not its tail
 }
 
 void DBTextEdit::storeValue(Field &f) {
@@ -244,6 +247,9 @@ void DBTextEdit::storeValue(Field &f) {
 void DBTextEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QLineEdit::focusOutEvent(event);
+    // Left for another field, the text reads from its start again; a popup or another window keeps the place.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        setCursorPosition(0);
 }
 
 DBButtonEdit::DBButtonEdit(QWidget *parent) : DBTextEdit(parent), button_(new QToolButton(this)) {

@@ -125,6 +125,7 @@ TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, const TIvEntrySid
     cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
     cxDBTextEditAcName->setReadOnly(true);
     cxDBTextEditAcName->setFocusPolicy(Qt::NoFocus);
+    keepNameReadable(cxDBTextEditAcName);
     btnNewCust =
         button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
     setTag(btnNewCust, 110);

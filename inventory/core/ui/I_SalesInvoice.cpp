@@ -223,6 +223,7 @@ void TI_SalesInvoiceForm::buildBillToAndShipTo() {
     cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
     cxDBTextEditAcName->setReadOnly(true);
     cxDBTextEditAcName->setFocusPolicy(Qt::NoFocus);
+    keepNameReadable(cxDBTextEditAcName);
     btnNewCust =
         button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
     auto *party = new QHBoxLayout;

@@ -31,6 +31,7 @@
 
 using ivui::bound;
 using ivui::headerEditor;
+using ivui::keepNameReadable;
 
 namespace {
 
@@ -215,6 +216,7 @@ TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
     edtCustCode = shown<DBTextEdit>(cxgrpHD2, "edtCustCode", &dsEntry, "CUST_CODE");
     edtCustName = shown<DBTextEdit>(cxgrpHD2, "edtCustName", &dsAddlNarr, "AC_NAME");
     edtCustName->setUpperCase(true);
+    keepNameReadable(edtCustName);
     l2->addRow(QStringLiteral("Code"), edtCustCode);
     l2->addRow(QStringLiteral("Name"), edtCustName);
     InvoicePopup = new QMenu(cxdbbtnInvoice);

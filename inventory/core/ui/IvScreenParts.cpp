@@ -168,6 +168,10 @@ void keepRecentHeadings(DataGrid *charges, qint32 tranCode) {
     charges->columnsChanged();
 }
 
+void keepNameReadable(QWidget *box) {
+    box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 15);
+}
+
 QHBoxLayout *phoneRow(QWidget *box, QWidget *first, const QString &secondCaption, QWidget *second) {
     auto *row = new QHBoxLayout;
     row->addWidget(first, 1);
@@ -179,6 +183,7 @@ QHBoxLayout *phoneRow(QWidget *box, QWidget *first, const QString &secondCaption
 TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *n, bool numberedAddress) {
     TShipToRows r;
     r.shipTo = bound<DBTextEdit>(box, "edtShipTo", n, "AC_NAME");
+    keepNameReadable(r.shipTo);
     r.select =
         button(box, "cxBtnSelectShipto", QStringLiteral("..."), QStringLiteral("Select Ship-to Address"));
     setTag(r.select, -1);

@@ -93,6 +93,9 @@ struct TShipToRows {
     void showReg1() const;
 };
 TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *narration, bool numberedAddress);
+// A box that shows a party's name keeps room for about fifteen characters of it, however the header is
+// folded.
+void keepNameReadable(QWidget *box);
 // A row of two telephone fields (under the row's own caption): the first, the second's caption, the second.
 QHBoxLayout *phoneRow(QWidget *box, QWidget *first, const QString &secondCaption, QWidget *second);
 

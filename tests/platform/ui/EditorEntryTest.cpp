@@ -212,3 +212,38 @@ TEST(EditorEntry, ACodeTypedIntoALookupReplacesTheShownOne) {
         EXPECT_EQ(rows.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString(), QStringLiteral("EUR"));
     }
 }
+
+// A text wider than its box (a party's name in a folded header) reads from its start while the box has no
+// focus, whether it was loaded, left after typing, or moved to from row to row.
+TEST(EditorEntry, AWideTextReadsFromItsStartOutOfFocus) {
+    DataSet ds(QStringLiteral("parties"));
+    ds.AddField(MakeFieldDef(QStringLiteral("AC_NAME"), FieldType::String, 60));
+    ds.CreateDataSet();
+    for (const char *name :
+         {"ALPHA TRADING AND CONTRACTING COMPANY", "BETA GENERAL SUPPLIES ESTABLISHMENT"}) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("AC_NAME")).SetAsString(QLatin1String(name));
+        ds.Post();
+    }
+    DataSource source;
+    source.SetDataSet(&ds);
+    EntryWindow w([](QWidget *p) { return new DBTextEdit(p); }, source, QStringLiteral("AC_NAME"));
+    auto *editor = static_cast<QLineEdit *>(w.editor);
+    editor->setFixedWidth(60);
+    w.next->setFocus();
+    ds.First();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->cursorPosition(), 0);
+    ds.Next();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->text().toStdString(), "BETA GENERAL SUPPLIES ESTABLISHMENT");
+    EXPECT_EQ(editor->cursorPosition(), 0);
+    editor->setFocus();
+    QApplication::processEvents();
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral(" WLL"));
+    w.next->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->text().toStdString(), "BETA GENERAL SUPPLIES ESTABLISHMENT WLL");
+    EXPECT_EQ(editor->cursorPosition(), 0);
+}
