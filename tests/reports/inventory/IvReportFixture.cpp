@@ -17,7 +17,9 @@ void IvReportTest::SetUp() {
 
 void IvReportTest::TearDown() {
     rpt.reset();
-    QDir(templates).removeRecursively();
+    // Not set when the company's set-up failed; an empty path would name the working folder.
+    if (!templates.isEmpty())
+        QDir(templates).removeRecursively();
     IvModuleTest::TearDown();
 }
 
