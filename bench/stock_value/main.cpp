@@ -4,13 +4,14 @@
 // categories, the products and their stock-ledger movements (50 a product, dated over one year, fixed seed),
 // loaded with the ledger's stock trigger switched off and each product's total stock then written as it
 // keeps it.
-// Then, alternately three times each, in the same run: the report's statement (StockValueCodeWiseSql with its
-// order: stock to the end of the as-on date and the as-at average cost per product) fetched to the last row
-// with the value of each row computed, and a bare statement of the same figures (each product's stock and its
-// average cost as at the day, the same rows read through the ledger's indexes) fetched to the last row, the
-// values compared. Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best wall
-// times>". The database runs without forced writes and with a 32,768-page cache. Each size is a database of
-// its own; from one size to the next the growth of each figure per tenfold of the products is printed, and
+// Then, alternately three times each, in the same run: the report's statement (StockValueCodeWiseSql: stock
+// to the end of the as-on date and the as-at average cost per product, in no order) fetched to the last row
+// with the value of each row computed and the rows then put in the report's order by category and code, as
+// its dataset orders them; and a bare statement of the same figures in that order (each product's stock and
+// its average cost as at the day, the same rows read through the ledger's indexes) fetched to the last row;
+// the values compared. Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best
+// wall times>". The database runs without forced writes and with a 32,768-page cache. Each size is a database
+// of its own; from one size to the next the growth of each figure per tenfold of the products is printed, and
 // the ratio is the largest size's. An optional argument gives other numbers of products, comma-separated.
 
 #include "platform/db/Database.h"
@@ -30,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -59,10 +62,11 @@ struct Timing {
     }
 };
 
-// Runs the statement to its last row; returns the rows and the sum of the row function.
+// Runs the statement to its last row, then `done` (inside the timing); returns the rows and the sum of the
+// row function.
 template <class RowFn>
 std::pair<int, double> fetchAll(DbConnection &db, const QString &sql, const QVariantHash &params, RowFn fn,
-                                Timing &timing) {
+                                Timing &timing, const std::function<void()> &done = {}) {
     QElapsedTimer t;
     t.start();
     const qint64 cpu0 = threadCpuNs();
@@ -78,6 +82,8 @@ std::pair<int, double> fetchAll(DbConnection &db, const QString &sql, const QVar
     }
     st.close();
     tr.commit();
+    if (done)
+        done();
     timing.keepBest(t.nsecsElapsed() / 1e6, (threadCpuNs() - cpu0) / 1e6);
     return {rows, sum};
 }
@@ -194,16 +200,30 @@ SizeResult runSize(int products) {
     Timing report, bare;
     std::pair<int, double> r{}, b{};
     double reportValue = 0, bareValue = 0;
+    // The report's rows come unordered; its dataset orders them by category and code, as here.
+    struct Keyed {
+        QString category, code;
+    };
+    std::vector<Keyed> keyed;
+    auto inReportOrder = [&] {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &x, const Keyed &y) {
+            const int c = x.category.compare(y.category);
+            return c != 0 ? c < 0 : x.code < y.code;
+        });
+    };
     for (int round = 0; round < 3; ++round) {
+        keyed.clear();
         r = fetchAll(
             db, reportSql, reportParams,
             [&](DbStatement &st) {
                 // STOCK x AVGCOST, the value of the row; the stock and the value are compared.
                 reportValue += st.value(QStringLiteral("STOCK")).toDouble() *
                                st.value(QStringLiteral("AVGCOST")).toDouble();
+                keyed.push_back({st.value(QStringLiteral("CATDESC")).toString(),
+                                 st.value(QStringLiteral("PRODCODE1")).toString()});
                 return st.value(QStringLiteral("STOCK")).toDouble();
             },
-            report);
+            report, inReportOrder);
         b = fetchAll(
             db, bareSql,
             {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))},

@@ -80,9 +80,7 @@ Currency stockValue(double quantity, double cost) {
 }  // namespace
 
 QString StockValueCodeWiseSql() {
-    TIvCriteria criteria;
-    criteria.orderBy({QStringLiteral("v.catdesc"), QStringLiteral("v.PRODCODE1")});
-    return sortedAfter(kCodeWiseSql, criteria);
+    return QString::fromLatin1(kCodeWiseSql);
 }
 
 QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
@@ -153,9 +151,9 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
                 const QString to = c.toCode.trimmed().isEmpty() ? c.fromCode : c.toCode;
                 criteria.range(QStringLiteral("a.prodcode1"), c.fromCode.trimmed(), to.trimmed());
             }
-            const QString sort = checkedSortField(c.sortField);
-            criteria.orderBy({QStringLiteral("v.catdesc"), QStringLiteral("v.") + sort});
-            sql = sortedAfter(kCodeWiseSql, criteria);
+            // Unsorted: the dataset orders the rows by its index below; a sort on the server as well
+            // carried every row with its wide columns through a sort of its own for nothing.
+            sql = QLatin1String(kCodeWiseSql) + criteria.whereClause();
             break;
         }
         case TStockValueVariant::Category:

@@ -55,6 +55,7 @@ private:
 
 // The headings by variant and Hide Cost: "STOCK VALUE REPORT - CATEGORY WISE", "STOCK LIST REPORT" ...
 QString StockValueHeading(TStockValueVariant variant, bool hideCost);
-// The code-wise statement of every product in the report's order, by category and code (parameters
-// ASONDATE: the start of the as-on day, ASONLIMIT: the start of the day after).
+// The code-wise statement of every product, in no order: the report's dataset orders the rows by
+// category and code (parameters ASONDATE: the start of the as-on day, ASONLIMIT: the start of the day
+// after).
 QString StockValueCodeWiseSql();

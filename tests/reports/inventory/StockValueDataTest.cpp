@@ -109,6 +109,19 @@ TEST_F(StockValueDataTest, CodeAndCategoryWiseEqualTheLedgerByCategory) {
     }
 }
 
+// The statement leaves the order to the dataset: the rows read by category, then code, whatever order the
+// products are stored in (Tools' products were stored before Paint's).
+TEST_F(StockValueDataTest, CodeWiseRowsReadByCategoryThenCode) {
+    const int early = product(QStringLiteral("0"), 10);  // stored last, first of Tools
+    TStockValueCriteria k;
+    k.asOn = QDate(2026, 12, 31);
+    k.skipZero = false;
+    DataSet &ds = data.Open(k);
+    QList<int> order;
+    for (ds.First(); !ds.Eof(); ds.Next()) order << ds.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
+    EXPECT_EQ(order, (QList<int>{c, neg, early, a, b}));
+}
+
 TEST_F(StockValueDataTest, NegativeStockIsValuedNegativeAndZeroStockSkippedOnlyWhenAsked) {
     TStockValueCriteria k;
     k.asOn = QDate(2026, 2, 28);
