@@ -28,7 +28,9 @@
 // (and journal files) there for isql; with --reuse, a database (and journal) already kept there for a size
 // is measured as it stands instead of being made again (the postings are the same on every run).
 // --ledger-up-to N runs the journal tool only at sizes up to N lines; neither tool runs where it would take
-// over half of the memory available.
+// over half of the memory available. The program as a whole process is this program started again on the
+// company (--trial-balance-of): the wall time from its start to its end as this one waits for it, with its
+// phases (to main(), the Qt application, the engine started and the company opened, the report, the exit).
 #include "bench/common/LedgerCompany.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
@@ -359,32 +361,71 @@ qint64 availableMemory() {
     return 0;
 }
 
+// CLOCK_MONOTONIC in nanoseconds: one clock for this process and the one it starts.
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Where a whole process's time goes, in seconds: from the start to main(), the Qt application, the engine
+// started and the company opened, the report, and the exit from the report's end to the process's.
+struct ProcessPhases {
+    double total = 1e9, toMain = 0, qt = 0, open = 0, report = 0, exit = 0;
+};
+
 // This program run again as a whole process that opens the company and builds the year's trial balance
-// (--trial-balance-of <database>): the seconds of the best of `rounds` runs.
-double wholeProcessTrialBalance(const QString &path, int rounds) {
-    double best = 1e9;
+// (--trial-balance-of <database> <start>): the best of `rounds` runs, each the wall time from the start of
+// the process to its end as this process waits for it, with its phases as it prints them (the clock read
+// at main(), after the Qt application, after the open and after the report, from the start given to it).
+ProcessPhases wholeProcessTrialBalance(const QString &path, int rounds) {
+    ProcessPhases best;
     for (int r = 0; r < rounds; ++r) {
         QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--trial-balance-of"), path});
+        const qint64 start = monotonicNs();
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--trial-balance-of"), path, QString::number(start)});
         if (!p.waitForFinished(600000) || p.exitCode() != 0)
-            return -1;
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+            return {-1};
+        const double total = double(monotonicNs() - start) / 1e9;
+        if (total >= best.total)
+            continue;
+        ProcessPhases ph;
+        ph.total = total;
+        for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QStringList f = l.split(QLatin1Char(' '));
+            if (f.size() == 5 && f[0] == QLatin1String("phases:")) {
+                ph.toMain = f[1].toDouble();
+                ph.qt = f[2].toDouble() - ph.toMain;
+                ph.open = f[3].toDouble() - f[2].toDouble();
+                ph.report = f[4].toDouble() - f[3].toDouble();
+                ph.exit = total - f[4].toDouble();
+            }
+        }
+        best = ph;
     }
     return best;
 }
 
-int printTrialBalanceOf(const QString &path) {
+int printTrialBalanceOf(const QString &path, qint64 start, qint64 atMain, qint64 qtStarted) {
+    auto since = [start](qint64 t) { return double(t - start) / 1e9; };
     DbConnectParams params;
     params.database = path;
     DbConnection db;
     db.open(params);
-    DbTransaction tr(db, {DbIsolation::Snapshot, true});
-    const TrialBalanceResult tb =
-        BuildTrialBalance(tr, {1, kStart, kEnd}, {.fromDate = kStart, .toDate = kEnd, .suppressZero = false});
-    std::printf("%lld accounts, debit total %.3f\n", static_cast<long long>(tb.rows.size()),
-                tb.totalCurDebit.toDouble());
+    const qint64 opened = monotonicNs();
+    qint64 built = 0;
+    {
+        DbTransaction tr(db, {DbIsolation::Snapshot, true});
+        const TrialBalanceResult tb = BuildTrialBalance(
+            tr, {1, kStart, kEnd}, {.fromDate = kStart, .toDate = kEnd, .suppressZero = false});
+        tr.commit();
+        built = monotonicNs();
+        std::printf("%lld accounts, debit total %.3f\n", static_cast<long long>(tb.rows.size()),
+                    tb.totalCurDebit.toDouble());
+    }
+    std::printf("phases: %.4f %.4f %.4f %.4f\n", since(atMain), since(qtStarted), since(opened),
+                since(built));
     return 0;
 }
 
@@ -463,10 +504,15 @@ SizeResult runSize(int lines, const RunOptions &o) {
     if (!reuse || !QFile::exists(journal))
         writeJournal(db, defaults, journal);
     db.close();  // the engine runs in one process at a time on a file
-    const double whole = wholeProcessTrialBalance(path, std::min(rounds, 2));
+    const ProcessPhases phases = wholeProcessTrialBalance(path, std::min(rounds, 2));
+    const double whole = phases.total;
     db.open(params);
     std::printf("  %-28s program as a whole process (start, open the company, build, exit) %7.3f s\n",
                 "trial balance", whole);
+    std::printf(
+        "    of which: to main() %.3f s, Qt %.3f s, engine start and open %.3f s, report %.3f s, exit "
+        "%.3f s\n",
+        phases.toMain, phases.qt, phases.open, phases.report, phases.exit);
     for (const QString &tool : {QStringLiteral("ledger"), QStringLiteral("hledger")}) {
         const QByteArray name = tool.toUtf8();
         if (lines > o.ledgerUpTo) {
@@ -571,9 +617,11 @@ SizeResult runSize(int lines, const RunOptions &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    const qint64 atMain = monotonicNs();
     QCoreApplication app(argc, argv);
-    if (argc == 3 && app.arguments()[1] == QLatin1String("--trial-balance-of"))
-        return printTrialBalanceOf(app.arguments()[2]);
+    if (argc == 4 && app.arguments()[1] == QLatin1String("--trial-balance-of"))
+        return printTrialBalanceOf(app.arguments()[2], app.arguments()[3].toLongLong(), atMain,
+                                   monotonicNs());
     QList<int> sizes{100000, 1000000};
     RunOptions o;
     QString keepDir;
