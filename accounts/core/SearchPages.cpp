@@ -1,6 +1,7 @@
 #include "accounts/core/SearchPages.h"
 
 #include "platform/data/Filter.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 
 #include <QHash>
@@ -200,30 +201,46 @@ bool numberMayHold(const QString &term) {
 // The page's order: the sort column and, unless it is unique, the key behind it (the first primary key
 // column, else the first unique one, else every other column), so that rows of equal sort values keep
 // their places from page to page.
-QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField) {
+QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField,
+                QLatin1StringView alias = QLatin1StringView("Q")) {
     const TSearchColumn *sort = nullptr, *key = SearchKeyColumn(columns);
     for (const TSearchColumn &c : columns)
         if (!sort && c.name.compare(sortField, Qt::CaseInsensitive) == 0)
             sort = &c;
-    QStringList order{quoted(sort ? sort->name : sortField)};
+    QStringList order{quoted(sort ? sort->name : sortField, alias)};
     if (sort && sort->unique)
         return order.first();
     if (key) {
         if (key != sort)
-            order << quoted(key->name);
+            order << quoted(key->name, alias);
     } else {
         for (const TSearchColumn &c : columns)
             if (&c != sort && !c.blob)
-                order << quoted(c.name);
+                order << quoted(c.name, alias);
     }
     return order.join(QStringLiteral(", "));
 }
 
 }  // namespace
 
-TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
-                             const TSearchPageRequest &request) {
-    TSearchQuery page;
+namespace {
+
+// What a page's statements share: the search's text (narrowed by the typed text when it is tested inside),
+// the typed text's conditions on the derived tables Q and Q2 outside, its bound values, the sort column.
+struct PageParts {
+    TSearchQuery page;  // the bound values
+    QString text;
+    QStringList conditions, innerConditions;
+    const TSearchColumn *sort = nullptr;
+    bool sorted = false;
+    // The sort column is not unique and no index orders it with the key behind it.
+    bool byKeyBehind() const { return sorted && sort && !sort->unique && !sort->keyOrdered; }
+};
+
+PageParts pageParts(const TSearchQuery &base, const QList<TSearchColumn> &columns,
+                    const TSearchPageRequest &request) {
+    PageParts parts;
+    TSearchQuery &page = parts.page;
     page.values = base.values;
     QList<const TSearchColumn *> searched;
     for (const TSearchColumn &c : columns)
@@ -276,38 +293,137 @@ TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn
         }
         return out;
     };
-    const bool sorted = !request.sortField.isEmpty();
-    QString text = sorted ? withoutFinalOrder(base.text) : base.text;
+    parts.sorted = !request.sortField.isEmpty();
+    parts.text = parts.sorted ? withoutFinalOrder(base.text) : base.text;
     if (inside)
-        text = narrowedBy(text, where(QLatin1StringView()).join(QStringLiteral(" AND ")));
-    QStringList conditions = inside ? QStringList() : where(QLatin1StringView("Q"));
-    const TSearchColumn *sort = nullptr;
+        parts.text = narrowedBy(parts.text, where(QLatin1StringView()).join(QStringLiteral(" AND ")));
+    if (!inside) {
+        parts.conditions = where(QLatin1StringView("Q"));
+        parts.innerConditions = where(QLatin1StringView("Q2"));
+    }
     for (const TSearchColumn &c : columns)
-        if (!sort && c.name.compare(request.sortField, Qt::CaseInsensitive) == 0)
-            sort = &c;
-    if (sorted && sort && !sort->unique && !sort->keyOrdered) {
+        if (!parts.sort && c.name.compare(request.sortField, Qt::CaseInsensitive) == 0)
+            parts.sort = &c;
+    return parts;
+}
+
+// " WHERE " and the conditions joined; empty: none.
+QString whereOf(const QStringList &conditions) {
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// The first rows of a search in the order of the sort column alone, as an index of it gives them: their
+// keys, and the sort value of the last of as many as were asked for (all: fewer were found).
+struct FirstRows {
+    QVariantList keys;
+    QVariant last;
+    bool all = false;
+};
+
+// The page in the order of the sort column and the key behind it, from the first rows found in the
+// order of the sort column alone: those of them before their last value, by their keys, and every row of
+// that value (rows without a value come first: a last value NULL leaves all the rows before it out).
+TSearchQuery pageOfFirstRows(PageParts parts, const QList<TSearchColumn> &columns,
+                             const TSearchPageRequest &request, const FirstRows &found) {
+    const TSearchColumn *key = SearchKeyColumn(columns);
+    QStringList marks;
+    for (const QVariant &k : found.keys) {
+        const QString name = QStringLiteral("SRCH_K%1").arg(marks.size());
+        parts.page.values.insert(name, k);
+        marks << QLatin1Char(':') + name;
+    }
+    const QString sort = quoted(parts.sort->name);
+    QStringList listed = parts.conditions;
+    listed << (marks.isEmpty()
+                   ? QStringLiteral("1 = 0")
+                   : QStringLiteral("%1 IN (%2)").arg(quoted(key->name), marks.join(QStringLiteral(", "))));
+    QString sql = QStringLiteral("SELECT Q.* FROM (") + parts.text + QStringLiteral("\n) Q");
+    if (!found.all) {
+        parts.page.values.insert(QStringLiteral("SRCH_LAST"), found.last);
+        listed << QStringLiteral("%1 IS DISTINCT FROM :SRCH_LAST").arg(sort);
+        QStringList ties = parts.conditions;
+        ties << QStringLiteral("%1 IS NOT DISTINCT FROM :SRCH_LAST").arg(sort);
+        sql += whereOf(listed) + QStringLiteral("\nUNION ALL SELECT Q.* FROM (") + parts.text +
+               QStringLiteral("\n) Q") + whereOf(ties);
+    } else {
+        sql += whereOf(listed);
+    }
+    parts.page.text =
+        QStringLiteral("SELECT U.* FROM (") + sql + QStringLiteral("\n) U ORDER BY ") +
+        orderOf(columns, request.sortField, QLatin1StringView("U")) +
+        QStringLiteral(" ROWS %1 TO %2").arg(request.first + 1).arg(request.first + request.count);
+    return parts.page;
+}
+
+// The rows up to a page's end that are read by their keys at most; a later page is read in one statement.
+constexpr int kKeyedRows = 200;
+
+}  // namespace
+
+TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
+                             const TSearchPageRequest &request) {
+    PageParts parts = pageParts(base, columns, request);
+    QStringList conditions = parts.conditions;
+    if (parts.byKeyBehind()) {
         // Only the rows up to the page's last value of the sort column are sorted by the key behind it:
         // that value is found in the order of the sort column alone, which an index of the column (or
         // of the expression it is) gives without sorting every row. (An index of the column and the key
         // gives the page's order itself.)
-        const QString inner = quoted(sort->name, QLatin1StringView("Q2"));
-        const QStringList innerConditions = inside ? QStringList() : where(QLatin1StringView("Q2"));
+        const QString inner = quoted(parts.sort->name, QLatin1StringView("Q2"));
         const QString last =
             QStringLiteral("(SELECT MAX(L.V) FROM (SELECT FIRST %1 %2 AS V FROM (%3\n) Q2%4 ORDER BY %2) L)")
                 .arg(request.first + request.count)
-                .arg(inner, text,
-                     innerConditions.isEmpty()
-                         ? QString()
-                         : QStringLiteral(" WHERE ") + innerConditions.join(QStringLiteral(" AND ")));
-        const QString outer = quoted(sort->name);
+                .arg(inner, parts.text, whereOf(parts.innerConditions));
+        const QString outer = quoted(parts.sort->name);
         conditions << QStringLiteral("(%1 <= %2 OR %1 IS NULL)").arg(outer, last);
     }
-    QString sql = QStringLiteral("SELECT Q.* FROM (") + text + QStringLiteral("\n) Q");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    if (sorted)
+    QString sql =
+        QStringLiteral("SELECT Q.* FROM (") + parts.text + QStringLiteral("\n) Q") + whereOf(conditions);
+    if (parts.sorted)
         sql += QStringLiteral(" ORDER BY ") + orderOf(columns, request.sortField);
     sql += QStringLiteral(" ROWS %1 TO %2").arg(request.first + 1).arg(request.first + request.count);
-    page.text = sql;
+    parts.page.text = sql;
+    return parts.page;
+}
+
+Provider::FetchResult FetchSearchPage(DbConnection &connection, const TSearchQuery &base,
+                                      const QList<TSearchColumn> &columns,
+                                      const TSearchPageRequest &request) {
+    const PageParts parts = pageParts(base, columns, request);
+    const TSearchColumn *key = SearchKeyColumn(columns);
+    const int rows = request.first + request.count;
+    // both statements see the rows as they stood at the first
+    DbTransaction tr(connection, {DbIsolation::Snapshot, true});
+    const auto fetch = [&](const TSearchQuery &query) {
+        SqlQuery sql(connection);
+        sql.SetTransaction(&tr);
+        query.applyTo(sql);
+        Provider provider(&sql);
+        return provider.Fetch(Params(), false);
+    };
+    // The single statement walks the rows up to the page's last value twice (to find that value, then
+    // to sort them by the key): with a typed text that passes over most rows, every row walked is read
+    // twice. Here they are walked once, in the order of the sort column alone, and the page is then read
+    // by their keys. A text sort column only: its values come back as the server compares them.
+    Provider::FetchResult page;
+    if (!parts.byKeyBehind() || !parts.sort->text || !key || rows > kKeyedRows) {
+        page = fetch(SearchPageQuery(base, columns, request));
+    } else {
+        TSearchQuery first = parts.page;
+        first.text =
+            QStringLiteral("SELECT FIRST %1 %2, %3 FROM (%4\n) Q2%5 ORDER BY %2")
+                .arg(rows)
+                .arg(quoted(parts.sort->name, QLatin1StringView("Q2")),
+                     quoted(key->name, QLatin1StringView("Q2")), parts.text, whereOf(parts.innerConditions));
+        const Provider::FetchResult firstRows = fetch(first);
+        FirstRows found;
+        for (const std::vector<QVariant> &row : firstRows.rows) found.keys << row.at(1);
+        found.all = int(firstRows.rows.size()) < rows;
+        if (!found.all)
+            found.last = firstRows.rows.back().at(0);
+        page = fetch(pageOfFirstRows(parts, columns, request, found));
+    }
+    tr.commit();
     return page;
 }

@@ -7,6 +7,7 @@
 // column searched (TSearchQuery::findOn); the typed text reaches the server as bound values only.
 
 #include "accounts/core/SearchQuery.h"
+#include "platform/data/Provider.h"
 
 #include <QList>
 #include <QString>
@@ -50,3 +51,9 @@ struct TSearchPageRequest {
 // with LIKE.
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
                              const TSearchPageRequest &request);
+// The rows of one page of base on connection, the rows SearchPageQuery's text gives. A page up to the
+// 200th row in the order of a text column that is not unique and that no index orders with the key:
+// the rows up to the page's end found once in the column's own order, then read by their keys with every
+// row of their last value. Raises the query's error.
+Provider::FetchResult FetchSearchPage(DbConnection &connection, const TSearchQuery &base,
+                                      const QList<TSearchColumn> &columns, const TSearchPageRequest &request);

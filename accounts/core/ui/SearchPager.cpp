@@ -55,10 +55,7 @@ bool TSearchPager::Open(const QString &sortField, DataSet &result) {
     request.count = PageRows;
     Provider::FetchResult page;
     try {
-        sql_ = std::make_unique<SqlQuery>(*connection_);
-        provider_ = std::make_unique<Provider>(sql_.get());
-        SearchPageQuery(query_, columns_, request).applyTo(*sql_);
-        page = provider_->Fetch(Params(), false);
+        page = FetchSearchPage(*connection_, query_, columns_, request);
     } catch (const DbError &) {
         return false;  // a query that cannot stand inside another (unnamed or repeated columns)
     }
@@ -164,8 +161,7 @@ void TSearchPager::read(const TSearchPageRequest &request, bool append) {
     if (!result_ || !result_->Active())
         return;
     dsutil::Suspended busy(reading_);
-    SearchPageQuery(query_, columns_, request).applyTo(*sql_);
-    const Provider::FetchResult page = provider_->Fetch(Params(), false);
+    const Provider::FetchResult page = FetchSearchPage(*connection_, query_, columns_, request);
     DataSet &ds = *result_;
     const QString keyName = grid_.keyFieldName();
     Field *key = keyName.isEmpty() ? nullptr : ds.FindField(keyName);

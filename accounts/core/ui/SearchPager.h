@@ -16,8 +16,6 @@
 class DataGrid;
 class DataSet;
 class DbConnection;
-class Provider;
-class SqlQuery;
 
 class TSearchPager : public QObject {
     Q_OBJECT
@@ -54,8 +52,6 @@ private:
     DbConnection *connection_ = nullptr;
     TSearchQuery query_;
     QList<TSearchColumn> columns_;
-    std::unique_ptr<SqlQuery> sql_;
-    std::unique_ptr<Provider> provider_;
     DataSet *result_ = nullptr;
     TSearchPageRequest request_;
     QString sortField_;

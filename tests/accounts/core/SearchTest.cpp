@@ -43,6 +43,14 @@ protected:
         QFile::remove(settingsFile);
         CompanyDbTest::TearDown();
     }
+    // The page as SearchPageQuery writes it, read in one statement.
+    Provider::FetchResult inOneStatement(const TSearchQuery &query, const QList<TSearchColumn> &columns,
+                                         const TSearchPageRequest &request) {
+        SqlQuery sql(db);
+        SearchPageQuery(query, columns, request).applyTo(sql);
+        Provider provider(&sql);
+        return provider.Fetch(Params(), false);
+    }
     static QString memory(const QString &name) {
         QString v;
         AccessCompanySetting(QStringLiteral("TestScr"), name, QString(), QString(), QStringLiteral("R"), v);
@@ -264,28 +272,30 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
     const auto pagesRead = [&](const Case &c) {
         const QList<TSearchColumn> columns = SearchColumns(db, c.query);
         const int last = int(columns.size()) - 1;
-        QStringList paged;
         TSearchPageRequest request;
         request.sortField = QStringLiteral("TERR_CODE");
         request.count = 2;
         request.findText = QString::fromLatin1(c.typed);
         request.findColumns = QStringList{QStringLiteral("AREA_NAME"), QStringLiteral("TERR_CODE")};
         request.extended = true;
-        for (;; request.first += request.count) {
-            SqlQuery sql(db);
-            SearchPageQuery(c.query, columns, request).applyTo(sql);
-            Provider provider(&sql);
-            const Provider::FetchResult page = provider.Fetch(Params(), false);
-            for (const std::vector<QVariant> &row : page.rows) paged << row.at(last).toString();
-            if (int(page.rows.size()) < request.count)
-                break;
-        }
         SqlQuery whole(db, QString::fromLatin1(c.whole));
         Provider provider(&whole);
         QStringList expected;
         for (const std::vector<QVariant> &row : provider.Fetch(Params(), false).rows)
             expected << row.at(0).toString();
-        EXPECT_EQ(paged, expected) << c.whole << " " << c.typed;
+        // the page in one statement, and as the dialog reads it
+        for (const bool oneStatement : {true, false}) {
+            QStringList paged;
+            for (request.first = 0;; request.first += request.count) {
+                const Provider::FetchResult page = oneStatement
+                                                       ? inOneStatement(c.query, columns, request)
+                                                       : FetchSearchPage(db, c.query, columns, request);
+                for (const std::vector<QVariant> &row : page.rows) paged << row.at(last).toString();
+                if (int(page.rows.size()) < request.count)
+                    break;
+            }
+            EXPECT_EQ(paged, expected) << c.whole << " " << c.typed << " " << oneStatement;
+        }
     };
     for (const Case &c : cases) pagesRead(c);
     // an index of the sort column and the key gives the page's order itself
@@ -299,8 +309,8 @@ TEST_F(SearchTest, PagesOfEqualSortValuesReadEveryRowOnce) {
 }
 
 // A query that names the columns a typed text is tested on inside finds the same rows, page by page, as
-// the text tested on its output: terms left out, rows without a value, patterns, equal names, a top-level
-// OR of its own and a final ORDER BY.
+// the text tested on its output in one statement: terms left out, rows without a value, patterns, equal
+// names across a page's end, a top-level OR of its own and a final ORDER BY.
 TEST_F(SearchTest, TextTestedInsideTheQueryFindsTheSameRows) {
     {
         DbTransaction tr(db);
@@ -334,7 +344,8 @@ TEST_F(SearchTest, TextTestedInsideTheQueryFindsTheSameRows) {
                     {QStringLiteral("TERR_CODE"), QStringLiteral("TERR_CODE")}};
     const TSearchQuery party = PartySearchQuery(QStringLiteral("G1"), {}, {});
     ASSERT_FALSE(party.findOn.isEmpty());
-    const auto pages = [&](const TSearchQuery &query, const QString &sortField, const QString &typed) {
+    const auto pages = [&](const TSearchQuery &query, const QString &sortField, const QString &typed,
+                           bool oneStatement) {
         const QList<TSearchColumn> columns = SearchColumns(db, query);
         QStringList rows;
         TSearchPageRequest request;
@@ -344,10 +355,8 @@ TEST_F(SearchTest, TextTestedInsideTheQueryFindsTheSameRows) {
         request.extended = true;
         for (const TSearchColumn &c : columns) request.findColumns << c.name;
         for (;; request.first += request.count) {
-            SqlQuery sql(db);
-            SearchPageQuery(query, columns, request).applyTo(sql);
-            Provider provider(&sql);
-            const Provider::FetchResult page = provider.Fetch(Params(), false);
+            const Provider::FetchResult page = oneStatement ? inOneStatement(query, columns, request)
+                                                            : FetchSearchPage(db, query, columns, request);
             for (const std::vector<QVariant> &row : page.rows) {
                 QStringList values;
                 for (const QVariant &v : row) values << v.toString();
@@ -382,8 +391,9 @@ TEST_F(SearchTest, TextTestedInsideTheQueryFindsTheSameRows) {
         TSearchQuery plain = c.query;
         plain.findOn.clear();
         const QString typed = QString::fromLatin1(c.typed), sort = QString::fromLatin1(c.sort);
-        const QStringList found = pages(c.query, sort, typed);
-        EXPECT_EQ(found, pages(plain, sort, typed)) << c.typed;
+        const QStringList found = pages(c.query, sort, typed, false);
+        EXPECT_EQ(found, pages(plain, sort, typed, true)) << c.typed;
+        EXPECT_EQ(found, pages(plain, sort, typed, false)) << c.typed;
         EXPECT_EQ(found.size(), c.rows) << c.typed;
     }
 }
