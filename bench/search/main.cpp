@@ -7,7 +7,9 @@
 //   whole  the query read whole into a client dataset (how the dialog read it before it read by pages);
 //   dialog the multi-select search dialog loaded (its first page read and its grid built) and, for a dialog
 //          that opens in the order of a column, that order asked of the server; then a text typed into its
-//          find box (the rows of the text read from the server and shown);
+//          find box, the dialog shown: the time to the first paint of the text's rows (a screenful painted
+//          before the rest of the page is read) and to its page read, then the page behind it, as
+//          scrolling reads it (the last two left out of the ratio);
 //   bare   the same first rows through the table's index in one statement (FIRST 100), the best bare way.
 // The searches: the invoice's products (code, description, category, stock, manufacturer, packing, brand
 // of the active products in stock, the stock the product's kept total), the same rows through the product
@@ -34,6 +36,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableView>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +46,12 @@
 
 namespace {
 
-double best(const std::function<void()> &fn) {
+// The best of three runs of fn, each after before (not timed).
+double best(const std::function<void()> &fn, const std::function<void()> &before = {}) {
     double ms = 1e18;
     for (int i = 0; i < 3; ++i) {
+        if (before)
+            before();
         QElapsedTimer t;
         t.start();
         fn();
@@ -52,6 +59,31 @@ double best(const std::function<void()> &fn) {
     }
     return ms;
 }
+
+// The time on timer of the first paint of a grid's cells, and the rows it showed.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget &cells, DataGrid &grid) : cells_(cells), grid_(grid) {
+        cells.installEventFilter(this);
+    }
+    ~FirstPaint() override { cells_.removeEventFilter(this); }
+    const QElapsedTimer *timer = nullptr;
+    double at = -1;
+    int rows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (timer && at < 0 && e->type() == QEvent::Paint) {
+            at = timer->nsecsElapsed() / 1e6;
+            rows = grid_.model()->rowCount();
+        }
+        return false;
+    }
+
+private:
+    QWidget &cells_;
+    DataGrid &grid_;
+};
 
 int readWhole(DbConnection &db, const TSearchQuery &sql) {
     SqlQuery q(db);
@@ -220,17 +252,43 @@ int main(int argc, char **argv) {
                 SearchMultiForm->pager->SetSortField(s.order);
             shown = SearchMultiForm->fdqSearch->RecordCount();
         });
-        const double typed = best([&] {
-            SearchMultiForm->cxgrdSearch->setFindText(QString());
-            SearchMultiForm->cxgrdSearch->setFindText(s.typed);
-            typedRows = SearchMultiForm->cxgrdSearch->model()->rowCount();
-        });
+        // the text typed with the dialog shown: the time to the first paint of its rows and to its page
+        SearchMultiForm->show();
+        QElapsedTimer exposing;
+        exposing.start();
+        while (!SearchMultiForm->windowHandle()->isExposed() && exposing.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        DataGrid &grid = *SearchMultiForm->cxgrdSearch;
+        QWidget *cells = grid.view()->viewport();
+        double typed = 1e18, page = 1e18;
+        int paintedRows = 0;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            grid.setFindText(QString());
+            FirstPaint paint(*cells, grid);
+            paint.timer = &t;
+            grid.setFindText(s.typed);
+            page = std::min(page, t.nsecsElapsed() / 1e6);
+            if (paint.at < 0)
+                cells->repaint();  // the paint the event loop makes next
+            typed = std::min(typed, paint.at);
+            paintedRows = paint.rows;
+            typedRows = grid.model()->rowCount();
+        }
+        const double next = best([&] { SearchMultiForm->pager->FetchMore(); },
+                                 [&] {
+                                     grid.setFindText(QString());
+                                     grid.setFindText(s.typed);
+                                 });
+        const int nextRows = grid.model()->rowCount() - typedRows;
         FreeSearchMulti();
         std::printf(
             "%s at %d: whole %.1f ms (%d rows), dialog first rows%s%s %.1f ms (%d rows), typed \"%s\" "
-            "%.1f ms (%d rows), bare first rows %.1f ms (%d rows)\n",
+            "its first rows painted %.1f ms (%d rows), its page %.1f ms (%d rows), the page behind %.1f ms "
+            "(%d rows), bare first rows %.1f ms (%d rows)\n",
             s.name, rows, whole, wholeRows, s.order.isEmpty() ? "" : " by ", qPrintable(s.order), first,
-            shown, qPrintable(s.typed), typed, typedRows, bare, bareRows);
+            shown, qPrintable(s.typed), typed, paintedRows, page, typedRows, next, nextRows, bare, bareRows);
         if (!s.sorted.isEmpty())
             std::printf("%s at %d: the first page sorted whole on the server %.1f ms (%d rows)\n", s.name,
                         rows, sorted, sortedRows);

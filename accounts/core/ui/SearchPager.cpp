@@ -11,6 +11,7 @@
 #include <QTableView>
 
 int TSearchPager::PageRows = 100;
+int TSearchPager::FirstTextRows = 25;
 
 namespace {
 // A read that fails under a key or the scroll bar is said; the rows read stay.
@@ -99,7 +100,7 @@ void TSearchPager::SetSortField(const QString &field) {
     for (const TSearchColumn &c : columns_)
         if (c.name.compare(field, Qt::CaseInsensitive) == 0)
             sortField_ = c.name;
-    read(currentRequest(), false);
+    readFirst(currentRequest());
 }
 
 void TSearchPager::Requery() {
@@ -111,7 +112,7 @@ void TSearchPager::Requery() {
                       (request.findText.isEmpty() || (request.findColumns == request_.findColumns &&
                                                       request.extended == request_.extended));
     if (!same)
-        read(request, false);
+        readFirst(request);
     if (grid_.findFiltering() || grid_.findText().isEmpty() || !result_)
         return;
     // The box only moves: the pages are read until the first row that holds the text (or the last row).
@@ -135,7 +136,23 @@ void TSearchPager::FetchMore() {
         return;
     TSearchPageRequest request = request_;
     request.first = request_.first + request_.count;
+    request.count = PageRows - request.first % PageRows;  // up to a page's end
     read(request, true);
+}
+
+void TSearchPager::readFirst(TSearchPageRequest request) {
+    // A typed text's first rows are shown before the rest of its page is looked for: a text that few rows
+    // hold is looked for through many of them.
+    QTableView *view = grid_.view();
+    const bool shownFirst = !request.findText.isEmpty() && FirstTextRows < request.count && view->isVisible();
+    if (shownFirst)
+        request.count = FirstTextRows;
+    read(request, false);
+    if (!shownFirst || complete_)
+        return;
+    view->doItemsLayout();
+    view->viewport()->repaint();
+    FetchMore();
 }
 
 void TSearchPager::Reload() {

@@ -2,7 +2,8 @@
 // TSearchPager: the rows of a search dialog read from the server a page at a time. The first page is read
 // when the dialog opens; when the query has more rows than that, the text typed into the grid's find box
 // narrows the query on the server (the grid's own find filter then only repeats it), the order of the
-// dialog's sort column is the server's, and scrolling to the end of the rows shown reads the next page.
+// dialog's sort column is the server's, and scrolling to the end of the rows shown reads the next page
+// (a shown grid paints the first screenful of a typed text's first page before it reads the rest).
 // A query whose rows fit one page is read whole and the dialog works on it as on any client dataset. The
 // rows go into a dataset the caller owns; a key field set on the grid keeps its ticked rows through a
 // new read. Main thread only.
@@ -10,8 +11,6 @@
 #include "accounts/core/SearchPages.h"
 
 #include <QObject>
-
-#include <memory>
 
 class DataGrid;
 class DataSet;
@@ -25,6 +24,9 @@ public:
 
     // Rows of a page (tests make it small).
     static int PageRows;
+    // Rows of a typed text painted before the rest of its first page is read (a grid shown): about a
+    // screenful, so that they show before a text that few rows hold is looked for through a whole page.
+    static int FirstTextRows;
 
     // The columns of query as the server prepares it; raises the query's error.
     const QList<TSearchColumn> &Prepare(DbConnection &connection, const TSearchQuery &query);
@@ -38,13 +40,14 @@ public:
     void SetSortField(const QString &field);
     // Reads the first page again when the grid's find text, its columns or its syntax changed.
     void Requery();
-    // Reads the next page behind the rows read.
+    // Reads the rows behind the rows read, up to a page's end.
     void FetchMore();
     // Reads the first page of the present text and order again (rows changed on the server).
     void Reload();
 
 private:
     TSearchPageRequest currentRequest() const;
+    void readFirst(TSearchPageRequest request);
     void read(const TSearchPageRequest &request, bool append);
     void onScrolled();
 

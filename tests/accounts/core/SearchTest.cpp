@@ -789,6 +789,69 @@ TEST_F(SearchTest, ManyRowsAreReadByPagesAndNarrowedOnTheServer) {
     EXPECT_EQ(code.toString(), QStringLiteral("W"));
 }
 
+// The rows of a grid each paint of its cells showed.
+class PaintedRows : public QObject {
+public:
+    explicit PaintedRows(DataGrid &grid) : grid_(grid) { grid.view()->viewport()->installEventFilter(this); }
+    QList<int> rows;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            rows << grid_.model()->rowCount();
+        return false;
+    }
+
+private:
+    DataGrid &grid_;
+};
+
+// A shown dialog paints a screenful of a typed text's rows before it reads the rest of the page; pages
+// behind it follow as before, each row once in the page order. A dialog not shown reads the page at once.
+TEST_F(SearchTest, TypedTextPaintsAScreenfulBeforeTheRestOfItsPage) {
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('X', 'Ten 10%', 'T2')"));
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('Y', 'Ten 100', 'T2')"));
+    TSearchPager::PageRows = 3;
+    TSearchPager::FirstTextRows = 2;
+    QStringList read;
+    QList<int> painted, paintedHidden;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [&](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        DataSet &ds = *d.dsSrch.GetDataSet();
+        const auto codes = [&ds] {
+            QStringList out;
+            for (int r = 1; r <= ds.RecordCount(); ++r)
+                out << ds.ValueAt(r, ds.FieldByName(QStringLiteral("AREA_CODE"))).toString();
+            return out.join(QLatin1Char(' '));
+        };
+        {
+            PaintedRows paints(*d.cxgrdSearch);
+            d.cxgrdSearch->setFindText(QStringLiteral("e"));  // East, Ten 10%, Ten 100, West
+            paintedHidden = paints.rows;
+            read << codes();
+        }
+        d.cxgrdSearch->setFindText(QString());
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        PaintedRows paints(*d.cxgrdSearch);
+        d.cxgrdSearch->setFindText(QStringLiteral("e"));
+        painted = paints.rows;
+        read << codes();
+        d.Pager().FetchMore();
+        read << codes() << (d.Pager().Complete() ? "complete" : "more");
+        return int(QDialog::Rejected);
+    });
+    QVariant code;
+    TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                    QStringLiteral("AREA_NAME"), QStringLiteral("TestScr"),
+                                    QStringLiteral("9"));
+    TSearchPager::PageRows = 100;
+    TSearchPager::FirstTextRows = 25;
+    EXPECT_EQ(read, (QStringList{"E X Y", "E X Y", "E X Y W", "complete"}));
+    EXPECT_EQ(painted, QList<int>{2});
+    EXPECT_TRUE(paintedHidden.isEmpty());
+}
+
 // The multi-select search takes the row its find text leaves highlighted, as the dialog above does.
 TEST_F(SearchTest, EnterInTheMultiSelectFindBoxTakesTheRowShown) {
     CreateSearchMulti(nullptr, db,
