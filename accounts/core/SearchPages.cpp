@@ -405,9 +405,12 @@ Provider::FetchResult FetchSearchPage(DbConnection &connection, const TSearchQue
     // The single statement walks the rows up to the page's last value twice (to find that value, then
     // to sort them by the key): with a typed text that passes over most rows, every row walked is read
     // twice. Here they are walked once, in the order of the sort column alone, and the page is then read
-    // by their keys. A text sort column only: its values come back as the server compares them.
+    // by their keys. Without a typed text every row walked is on the page, and walking it again costs
+    // less than finding it by its key. A text sort column only: its values come back as the server
+    // compares them.
     Provider::FetchResult page;
-    if (!parts.byKeyBehind() || !parts.sort->text || !key || rows > kKeyedRows) {
+    if (!parts.byKeyBehind() || !parts.sort->text || !key || rows > kKeyedRows ||
+        request.findText.isEmpty()) {
         page = fetch(SearchPageQuery(base, columns, request));
     } else {
         TSearchQuery first = parts.page;

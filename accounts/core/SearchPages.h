@@ -51,9 +51,9 @@ struct TSearchPageRequest {
 // with LIKE.
 TSearchQuery SearchPageQuery(const TSearchQuery &base, const QList<TSearchColumn> &columns,
                              const TSearchPageRequest &request);
-// The rows of one page of base on connection, the rows SearchPageQuery's text gives. A page up to the
-// 200th row in the order of a text column that is not unique and that no index orders with the key:
-// the rows up to the page's end found once in the column's own order, then read by their keys with every
-// row of their last value. Raises the query's error.
+// The rows of one page of base on connection, the rows SearchPageQuery's text gives. A page of a typed
+// text up to the 200th row in the order of a text column that is not unique and that no index orders
+// with the key: the rows up to the page's end found once in the column's own order, then read by their
+// keys with every row of their last value. Raises the query's error.
 Provider::FetchResult FetchSearchPage(DbConnection &connection, const TSearchQuery &base,
                                       const QList<TSearchColumn> &columns, const TSearchPageRequest &request);
