@@ -234,18 +234,7 @@ void TIvSalesDocs::CalcInvTotal() {
 }
 
 bool TIvSalesDocs::GenerateInvNoFromBranch() {
-    DataSet &h = cdsInvMas;
-    if (isNull(h, "BRANCH_CODE") || !BranchEnabled || !pendingInsert(h))
-        return false;
-    DataSet &branches = dmAccounts->fdqBranchL;
-    ReopenDataSet(branches);
-    if (!branches.Locate(QStringLiteral("BRANCH_CODE"), S(h, "BRANCH_CODE")))
-        return false;
-    const int counter = I(branches, "INV_REFNO");
-    if (counter < 1)
-        return false;
-    F(h, "INVNO").SetAsInteger(counter + 1);
-    return true;
+    return m_.branchNumber(famInv, "INV_REFNO");
 }
 
 QString TIvSalesDocs::GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey) {
