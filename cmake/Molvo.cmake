@@ -128,7 +128,7 @@ function(molvo_bench name)
   add_executable(bench_${name} ${MB_SOURCES})
   set_target_properties(bench_${name} PROPERTIES OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_link_libraries(bench_${name} PRIVATE ${MB_LIBS} test_engine_lock_folder)
+  target_link_libraries(bench_${name} PRIVATE ${MB_LIBS} test_engine_lock_folder bench_scratch_home)
 endfunction()
 
 # Qt's test library defines each test's source and build folders as absolute paths; no test here reads
