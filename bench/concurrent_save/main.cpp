@@ -9,10 +9,12 @@
 //   baseline: one workstation saving N vouchers
 //   program:  eight workstations saving N vouchers each, at the same time, on the same database
 // The books are checked afterwards (numbers without gap or repeat, every voucher balanced, every balance
-// equal to its lines). Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
+// equal to its lines). Each run prints the pages the server wrote per voucher beside its processor time.
+// Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
 //
 //   concurrent_save [vouchers per workstation, default 1000] [--no-forced-writes]
 
+#include "bench/common/WriteCalls.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
@@ -20,6 +22,7 @@
 #include "tests/platform/db/LoopbackServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +42,27 @@ double serverCpu(qint64 pid) {
                               : 0;
 }
 
-void report(const char *what, const SaveRun &run, double server) {
+// What the server used for a run: processor seconds and page writes.
+struct ServerUse {
+    double cpu = 0;
+    qint64 writes = 0;
+};
+
+ServerUse serverUse(qint64 pid) {
+    return {serverCpu(pid), processWriteCalls(pid)};
+}
+
+ServerUse operator-(const ServerUse &a, const ServerUse &b) {
+    return {a.cpu - b.cpu, a.writes - b.writes};
+}
+
+void report(const char *what, const SaveRun &run, const ServerUse &server) {
+    const int saved = std::max(1, run.saved());
     std::printf(
         "%s %5d saved in %7.2f s  %6.1f vouchers/s  processor per voucher: clients %.1f ms, server "
-        "%.1f ms  (%d saves ran again, %d messages)\n",
-        what, run.saved(), run.seconds, run.perSecond(), 1000 * run.cpu() / std::max(1, run.saved()),
-        1000 * server / std::max(1, run.saved()), run.retries(), run.messages());
+        "%.1f ms  pages written per voucher: %.1f  (%d saves ran again, %d messages)\n",
+        what, run.saved(), run.seconds, run.perSecond(), 1000 * run.cpu() / saved, 1000 * server.cpu / saved,
+        double(server.writes) / saved, run.retries(), run.messages());
 }
 
 }  // namespace
@@ -78,12 +96,12 @@ int main(int argc, char **argv) {
         const QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
 
         const SaveRun warm = runClients(client, company, 2, 50, 100);
-        double cpu = serverCpu(server.pid());
+        ServerUse before = serverUse(server.pid());
         const SaveRun one = runClients(client, company, 1, each, 1);
-        const double oneServer = serverCpu(server.pid()) - cpu;
-        cpu = serverCpu(server.pid());
+        const ServerUse oneServer = serverUse(server.pid()) - before;
+        before = serverUse(server.pid());
         const SaveRun eight = runClients(client, company, 8, each, 11);
-        const double eightServer = serverCpu(server.pid()) - cpu;
+        const ServerUse eightServer = serverUse(server.pid()) - before;
         DbConnection db;
         db.open(company);
         const QStringList faults = booksFaults(db);

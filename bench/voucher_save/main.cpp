@@ -15,6 +15,7 @@
 
 #include "accounts/documents/VoucherSave.h"
 #include "bench/common/ScriptDatabase.h"
+#include "bench/common/WriteCalls.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -45,17 +46,6 @@ Currency lineAmount(int voucher, int line) {
 
 const QDateTime voucherDate(int voucher) {
     return QDateTime(QDate(2026, 1, 1).addDays(voucher % 365), QTime(0, 0));
-}
-
-// Write calls of this process so far: the embedded engine writes one page a call.
-qint64 writeCalls() {
-    QFile f(QStringLiteral("/proc/self/io"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("syscw:"))
-            return line.mid(6).trimmed().toLongLong();
-    return 0;
 }
 
 struct Program {
@@ -132,12 +122,12 @@ struct Program {
             return JournalLogEntry(h, isNew, start, QStringLiteral("AMOUNT"));
         };
         std::fflush(stdout);
-        const qint64 written = writeCalls();
+        const qint64 written = processWriteCalls();
         QElapsedTimer timer;
         timer.start();
         const TVoucherSaveResult saved = SaveVoucher(r);
         const double s = timer.nsecsElapsed() / 1e9;
-        pages += writeCalls() - written;
+        pages += processWriteCalls() - written;
         if (!saved.saved())
             throw std::runtime_error(("save refused: " + saved.message).toStdString());
         return s;
@@ -167,7 +157,7 @@ struct Baseline {
 
     double save(int voucher) {
         std::fflush(stdout);
-        const qint64 written = writeCalls();
+        const qint64 written = processWriteCalls();
         QElapsedTimer timer;
         timer.start();
         DbTransaction tr(db);
@@ -185,7 +175,7 @@ struct Baseline {
         }
         tr.commit();
         const double s = timer.nsecsElapsed() / 1e9;
-        pages += writeCalls() - written;
+        pages += processWriteCalls() - written;
         return s;
     }
 };
