@@ -13,6 +13,7 @@ struct Change {
     const char *package;
     QStringList objects;
     QStringList statements;
+    QStringList droppedIndexes = {};  // indexes the script no longer has, dropped where present
 };
 
 // The statement that attaches an account group to a subgroup of the shipped balance sheet (schedule 5).
@@ -240,11 +241,18 @@ QList<Change> laterChanges() {
         {"10220",
          "AC",
          {"TRANSLOG.ATTEMPT_KEY", "UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO", "TRIG_TRANHEAD_UPDATE",
-          "TRIG_TRANHEAD_DISC_BEFORE", "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANHEAD_PDC", "TRIG_TRANHEAD_OPENITEMS"},
+          "TRIG_TRANHEAD_DISC_BEFORE", "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANHEAD_PDC",
+          "TRIG_TRANHEAD_OPENITEMS"},
          {}},
         // A sale just posted walks no product whose later rows are all its own; the product master is written
         // once per posting.
-        {"10230", "IV", {"PROC_IV_SETTLEOF", "PROC_IV_SETTLE", "PROC_UPDATESTOCK", "PROC_IV_REFRESHPROD"}, {}},
+        {"10230",
+         "IV",
+         {"PROC_IV_SETTLEOF", "PROC_IV_SETTLE", "PROC_UPDATESTOCK", "PROC_IV_REFRESHPROD"},
+         {}},
+        // A voucher's save writes no index that another serves: the lines are found by the primary key that
+        // leads with their voucher, the balance parts by theirs.
+        {"10250", "AC", {}, {}, {"TRANDET_IDX2", "ACBALANCE_PART_IDX1"}},
     };
 }
 
@@ -351,7 +359,8 @@ namespace {
 QString definitionAt(const QStringList &lines, qsizetype start, ObjectKind kind) {
     if (kind == ObjectKind::Column) {  // added where missing: the line of the column, its comma dropped
         qsizetype head = start;
-        while (head > 0 && !lines[head].startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive)) --head;
+        while (head > 0 && !lines[head].startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+            --head;
         const QString table = lines[head].mid(13).section(QLatin1Char(' '), 0, 0).trimmed();
         QString column = lines[start].trimmed();
         if (column.endsWith(QLatin1Char(',')))
@@ -436,6 +445,13 @@ QList<SchemaUpgrade> schemaUpgrades() {
                         "    EXECUTE STATEMENT %3;\nEND^")
                         .arg(QLatin1String(catalogueOf(kind)), quoted(name.toUpper()), quoted(object));
         }
+        for (const QString &index : c.droppedIndexes)
+            text << QStringLiteral(
+                        "EXECUTE BLOCK AS\nBEGIN\n  IF (EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
+                        "RDB$INDEX_NAME = "
+                        "%1)) THEN\n    EXECUTE STATEMENT %2;\nEND^")
+                        .arg(quoted(index.toUpper()),
+                             quoted(QStringLiteral("DROP INDEX ") + index.toUpper()));
         text << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT;");
         for (const QString &statement : c.statements) text << statement + QLatin1Char(';');
         text << QStringLiteral("COMMIT;");

@@ -199,7 +199,8 @@ TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOn
     static const QRegularExpression routine(
         QStringLiteral("^CREATE OR ALTER (TRIGGER|PROCEDURE|FUNCTION) (\\w+)"),
         QRegularExpression::MultilineOption);
-    static const QRegularExpression index(QStringLiteral("RDB\\$INDEX_NAME = '(\\w+)'"));
+    static const QRegularExpression index(
+        QStringLiteral("NOT EXISTS \\(SELECT 1 FROM RDB\\$INDICES WHERE RDB\\$INDEX_NAME = '(\\w+)'"));
     for (const SchemaUpgrade &u : schemaUpgrades()) {
         rows.push_back({u.package, u.version, u.text});
         last = u.version;
@@ -346,6 +347,29 @@ TEST_F(LoginDatTest, TheUpgradeBringsTheTableOfSaveAttempts) {
     EXPECT_THROW(execOn(code, QStringLiteral("INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY) VALUES ('%1')")
                                   .arg(QString(32, QLatin1Char('a')))),
                  DbError);
+}
+
+// A company of the version before has indexes beside the keys of the voucher lines and the balance parts,
+// which every save wrote: the upgrade drops them and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeDropsTheIndexesThatKeysServe) {
+    makeCompany(QStringLiteral("IX"), QStringLiteral("Index Co"));
+    openCompany(QStringLiteral("IX"));
+    const QString code = QStringLiteral("IX");
+    const QString indexes = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('TRANDET_IDX2', 'ACBALANCE_PART_IDX1')");
+    ASSERT_EQ(scalarOn(code, indexes).toInt(), 0) << "a company created now has them";
+    execOn(code,
+           QStringLiteral("CREATE INDEX TRANDET_IDX2 ON TRANDET (TRAN_CODE, TRAN_NO, AC_CODE, DEPTCODE, "
+                          "JOB_NO)"));
+    execOn(code, QStringLiteral("CREATE INDEX ACBALANCE_PART_IDX1 ON ACBALANCE_PART (PART)"));
+    ASSERT_EQ(scalarOn(code, indexes).toInt(), 2);
+    acct->Close();
+    direct->Close();
+
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("10240"), QStringLiteral("10250"),
+                     [&] { EXPECT_EQ(scalarOn(code, indexes).toInt(), 0); });
 }
 
 // A company of the version before may hold cheques marked posted to a receipt since cancelled or deleted:
