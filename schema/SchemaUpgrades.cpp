@@ -250,9 +250,10 @@ QList<Change> laterChanges() {
          "IV",
          {"PROC_IV_SETTLEOF", "PROC_IV_SETTLE", "PROC_UPDATESTOCK", "PROC_IV_REFRESHPROD"},
          {}},
-        // A voucher's save writes no index that another serves: the lines are found by the primary key that
-        // leads with their voucher, the balance parts by theirs.
-        {"10250", "AC", {}, {}, {"TRANDET_IDX2", "ACBALANCE_PART_IDX1"}},
+        // A voucher's save writes no index that another serves (the lines are found by the primary key that
+        // leads with their voucher, the balance parts by theirs), and its log row may come with a key taken
+        // beforehand, so that the save moves no generator.
+        {"10250", "AC", {"UPDATETRANSLOG", "TRANSLOG_INS"}, {}, {"TRANDET_IDX2", "ACBALANCE_PART_IDX1"}},
     };
 }
 

@@ -174,6 +174,9 @@ struct DbConnection::Private {
     static constexpr size_t MaxCached = 128;
     bool lost = false;  // an operation found the link gone: the next transaction attaches again
     quint64 epoch = 0;  // counts the attachments closed: a statement of an earlier one is prepared again
+    // Generator values taken in blocks and not handed out yet (next, last), of the attachment `blocksEpoch`.
+    QHash<QString, std::pair<qint64, qint64>> blocks;
+    quint64 blocksEpoch = 0;
 
     // Passes the failure on, noting a lost link.
     [[noreturn]] void fail(const DbError &e) {
@@ -503,6 +506,27 @@ qint64 DbConnection::genId(const QString &generator, qint64 step) {
         }
         return value;
     });
+}
+
+qint64 DbConnection::nextFromBlock(DbTransaction &tr, const QString &generator, qint64 block) {
+    if (d->blocksEpoch != d->epoch) {
+        d->blocks.clear();
+        d->blocksEpoch = d->epoch;
+    }
+    auto free = d->blocks.find(generator);
+    if (free == d->blocks.end() || free->first > free->second) {
+        DbStatement st(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
+                               .arg(dbIdentifier(generator))
+                               .arg(block));
+        st.execute();
+        if (!st.next())
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("Generator %1 returned no value").arg(generator));
+        const qint64 last = st.value(0).toLongLong();
+        st.close();
+        free = d->blocks.insert(generator, {last - block + 1, last});
+    }
+    return free->first++;
 }
 
 void DbConnection::setGenerator(const QString &generator, qint64 value) {

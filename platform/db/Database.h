@@ -181,6 +181,11 @@ public:
 
     // Generators. The name must be a plain identifier; it is checked, never spliced blindly.
     qint64 genId(const QString &generator, qint64 step = 1);
+    // The generator's next value as GEN_ID(generator, 1) in tr would give it, handed out from a block of
+    // `block` values that one statement in tr took, so a save moves the generator (writing its page and the
+    // transaction inventory ahead of its own) once in `block` calls. A block's values are never handed out
+    // twice, whatever becomes of tr; those left when the connection attaches again are a gap.
+    qint64 nextFromBlock(DbTransaction &tr, const QString &generator, qint64 block);
     void setGenerator(const QString &generator, qint64 value);
 
     // One statement in a transaction of its own, committed; returns the rows affected.

@@ -16,9 +16,14 @@ thread_local QString lastError;
 const QString ExecUpdateTransLog = QStringLiteral(
     "EXECUTE PROCEDURE UPDATETRANSLOG(:NPKGCODE, :NTRAN_CODE, :NTRAN_NO, :NTRAN_TYPE, :NVOUCHER_NO, "
     ":NVOUCHER_DATE, :NPREV_VOUCHER_DATE, :NHAC_CODE, :NPREV_HAC_CODE, :NITEM_TOTAL, :NPREV_ITEM_TOTAL, "
-    ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS, :NATTEMPT_KEY)");
-const QString LoggedAttempt = QStringLiteral(
-    "SELECT 1 FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND ATTEMPT_KEY = :KEY");
+    ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS, :NATTEMPT_KEY, :NSLKEY)");
+const QString LoggedAttempt =
+    QStringLiteral("SELECT 1 FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND ATTEMPT_KEY = :KEY");
+
+// The log row's key as the insert trigger makes it (the generator's value plus one), from a block of 32.
+qint64 nextLogKey(DbTransaction &tr) {
+    return tr.connection().nextFromBlock(tr, QStringLiteral("TRANSLOGSLKEY"), 32) + 1;
+}
 
 // Whether a log row of the document carries the attempt key already: an earlier run of its save landed.
 bool attemptLogged(DbTransaction &tr, qint32 tranCode, qint32 tranNo, const QString &attemptKey) {
@@ -68,6 +73,7 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
         st.setParam(QStringLiteral("NUSERID"), CurrentUserID);
         st.setParam(QStringLiteral("NREMARKS"), remarks.left(50));
         st.setParam(QStringLiteral("NATTEMPT_KEY"), attemptKey.isEmpty() ? QVariant() : QVariant(attemptKey));
+        st.setParam(QStringLiteral("NSLKEY"), nextLogKey(tr));
         st.execute();
         st.close();
         lastError.clear();

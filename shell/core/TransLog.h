@@ -3,7 +3,9 @@
 // event, written by the stored procedure UPDATETRANSLOG inside the caller's transaction, so a document is
 // never saved without its log row. The package and user come from the session (CurrentPkgCode,
 // CurrentUserID). A false result means the row was not written; the caller raises TransLogFailedMessage
-// and rolls the whole save back.
+// and rolls the whole save back. The rows' keys are taken from the generator 32 at a time, so only one save
+// in 32 moves it (which writes its page and the transaction inventory ahead of the save's own pages); the
+// keys of one connection rise in the order of its rows, those of several interleave.
 
 #include "platform/data/Currency.h"
 #include "platform/db/Database.h"

@@ -169,6 +169,35 @@ TEST_F(DatabaseTest, ProceduresGeneratorsAndReturning) {
     tr.commit();
 }
 
+// Values handed out from blocks are those GEN_ID gives one by one, each once: a rolled-back transaction's
+// are not handed out again, values taken by others meanwhile are passed over, and an attachment made again
+// takes a new block (the rest of the old one is a gap).
+TEST_F(DatabaseTest, GeneratorValuesFromBlocksAreEachHandedOutOnce) {
+    db.exec(QStringLiteral("CREATE SEQUENCE G_BLOCK"));
+    db.conn.setGenerator(QStringLiteral("G_BLOCK"), 100);
+    const auto take = [&](DbTransaction &tr, int n) {
+        QList<qint64> values;
+        for (int i = 0; i < n; ++i) values << db.conn.nextFromBlock(tr, QStringLiteral("G_BLOCK"), 4);
+        return values;
+    };
+    {
+        DbTransaction undone(db.conn);
+        EXPECT_EQ(take(undone, 2), (QList<qint64>{101, 102}));
+        undone.rollback();
+    }
+    DbTransaction tr(db.conn);
+    EXPECT_EQ(take(tr, 3), (QList<qint64>{103, 104, 105}));
+    EXPECT_EQ(db.conn.genId(QStringLiteral("G_BLOCK"), 0), 108) << "one move of the generator a block";
+    EXPECT_EQ(db.conn.genId(QStringLiteral("G_BLOCK")), 109);  // taken meanwhile, outside the blocks
+    EXPECT_EQ(take(tr, 4), (QList<qint64>{106, 107, 108, 110}));
+    tr.commit();
+    db.conn.close();
+    db.conn.open(db.params);
+    DbTransaction again(db.conn);
+    EXPECT_EQ(take(again, 1), (QList<qint64>{114}));
+    again.commit();
+}
+
 TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart) {
     db.exec(QStringLiteral("INSERT INTO T (ID, I) VALUES (1, 0)"));
     try {

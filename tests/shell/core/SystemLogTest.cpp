@@ -52,6 +52,26 @@ TEST_F(SystemLogTest, EntriesCommitInTransactionsOfTheirOwn) {
     EXPECT_FALSE(connection.InTransaction());
 }
 
+// The program takes its rows' keys 32 at a time, the procedure's trigger one at a time when called without
+// one: rows of both get keys of their own, and the program's rows move the generator once for the block.
+TEST_F(SystemLogTest, RowsOfTheProgramAndOfTheProcedureGetKeysOfTheirOwn) {
+    const qint64 before = db.genId(QStringLiteral("TRANSLOGSLKEY"), 0);
+    ASSERT_TRUE(WriteSystemLogEntry(DirectConnection(), -5, QStringLiteral("RES"), QStringLiteral("a")));
+    db.executeImmediate(
+        QStringLiteral("EXECUTE PROCEDURE UPDATETRANSLOG('AC', -3, -3, 'IVB', 0, NULL, NULL, NULL, NULL, 0, "
+                       "0, 0, 0, 'ANNA', 'b')"));
+    ASSERT_TRUE(WriteSystemLogEntry(DirectConnection(), -4, QStringLiteral("SQ"), QStringLiteral("c")));
+    DbTransaction tr(db);
+    DbStatement st(tr, QStringLiteral("SELECT TRAN_CODE, SLKEY FROM TRANSLOG ORDER BY TRAN_CODE"));
+    st.execute();
+    QList<qint64> keys;
+    while (st.next()) keys << st.value(1).toLongLong();
+    tr.commit();
+    // TRAN_CODE -5, -4: the program's first and second keys of its block; -3: the trigger's, after the block.
+    EXPECT_EQ(keys, (QList<qint64>{before + 2, before + 3, before + 34}));
+    EXPECT_EQ(db.genId(QStringLiteral("TRANSLOGSLKEY"), 0), before + 33);
+}
+
 TEST_F(SystemLogTest, RefusedEntryIsFalseAndLeavesNothing) {
     DbFaults::failNext(DbFaults::Op::Execute);
     EXPECT_FALSE(WriteSystemLogEntry(DirectConnection(), -3, QStringLiteral("IVB"), QStringLiteral("x")));
