@@ -485,19 +485,27 @@ QList<DbTransaction *> DbConnection::activeTransactions() const {
     return d->active;
 }
 
+namespace {
+
+// GEN_ID(generator, step) in tr.
+qint64 moveGenerator(DbTransaction &tr, const QString &generator, qint64 step) {
+    DbStatement st(
+        tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(dbIdentifier(generator)).arg(step));
+    st.execute();
+    if (!st.next())
+        throw DbError(DbError::Kind::Other, QStringLiteral("Generator %1 returned no value").arg(generator));
+    const qint64 value = st.value(0).toLongLong();
+    st.close();
+    return value;
+}
+
+}  // namespace
+
 qint64 DbConnection::genId(const QString &generator, qint64 step) {
     // A value taken twice leaves a gap, as generators may.
     return RunAgainAfterLostLink(*this, [&] {
         DbTransaction tr(*this);
-        DbStatement st(
-            tr,
-            QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(dbIdentifier(generator)).arg(step));
-        st.execute();
-        if (!st.next())
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("Generator %1 returned no value").arg(generator));
-        const qint64 value = st.value(0).toLongLong();
-        st.close();
+        const qint64 value = moveGenerator(tr, generator, step);
         try {
             tr.commit();
         } catch (const DbError &e) {
@@ -515,15 +523,7 @@ qint64 DbConnection::nextFromBlock(DbTransaction &tr, const QString &generator, 
     }
     auto free = d->blocks.find(generator);
     if (free == d->blocks.end() || free->first > free->second) {
-        DbStatement st(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                               .arg(dbIdentifier(generator))
-                               .arg(block));
-        st.execute();
-        if (!st.next())
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("Generator %1 returned no value").arg(generator));
-        const qint64 last = st.value(0).toLongLong();
-        st.close();
+        const qint64 last = moveGenerator(tr, generator, block);
         free = d->blocks.insert(generator, {last - block + 1, last});
     }
     return free->first++;
