@@ -221,10 +221,6 @@ QString orderOf(const QList<TSearchColumn> &columns, const QString &sortField,
     return order.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-namespace {
-
 // What a page's statements share: the search's text (narrowed by the typed text when it is tested inside),
 // the typed text's conditions on the derived tables Q and Q2 outside, its bound values, the sort column.
 struct PageParts {

@@ -173,7 +173,7 @@ void TSearchPager::onScrolled() {
 }
 
 // One page into the result: appended behind the rows read, or in their place (the ticked rows of a grid
-// with a key field stay, so that a tick survives a new text).
+// with a key field stay, so that a tick survives a new text, and are not read again on a later page).
 void TSearchPager::read(const TSearchPageRequest &request, bool append) {
     if (!result_ || !result_->Active())
         return;
@@ -183,13 +183,14 @@ void TSearchPager::read(const TSearchPageRequest &request, bool append) {
     const QString keyName = grid_.keyFieldName();
     Field *key = keyName.isEmpty() ? nullptr : ds.FindField(keyName);
     QList<QVariantList> kept;
-    QSet<QString> keys;
+    if (!append)
+        keptKeys_.clear();
     if (!append && key)
         for (int recNo = 1; recNo <= ds.RecordCount(); ++recNo)
             if (grid_.rowChecked(recNo)) {
                 QVariantList values;
                 for (int i = 0; i < ds.FieldCount(); ++i) values << ds.ValueAt(recNo, ds.FieldAt(i));
-                keys.insert(ds.ValueAt(recNo, *key).toString());
+                keptKeys_.insert(ds.ValueAt(recNo, *key).toString());
                 kept << values;
             }
     const int keyIndex = key ? ds.FieldNames().indexOf(key->FieldName()) : -1;
@@ -204,7 +205,7 @@ void TSearchPager::read(const TSearchPageRequest &request, bool append) {
         }
         for (const std::vector<QVariant> &row : page.rows) {
             const QVariantList values(row.begin(), row.end());
-            if (keyIndex >= 0 && keys.contains(values.value(keyIndex).toString()))
+            if (keyIndex >= 0 && keptKeys_.contains(values.value(keyIndex).toString()))
                 continue;
             ds.AppendRecord(values);
         }

@@ -11,6 +11,7 @@
 #include "accounts/core/SearchPages.h"
 
 #include <QObject>
+#include <QSet>
 
 class DataGrid;
 class DataSet;
@@ -61,4 +62,5 @@ private:
     bool paged_ = false;
     bool complete_ = true;
     bool reading_ = false;
+    QSet<QString> keptKeys_;  // the ticked rows kept at the top through the last new read, by key
 };

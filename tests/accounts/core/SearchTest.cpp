@@ -852,6 +852,39 @@ TEST_F(SearchTest, TypedTextPaintsAScreenfulBeforeTheRestOfItsPage) {
     EXPECT_TRUE(paintedHidden.isEmpty());
 }
 
+// A ticked row kept at the top through a new text is not read again behind the screenful painted first,
+// nor on a page behind.
+TEST_F(SearchTest, TickedRowKeptThroughANewTextIsNotReadAgain) {
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('X', 'Ten 10%', 'T2')"));
+    exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('Y', 'Ten 100', 'T2')"));
+    TSearchPager::PageRows = 3;
+    TSearchPager::FirstTextRows = 2;
+    CreateSearchMulti(nullptr, db,
+                      QStringLiteral("SELECT CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, AREA_NAME "
+                                     "FROM AREA ORDER BY AREA_NAME"),
+                      QStringLiteral("AREA_NAME"), QStringLiteral("PRODKEY"), true, false);
+    ASSERT_NE(SearchMultiForm, nullptr);
+    DataSet &ds = *SearchMultiForm->fdqSearch;
+    const auto names = [&ds] {
+        QStringList out;
+        for (int r = 1; r <= ds.RecordCount(); ++r)
+            out << ds.ValueAt(r, ds.FieldByName(QStringLiteral("AREA_NAME"))).toString();
+        return out;
+    };
+    SearchMultiForm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(SearchMultiForm));
+    SearchMultiForm->pager->FetchMore();
+    ASSERT_EQ(names().indexOf(QStringLiteral("Ten 100")), 4);
+    SearchMultiForm->cxgrdSearch->setRowChecked(5, true);
+    SearchMultiForm->cxgrdSearch->setFindText(QStringLiteral("e"));  // East, Ten 10%, Ten 100, West
+    EXPECT_EQ(names(), (QStringList{"Ten 100", "East", "Ten 10%"}));
+    SearchMultiForm->pager->FetchMore();
+    EXPECT_EQ(names(), (QStringList{"Ten 100", "East", "Ten 10%", "West \"far\""}));
+    TSearchPager::PageRows = 100;
+    TSearchPager::FirstTextRows = 25;
+    FreeSearchMulti();
+}
+
 // The multi-select search takes the row its find text leaves highlighted, as the dialog above does.
 TEST_F(SearchTest, EnterInTheMultiSelectFindBoxTakesTheRowShown) {
     CreateSearchMulti(nullptr, db,
