@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiErrors.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -144,9 +145,12 @@ void TSearchPager::readFirst(TSearchPageRequest request) {
     // A typed text's first rows are shown before the rest of its page is looked for: a text that few rows
     // hold is looked for through many of them.
     QTableView *view = grid_.view();
-    const bool shownFirst = !request.findText.isEmpty() && FirstTextRows < request.count && view->isVisible();
+    const int screenful =
+        std::min(FirstTextRows,
+                 view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize()) + 1);
+    const bool shownFirst = !request.findText.isEmpty() && screenful < request.count && view->isVisible();
     if (shownFirst)
-        request.count = FirstTextRows;
+        request.count = screenful;
     read(request, false);
     if (!shownFirst || complete_)
         return;

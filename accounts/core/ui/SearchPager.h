@@ -25,7 +25,7 @@ public:
 
     // Rows of a page (tests make it small).
     static int PageRows;
-    // Rows of a typed text painted before the rest of its first page is read (a grid shown): about a
+    // Rows of a typed text painted before the rest of its first page is read (a grid shown), at most: a
     // screenful, so that they show before a text that few rows hold is looked for through a whole page.
     static int FirstTextRows;
 
