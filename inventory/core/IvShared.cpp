@@ -9,7 +9,11 @@
 #include "IvSalesDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/Errors.h"
+
+#include <QScopeGuard>
 
 using namespace ivrules;
 
@@ -49,14 +53,34 @@ int TIvShared::SettingInt(const char *column) {
     return s.IsEmpty() ? 0 : F(s, column).AsInteger();
 }
 
+// The header and every detail are read in one read-only transaction of the header's connection: one view
+// of the stored document, and no transaction of its own for each of them. A lost link reads it all again.
 void TIvShared::OpenDocument(TIvFamily &f, qint32 key) {
-    CloseDocument(f);
-    f.mas->sds.SetParam(QLatin1String(f.key), key);
-    f.mas->cds.Open();
+    QList<DataChain *> chains{f.mas};
     for (DataChain *c : {f.det, f.acc, f.narr})
         if (c)
-            c->cds.Open();
-    for (DataChain *c : f.others) c->cds.Open();
+            chains << c;
+    chains << f.others;
+    for (DataChain *c : chains) c->ResolveConnection();
+    DbConnection &connection = *f.mas->sds.Connection();
+    RunAgainAfterLostLink(connection, [&] {
+        CloseDocument(f);
+        f.mas->sds.SetParam(QLatin1String(f.key), key);
+        DbTransactionOptions options;
+        options.readOnly = true;
+        DbTransaction tr(connection, options);
+        QList<DataChain *> lent;
+        const auto giveBack = qScopeGuard([&] {
+            for (DataChain *c : lent) c->sds.SetTransaction(nullptr);
+        });
+        for (DataChain *c : chains)
+            if (c->sds.Connection() == &connection && !c->sds.Transaction()) {
+                c->sds.SetTransaction(&tr);
+                lent << c;
+            }
+        for (DataChain *c : chains) c->cds.Open();
+        tr.commit();
+    });
 }
 
 void TIvShared::CloseDocument(TIvFamily &f) {
