@@ -22,6 +22,10 @@
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
+#include <QHash>
+
+#include <memory>
+
 using namespace ivrules;
 
 namespace {
@@ -347,16 +351,55 @@ bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
                           S(l, "PRODDESC")});
         l.First();
     }
+    // Each product's kind and its stock at the location, read once for the lines checked, in one read-only
+    // transaction with one prepared statement.
+    struct Stock {
+        bool nonStock = false;
+        double stock = 0;
+    };
+    QHash<QPair<qint32, qint32>, Stock> stocks;
+    DbConnection &connection = DirectConnection();
+    RunAgainAfterLostLink(connection, [&] {
+        stocks.clear();
+        DbTransactionOptions options;
+        options.readOnly = true;
+        DbTransaction tr(connection, options);
+        std::unique_ptr<DbStatement> st;
+        for (const Line &line : lines) {
+            const QPair<qint32, qint32> at{line.prod, line.loc};
+            if (!line.check || line.drawn || stocks.contains(at))
+                continue;
+            if (!st)
+                st = std::make_unique<DbStatement>(
+                    tr, QStringLiteral("SELECT P.NONSTOCK, L.LPKGSTOCK FROM I_PRODUCT P LEFT JOIN I_PRODLOC L "
+                                       "ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = :L WHERE P.PRODKEY = :P"));
+            st->setParam(QStringLiteral("P"), line.prod);
+            st->setParam(QStringLiteral("L"), line.loc);
+            st->execute();
+            Stock found;
+            if (st->next()) {
+                found.nonStock = !st->isNull(0) && st->value(0).toInt() == 1;
+                found.stock = ivsql::number(st->value(1));
+                st->close();
+            }
+            stocks.insert(at, found);
+        }
+        tr.commit();
+    });
+    // A document never stored holds nothing anywhere yet.
+    const bool stored = !pendingInsert(f.master());
     for (const Line &line : lines) {
-        if (!line.check || line.drawn || (check.stockOnly && NonStockitem(line.prod)))
+        if (!line.check || line.drawn)
+            continue;
+        const Stock &at = stocks[{line.prod, line.loc}];
+        if (check.stockOnly && at.nonStock)
             continue;
         double demand = 0;
         for (const Line &other : lines)
             if (other.prod == line.prod && other.loc == line.loc && !other.drawn)
                 demand += other.base;
-        const double held = check.held ? check.held(line.prod, line.loc) : 0;
-        const double after =
-            GetProdLocStock(line.prod, line.loc) + (check.incoming ? demand - held : held - demand);
+        const double held = check.held && stored ? check.held(line.prod, line.loc) : 0;
+        const double after = at.stock + (check.incoming ? demand - held : held - demand);
         if (after < -1e-9) {
             Tell(check.shortText + line.desc, check.type);
             return false;
