@@ -62,9 +62,11 @@ struct CounterRow {
 };
 
 // Whether another open transaction has changed the row and not finished: its newest version read without
-// waiting. Asked before the claim waits, so the notice is up before the first wait, not after it.
+// waiting. Asked before the claim waits, so the notice is up before the first wait, not after it. The look
+// only reads: a read-only transaction, which the engine starts and ends without writing a page.
 bool heldByAnother(DbTransaction &tr, const CounterRow &row) {
     DbTransactionOptions probe;
+    probe.readOnly = true;
     probe.wait = false;
     probe.newestVersionOnly = true;
     DbTransaction look(tr.connection(), probe);
@@ -105,7 +107,8 @@ void failOnRace(DbTransaction &tr, DbStatement &st, NumberingCaller caller, cons
         shown = true;
     }
     for (;;) {
-        if (shown && (serverWaitMs == 0 || boundMs - waited.elapsed() < serverWaitMs + kLockWaitOvershootMs)) {
+        if (shown &&
+            (serverWaitMs == 0 || boundMs - waited.elapsed() < serverWaitMs + kLockWaitOvershootMs)) {
             while (heldByAnother(tr, row)) {
                 const qint64 left = boundMs - waited.elapsed();
                 if (left <= 0)
