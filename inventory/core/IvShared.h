@@ -192,10 +192,10 @@ public:
     TIvSaveResult CancelFamily(TIvFamily &family, const std::optional<TIvEditStart> &editStart = {});
     // The one save sequence of the inventory documents (IvFamilies.h) for the document in view: on SaveRows,
     // one transaction on the family's connection with the number claim of a new document (TRANNO or the
-    // branch counter), the transaction log, options.beforeRows, every dataset of the family, the stock
-    // procedure (for the families that post) and options.afterPost; refused while a transaction is open on
-    // the connection. Nothing is shown: the result carries the message; after a failure every dataset
-    // holds the user's entry as before the save.
+    // branch counter), options.beforeRows, every dataset of the family, the stock procedure (for the
+    // families that post), options.afterPost and the transaction log (its row standing for the save's
+    // attempt row); refused while a transaction is open on the connection. Nothing is shown: the result
+    // carries the message; after a failure every dataset holds the user's entry as before the save.
     TIvSaveResult SaveDocument(TIvFamily &family, const TIvSaveOptions &options = {});
     // Writes master data (the product with its details, a small master list) in one transaction on
     // SQLConnAcctData, in the order given: all or nothing; a refusal keeps every change pending.

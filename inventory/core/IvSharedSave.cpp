@@ -1,10 +1,10 @@
 // A new inventory document and the one save sequence of every inventory document: on the row save of the
 // program (SaveRows), one transaction on the family's connection holds the claim of the visible number
-// (TRANNO or the branch counter), the transaction log, the writes the document kind adds beside its rows,
-// the header and every detail the family keeps and the stock procedure's posting; all commit or all roll
-// back, and a failed save leaves the user's entry in the datasets so that it can be corrected and saved
-// again. Around it the shared save and cancel of a family's document in view (SaveFamily, CancelFamily),
-// which run the family's hooks, and the checks the families' hooks share.
+// (TRANNO or the branch counter), the writes the document kind adds beside its rows, the header and every
+// detail the family keeps, the stock procedure's posting and the transaction log, whose row carries the
+// save's attempt key; all commit or all roll back, and a failed save leaves the user's entry in the datasets
+// so that it can be corrected and saved again. Around it the shared save and cancel of a family's document in
+// view (SaveFamily, CancelFamily), which run the family's hooks, and the checks the families' hooks share.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
@@ -25,6 +25,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 
 using namespace ivrules;
 
@@ -152,6 +153,13 @@ TIvSaveResult TIvShared::SaveDocument(TIvFamily &f, const TIvSaveOptions &option
     const bool isNew = pendingInsert(h);
     BusyScope busy;
     TIvSaveContext doc;
+    struct TLogRow {
+        QString kind;
+        QDateTime date, prevDate;
+        QString account, prevAccount;
+        Currency amount, prevAmount, net, prevNet;
+    };
+    std::optional<TLogRow> log;
     save.document =
         TSaveDocument{options.remarks.isEmpty() ? QStringLiteral("document") : options.remarks,
                       h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode,
@@ -159,6 +167,7 @@ TIvSaveResult TIvShared::SaveDocument(TIvFamily &f, const TIvSaveOptions &option
     save.before = [&](DbTransaction &tr) {
         if (h.IsEditing())
             h.Post();
+        log.reset();
         doc = TIvSaveContext{};
         doc.isNew = isNew;
         doc.key = I(h, f.key);
@@ -214,14 +223,29 @@ TIvSaveResult TIvShared::SaveDocument(TIvFamily &f, const TIvSaveOptions &option
                                                  : QStringLiteral("Edit");
             if (options.zeroNetAmount)
                 start.netAmount = Currency();
-            if (!UpdateTransLog(tr, doc.code, doc.key, doc.number, kind, date, isNew ? date : start.date,
-                                party ? party->AsString() : QString(), isNew ? QString() : start.acCode,
-                                amount, isNew ? Currency() : start.itemTotal, net,
-                                isNew ? Currency() : start.netAmount, options.remarks))
-                throw InitError(TransLogFailedMessage);
+            log = TLogRow{kind,
+                          date,
+                          isNew ? date : start.date,
+                          party ? party->AsString() : QString(),
+                          isNew ? QString() : start.acCode,
+                          amount,
+                          isNew ? Currency() : start.itemTotal,
+                          net,
+                          isNew ? Currency() : start.netAmount};
         }
         if (options.beforeRows)
             options.beforeRows(tr, doc);
+    };
+    // The log row, read as the save began, is written last and carries the attempt key: the save writes no
+    // attempt row of its own.
+    save.attemptInRow = [&](DbTransaction &tr, const QString &attemptKey) {
+        if (!log)
+            return false;
+        if (!UpdateTransLog(tr, doc.code, doc.key, doc.number, log->kind, log->date, log->prevDate,
+                            log->account, log->prevAccount, log->amount, log->prevAmount, log->net,
+                            log->prevNet, options.remarks, attemptKey))
+            throw InitError(TransLogFailedMessage);
+        return true;
     };
     save.after = [&](DbTransaction &tr) {
         if (f.posts) {
@@ -371,8 +395,9 @@ bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
                 continue;
             if (!st)
                 st = std::make_unique<DbStatement>(
-                    tr, QStringLiteral("SELECT P.NONSTOCK, L.LPKGSTOCK FROM I_PRODUCT P LEFT JOIN I_PRODLOC L "
-                                       "ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = :L WHERE P.PRODKEY = :P"));
+                    tr,
+                    QStringLiteral("SELECT P.NONSTOCK, L.LPKGSTOCK FROM I_PRODUCT P LEFT JOIN I_PRODLOC L "
+                                   "ON L.PRODKEY = P.PRODKEY AND L.LOCKEY = :L WHERE P.PRODKEY = :P"));
             st->setParam(QStringLiteral("P"), line.prod);
             st->setParam(QStringLiteral("L"), line.loc);
             st->execute();

@@ -322,6 +322,8 @@ TEST_F(InvoiceSaveTest, ASaveWhoseAnswerIsLostIsToldItWasSavedAlsoAsAnEdit) {
         << shown[0].toStdString();
     EXPECT_EQ(invoices(), 2);
     EXPECT_EQ(stockAt(a, Loc1), 5);
+    // The log rows told the saves apart: none wrote an attempt row of its own.
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM SAVE_ATTEMPT")), 0);
 }
 
 TEST_F(InvoiceSaveTest, ALongInvoiceIsPostedInItsOwnSave) {
