@@ -140,9 +140,16 @@ void DbFaults::check(Op op, const QString &sql) {
     throw DbError(DbError::Kind::Other, text);
 }
 
+// A letter, then up to 62 letters, digits, '_' or '$' (ASCII), checked by hand: the providers ask it for
+// every column of every row they write.
 QString dbIdentifier(const QString &name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    if (!plain.match(name).hasMatch())
+    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    bool plain = !name.isEmpty() && name.size() <= 63 && letter(name.front().unicode());
+    for (qsizetype i = 1; plain && i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        plain = letter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
+    }
+    if (!plain)
         throw usageError(QStringLiteral("Invalid identifier: %1").arg(name));
     return name.toUpper();
 }

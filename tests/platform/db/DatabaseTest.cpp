@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <future>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -348,6 +350,29 @@ TEST(DbConnectParamsTest, RemoteOrEmbedded) {
         DbConnectParams p;
         p.database = QLatin1String(c.path);
         EXPECT_EQ(p.isRemote(), c.remote) << c.path;
+    }
+}
+
+// A name put into a statement's text is a plain identifier of up to 63 characters, upper-cased; anything
+// else (a quote, a space, a letter outside ASCII, a leading digit or '_') is refused as the caller's mistake.
+TEST(DbIdentifierTest, PlainNamesAreUpperCasedAndEverythingElseIsRefused) {
+    const QString longest = QStringLiteral("A") + QString(62, QLatin1Char('b'));
+    for (const auto &[name, upper] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("i_invdet"), QStringLiteral("I_INVDET")},
+                                                  {QStringLiteral("Rdb$Pages"), QStringLiteral("RDB$PAGES")},
+                                                  {QStringLiteral("x1"), QStringLiteral("X1")},
+                                                  {longest, longest.toUpper()}})
+        EXPECT_EQ(dbIdentifier(name), upper) << name.toStdString();
+    for (const QString &name :
+         {QString(), longest + QLatin1Char('c'), QStringLiteral("1A"), QStringLiteral("_A"),
+          QStringLiteral("A B"), QStringLiteral("A;DROP"), QStringLiteral("\"A\""), QStringLiteral("A-B"),
+          QStringLiteral("\u00c9TAT")}) {
+        try {
+            dbIdentifier(name);
+            ADD_FAILURE() << "accepted " << name.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Usage) << name.toStdString();
+        }
     }
 }
 
