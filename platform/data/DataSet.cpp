@@ -964,10 +964,18 @@ Field &DataSet::FieldAt(int index) const {
     return *fields_[index];
 }
 
+// Names are unique within a dataset (regardless of case), so the field found where a name was found last
+// is the one a walk through all of them would find; the rules ask for their fields by name at every step.
 Field *DataSet::FindField(const QString &name) const {
-    for (auto &f : fields_)
-        if (f->def_.name.compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
+    const auto known = d->fieldAt.constFind(name);
+    if (known != d->fieldAt.cend() && *known < int(fields_.size()) &&
+        fields_[size_t(*known)]->def_.name.compare(name, Qt::CaseInsensitive) == 0)
+        return fields_[size_t(*known)].get();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i]->def_.name.compare(name, Qt::CaseInsensitive) == 0) {
+            d->fieldAt.insert(name, int(i));
+            return fields_[i].get();
+        }
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include "DataSource.h"
 #include "Filter.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,10 @@ struct DataSet::Private {
     int returnCur = -1;  // cursor to return to when an insert is cancelled
     std::vector<std::shared_ptr<RowStore>> insertNested;
     std::vector<std::shared_ptr<RowStore>> nestedBeforeEdit;  // restored by Cancel
+
+    // Where FindField found each name it was asked for, as asked: tried first and checked at each use, so
+    // a field that moved or went is looked for anew.
+    QHash<QString, int> fieldAt;
 
     std::vector<QVariant> *probe = nullptr;  // row read by fields in calc, filter and reconcile
     Record *reconcileRec = nullptr;

@@ -113,6 +113,26 @@ TEST(DataSet, EditOnAnEmptyDataSetInserts) {
     EXPECT_EQ(log.joined(), "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll");
 }
 
+// A field is found by its name in any case, also after the fields were made again in another order or
+// without it: a name found once is no promise of where, or whether, it stands later.
+TEST(DataSet, FieldsAreFoundByNameWhereTheyStandNow) {
+    DataSet ds;
+    ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer), MakeFieldDef("NAME", FieldType::String, 10),
+                      MakeFieldDef("QTY", FieldType::Float)};
+    ds.CreateDataSet();
+    EXPECT_EQ(ds.FieldByName("qty").Index(), 2);
+    EXPECT_EQ(ds.FindField("Name"), &ds.FieldByName("NAME"));
+    ds.Close();
+    ds.ClearFields();
+    ds.FieldDefs() = {MakeFieldDef("QTY", FieldType::Float), MakeFieldDef("ID", FieldType::Integer)};
+    ds.CreateDataSet();
+    EXPECT_EQ(ds.FieldByName("qty").Index(), 0);
+    EXPECT_EQ(ds.FieldByName("ID").Index(), 1);
+    EXPECT_EQ(ds.FindField("Name"), nullptr);
+    EXPECT_EQ(ds.FindField("NAME"), nullptr);
+    EXPECT_THROW(ds.FieldByName("NAME"), DataSetError);
+}
+
 TEST(DataSet, DetachedHandlerStaysSilentAndCanBePutBack) {
     DataSet ds;
     makeItems(ds);
