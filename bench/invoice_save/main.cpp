@@ -5,8 +5,8 @@
 // customer; an embedded company database made from the carried scripts with forced writes on.
 //   program:  TI_DataModule::SaveInvoice on a new invoice of ten lines typed into the module's datasets (the
 //             typing is not timed): the header checks and the line stock check, the number claimed on
-//             TRANNO, the transaction log, header and lines applied through the providers,
-//             PROC_UPDATESTOCK (stock, average cost, the ledger voucher), one commit, the invoice read back
+//             TRANNO, header and lines applied through the providers, PROC_UPDATESTOCK (stock, average
+//             cost, the ledger voucher), the transaction log, one commit, the invoice read back
 //   baseline: one transaction per invoice (code 1, its own keys and numbers) with prepared statements: the
 //             header (its trigger writes the voucher header), each product's average cost read once, the
 //             lines with it, a stock row per line, the products' cost and last sale price, the voucher's

@@ -6,9 +6,9 @@
 // commit waits for the disk as a cashier's save does.
 //   program:  TI_DataModule::SavePOS on a new entry of five lines and two payment rows typed into the
 //             module's datasets (the typing is not timed): the payments checked against the bill, the number
-//             claimed on TRANNO, the transaction log, header, lines and payments applied through the
-//             providers, PROC_UPDATESTOCK (stock, average cost, the ledger voucher), one commit, the sale
-//             read back into the datasets (code 7)
+//             claimed on TRANNO, header, lines and payments applied through the providers,
+//             PROC_UPDATESTOCK (stock, average cost, the ledger voucher), the transaction log, one commit,
+//             the sale read back into the datasets (code 7)
 //   baseline: one transaction per sale (code 7, its own keys and numbers) with prepared statements: the
 //             header, each product's average cost read once, the lines with it, a stock row per line, the
 //             products' cost, the payments, the voucher's inventory, cost-of-sales, payment and sales lines
