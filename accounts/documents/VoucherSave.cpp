@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -34,15 +35,6 @@ void refuseWithoutLines(const TVoucherSaveRequest &request) {
         throw EMvException(VoucherWithoutLinesMessage);
 }
 
-// Puts a posted header back into edit without its edit rules: the values they keep at edit start must
-// stay those of the user's edit, not of the failed save.
-void editQuietly(DataSet &header) {
-    if (header.IsEditing() || !header.Active() || header.IsEmpty())
-        return;
-    EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
-    EventSuspend<DataSet::Event> noAfter(header.AfterEdit);
-    header.Edit();
-}
 
 // The claimed number into the saved header, as if it had been read with it.
 void showNumber(DataSet &header, qint32 voucherNo) {
@@ -54,7 +46,7 @@ void showNumber(DataSet &header, qint32 voucherNo) {
     const bool logging = header.LogChanges();
     header.SetLogChanges(false);
     try {
-        editQuietly(header);
+        dsutil::editQuietly(header);
         f.SetAsInteger(voucherNo);
         header.Post();
     } catch (...) {
@@ -174,7 +166,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             // save of this code and year needs is held only from the claim to the commit. Until then the
             // header holds a stand-in of its own (minus its key): a NULL in the unique index of year,
             // code and number made every other new voucher of the code wait for this save's commit.
-            editQuietly(header);
+            dsutil::editQuietly(header);
             header.FieldByName(QStringLiteral("VOUCHER_NO")).SetValue(-tranNo);
         }
         log = request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;

@@ -10,6 +10,7 @@
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
@@ -35,15 +36,6 @@ const QString kBusy = QStringLiteral(
     "The document was not saved: another transaction is still open on this connection.\r"
     "Save again when it has finished.");
 
-// Puts a posted header back into edit without its edit rules, so that what they keep at edit start stays
-// the user's.
-void editQuietly(DataSet &header) {
-    if (header.IsEditing() || !header.Active() || header.IsEmpty())
-        return;
-    EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
-    EventSuspend<DataSet::Event> noAfter(header.AfterEdit);
-    header.Edit();
-}
 
 }  // namespace
 
@@ -191,7 +183,7 @@ TIvSaveResult TIvShared::SaveDocument(TIvFamily &f, const TIvSaveOptions &option
                 branchNo > 0 && !options.branchRefField.isEmpty() &&
                 F(h, options.branchRefField.toLatin1().constData()).AsString() != QString::number(branchNo);
             if (doc.number != I(h, f.number) || refChanges) {
-                editQuietly(h);
+                dsutil::editQuietly(h);
                 putQuiet(h, f.number, doc.number);
                 if (refChanges)
                     putQuiet(h, options.branchRefField.toLatin1().constData(), QString::number(branchNo));

@@ -41,6 +41,16 @@ inline void ensureEditing(DataSet &ds) {
         ds.Edit();
 }
 
+// Puts a posted row back into edit without its edit rules (BeforeEdit, AfterEdit), so that what they keep at
+// edit start stays as it was; nothing when the row is in edit already or there is none.
+inline void editQuietly(DataSet &ds) {
+    if (ds.IsEditing() || !ds.Active() || ds.IsEmpty())
+        return;
+    EventSuspend<DataSet::Event> noBefore(ds.BeforeEdit);
+    EventSuspend<DataSet::Event> noAfter(ds.AfterEdit);
+    ds.Edit();
+}
+
 // The text without leading and trailing blanks and control characters.
 QString trimControl(const QString &text);
 
