@@ -174,7 +174,8 @@ void TdmAccounts::InsertSyncLog(const QString &TableName, const QString &KeyFiel
     } catch (const DbError &e) {
         // The caller's save is committed and stays; the missing record must not go unnoticed.
         throw EMvException(
-            QStringLiteral("The change is saved, but it could not be recorded for branch synchronisation.\n") +
+            QStringLiteral(
+                "The change is saved, but it could not be recorded for branch synchronisation.\n") +
             dbErrorText(e));
     }
 }

@@ -35,7 +35,6 @@ void refuseWithoutLines(const TVoucherSaveRequest &request) {
         throw EMvException(VoucherWithoutLinesMessage);
 }
 
-
 // The claimed number into the saved header, as if it had been read with it.
 void showNumber(DataSet &header, qint32 voucherNo) {
     Field &f = header.FieldByName(QStringLiteral("VOUCHER_NO"));
@@ -183,10 +182,10 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     // stops a save: a row the procedure refuses is left out (and the attempt row is written after all).
     // A new voucher's row gets its number with the header.
     save.attemptInRow = [&](DbTransaction &tr, const QString &attemptKey) {
-        return log && UpdateTransLog(tr, tranCode, tranNo, isNew ? 0 : voucherNo, log->kind,
-                                     log->voucherDate, log->prevVoucherDate, log->acCode, log->prevAcCode,
-                                     log->itemTotal, log->prevItemTotal, log->netAmount,
-                                     log->prevNetAmount, request.remarks, attemptKey);
+        return log && UpdateTransLog(tr, tranCode, tranNo, isNew ? 0 : voucherNo, log->kind, log->voucherDate,
+                                     log->prevVoucherDate, log->acCode, log->prevAcCode, log->itemTotal,
+                                     log->prevItemTotal, log->netAmount, log->prevNetAmount, request.remarks,
+                                     attemptKey);
     };
     save.last = [&](DbTransaction &tr) {
         if (isNew)

@@ -141,9 +141,9 @@ QString YearText(int startMonth, int startYear, int endMonth, int endYear) {
 QList<RebuildYear> OpenYears(DbConnection &db) {
     return RunInTransaction(db, {DbIsolation::Snapshot, true}, [](DbTransaction &tr) {
         QList<RebuildYear> years;
-        DbStatement y(
-            tr, QStringLiteral("SELECT FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR FROM FINYEAR "
-                               "WHERE STATUS = 'O' ORDER BY FIN_YR_CODE"));
+        DbStatement y(tr, QStringLiteral(
+                              "SELECT FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR FROM FINYEAR "
+                              "WHERE STATUS = 'O' ORDER BY FIN_YR_CODE"));
         y.execute();
         while (y.next()) {
             RebuildYear year;
@@ -153,8 +153,9 @@ QList<RebuildYear> OpenYears(DbConnection &db) {
             years << year;
         }
         DbStatement p(
-            tr, QStringLiteral("SELECT PERIOD, START_DATE, END_DATE, CLOSED FROM PERIODS WHERE FIN_YR_CODE = :Y "
-                               "ORDER BY PERIOD"));
+            tr,
+            QStringLiteral("SELECT PERIOD, START_DATE, END_DATE, CLOSED FROM PERIODS WHERE FIN_YR_CODE = :Y "
+                           "ORDER BY PERIOD"));
         for (RebuildYear &year : years) {
             p.setParam(QStringLiteral("Y"), year.code);
             p.execute();

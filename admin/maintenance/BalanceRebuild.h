@@ -3,8 +3,8 @@
 // the stock columns, cost-of-sales postings, opening stock, order and reserved quantities, assembly costs.
 // Each runs one stored procedure of the company database in a transaction of its own that reserves the
 // tables the procedure rewrites for protected write: the start waits (StepLockWaitSec()) for saves already
-// writing them, and saves that come later wait until the rebuild has committed. The triggers stay on throughout, so the
-// rebuilt figures are the ones the triggers keep.
+// writing them, and saves that come later wait until the rebuild has committed. The triggers stay on
+// throughout, so the rebuilt figures are the ones the triggers keep.
 
 #include "platform/db/Database.h"
 

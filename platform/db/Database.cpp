@@ -545,14 +545,16 @@ void DbConnection::setGenerator(const QString &generator, qint64 value) {
 }
 
 qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params) {
-    return RunInTransaction(*this, {}, [&](DbTransaction &tr) {  // a commit whose answer was lost is not run again
-        DbStatement st(tr, sql);
-        for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-        st.execute();
-        const qint64 rows = st.rowsAffected();
-        st.close();
-        return rows;
-    });
+    return RunInTransaction(*this, {},
+                            [&](DbTransaction &tr) {  // a commit whose answer was lost is not run again
+                                DbStatement st(tr, sql);
+                                for (auto it = params.begin(); it != params.end(); ++it)
+                                    st.setParam(it.key(), it.value());
+                                st.execute();
+                                const qint64 rows = st.rowsAffected();
+                                st.close();
+                                return rows;
+                            });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ QFormLayout *formHolding(QLayout *layout, const QWidget *w) {
         return nullptr;
     if (auto *form = qobject_cast<QFormLayout *>(layout))
         for (int row = 0; row < form->rowCount(); ++row)
-            for (const auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+            for (const auto role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
                 if (LayoutItemHolds(form->itemAt(row, role), w))
                     return form;
     for (int i = 0; i < layout->count(); ++i)
@@ -95,7 +96,8 @@ void FoldFormColumns(QWidget *box, int height) {
         QLayoutItem *span = form->itemAt(i, QFormLayout::SpanningRole);
         r.spans = span != nullptr;
         r.continues = i > 0 && !r.spans && !captioned(label);
-        const int h = std::max({heightOf(label), heightOf(form->itemAt(i, QFormLayout::FieldRole)), heightOf(span)});
+        const int h =
+            std::max({heightOf(label), heightOf(form->itemAt(i, QFormLayout::FieldRole)), heightOf(span)});
         r.height = r.visible && h > 0 ? h + spacing : 0;
         total += r.height;
         rows.push_back(r);

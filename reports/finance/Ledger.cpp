@@ -26,11 +26,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 const QString LedgerToDateMessage =
@@ -177,7 +177,8 @@ void TLedgerForm::buildControls() {
     g->setMultiSelect(true);
     g->setFindPanelVisible(true);
     g->setFooterVisible(true);
-    g->view()->horizontalHeader()->setSectionResizeMode(g->model()->columnOfField("AC_NAME"), QHeaderView::Stretch);
+    g->view()->horizontalHeader()->setSectionResizeMode(g->model()->columnOfField("AC_NAME"),
+                                                        QHeaderView::Stretch);
 
     cxDBTreeAcGroup->setDataSource(&dsAcGroup);
     cxDBTreeAcGroup->setFields(QStringLiteral("ID"), QStringLiteral("PARENTID"), QStringLiteral("ACNAME"));

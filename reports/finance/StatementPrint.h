@@ -23,7 +23,7 @@ struct StatementLayoutOptions {
     bool logo = true;
     bool stretch = true;
     bool showSalesman = true;
-    bool showCode = false;                      // open-item ageing summary "with code"
+    bool showCode = false;  // open-item ageing summary "with code"
     ReportChoice output = ReportChoice::Screen;
     bool saveReport = false;
     QString footer;      // the company's statement footer

@@ -420,8 +420,8 @@ int MoveDocumentsToDocDatabase(DbConnection &company, DbConnection &documents, i
                     break;
                 } catch (const DbError &e) {
                     const TMsgDlgButtons buttons = mbAbort | mbRetry | mbIgnore;
-                    const int answer = PutQuestion(MakeMessage(QStringLiteral("Error!"), dbErrorText(e), mtError,
-                                                               buttons, DefaultButtonOf(buttons)));
+                    const int answer = PutQuestion(MakeMessage(QStringLiteral("Error!"), dbErrorText(e),
+                                                               mtError, buttons, DefaultButtonOf(buttons)));
                     if (answer == mrRetry)
                         continue;
                     if (answer == mrAbort)

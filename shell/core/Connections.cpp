@@ -86,7 +86,8 @@ const QChar kSeparator = QLatin1Char('/');
      true);
 
 [[maybe_unused]] const bool kDbErrorWordingInstalled =
-    (SetDbErrorWording([](const DbError &e) { return DatabaseFailureMessage(e, CurrentCompanyName()); }), true);
+    (SetDbErrorWording([](const DbError &e) { return DatabaseFailureMessage(e, CurrentCompanyName()); }),
+     true);
 
 QString inFolder(const QString &folder, const QString &file) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))

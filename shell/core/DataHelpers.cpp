@@ -46,7 +46,8 @@ bool plainIdentifier(const QString &name) {
 bool runShown(DbConnection &connection, const QString &sql, const QVariantHash &params,
               const std::function<QString(DbTransaction &)> &build = {}) {
     try {
-        RunInTransaction(connection, {}, [&](DbTransaction &tr) { run(tr, build ? build(tr) : sql, params); });
+        RunInTransaction(connection, {},
+                         [&](DbTransaction &tr) { run(tr, build ? build(tr) : sql, params); });
         return true;
     } catch (const std::exception &e) {
         Tell(exceptionText(e), mtError);

@@ -294,7 +294,8 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
             try {
                 DirectConnection().executeImmediate(kRecordUpdateVersion, {{QStringLiteral("V"), s.version}});
             } catch (const DbError &e) {
-                Tell(QStringLiteral("The database version cannot be recorded: %1").arg(dbErrorText(e)), mtError);
+                Tell(QStringLiteral("The database version cannot be recorded: %1").arg(dbErrorText(e)),
+                     mtError);
                 return false;
             }
         }

@@ -197,7 +197,8 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
             continue;  // another program of this workstation, saving now
         const QString path = notesFolder() + QLatin1Char('/') + name;
         for (const Note &n : readNotes(path))
-            told.append({n.key, n.kind, n.tranCode, n.docKey, n.at, LandedSaveNumber(connection, n.key, n.tranCode, n.docKey)});
+            told.append({n.key, n.kind, n.tranCode, n.docKey, n.at,
+                         LandedSaveNumber(connection, n.key, n.tranCode, n.docKey)});
         resolved << path;
     }
     for (const QString &path : resolved) QFile::remove(path);

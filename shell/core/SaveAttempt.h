@@ -2,14 +2,14 @@
 // Every document save knows whether it landed. A document's save carries a key of its attempt, made when
 // the save begins and kept over all its runs, and writes it with what it saved into SAVE_ATTEMPT in the
 // save's own transaction: the key is in the database exactly when the document is. A save that writes a
-// transaction-log row of its document lets that row carry the key instead (TRowSave::attemptInRow). When the answer of the
-// commit is lost with the connection, the save asks the database for the key once the connection is back
-// (RowSave.cpp): there, the save landed and the user is told "saved" with its number; not there, it runs
-// again under the same key, and a run that meets its key already written (an earlier run's commit came
-// through after all) knows that one landed. Before each commit the key is also noted on this workstation
-// (a file per database and program below the user's local data folder) and struck out once the outcome is
-// known, so that a save whose program stopped between the commit and its answer is told at the next sign-in:
-// saved with its number, or not saved. Window-free; main thread only.
+// transaction-log row of its document lets that row carry the key instead (TRowSave::attemptInRow). When the
+// answer of the commit is lost with the connection, the save asks the database for the key once the
+// connection is back (RowSave.cpp): there, the save landed and the user is told "saved" with its number; not
+// there, it runs again under the same key, and a run that meets its key already written (an earlier run's
+// commit came through after all) knows that one landed. Before each commit the key is also noted on this
+// workstation (a file per database and program below the user's local data folder) and struck out once the
+// outcome is known, so that a save whose program stopped between the commit and its answer is told at the
+// next sign-in: saved with its number, or not saved. Window-free; main thread only.
 
 #include <QDateTime>
 #include <QList>

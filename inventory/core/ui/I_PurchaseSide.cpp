@@ -69,7 +69,8 @@ TI_PurchaseSideForm::TI_PurchaseSideForm(QWidget *parent) : TI_DocEntryForm(pare
     rows->insertRow(at++, QString(), address("edtSupplierAddress3", "ADDRESS3"));
     DBTextEdit *tel1 = address("edtSupplierTel1", "TELEPHONE1");
     DBTextEdit *tel2 = address("edtSupplierTel2", "TELEPHONE2");
-    rows->insertRow(at++, QStringLiteral("Tel. 1"), ivui::phoneRow(cxgrpHD2, tel1, QStringLiteral("Tel. 2"), tel2));
+    rows->insertRow(at++, QStringLiteral("Tel. 1"),
+                    ivui::phoneRow(cxgrpHD2, tel1, QStringLiteral("Tel. 2"), tel2));
     rows->insertRow(at++, QStringLiteral("Fax."), address("edtSupplierFax", "FACSIMILE"));
     connect(btnNewCust, &QToolButton::clicked, this, [this] {
         RunHandler([this] {

@@ -32,9 +32,9 @@ struct TrialBalanceOptions {
     TbColumns columns = TbColumns::All;
     bool suppressZero = true;
     bool suppressRecPay = false;
-    bool inventoryPostsToAccounts = true;       // false: periodic stock valued by PROC_STOCKVALUE_EX
+    bool inventoryPostsToAccounts = true;  // false: periodic stock valued by PROC_STOCKVALUE_EX
     ReportChoice output = ReportChoice::Screen;
-    bool saveReport = false;                    // PDF into the output folder, whatever the output
+    bool saveReport = false;  // PDF into the output folder, whatever the output
 };
 
 extern const QString TbMissingAccountsMessage;

@@ -215,8 +215,8 @@ TEST_F(ExpenseSheetTest, ALineWithoutAmountIsRefusedByNumberAndTheEmptyLastLineI
 
     messages.clear();
     g->view()->setFocus();
-    g->view()->setCurrentIndex(g->model()->index(g->model()->rowOfRecNo(2),
-                                                 g->model()->columnOfField(QStringLiteral("Amount"))));
+    g->view()->setCurrentIndex(
+        g->model()->index(g->model()->rowOfRecNo(2), g->model()->columnOfField(QStringLiteral("Amount"))));
     ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:Amount"));
     keyentry::typeText(QStringLiteral("40"));
     keyentry::press(Qt::Key_Return);  // on to a new line, left empty

@@ -622,7 +622,8 @@ TEST_F(JvFormTest, AForeignJournalsAmountsShowItsCurrencysDecimals) {
     ASSERT_FALSE(foreign.isEmpty());
     openForm();  // as it opens with the currencies in use
     const int places =
-        scalar(QStringLiteral("select DECIMALS from CURRENCY where CURRENCY_CODE = '%1'").arg(foreign)).toInt();
+        scalar(QStringLiteral("select DECIMALS from CURRENCY where CURRENCY_CODE = '%1'").arg(foreign))
+            .toInt();
     ScopedMessageAnswerer messages;
     QApplication::setActiveWindow(form);
     DataGrid *g = form->cxgrdAcEntry;

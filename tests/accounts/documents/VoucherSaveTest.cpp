@@ -101,7 +101,8 @@ protected:
     // The attempt keys recorded: attempt rows and the log rows that carry one in their stead.
     qint64 attemptsRecorded() {
         return count("SAVE_ATTEMPT") +
-               scalar(QStringLiteral("select count(*) from TRANSLOG where ATTEMPT_KEY is not null")).toLongLong();
+               scalar(QStringLiteral("select count(*) from TRANSLOG where ATTEMPT_KEY is not null"))
+                   .toLongLong();
     }
     int counter() {
         return scalar(QStringLiteral("select coalesce(max(VR_NO), 0) from TRANNO where FIN_YR_CODE = 1 and "
@@ -385,8 +386,9 @@ TEST_F(VoucherSaveTest, ASaveWhoseAnswerIsLostKnowsWhetherItLanded) {
 TEST_F(VoucherSaveTest, ASaveWhoseLogRowIsRefusedStillKnowsWhetherItLanded) {
     ScopedMessageAnswerer messages;
     exec(QStringLiteral("CREATE EXCEPTION TEST_NO_LOG 'no log row'"));
-    exec(QStringLiteral("CREATE TRIGGER TEST_NO_LOG FOR TRANSLOG ACTIVE BEFORE INSERT POSITION 9 AS "
-                        "BEGIN EXCEPTION TEST_NO_LOG; END"));
+    exec(
+        QStringLiteral("CREATE TRIGGER TEST_NO_LOG FOR TRANSLOG ACTIVE BEFORE INSERT POSITION 9 AS "
+                       "BEGIN EXCEPTION TEST_NO_LOG; END"));
     logRowsBefore = count("TRANSLOG");
     enterJournal(75);
     DbFaults::failNext(DbFaults::Op::CommitAnswer);
@@ -408,7 +410,8 @@ TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) 
     ScopedMessageAnswerer messages;
     enterJournal(75);
     ASSERT_TRUE(SaveVoucher(request()).saved());
-    const QString landed = scalar(QStringLiteral("select ATTEMPT_KEY from TRANSLOG where ATTEMPT_KEY is not null")).toString();
+    const QString landed =
+        scalar(QStringLiteral("select ATTEMPT_KEY from TRANSLOG where ATTEMPT_KEY is not null")).toString();
     const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}};
     NotePendingSave(AcctDataConnection(), landed, journal);
     NotePendingSave(AcctDataConnection(), NewSaveAttemptKey(), journal);

@@ -31,15 +31,18 @@ protected:
     }
     // A till sale's debit to an account (credit negative).
     double saleLine(int no, const QString &account) {
-        return scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN "
-                                     "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
-                                     "H.TRAN_CODE = 7 AND H.VOUCHER_NO = :N AND D.AC_CODE = :A"),
-                      {{QStringLiteral("N"), no}, {QStringLiteral("A"), account}})
+        return scalar(
+                   QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN "
+                                  "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
+                                  "H.TRAN_CODE = 7 AND H.VOUCHER_NO = :N AND D.AC_CODE = :A"),
+                   {{QStringLiteral("N"), no}, {QStringLiteral("A"), account}})
             .toDouble();
     }
     // A click on a choice's round box.
     static void choose(QAbstractButton *b) { click(b, QPoint(8, b->height() / 2)); }
-    int lastSale() { return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt(); }
+    int lastSale() {
+        return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt();
+    }
     int prodKey = 0;
 };
 
@@ -133,8 +136,9 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
     EXPECT_NEAR(saleLine(returned, kTax), 0.25, 1e-9);
     EXPECT_NEAR(saleLine(returned, QStringLiteral("12040001")), 1.2, 1e-9);   // the inventory
     EXPECT_NEAR(saleLine(returned, QStringLiteral("51010001")), -1.2, 1e-9);  // its cost of sales
-    expectPrinted(printedReceipt(receiptPdf), {QStringLiteral("GREEN TEA -1 -2.500"), QStringLiteral("Paid -2.750"),
-                                     QStringLiteral("Total -2.750 Balance 0.000")});
+    expectPrinted(printedReceipt(receiptPdf),
+                  {QStringLiteral("GREEN TEA -1 -2.500"), QStringLiteral("Paid -2.750"),
+                   QStringLiteral("Total -2.750 Balance 0.000")});
 
     // Six teas by card, 16.500, paid in the payment details (F8).
     ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("6")));
@@ -202,12 +206,12 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        expectPrinted(previewText(ledger, QStringLiteral("ledger")),
-                      {QStringLiteral("12020001 CASH ON HAND"), QStringLiteral("Opening Balance 0.000 0.000"),
-                       day + QStringLiteral(" 1 11.000 0.000"), day + QStringLiteral(" 2 0.000 2.750"),
-                       QStringLiteral("Closing Balance 0.000 8.250Dr"), QStringLiteral("11.000 11.000"),
-                       QStringLiteral("Current Period Debit: 11.000"),
-                       QStringLiteral("Current Period Credit: 2.750")});
+        expectPrinted(
+            previewText(ledger, QStringLiteral("ledger")),
+            {QStringLiteral("12020001 CASH ON HAND"), QStringLiteral("Opening Balance 0.000 0.000"),
+             day + QStringLiteral(" 1 11.000 0.000"), day + QStringLiteral(" 2 0.000 2.750"),
+             QStringLiteral("Closing Balance 0.000 8.250Dr"), QStringLiteral("11.000 11.000"),
+             QStringLiteral("Current Period Debit: 11.000"), QStringLiteral("Current Period Credit: 2.750")});
         ASSERT_NO_FATAL_FAILURE(click(ledger->cxButton1));
     }
 }

@@ -249,18 +249,19 @@ TEST(ServerTest, AUnitInterruptedByAServerRestartRunsAgainWhole) {
 
         runs = 0;
         waits = 0;
-        const QList<qint64> read = RunInTransaction(conn, {DbIsolation::ReadCommitted, true}, [&](DbTransaction &tr) {
-            ++runs;
-            QList<qint64> ids;
-            DbStatement st(tr, QStringLiteral("SELECT ID FROM R WHERE ID >= 1000 ORDER BY ID"));
-            st.execute();
-            while (st.next()) {
-                ids << st.value(0).toLongLong();
-                if (runs == 1 && ids.size() == 1)
-                    server.stop(kill);
-            }
-            return ids;
-        });
+        const QList<qint64> read =
+            RunInTransaction(conn, {DbIsolation::ReadCommitted, true}, [&](DbTransaction &tr) {
+                ++runs;
+                QList<qint64> ids;
+                DbStatement st(tr, QStringLiteral("SELECT ID FROM R WHERE ID >= 1000 ORDER BY ID"));
+                st.execute();
+                while (st.next()) {
+                    ids << st.value(0).toLongLong();
+                    if (runs == 1 && ids.size() == 1)
+                        server.stop(kill);
+                }
+                return ids;
+            });
         EXPECT_EQ(runs, 2);
         ASSERT_EQ(read.size(), rows) << "the rows of the interrupted run were kept";
         EXPECT_EQ(read.first(), 1000);

@@ -567,9 +567,8 @@ TEST_F(UserManager, TheMailServerPortKeepsAHighPortAndRefusesOneOutOfRange) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
             f.pages->setCurrentIndex(1);
             const auto smtp = f.rgMailClient->findChildren<QRadioButton *>();
-            auto via = std::find_if(smtp.begin(), smtp.end(), [](QRadioButton *b) {
-                return b->text() == QLatin1String("Via SMTP");
-            });
+            auto via = std::find_if(smtp.begin(), smtp.end(),
+                                    [](QRadioButton *b) { return b->text() == QLatin1String("Via SMTP"); });
             if (via == smtp.end()) {
                 ADD_FAILURE() << "no Via SMTP choice";
                 f.btnCancel->click();

@@ -315,16 +315,17 @@ TEST_F(MaintenanceScreensTest, AccountsVerificationRebuildsTheBalances) {
 TEST_F(MaintenanceScreensTest, AStepOthersHoldUpNamesTheCompanyAndSaysWhatToDo) {
     rebuild::StepLockWaitSec() = 1;
     const QString inUse = CompanyInUseMessage(CurrentCompanyName());
-    EXPECT_TRUE(inUse.contains(QStringLiteral("Ask everyone to leave the company \"%1\"").arg(CompanyNameText)))
+    EXPECT_TRUE(
+        inUse.contains(QStringLiteral("Ask everyone to leave the company \"%1\"").arg(CompanyNameText)))
         << inUse.toStdString();
     DbConnection other;
     other.open(db().params());
     const auto holdLedger = [&other](DbTransaction &save) {
-        DbStatement(save,
-                    QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, "
-                                   "VOUCHER_DATE, AC_CODE, CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, "
-                                   "DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS) VALUES (3, 1, 1, 1, "
-                                   "'2026-03-01', '12010001', 'USD', 1, 40, 40, 'D', 0, 0, 'A')"))
+        DbStatement(
+            save, QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, "
+                                 "VOUCHER_DATE, AC_CODE, CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, "
+                                 "DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS) VALUES (3, 1, 1, 1, "
+                                 "'2026-03-01', '12010001', 'USD', 1, 40, 40, 'D', 0, 0, 'A')"))
             .execute();
     };
     {
