@@ -222,13 +222,6 @@ void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
 
 // ---- settings ------------------------------------------------------------------------
 
-namespace {
-void setQtyFormat(DataSet &ds, const char *field, const QString &format) {
-    if (Field *f = ds.FindField(QLatin1String(field)))
-        f->SetDisplayFormat(format);
-}
-}  // namespace
-
 void TI_DataModule::cdsInvSettingsAfterOpen(DataSet &ds) {
     cdsInvSettingsAfterRefresh(ds);
     shared_.PrevInvLocKey = F(ds, "LOCKEY").AsInteger();
@@ -238,15 +231,17 @@ void TI_DataModule::cdsInvSettingsAfterOpen(DataSet &ds) {
 void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     const Field &d = F(ds, "QTYDECIMALS");
     const QString format = GetDecimalFormat(d.IsNull() ? -1 : d.AsInteger());
-    // the product's stock and its stock per location, declared so that they read alike whenever the
-    // product is first opened
+    // the product's stock, its stock per location and the documents' line quantities, declared so that
+    // they read alike whether or not their dataset has been opened yet
     for (auto [ds, field] : {std::pair{&cdsProduct, "LPKGSTOCK"}, std::pair{&cdsProdLoc, "LPKGSTOCK"},
                              std::pair{&cdsProdLoc, "LPKGOSTOCK"}})
         declare(*ds, field).SetDisplayFormat(format);
-    for (DataSet *lines : {&SalesDocs().cdsInvDet, &OrderDocs().cdsQuoteDet, &PurchaseDocs().cdsPchDet,
-                           &OrderDocs().cdsDoDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsPRDet,
-                           &SalesDocs().cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
-        setQtyFormat(*lines, "QUANTITY", format);
+    for (DataSet *lines :
+         {&SalesDocs().cdsInvDet, &SalesDocs().cdsSalRetDet, &OrderDocs().cdsQuoteDet, &OrderDocs().cdsDoDet,
+          &OrderDocs().cdsDORetDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsGRVDet,
+          &PurchaseDocs().cdsGRVRetDet, &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet,
+          &StockDocs().cdsTrDet, &StockDocs().cdsAdjDet, &StockDocs().cdsAsmDet})
+        declare(*lines, "QUANTITY").SetDisplayFormat(format);
 }
 
 void TI_DataModule::cdsInvSettingsLASTPRODCODEValidate(Field &f) {

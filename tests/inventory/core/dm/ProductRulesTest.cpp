@@ -3,6 +3,8 @@
 // delete, and the settings' own checks.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvOrderDocs.h"
+#include "inventory/core/IvPurchaseDocs.h"
 #include "inventory/core/IvSalesDocs.h"
 
 #include "inventory/core/IvStockDocs.h"
@@ -25,6 +27,15 @@ protected:
         f(p(), "PRODCODE1").SetAsString(code);
         f(p(), "PRODDESC").SetAsString(code);
         f(p(), "ASSEMBLED").SetAsInteger(type);
+    }
+    // A new adjustment of product "A" (10 in stock at Loc1), its header appended; returns the product.
+    int newAdjustmentOfA() {
+        const int a = addProduct(QStringLiteral("A"));
+        opening(a, Loc1, 10, 2);
+        iv().Shared().OpenDocument(iv().StockDocs().famAdj, -1);
+        iv().StockDocs().cdsAdjMas.Append();
+        f(iv().StockDocs().cdsAdjMas, "ADJKEY").SetAsInteger(77);
+        return a;
     }
     TIvSaveResult saveProducts() {
         return iv().Shared().SaveMasters({&iv().cdsProduct, &iv().cdsProdLoc, &iv().cdsProdPrice,
@@ -282,21 +293,32 @@ TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
              {3, QStringLiteral("0.000")}, {0, QStringLiteral("0")}, {7, QString()}, {-1, QString()}}) {
         setting(QStringLiteral("QTYDECIMALS"), decimals);
         ReopenDataSet(iv().cdsInvSettings);
-        EXPECT_EQ(iv().SalesDocs().cdsInvDet.FindField(QStringLiteral("QUANTITY"))
-                      ? f(iv().SalesDocs().cdsInvDet, "QUANTITY").DisplayFormat()
-                      : QStringLiteral("?"),
-                  format)
-            << decimals;
+        // every document's lines, opened or not yet
+        for (DataSet *lines : {&iv().SalesDocs().cdsInvDet, &iv().OrderDocs().cdsDORetDet,
+                               &iv().PurchaseDocs().cdsGRVDet, &iv().StockDocs().cdsAdjDet})
+            EXPECT_EQ(lines->FindField(QStringLiteral("QUANTITY")) ? f(*lines, "QUANTITY").DisplayFormat()
+                                                                   : QStringLiteral("?"),
+                      format)
+                << decimals << " " << lines->Name().toStdString();
     }
+    // a document's lines opened after the settings show their quantities in the settings' format
+    setting(QStringLiteral("QTYDECIMALS"), 3);
+    ReopenDataSet(iv().cdsInvSettings);
+    const int a = newAdjustmentOfA();
+    DataSet &h = iv().StockDocs().cdsAdjMas;
+    DataSet &l = iv().StockDocs().cdsAdjDet;
+    l.Append();
+    f(l, "PRODKEY").SetAsInteger(a);
+    f(l, "LOCKEY").SetAsInteger(Loc1);
+    f(l, "QUANTITY").SetAsFloat(2.5);
+    EXPECT_EQ(f(l, "QUANTITY").DisplayText(), QStringLiteral("2.500"));
+    l.Cancel();
+    h.Cancel();
 }
 
 TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
-    const int a = addProduct(QStringLiteral("A"));
-    opening(a, Loc1, 10, 2);
-    iv().Shared().OpenDocument(iv().StockDocs().famAdj, -1);
+    const int a = newAdjustmentOfA();
     DataSet &h = iv().StockDocs().cdsAdjMas;
-    h.Append();
-    f(h, "ADJKEY").SetAsInteger(77);
     DataSet &l = iv().StockDocs().cdsAdjDet;
     for (int sl : {1, 2}) {
         l.Append();
