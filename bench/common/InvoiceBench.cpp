@@ -1,5 +1,6 @@
 #include "InvoiceBench.h"
 #include "ScriptDatabase.h"
+#include "WriteCalls.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
@@ -93,12 +94,16 @@ struct Program {
     TI_DataModule &iv;
     int code;
     TIvSaveResult last;
+    qint64 pages = 0;
     double save(const Sale &s) {
         EnterBenchSale(iv, code, s);
+        std::fflush(stdout);
+        const qint64 written = processWriteCalls();
         QElapsedTimer timer;
         timer.start();
         const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SalesDocs().SaveInvoice();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        pages += processWriteCalls() - written;
         if (!r.saved())
             throw std::runtime_error(("document refused: " + r.message).toStdString());
         last = r;
@@ -122,6 +127,7 @@ struct Baseline {
     int code;
     DbStatement head, cost, line, stock, product, pay, voucher, ledger;
     int key = 1900000000, number = 500000;
+    qint64 pages = 0;
     Baseline(DbConnection &c, int tranCode)
         : db(c),
           code(tranCode),
@@ -168,6 +174,8 @@ struct Baseline {
     };
 
     Posted save(const Sale &s, double *seconds) {
+        std::fflush(stdout);
+        const qint64 written = processWriteCalls();
         QElapsedTimer timer;
         timer.start();
         ++key;
@@ -264,6 +272,7 @@ struct Baseline {
         }
         tr.commit();
         *seconds = timer.nsecsElapsed() / 1e9;
+        pages += processWriteCalls() - written;
         return {key, number};
     }
 };
@@ -484,6 +493,7 @@ int RunInvoiceBench(int argc, char **argv, const TInvoiceBench &bench) {
             expectSame("products", moved(before, afterProgram), moved(afterProgram, afterBaseline));
         }
         std::vector<double> p, b;
+        program.pages = baseline.pages = 0;
         for (int i = 0; i < run.documents; ++i) {
             const Sale s = draw(rnd, bench.lines);
             if (i % 2) {
@@ -502,10 +512,12 @@ int RunInvoiceBench(int argc, char **argv, const TInvoiceBench &bench) {
             "(after a warm-up of %d, each saved by both, their rows equal)\n",
             bench.tranCode, run.documents, bench.lines, bench.tranCode == 7 ? " and two payments" : "",
             bench.warmUp);
-        std::printf("program (the save path): median %.2f ms, slowest %.2f ms\n", pm * 1e3,
-                    *std::max_element(p.begin(), p.end()) * 1e3);
-        std::printf("baseline (bare statements): median %.2f ms, slowest %.2f ms\n", bm * 1e3,
-                    *std::max_element(b.begin(), b.end()) * 1e3);
+        std::printf("program (the save path): median %.2f ms, slowest %.2f ms, %.1f pages written per save\n",
+                    pm * 1e3, *std::max_element(p.begin(), p.end()) * 1e3,
+                    double(program.pages) / run.documents);
+        std::printf(
+            "baseline (bare statements): median %.2f ms, slowest %.2f ms, %.1f pages written per save\n",
+            bm * 1e3, *std::max_element(b.begin(), b.end()) * 1e3, double(baseline.pages) / run.documents);
         std::printf("ratio: %.2f\n", pm / bm);
         rc = 0;
     } catch (const std::exception &e) {
