@@ -254,6 +254,9 @@ QList<Change> laterChanges() {
         // leads with their voucher, the balance parts by theirs), and its log row may come with a key taken
         // beforehand, so that the save moves no generator.
         {"10250", "AC", {"UPDATETRANSLOG", "TRANSLOG_INS"}, {}, {"TRANDET_IDX2", "ACBALANCE_PART_IDX1"}},
+        // A product's master after a posting takes the last price of the latest row's own kind from that row,
+        // without a second look down its ledger.
+        {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},
     };
 }
 

@@ -38,6 +38,43 @@ TEST_F(StockTest, PurchaseBlendsWithStockAndLaterSalesCarryTheAverage) {
                      8);
 }
 
+// The product's last sale and purchase prices come from the latest row of their own kind, whether that row is
+// the product's latest or lies behind a later row of the other kind.
+TEST_F(StockTest, LastPricesComeFromTheLatestRowOfTheirKind) {
+    struct Doc {
+        int code, day;
+        double price;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Doc> docs;  // posted in this order
+        double lastSale, lastPurchase;
+    };
+    const std::vector<Case> cases = {
+        {"sale dated before a purchase", {{2, 1, 5}, {2, 10, 8}, {1, 5, 20}}, 20, 8},
+        {"purchase dated before a sale", {{2, 1, 5}, {1, 10, 20}, {2, 5, 7}}, 20, 7},
+        {"sale dated before a later sale", {{2, 1, 5}, {1, 10, 20}, {1, 5, 15}}, 20, 5},
+        {"purchase dated before a later purchase", {{2, 1, 5}, {2, 10, 8}, {2, 5, 6}}, 0, 8},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int p = addProduct(QStringLiteral("LP%1").arg(++n));
+        for (const Doc &d : c.docs)
+            post({.code = d.code,
+                  .date = QDate(2026, 2, d.day),
+                  .lines = {{.prod = p, .qty = 2, .price = d.price}}});
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT COALESCE(LASTSALPRICE, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                {{"P", p}}),
+            c.lastSale);
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT COALESCE(LASTPURPRICE, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                {{"P", p}}),
+            c.lastPurchase);
+    }
+}
+
 TEST_F(StockTest, AverageCostCases) {
     struct Case {
         const char *name;
