@@ -1,5 +1,10 @@
 #include "reports/finance/rules/BalanceCore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 namespace {
 
 const QString kActive = QStringLiteral("H.TRAN_STATUS IS DISTINCT FROM 'C'");
@@ -46,10 +51,11 @@ void bindAll(DbStatement &st, const QVariantHash &values) {
 }
 
 // Access paths, chosen here rather than by the optimizer (a company's index statistics are those of its
-// empty tables). Every account: the headers of the range by the voucher-date index (a bitmap, so the
-// rows are read in storage order), each one's lines by the primary key, then one sort by account; walking
-// TRANDET in account order instead reads its pages at random, once per line. One account: its lines by
-// the account index (all years; the header gives the date), its header side by account and date.
+// empty tables). Every account under a filter (unfiltered: addVoucherSides): the headers of the range by
+// the voucher-date index (a bitmap, so the rows are read in storage order), each one's lines by the
+// primary key, then one sort by account; walking TRANDET in account order instead reads its pages at
+// random, once per line. One account: its lines by the account index (all years; the header gives the
+// date), its header side by account and date.
 const char *const kLinesPlanAll = " PLAN SORT (JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)))";
 const char *const kLinesPlanAccount =
     " PLAN SORT (JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY)))";
@@ -67,11 +73,134 @@ QString accountOf(const DbStatement &st) {
     return QString::fromUtf8(st.value(0).toByteArray());
 }
 
+// The header discounts no line carries: debits of the sales-discount account, credits of the
+// purchase-discount account.
+void addDiscounts(const DefaultAccounts &defaults, const QString &account, double discDebit,
+                  double discCredit, QHash<QString, DebitCredit> &out) {
+    if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty() &&
+        (account.isEmpty() || account == defaults.salesDiscAcCode))
+        out[defaults.salesDiscAcCode].debit += discDebit;
+    if (discCredit != 0 && !defaults.purchDiscAcCode.isEmpty() &&
+        (account.isEmpty() || account == defaults.purchDiscAcCode))
+        out[defaults.purchDiscAcCode].credit += discCredit;
+}
+
+double orZero(const DbStatement &st, int column) {
+    return st.isNull(column) ? 0 : st.value(column).toDouble();
+}
+
+// Every account, unfiltered, in two reads and no join or sort in the engine: the range's headers by the
+// voucher-date index (in storage order), then, for each voucher code, the lines of the numbers those
+// headers span by the primary key (index ranges, in storage order); a line whose header is not among the
+// range's is passed over. Here the sides of each account are added up, and each discounted header's
+// discount is tested as HeaderDiscountOffTheLines tests it, on the same values (in the voucher's currency,
+// to half the discount), once its lines are in. The engine's join looks each header's lines up through
+// the index from its root, and its grouping sorts every line; both cost more than the rows' way here. A
+// NULL rate leaves a value out, as the engine's SUM does; a NULL side is a credit.
+void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &toExclusive,
+                     QHash<QString, DebitCredit> &out, double &discDebit, double &discCredit) {
+    struct Header {
+        qint64 no;
+        int discounted;  // index into `discounts`, -1 without a discount
+        bool rated;
+        double rate;
+    };
+    struct Discounted {
+        bool debit;
+        double amount, header, lines;  // in the voucher's currency; header and lines signed
+    };
+    std::map<qint64, std::vector<Header>> byCode;
+    std::vector<Discounted> discounts;
+    QHash<QByteArray, DebitCredit> sides;  // by the account's bytes, made text once at the end
+    {
+        DbStatement st(tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, %1, IIF(H.DR_CR = 'D', 1, 0), "
+                                          "H.FC_AMOUNT, H.DISC_FC_AMOUNT, H.CONV_RATE FROM TRANHEAD H "
+                                          "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
+                                          "H.TRAN_CODE <> 0 AND ")
+                                   .arg(accountKey("H.AC_CODE")) +
+                               kActive + QLatin1String(kHeadsPlanAll));
+        st.setParam(QStringLiteral("FROM_TS"), from);
+        st.setParam(QStringLiteral("TO_TS"), toExclusive);
+        st.execute();
+        while (st.next()) {
+            const qint64 code = st.value(0).toLongLong();
+            const bool debit = st.value(3).toInt() == 1, rated = !st.isNull(6);
+            const double rate = orZero(st, 6), discount = orZero(st, 5);
+            const double fc = code == 5 || code == 7 ? 0 : orZero(st, 4) - discount;
+            DebitCredit &dc = sides[st.value(2).toByteArray()];
+            if (rated)
+                (debit ? dc.debit : dc.credit) += fc * rate;
+            int discounted = -1;
+            if (discount != 0) {
+                discounted = int(discounts.size());
+                discounts.push_back({debit, discount, fc * (debit ? 1 : -1), 0});
+            }
+            byCode[code].push_back({st.value(1).toLongLong(), discounted, rated, rate});
+        }
+    }
+    DbStatement st(tr,
+                   QStringLiteral("SELECT D.TRAN_NO, %1, IIF(D.DR_CR = 'D', 1, 0), "
+                                  "COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0) FROM TRANDET D "
+                                  "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO >= :LO AND D.TRAN_NO <= :HI "
+                                  "PLAN (D INDEX (TRANDETPRIMARYKEY))")
+                       .arg(accountKey("D.AC_CODE")));
+    // A gap wider than this between two numbers of a code ends a span: a voucher back-dated by years
+    // does not bring in the lines of every number since.
+    constexpr qint64 kWidestGap = 64;
+    for (auto &[code, headers] : byCode) {
+        std::sort(headers.begin(), headers.end(),
+                  [](const Header &a, const Header &b) { return a.no < b.no; });
+        st.setParam(QStringLiteral("TRAN_CODE"), code);
+        for (auto first = headers.cbegin(); first != headers.cend();) {
+            auto last = first;
+            while (last + 1 != headers.cend() && (last + 1)->no - last->no <= kWidestGap) ++last;
+            const auto end = last + 1;
+            st.setParam(QStringLiteral("LO"), first->no);
+            st.setParam(QStringLiteral("HI"), last->no);
+            st.execute();
+            while (st.next()) {
+                const qint64 no = st.value(0).toLongLong();
+                const auto h =
+                    std::lower_bound(first, end, no, [](const Header &x, qint64 n) { return x.no < n; });
+                if (h == end || h->no != no)
+                    continue;  // another range's voucher, or a cancelled one
+                const bool debit = st.value(2).toInt() == 1;
+                const double fc = st.value(3).toDouble();
+                DebitCredit &dc = sides[st.value(1).toByteArray()];
+                if (h->rated)
+                    (debit ? dc.debit : dc.credit) += fc * h->rate;
+                if (h->discounted >= 0)
+                    discounts[size_t(h->discounted)].lines += fc * (debit ? 1 : -1);
+            }
+            first = end;
+        }
+    }
+    for (const auto &[code, headers] : byCode)
+        for (const Header &h : headers) {
+            if (h.discounted < 0 || !h.rated)
+                continue;
+            const Discounted &d = discounts[size_t(h.discounted)];
+            if (2 * std::abs(d.header + d.lines) > std::abs(d.amount))
+                (d.debit ? discDebit : discCredit) += d.amount * h.rate;
+        }
+    for (auto it = sides.cbegin(); it != sides.cend(); ++it) {
+        DebitCredit &dc = out[QString::fromUtf8(it.key())];
+        dc.debit += it.value().debit;
+        dc.credit += it.value().credit;
+    }
+}
+
 // Movements and discounts with from <= VOUCHER_DATE < toExclusive (timestamps at midnight, so the
 // voucher-date index serves both bounds).
 void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDateTime &from,
                   const QDateTime &toExclusive, const MovementFilter &filter, const QString &account,
                   QHash<QString, DebitCredit> &out) {
+    double discDebit = 0, discCredit = 0;
+    if (account.isEmpty() && !filter.any()) {
+        addVoucherSides(tr, from, toExclusive, out, discDebit, discCredit);
+        addDiscounts(defaults, account, discDebit, discCredit, out);
+        return;
+    }
     const FilterSql fs = filterSql(filter, account);
     {
         DbStatement st(
@@ -128,7 +257,6 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     st.setParam(QStringLiteral("TO_TS"), toExclusive);
     bindAll(st, fs.values);
     st.execute();
-    double discDebit = 0, discCredit = 0;
     while (st.next()) {
         const bool debit = st.value(1).toString() == QLatin1String("D");
         DebitCredit &dc = out[accountOf(st)];
@@ -176,12 +304,7 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
         if (share.next())
             discDebit += share.value(0).toDouble();
     }
-    if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty() &&
-        (account.isEmpty() || account == defaults.salesDiscAcCode))
-        out[defaults.salesDiscAcCode].debit += discDebit;
-    if (discCredit != 0 && !defaults.purchDiscAcCode.isEmpty() &&
-        (account.isEmpty() || account == defaults.purchDiscAcCode))
-        out[defaults.purchDiscAcCode].credit += discCredit;
+    addDiscounts(defaults, account, discDebit, discCredit, out);
 }
 
 // Carried balances of the years up to the open one: balance-sheet accounts keep theirs, profit-and-loss

@@ -61,7 +61,8 @@ struct DebitCredit {
 
 // The condition, on a TRANHEAD row H, that its header discount is on none of its lines: the header's net
 // and the lines do not balance without it (compared in the voucher's currency, to half the discount).
-// The one test of every report that counts header discounts on the discount accounts.
+// The one test of every report that counts header discounts on the discount accounts (the unfiltered
+// movements of every account apply it to the same values as they read them).
 QString HeaderDiscountOffTheLines();
 
 // The DEFA_AC row (empty codes when it is missing).
