@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -100,17 +98,13 @@ SizeResult runSize(int products) {
         dir + QStringLiteral("/stockvalue-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
     DbConnectParams params;
     params.database = file;
+    // The connection writes its own cache size into the header when it opens the file (a size set there
+    // beforehand is undone), so the size is the connection's.
+    params.pageBuffers = 32768;
+    params.forcedWrites = 0;
     DbConnection db;
     db.create(params);
     db.close();
-    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
-    if (!gfix.isEmpty()) {
-        QProcess p;
-        p.start(gfix, {QStringLiteral("-write"), QStringLiteral("async"), file});
-        p.waitForFinished(30000);
-        p.start(gfix, {QStringLiteral("-buffers"), QStringLiteral("32768"), file});
-        p.waitForFinished(30000);
-    }
     db.open(params);
     {
         DbScriptRunner runner(db);
