@@ -7,9 +7,9 @@
 //   whole  the query read whole into a client dataset (how the dialog read it before it read by pages);
 //   dialog the multi-select search dialog loaded (its first page read and its grid built) and, for a dialog
 //          that opens in the order of a column, that order asked of the server; then a text typed into its
-//          find box, the dialog shown: the time to the first paint of the text's rows (a screenful painted
-//          before the rest of the page is read) and to its page read, then the page behind it, as
-//          scrolling reads it (the last two left out of the ratio);
+//          find box, empty and its rows shown before, the dialog shown: the time to the first paint of the
+//          text's rows (a screenful painted before the rest of the page is read) and to its page read, then
+//          the page behind it, as scrolling reads it (the last two left out of the ratio);
 //   bare   the same first rows through the table's index in one statement (FIRST 100), the best bare way.
 // The searches: the invoice's products (code, description, category, stock, manufacturer, packing, brand
 // of the active products in stock, the stock the product's kept total), the same rows through the product
@@ -263,9 +263,12 @@ int main(int argc, char **argv) {
         double typed = 1e18, page = 1e18;
         int paintedRows = 0;
         for (int i = 0; i < 3; ++i) {
+            // the box emptied and its rows shown first, as a user starts typing into it
+            grid.setFindText(QString());
+            cells->repaint();
+            QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
-            grid.setFindText(QString());
             FirstPaint paint(*cells, grid);
             paint.timer = &t;
             grid.setFindText(s.typed);
