@@ -184,6 +184,7 @@ struct DbConnection::Private {
     // Generator values taken in blocks and not handed out yet (next, last), of the attachment `blocksEpoch`.
     QHash<QString, std::pair<qint64, qint64>> blocks;
     quint64 blocksEpoch = 0;
+    std::unique_ptr<DbTransaction> look;  // heldRowLook(), of this attachment
 
     // Passes the failure on, noting a lost link.
     [[noreturn]] void fail(const DbError &e) {
@@ -364,6 +365,7 @@ void DbConnection::close() {
         t->detachFromConnection();
     }
     d->active.clear();
+    d->look.reset();
     if (d->metaTra) {
         Status st;
         d->metaTra->rollback(&st);
@@ -389,6 +391,7 @@ void DbConnection::dropDatabase() {
         t->detachFromConnection();
     }
     d->active.clear();
+    d->look.reset();
     if (d->metaTra) {
         Status st;
         d->metaTra->rollback(&st);
@@ -557,11 +560,29 @@ qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &pa
                             });
 }
 
+DbTransaction &DbConnection::heldRowLook() {
+    if (d->look && !d->look->inTransaction())
+        d->look.reset();
+    if (!d->look) {
+        DbTransactionOptions look;
+        look.readOnly = true;
+        look.wait = false;
+        look.newestVersionOnly = true;
+        d->look.reset(new DbTransaction(*this, look, DbTransaction::Kept{}));
+    }
+    return *d->look;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // DbTransaction
 
 DbTransaction::DbTransaction(DbConnection &connection, DbTransactionOptions options)
     : connection_(&connection), options_(options) {
+    start();
+}
+
+DbTransaction::DbTransaction(DbConnection &connection, DbTransactionOptions options, Kept)
+    : connection_(&connection), options_(options), kept_(true) {
     start();
 }
 
@@ -659,7 +680,7 @@ void DbTransaction::start() {
             c.fail(st.error());
         }
     }
-    if (!c.active.contains(this))
+    if (!kept_ && !c.active.contains(this))
         c.active.append(this);
 }
 

@@ -191,6 +191,13 @@ public:
     // One statement in a transaction of its own, committed; returns the rows affected.
     qint64 executeImmediate(const QString &sql, const QVariantHash &params = {});
 
+    // A read-only read-committed transaction of the connection's own that reads a row as another open
+    // transaction leaves it, without waiting (such a row is a conflict at once): a look whether a row is
+    // held. Started at its first use and kept to the end of the attachment, as the engine keeps no view of
+    // the data for it, so a look starts and ends no transaction and writes no page (each start of one
+    // writes the database's header). It is not among activeTransactions(); it is never committed.
+    DbTransaction &heldRowLook();
+
     QList<DbTransaction *> activeTransactions() const;
     Firebird::IAttachment *attachment() const;
 
@@ -231,6 +238,8 @@ public:
 private:
     friend class DbConnection;
     friend class DbStatement;
+    struct Kept {};
+    DbTransaction(DbConnection &connection, DbTransactionOptions options, Kept);  // not among the active
     void detachFromConnection();
     void closeCursors();  // cursors die with the transaction: close them before it ends
     DbConnection *connection_;
@@ -238,6 +247,7 @@ private:
     DbTransactionOptions options_;
     Firebird::ITransaction *tra_ = nullptr;
     bool wrote_ = false;  // a statement other than a select ran in it (the fault seam's CommitAnswer)
+    bool kept_ = false;   // the connection's own, not among its active transactions
 };
 
 enum class DbType {

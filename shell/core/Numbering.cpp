@@ -63,13 +63,10 @@ struct CounterRow {
 
 // Whether another open transaction has changed the row and not finished: its newest version read without
 // waiting. Asked before the claim waits, so the notice is up before the first wait, not after it. The look
-// only reads: a read-only transaction, which the engine starts and ends without writing a page.
+// runs in the connection's kept look transaction: it starts no transaction of its own, whose start would
+// write the database's header.
 bool heldByAnother(DbTransaction &tr, const CounterRow &row) {
-    DbTransactionOptions probe;
-    probe.readOnly = true;
-    probe.wait = false;
-    probe.newestVersionOnly = true;
-    DbTransaction look(tr.connection(), probe);
+    DbTransaction &look = tr.connection().heldRowLook();
     try {
         DbStatement st(look, row.sql);
         for (auto it = row.params.cbegin(); it != row.params.cend(); ++it) st.setParam(it.key(), it.value());
