@@ -13,7 +13,8 @@ struct Change {
     const char *package;
     QStringList objects;
     QStringList statements;
-    QStringList droppedIndexes = {};  // indexes the script no longer has, dropped where present
+    QStringList droppedIndexes = {};   // indexes the script no longer has, dropped where present
+    QStringList droppedTriggers = {};  // triggers the script no longer has, dropped where present
 };
 
 // The statement that attaches an account group to a subgroup of the shipped balance sheet (schedule 5).
@@ -147,7 +148,7 @@ QList<Change> firstChanges() {
         {"1060",
          "AC",
          {"PROC_HEADDISC_ADD", "PROC_ACBALANCE_UPDATE", "TRIG_TRANHEAD_DISC_BEFORE",
-          "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANDET_DISC_BEFORE", "TRIG_TRANDET_DISC_AFTER"},
+          "TRIG_TRANHEAD_DISC_AFTER"},
          {"EXECUTE PROCEDURE PROC_ACBALANCE_UPDATE('N')"}},
         // Goods received beyond a purchase order leave nothing on order for it instead of a negative
         // quantity, and the on-order quantities are counted again once.
@@ -254,6 +255,15 @@ QList<Change> laterChanges() {
         // leads with their voucher, the balance parts by theirs), and its log row may come with a key taken
         // beforehand, so that the save moves no generator.
         {"10250", "AC", {"UPDATETRANSLOG", "TRANSLOG_INS"}, {}, {"TRANDET_IDX2", "ACBALANCE_PART_IDX1"}},
+        // A voucher whose header carries no discount runs nothing for it: a new header posts its discount
+        // in its insert trigger and a line's own triggers move it, reading the header they read anyway.
+        {"10270",
+         "AC",
+         {"PROC_HEADDISC_POST", "PROC_HEADDISC_ADD", "TRIG_TRANHEAD_INSERT", "TRIG_TRANHEAD_DISC_AFTER",
+          "TRIG_TRANDET_INSERT", "TRIG_TRANDET_UPDATE", "TRIG_TRANDET_DELETE"},
+         {},
+         {},
+         {"TRIG_TRANDET_DISC_BEFORE", "TRIG_TRANDET_DISC_AFTER"}},
         // A product's master after a posting takes the last price of the latest row's own kind from that row,
         // without a second look down its ledger.
         {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},
@@ -449,13 +459,18 @@ QList<SchemaUpgrade> schemaUpgrades() {
                         "    EXECUTE STATEMENT %3;\nEND^")
                         .arg(QLatin1String(catalogueOf(kind)), quoted(name.toUpper()), quoted(object));
         }
-        for (const QString &index : c.droppedIndexes)
+        // Objects the script no longer has are dropped where present, so that the script can run again.
+        const auto drop = [&text](const char *catalogue, const char *kind, const QString &name) {
             text << QStringLiteral(
-                        "EXECUTE BLOCK AS\nBEGIN\n  IF (EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
-                        "RDB$INDEX_NAME = "
-                        "%1)) THEN\n    EXECUTE STATEMENT %2;\nEND^")
-                        .arg(quoted(index.toUpper()),
-                             quoted(QStringLiteral("DROP INDEX ") + index.toUpper()));
+                        "EXECUTE BLOCK AS\nBEGIN\n  IF (EXISTS (SELECT 1 FROM %1 = %2)) THEN\n"
+                        "    EXECUTE STATEMENT %3;\nEND^")
+                        .arg(QLatin1String(catalogue), quoted(name.toUpper()),
+                             quoted(QStringLiteral("DROP %1 %2").arg(QLatin1String(kind), name.toUpper())));
+        };
+        for (const QString &index : c.droppedIndexes)
+            drop("RDB$INDICES WHERE RDB$INDEX_NAME", "INDEX", index);
+        for (const QString &trigger : c.droppedTriggers)
+            drop("RDB$TRIGGERS WHERE RDB$TRIGGER_NAME", "TRIGGER", trigger);
         text << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT;");
         for (const QString &statement : c.statements) text << statement + QLatin1Char(';');
         text << QStringLiteral("COMMIT;");

@@ -258,6 +258,18 @@ TEST_F(LedgerTest, AHeaderDiscountNoLineCarriesIsKeptOnTheDiscountAccount) {
              "DISC_AMOUNT, DISC_FC_AMOUNT) SELECT 3, :N, 3, SALES_DISC_ACCODE, 8, 8, 'D', 0, 0 "
              "FROM DEFA_AC"),
          {92, -100, 0, 8}},
+        // The lines then differ from the header by 5, more than half the discount: it counts again.
+        {"the line carrying it cut to 3",
+         QStringLiteral("UPDATE TRANDET SET AMOUNT = 3, FC_AMOUNT = 3 WHERE TRAN_CODE = 3 AND TRAN_NO = :N "
+                        "AND SERIAL_NO = 3"),
+         {92, -100, 0, 11}},
+        {"the line carrying it back to 8",
+         QStringLiteral("UPDATE TRANDET SET AMOUNT = 8, FC_AMOUNT = 8 WHERE TRAN_CODE = 3 AND TRAN_NO = :N "
+                        "AND SERIAL_NO = 3"),
+         {92, -100, 0, 8}},
+        {"the line carrying it deleted",
+         QStringLiteral("DELETE FROM TRANDET WHERE TRAN_CODE = 3 AND TRAN_NO = :N AND SERIAL_NO = 3"),
+         {92, -100, 0, 8}},
         {"deleted",
          QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
          {0, 0, 0, 0}},
@@ -267,6 +279,43 @@ TEST_F(LedgerTest, AHeaderDiscountNoLineCarriesIsKeptOnTheDiscountAccount) {
         exec(step.sql, key);
         EXPECT_EQ(figures(), step.after);
         EXPECT_EQ(rebuilt(), step.after);
+        expectBalancesMatchVouchers();
+    }
+}
+
+// A line moved from one voucher to another moves what each header discount posts: the voucher it leaves
+// and the one it joins are each weighed against their lines as the move leaves them.
+TEST_F(LedgerTest, AHeaderDiscountFollowsALineMovedToAnotherVoucher) {
+    const QString disc = scalar(QStringLiteral("SELECT SALES_DISC_ACCODE FROM DEFA_AC")).toString();
+    // a: its lines fall short of the header by the discount, which counts, until a line carries it.
+    TestVoucher a = receipt(100);
+    a.discAmount = 8;
+    a.lines.append({disc, 8, QStringLiteral("D")});
+    // b: its line carries its discount.
+    TestVoucher b = receipt(50);
+    b.discAmount = 2;
+    b.lines = {{Customer, 48, QStringLiteral("C")}};
+    const qint64 na = post(a);
+    const qint64 nb = post(b);
+    const auto figures = [&] {
+        return std::array<double, 3>{bal(Bank).curAmount, bal(Customer).curAmount, bal(disc).curAmount};
+    };
+    ASSERT_EQ(figures(), (std::array<double, 3>{140, -148, 8}));
+    const QString move = QStringLiteral(
+        "UPDATE TRANDET SET TRAN_NO = :TO WHERE TRAN_CODE = 3 AND TRAN_NO = :FROM AND SERIAL_NO = 2");
+    const struct {
+        const char *what;
+        qint64 from, to;
+        std::array<double, 3> after;
+    } steps[] = {
+        // a's discount counts again (8), b's now counts too (2), beside the line's own 8.
+        {"to b", na, nb, {140, -148, 18}},
+        {"back to a", nb, na, {140, -148, 8}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        exec(move, {{"FROM", step.from}, {"TO", step.to}});
+        EXPECT_EQ(figures(), step.after);
         expectBalancesMatchVouchers();
     }
 }

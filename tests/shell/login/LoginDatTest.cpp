@@ -372,6 +372,41 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheIndexesThatKeysServe) {
                      [&] { EXPECT_EQ(scalarOn(code, indexes).toInt(), 0); });
 }
 
+// A company of the version before weighs a header discount in triggers of its own on every line written
+// and on every header inserted: the upgrade drops the lines' and keeps the header's for its updates only,
+// as a company created now has them, and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeDropsTheLinesDiscountTriggers) {
+    makeCompany(QStringLiteral("HD"), QStringLiteral("Discount Co"));
+    openCompany(QStringLiteral("HD"));
+    const QString code = QStringLiteral("HD");
+    const QString lineTriggers = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('TRIG_TRANDET_DISC_BEFORE', "
+        "'TRIG_TRANDET_DISC_AFTER')");
+    const QString headerType = QStringLiteral(
+        "SELECT RDB$TRIGGER_TYPE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRIG_TRANHEAD_DISC_AFTER'");
+    ASSERT_EQ(scalarOn(code, lineTriggers).toInt(), 0) << "a company created now has them";
+    const int newType = scalarOn(code, headerType).toInt();
+    for (const char *ddl :
+         {"CREATE TRIGGER TRIG_TRANDET_DISC_BEFORE FOR TRANDET ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
+          "POSITION 1 AS BEGIN END",
+          "CREATE TRIGGER TRIG_TRANDET_DISC_AFTER FOR TRANDET ACTIVE AFTER INSERT OR UPDATE OR DELETE "
+          "POSITION 1 AS BEGIN END",
+          "CREATE OR ALTER TRIGGER TRIG_TRANHEAD_DISC_AFTER FOR TRANHEAD ACTIVE AFTER INSERT OR UPDATE "
+          "POSITION 1 AS BEGIN END"})
+        execOn(code, QString::fromLatin1(ddl));
+    ASSERT_EQ(scalarOn(code, lineTriggers).toInt(), 2);
+    ASSERT_NE(scalarOn(code, headerType).toInt(), newType);
+    acct->Close();
+    direct->Close();
+
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("10260"), QStringLiteral("10270"), [&] {
+        EXPECT_EQ(scalarOn(code, lineTriggers).toInt(), 0);
+        EXPECT_EQ(scalarOn(code, headerType).toInt(), newType);
+    });
+}
+
 // A company of the version before may hold cheques marked posted to a receipt since cancelled or deleted:
 // the upgrade lets them wait again (forgetting a voucher that is gone), leaves those of an active receipt
 // posted, and brings the rule that keeps them so.
