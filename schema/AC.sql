@@ -84,14 +84,7 @@ COMMIT;
 SET TERM ^ ;
 
 CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADD (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), ATRAN_CODE SMALLINT,
-    AVALUE DOUBLE PRECISION)
-AS
-BEGIN
-  EXIT;
-END^
-
-CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8),
-    AOP_AMOUNT DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION)
+    AVALUE DOUBLE PRECISION, AEVEN_ZERO BOOLEAN = FALSE)
 AS
 BEGIN
   EXIT;
@@ -2430,13 +2423,13 @@ END^
 /* Every party has its account row, bill-allocated. On a change the columns that the party screen and the
    chart of accounts own (ACNO, ACTIVEACC, TAX_CODE, CURRENCY_CODE) are kept. */
 /* Writes to ACBALANCE itself (opening balances, the deletion of a party's account) become parts: an
-   insert adds its figures, an update the difference it makes, a delete removes every part of the account
-   and year. */
+   insert adds its figures (its row is there even when they are zero), an update the difference it makes,
+   a delete removes every part of the account and year. */
 CREATE TRIGGER TRIG_ACBALANCE_INSERT FOR ACBALANCE ACTIVE BEFORE INSERT POSITION 0
 AS
 BEGIN
-  EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE, COALESCE(NEW.OP_AMOUNT, 0),
-    COALESCE(NEW.CUR_AMOUNT, 0));
+  EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 0, COALESCE(NEW.OP_AMOUNT, 0), TRUE);
+  EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 1, COALESCE(NEW.CUR_AMOUNT, 0));
 END^
 
 CREATE TRIGGER TRIG_ACBALANCE_UPDATE FOR ACBALANCE ACTIVE BEFORE UPDATE POSITION 0
@@ -2445,14 +2438,16 @@ BEGIN
   IF (NEW.FIN_YR_CODE IS DISTINCT FROM OLD.FIN_YR_CODE OR NEW.AC_CODE IS DISTINCT FROM OLD.AC_CODE) THEN
   BEGIN
     DELETE FROM ACBALANCE_PART WHERE AC_CODE = OLD.AC_CODE AND FIN_YR_CODE = OLD.FIN_YR_CODE;
-    EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE, COALESCE(NEW.OP_AMOUNT, 0),
-      COALESCE(NEW.CUR_AMOUNT, 0));
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 0, COALESCE(NEW.OP_AMOUNT, 0), TRUE);
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 1, COALESCE(NEW.CUR_AMOUNT, 0));
   END
-  ELSE IF (COALESCE(NEW.OP_AMOUNT, 0) <> COALESCE(OLD.OP_AMOUNT, 0)
-           OR COALESCE(NEW.CUR_AMOUNT, 0) <> COALESCE(OLD.CUR_AMOUNT, 0)) THEN
-    EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE,
-      COALESCE(NEW.OP_AMOUNT, 0) - COALESCE(OLD.OP_AMOUNT, 0),
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 0,
+      COALESCE(NEW.OP_AMOUNT, 0) - COALESCE(OLD.OP_AMOUNT, 0));
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, 1,
       COALESCE(NEW.CUR_AMOUNT, 0) - COALESCE(OLD.CUR_AMOUNT, 0));
+  END
 END^
 
 CREATE TRIGGER TRIG_ACBALANCE_DELETE FOR ACBALANCE ACTIVE BEFORE DELETE POSITION 0
@@ -2600,14 +2595,28 @@ SET TERM ^ ;
    every other code. Nothing is posted for a zero amount, nor to the account "0" that documents without a
    ledger side carry in their header (journals, point of sale): no save touches a balance row it does not
    move. A header without an account and with an amount is refused (no balance is kept without an
-   account), so no amount is ever posted to no account. */
+   account), so no amount is ever posted to no account. AEVEN_ZERO (a row written to ACBALANCE itself)
+   posts whatever it is given, so the row is there.
+   The amount goes to the balance part of (year, account) that belongs to the calling transaction, made on
+   its first posting. No other transaction ever writes that row until it is committed and folded, so
+   concurrent saves do not wait on one balance row, whatever accounts they share, and cannot deadlock over
+   balances. */
 CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADD (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), ATRAN_CODE SMALLINT,
-    AVALUE DOUBLE PRECISION)
+    AVALUE DOUBLE PRECISION, AEVEN_ZERO BOOLEAN = FALSE)
 AS
+DECLARE VARIABLE P BIGINT;
+DECLARE VARIABLE OP DOUBLE PRECISION;
+DECLARE VARIABLE CUR DOUBLE PRECISION;
 BEGIN
-  IF (COALESCE(AVALUE, 0) = 0 OR AAC_CODE = '0') THEN EXIT;
-  EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(AFIN_YR_CODE, AAC_CODE, IIF(ATRAN_CODE = 0, AVALUE, 0),
-    IIF(ATRAN_CODE = 0, 0, AVALUE));
+  IF (NOT AEVEN_ZERO AND (COALESCE(AVALUE, 0) = 0 OR AAC_CODE = '0')) THEN EXIT;
+  P = CURRENT_TRANSACTION;
+  OP = IIF(ATRAN_CODE = 0, AVALUE, 0);
+  CUR = IIF(ATRAN_CODE = 0, 0, AVALUE);
+  UPDATE ACBALANCE_PART SET OP_AMOUNT = OP_AMOUNT + :OP, CUR_AMOUNT = CUR_AMOUNT + :CUR
+  WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE AND PART = :P;
+  IF (ROW_COUNT = 0) THEN
+    INSERT INTO ACBALANCE_PART (FIN_YR_CODE, AC_CODE, PART, OP_AMOUNT, CUR_AMOUNT)
+    VALUES (:AFIN_YR_CODE, :AAC_CODE, :P, :OP, :CUR);
 END^
 
 /* Adds ASIGN times what a voucher's header discount posts on a discount account, from its header's code,
@@ -2657,22 +2666,6 @@ BEGIN
   FROM TRANDET WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO
   INTO :LNET;
   EXECUTE PROCEDURE PROC_HEADDISC_POST(ATRAN_CODE, Y, SIDE, FC, DISC, RATE, LNET + AMOVE, ASIGN);
-END^
-
-/* Adds to the balance part of (year, account) that belongs to the calling transaction, made on its first
-   posting. No other transaction ever writes that row until it is committed and folded, so concurrent
-   saves do not wait on one balance row, whatever accounts they share, and cannot deadlock over balances. */
-CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8),
-    AOP_AMOUNT DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION)
-AS
-DECLARE VARIABLE P BIGINT;
-BEGIN
-  P = CURRENT_TRANSACTION;
-  UPDATE ACBALANCE_PART SET OP_AMOUNT = OP_AMOUNT + :AOP_AMOUNT, CUR_AMOUNT = CUR_AMOUNT + :ACUR_AMOUNT
-  WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE AND PART = :P;
-  IF (ROW_COUNT = 0) THEN
-    INSERT INTO ACBALANCE_PART (FIN_YR_CODE, AC_CODE, PART, OP_AMOUNT, CUR_AMOUNT)
-    VALUES (:AFIN_YR_CODE, :AAC_CODE, :P, :AOP_AMOUNT, :ACUR_AMOUNT);
 END^
 
 /* Folds every committed part into the resting row of its account and year (PART 0), so ACBALANCE adds

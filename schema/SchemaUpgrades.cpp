@@ -13,8 +13,9 @@ struct Change {
     const char *package;
     QStringList objects;
     QStringList statements;
-    QStringList droppedIndexes = {};   // indexes the script no longer has, dropped where present
-    QStringList droppedTriggers = {};  // triggers the script no longer has, dropped where present
+    QStringList droppedIndexes = {};     // indexes the script no longer has, dropped where present
+    QStringList droppedTriggers = {};    // triggers the script no longer has, dropped where present
+    QStringList droppedProcedures = {};  // procedures the script no longer has, dropped where present
 };
 
 // The statement that attaches an account group to a subgroup of the shipped balance sheet (schedule 5).
@@ -264,6 +265,14 @@ QList<Change> laterChanges() {
          {},
          {},
          {"TRIG_TRANDET_DISC_BEFORE", "TRIG_TRANDET_DISC_AFTER"}},
+        // A posting writes its balance part in the procedure the ledger triggers call, one call fewer each.
+        {"10270",
+         "AC",
+         {"PROC_ACBALANCE_ADD", "TRIG_ACBALANCE_INSERT", "TRIG_ACBALANCE_UPDATE"},
+         {},
+         {},
+         {},
+         {"PROC_ACBALANCE_ADDPART"}},
         // A product's master after a posting takes the last price of the latest row's own kind from that row,
         // without a second look down its ledger.
         {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},
@@ -471,6 +480,8 @@ QList<SchemaUpgrade> schemaUpgrades() {
             drop("RDB$INDICES WHERE RDB$INDEX_NAME", "INDEX", index);
         for (const QString &trigger : c.droppedTriggers)
             drop("RDB$TRIGGERS WHERE RDB$TRIGGER_NAME", "TRIGGER", trigger);
+        for (const QString &procedure : c.droppedProcedures)
+            drop("RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME", "PROCEDURE", procedure);
         text << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT;");
         for (const QString &statement : c.statements) text << statement + QLatin1Char(';');
         text << QStringLiteral("COMMIT;");

@@ -18,9 +18,9 @@ const QStringList Triggers = {"TRIG_TRANHEAD_INSERT",  "TRIG_TRANHEAD_UPDATE",  
                               "TRIG_BILLALLO_DELETE",  "TRIG_UNALLOC_UPDATE",   "TRANSLOG_INS",
                               "TEXTFILE_DATA_BI",      "XLTEMPLATE_BI",         "SYNCLOG_BI",
                               "TRIG_ACBALANCE_INSERT", "TRIG_ACBALANCE_UPDATE", "TRIG_ACBALANCE_DELETE"};
-const QStringList Procedures = {"UPDATETRANSLOG",      "PROC_ACAGEING",         "PROC_FIX_ALLOC",
-                                "PROC_BILLALLOC_FIX",  "PROC_ACBALANCE_ADD",    "PROC_ACBALANCE_ADDPART",
-                                "PROC_ACBALANCE_FOLD", "PROC_ACBALANCE_UPDATE", "REINDEX"};
+const QStringList Procedures = {
+    "UPDATETRANSLOG",     "PROC_ACAGEING",       "PROC_FIX_ALLOC",        "PROC_BILLALLOC_FIX",
+    "PROC_ACBALANCE_ADD", "PROC_ACBALANCE_FOLD", "PROC_ACBALANCE_UPDATE", "REINDEX"};
 const QStringList Views = {"VI_LEDGER",        "VI_BILLALLO",   "VI_ACCTMASTER",        "VI_ACCTTRANS",
                            "VI_ACCTTRANSLIST", "VI_PDC",        "VI_BANKRECON",         "ACBALANCE",
                            "VI_I_PRODUCTS",    "VI_I_PRODLIST", "VI_I_PRODLIST_VENDOR", "VI_I_PRICELIST",

@@ -373,18 +373,20 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheIndexesThatKeysServe) {
 }
 
 // A company of the version before weighs a header discount in triggers of its own on every line written
-// and on every header inserted: the upgrade drops the lines' and keeps the header's for its updates only,
-// as a company created now has them, and runs again without harm.
-TEST_F(LoginDatTest, TheUpgradeDropsTheLinesDiscountTriggers) {
+// and on every header inserted, and writes balance parts one procedure further down: the upgrade drops
+// the lines' triggers and that procedure and keeps the header's trigger for its updates only, as a
+// company created now has them, and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeDropsTheLedgerRoutinesANewCompanyLacks) {
     makeCompany(QStringLiteral("HD"), QStringLiteral("Discount Co"));
     openCompany(QStringLiteral("HD"));
     const QString code = QStringLiteral("HD");
-    const QString lineTriggers = QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('TRIG_TRANDET_DISC_BEFORE', "
-        "'TRIG_TRANDET_DISC_AFTER')");
+    const QString oldRoutines = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('TRIG_TRANDET_DISC_BEFORE', "
+        "'TRIG_TRANDET_DISC_AFTER')) + (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+        "'PROC_ACBALANCE_ADDPART') FROM RDB$DATABASE");
     const QString headerType = QStringLiteral(
         "SELECT RDB$TRIGGER_TYPE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRIG_TRANHEAD_DISC_AFTER'");
-    ASSERT_EQ(scalarOn(code, lineTriggers).toInt(), 0) << "a company created now has them";
+    ASSERT_EQ(scalarOn(code, oldRoutines).toInt(), 0) << "a company created now has them";
     const int newType = scalarOn(code, headerType).toInt();
     for (const char *ddl :
          {"CREATE TRIGGER TRIG_TRANDET_DISC_BEFORE FOR TRANDET ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
@@ -392,9 +394,11 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheLinesDiscountTriggers) {
           "CREATE TRIGGER TRIG_TRANDET_DISC_AFTER FOR TRANDET ACTIVE AFTER INSERT OR UPDATE OR DELETE "
           "POSITION 1 AS BEGIN END",
           "CREATE OR ALTER TRIGGER TRIG_TRANHEAD_DISC_AFTER FOR TRANHEAD ACTIVE AFTER INSERT OR UPDATE "
-          "POSITION 1 AS BEGIN END"})
+          "POSITION 1 AS BEGIN END",
+          "CREATE PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), AOP_AMOUNT "
+          "DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION) AS BEGIN END"})
         execOn(code, QString::fromLatin1(ddl));
-    ASSERT_EQ(scalarOn(code, lineTriggers).toInt(), 2);
+    ASSERT_EQ(scalarOn(code, oldRoutines).toInt(), 3);
     ASSERT_NE(scalarOn(code, headerType).toInt(), newType);
     acct->Close();
     direct->Close();
@@ -402,7 +406,7 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheLinesDiscountTriggers) {
     QList<UpgradeScriptRow> rows;
     for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
     runUpgradesTwice(rows, QStringLiteral("10260"), QStringLiteral("10270"), [&] {
-        EXPECT_EQ(scalarOn(code, lineTriggers).toInt(), 0);
+        EXPECT_EQ(scalarOn(code, oldRoutines).toInt(), 0);
         EXPECT_EQ(scalarOn(code, headerType).toInt(), newType);
     });
 }
