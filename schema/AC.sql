@@ -141,14 +141,6 @@ BEGIN
   EXIT;
 END^
 
-CREATE OR ALTER PROCEDURE PROC_UNALLOC_OPEN (ACODE SMALLINT, ANO INTEGER, ASERIAL SMALLINT, AAC VARCHAR(8),
-    AAMOUNT DOUBLE PRECISION, AFC DOUBLE PRECISION)
-RETURNS (BAL DOUBLE PRECISION, BALFC DOUBLE PRECISION)
-AS
-BEGIN
-  EXIT;
-END^
-
 CREATE OR ALTER PROCEDURE PROC_UNALLOC_RECOUNT (ACODE SMALLINT, ANO INTEGER)
 AS
 BEGIN
@@ -2515,17 +2507,74 @@ BEGIN
     WHERE TRAN_CODE = NEW.TRAN_CODE AND TRAN_NO = NEW.TRAN_NO AND SERIAL_NO = NEW.SERIAL_NO;
 END^
 
-/* Every open item holds, whatever a writer supplied, what its allocations leave open of it
-   (PROC_UNALLOC_OPEN), its side and its settled tag; its date is the writer's. */
+/* Every open item holds, whatever a writer supplied, what is still open of it, its side and its settled
+   tag; its date is the writer's. What is still open is its amount less what the allocations of vouchers
+   that count (in the ledger and not cancelled) applied to it from either side, in base currency and in the
+   item's own currency. An allocation made from the item's line takes off its foreign amount (the allocating voucher's
+   currency is the line's); one made against the item takes off the same when the two vouchers share a
+   currency, and otherwise its base amount at the allocation's rate, in the item's decimals. Each balance
+   stays between 0 and its amount (a residue below half of the fourth decimal is 0: repeated double
+   subtractions leave 1E-17), and an item settled in one currency is settled in both, what is left being
+   the exchange difference. The exchange difference of an allocating line (EXCH_DIFF: what the items it
+   settled, each at its own rate, exceed its share at its own rate by) is part of its settlement: it is
+   taken back onto the line's base balance, and the entry its journal makes on the account is no open
+   item of its own. */
 CREATE TRIGGER TRIG_UNALLOC_UPDATE FOR UNALLOC ACTIVE BEFORE INSERT OR UPDATE POSITION 0
 AS
-DECLARE VARIABLE B DOUBLE PRECISION;
-DECLARE VARIABLE F DOUBLE PRECISION;
+DECLARE VARIABLE BAL DOUBLE PRECISION;
+DECLARE VARIABLE BALFC DOUBLE PRECISION;
+DECLARE VARIABLE CUR VARCHAR(4);
+DECLARE VARIABLE R INTEGER;
+DECLARE VARIABLE D INTEGER;
+DECLARE VARIABLE OWN DOUBLE PRECISION;
+DECLARE VARIABLE OWNFC DOUBLE PRECISION;
+DECLARE VARIABLE AGAINST DOUBLE PRECISION;
+DECLARE VARIABLE AGAINSTFC DOUBLE PRECISION;
+DECLARE VARIABLE EXD DOUBLE PRECISION;
+DECLARE VARIABLE EXJOURNAL BOOLEAN = FALSE;
 BEGIN
-  EXECUTE PROCEDURE PROC_UNALLOC_OPEN(NEW.TRAN_CODE, NEW.TRAN_NO, NEW.SERIAL_NO, NEW.AC_CODE, NEW.AMOUNT,
-    NEW.FC_AMOUNT) RETURNING_VALUES :B, :F;
-  NEW.BAL_AMOUNT = B;
-  NEW.BAL_FC_AMOUNT = F;
+  SELECT CURRENCY_CODE, TRAN_CODE = 19 AND MODULECODE = 'J' AND OP_TRAN_CODE IS NOT NULL FROM TRANHEAD
+  WHERE TRAN_CODE = NEW.TRAN_CODE AND TRAN_NO = NEW.TRAN_NO INTO :CUR, :EXJOURNAL;
+  IF (EXJOURNAL) THEN
+  BEGIN
+    BAL = 0;
+    BALFC = 0;
+  END
+  ELSE
+  BEGIN
+    SELECT FIRST 1 C.DECIMALS FROM COMPANY M JOIN CURRENCY C ON C.CURRENCY_CODE = M.BC_CODE INTO :R;
+    R = COALESCE(R, 2);
+    SELECT DECIMALS FROM CURRENCY WHERE CURRENCY_CODE = :CUR INTO :D;
+    D = COALESCE(D, R);
+    SELECT COALESCE(SUM(B.APPL_AMOUNT), 0), COALESCE(SUM(B.APPL_FC_AMOUNT), 0) FROM BILLALLO B
+    JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+    WHERE B.TRAN_CODE = NEW.TRAN_CODE AND B.TRAN_NO = NEW.TRAN_NO AND B.SERIAL_NO = NEW.SERIAL_NO
+      AND B.AC_CODE = NEW.AC_CODE AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'
+    PLAN JOIN (B INDEX (BILLALLOPRIMARYKEY), H INDEX (TRANHEADPRIMARYKEY))
+    INTO :OWN, :OWNFC;
+    SELECT COALESCE(SUM(B.APPL_AMOUNT), 0),
+           COALESCE(SUM(IIF(H.CURRENCY_CODE IS NOT DISTINCT FROM :CUR, B.APPL_FC_AMOUNT,
+                            ROUND(B.APPL_AMOUNT / B.CONV_FACTOR, :D))), 0)
+    FROM BILLALLO B JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+    WHERE B.ALLOC_TRAN_CODE = NEW.TRAN_CODE AND B.ALLOC_TRAN_NO = NEW.TRAN_NO
+      AND B.ALLOC_SERIAL_NO = NEW.SERIAL_NO AND B.AC_CODE = NEW.AC_CODE AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'
+    PLAN JOIN (B INDEX (BILLALLO_IDX1), H INDEX (TRANHEADPRIMARYKEY))
+    INTO :AGAINST, :AGAINSTFC;
+    SELECT AMOUNT FROM EXCH_DIFF
+    WHERE TRAN_CODE = NEW.TRAN_CODE AND TRAN_NO = NEW.TRAN_NO AND SERIAL_NO = NEW.SERIAL_NO
+    PLAN (EXCH_DIFF INDEX (PK_EXCH_DIFF))
+    INTO :EXD;
+    BAL = ROUND(COALESCE(NEW.AMOUNT, 0) - OWN - AGAINST + COALESCE(EXD, 0), R);
+    BALFC = ROUND(COALESCE(NEW.FC_AMOUNT, 0) - OWNFC - AGAINSTFC, D);
+    IF (BAL < 0.00005) THEN BAL = 0;
+    IF (BALFC < 0.00005) THEN BALFC = 0;
+    IF (BAL > NEW.AMOUNT) THEN BAL = NEW.AMOUNT;
+    IF (BALFC > NEW.FC_AMOUNT) THEN BALFC = NEW.FC_AMOUNT;
+    IF (BALFC = 0 AND COALESCE(NEW.FC_AMOUNT, 0) <> 0) THEN BAL = 0;
+    IF (BAL = 0 AND COALESCE(NEW.AMOUNT, 0) <> 0) THEN BALFC = 0;
+  END
+  NEW.BAL_AMOUNT = BAL;
+  NEW.BAL_FC_AMOUNT = BALFC;
   NEW.BAL_DR_CR = NEW.DR_CR;
   NEW.ALLOC_TAG = IIF(NEW.BAL_AMOUNT = 0.0, 'Y', 'N');
 END^
@@ -2819,70 +2868,6 @@ BEGIN
   DELETE FROM TMPBILLALLO;
 END^
 
-/* What is still open of one open item: its amount less what the allocations of vouchers that count (in the
-   ledger and not cancelled) applied to it from either side, in base currency and in the item's own
-   currency. An allocation made from the item's line takes off its foreign amount (the allocating voucher's
-   currency is the line's); one made against the item takes off the same when the two vouchers share a
-   currency, and otherwise its base amount at the allocation's rate, in the item's decimals. Each balance
-   stays between 0 and its amount (a residue below half of the fourth decimal is 0: repeated double
-   subtractions leave 1E-17), and an item settled in one currency is settled in both, what is left being
-   the exchange difference. The exchange difference of an allocating line (EXCH_DIFF: what the items it
-   settled, each at its own rate, exceed its share at its own rate by) is part of its settlement: it is
-   taken back onto the line's base balance, and the entry its journal makes on the account is no open
-   item of its own. */
-CREATE OR ALTER PROCEDURE PROC_UNALLOC_OPEN (ACODE SMALLINT, ANO INTEGER, ASERIAL SMALLINT, AAC VARCHAR(8),
-    AAMOUNT DOUBLE PRECISION, AFC DOUBLE PRECISION)
-RETURNS (BAL DOUBLE PRECISION, BALFC DOUBLE PRECISION)
-AS
-DECLARE VARIABLE CUR VARCHAR(4);
-DECLARE VARIABLE R INTEGER;
-DECLARE VARIABLE D INTEGER;
-DECLARE VARIABLE OWN DOUBLE PRECISION;
-DECLARE VARIABLE OWNFC DOUBLE PRECISION;
-DECLARE VARIABLE AGAINST DOUBLE PRECISION;
-DECLARE VARIABLE AGAINSTFC DOUBLE PRECISION;
-DECLARE VARIABLE EXD DOUBLE PRECISION;
-DECLARE VARIABLE EXJOURNAL BOOLEAN = FALSE;
-BEGIN
-  SELECT CURRENCY_CODE, TRAN_CODE = 19 AND MODULECODE = 'J' AND OP_TRAN_CODE IS NOT NULL FROM TRANHEAD
-  WHERE TRAN_CODE = :ACODE AND TRAN_NO = :ANO INTO :CUR, :EXJOURNAL;
-  IF (EXJOURNAL) THEN
-  BEGIN
-    BAL = 0;
-    BALFC = 0;
-    EXIT;
-  END
-  SELECT FIRST 1 C.DECIMALS FROM COMPANY M JOIN CURRENCY C ON C.CURRENCY_CODE = M.BC_CODE INTO :R;
-  R = COALESCE(R, 2);
-  SELECT DECIMALS FROM CURRENCY WHERE CURRENCY_CODE = :CUR INTO :D;
-  D = COALESCE(D, R);
-  SELECT COALESCE(SUM(B.APPL_AMOUNT), 0), COALESCE(SUM(B.APPL_FC_AMOUNT), 0) FROM BILLALLO B
-  JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
-  WHERE B.TRAN_CODE = :ACODE AND B.TRAN_NO = :ANO AND B.SERIAL_NO = :ASERIAL AND B.AC_CODE = :AAC
-    AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'
-  PLAN JOIN (B INDEX (BILLALLOPRIMARYKEY), H INDEX (TRANHEADPRIMARYKEY))
-  INTO :OWN, :OWNFC;
-  SELECT COALESCE(SUM(B.APPL_AMOUNT), 0),
-         COALESCE(SUM(IIF(H.CURRENCY_CODE IS NOT DISTINCT FROM :CUR, B.APPL_FC_AMOUNT,
-                          ROUND(B.APPL_AMOUNT / B.CONV_FACTOR, :D))), 0)
-  FROM BILLALLO B JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
-  WHERE B.ALLOC_TRAN_CODE = :ACODE AND B.ALLOC_TRAN_NO = :ANO AND B.ALLOC_SERIAL_NO = :ASERIAL
-    AND B.AC_CODE = :AAC AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'
-  PLAN JOIN (B INDEX (BILLALLO_IDX1), H INDEX (TRANHEADPRIMARYKEY))
-  INTO :AGAINST, :AGAINSTFC;
-  SELECT AMOUNT FROM EXCH_DIFF WHERE TRAN_CODE = :ACODE AND TRAN_NO = :ANO AND SERIAL_NO = :ASERIAL
-  PLAN (EXCH_DIFF INDEX (PK_EXCH_DIFF))
-  INTO :EXD;
-  BAL = ROUND(COALESCE(AAMOUNT, 0) - OWN - AGAINST + COALESCE(EXD, 0), R);
-  BALFC = ROUND(COALESCE(AFC, 0) - OWNFC - AGAINSTFC, D);
-  IF (BAL < 0.00005) THEN BAL = 0;
-  IF (BALFC < 0.00005) THEN BALFC = 0;
-  IF (BAL > AAMOUNT) THEN BAL = AAMOUNT;
-  IF (BALFC > AFC) THEN BALFC = AFC;
-  IF (BALFC = 0 AND COALESCE(AFC, 0) <> 0) THEN BAL = 0;
-  IF (BAL = 0 AND COALESCE(AAMOUNT, 0) <> 0) THEN BALFC = 0;
-END^
-
 /* The open items of one voucher, and those its allocations settle, count again. */
 CREATE OR ALTER PROCEDURE PROC_UNALLOC_RECOUNT (ACODE SMALLINT, ANO INTEGER)
 AS
@@ -2933,7 +2918,7 @@ END^
    that is not cancelled counts AMOUNT - DISC_AMOUNT, debit positive, in its voucher's year, an opening
    (code 0) in OP_AMOUNT and every other code in CUR_AMOUNT, nothing on the account "0"; every entry on a
    bill-allocated account has its open item, less what the allocations of vouchers that are not cancelled
-   applied to it from either side (PROC_UNALLOC_OPEN, as every write of an item counts it); an item keeps
+   applied to it from either side (TRIG_UNALLOC_UPDATE, as every write of an item counts it); an item keeps
    the date its allocation gave it, and one without a date takes that of the latest voucher that allocated
    against it. Year 1's openings are rebuilt for the accounts that have opening entries in year 1; balances
    typed in as openings and the openings of later years stay. A balance is written only where the ledger
@@ -3009,7 +2994,7 @@ BEGIN
   BEGIN
     /* Open items from the ledger: an item whose line left it or left an open-item account goes, a missing
        one is made, and every item counts what the allocations of vouchers that count applied to it, as
-       every write of an item does (TRIG_UNALLOC_UPDATE, PROC_UNALLOC_OPEN); an item keeps the date its
+       every write of an item does (TRIG_UNALLOC_UPDATE); an item keeps the date its
        allocations gave it. */
     DELETE FROM UNALLOC U
     WHERE NOT EXISTS (SELECT 1 FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE

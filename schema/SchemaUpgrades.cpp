@@ -120,8 +120,8 @@ QList<Change> firstChanges() {
         // open item is counted again once.
         {"1020",
          "AC",
-         {"PROC_UNALLOC_OPEN", "PROC_UNALLOC_RECOUNT", "TRIG_BILLALLO_INSERT", "TRIG_BILLALLO_UPDATE",
-          "TRIG_BILLALLO_DELETE", "TRIG_UNALLOC_UPDATE", "TRIG_TRANHEAD_OPENITEMS", "PROC_ACBALANCE_UPDATE"},
+         {"PROC_UNALLOC_RECOUNT", "TRIG_BILLALLO_INSERT", "TRIG_BILLALLO_UPDATE", "TRIG_BILLALLO_DELETE",
+          "TRIG_UNALLOC_UPDATE", "TRIG_TRANHEAD_OPENITEMS", "PROC_ACBALANCE_UPDATE"},
          {"UPDATE UNALLOC SET TRAN_DATE = TRAN_DATE"}},
         // The stock rebuild posts a return on the date its rows carry.
         {"1020", "IV", {"PROC_RECALCSTOCK"}, {}},
@@ -181,7 +181,7 @@ QList<Change> laterChanges() {
     return {
         // The joins of the write paths follow the keys whatever the size of the tables when a session first
         // runs them (a plan chosen on a young company scanned the headers for every open item written).
-        {"10120", "AC", {"PROC_UNALLOC_OPEN"}, {}},
+        {"10120", "AC", {"TRIG_UNALLOC_UPDATE"}, {}},
         {"10120",
          "IV",
          {"PROC_IV_DOHANDOVER", "PROC_UPDATESTOCK", "PROC_IV_RESERVED", "PROC_IV_ONORDER",
@@ -202,7 +202,7 @@ QList<Change> laterChanges() {
         // again once.
         {"10140",
          "AC",
-         {"PROC_UNALLOC_OPEN", "TRIG_EXCH_DIFF_OPENITEMS"},
+         {"TRIG_UNALLOC_UPDATE", "TRIG_EXCH_DIFF_OPENITEMS"},
          {"UPDATE UNALLOC U SET TRAN_DATE = TRAN_DATE WHERE EXISTS (SELECT 1 FROM EXCH_DIFF E WHERE "
           "E.TRAN_CODE = U.TRAN_CODE AND E.TRAN_NO = U.TRAN_NO AND E.SERIAL_NO = U.SERIAL_NO) OR "
           "(U.TRAN_CODE = 19 AND EXISTS (SELECT 1 FROM TRANHEAD H WHERE H.TRAN_CODE = 19 AND H.TRAN_NO = "
@@ -273,6 +273,8 @@ QList<Change> laterChanges() {
          {},
          {},
          {"PROC_ACBALANCE_ADDPART"}},
+        // An open item is counted in its own trigger, without a procedure call for every item written.
+        {"10270", "AC", {"TRIG_UNALLOC_UPDATE"}, {}, {}, {}, {"PROC_UNALLOC_OPEN"}},
         // A product's master after a posting takes the last price of the latest row's own kind from that row,
         // without a second look down its ledger.
         {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},

@@ -373,17 +373,17 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheIndexesThatKeysServe) {
 }
 
 // A company of the version before weighs a header discount in triggers of its own on every line written
-// and on every header inserted, and writes balance parts one procedure further down: the upgrade drops
-// the lines' triggers and that procedure and keeps the header's trigger for its updates only, as a
-// company created now has them, and runs again without harm.
+// and on every header inserted, and writes balance parts and counts open items in procedures of their
+// own: the upgrade drops the lines' triggers and those procedures and keeps the header's trigger for its
+// updates only, as a company created now has them, and runs again without harm.
 TEST_F(LoginDatTest, TheUpgradeDropsTheLedgerRoutinesANewCompanyLacks) {
     makeCompany(QStringLiteral("HD"), QStringLiteral("Discount Co"));
     openCompany(QStringLiteral("HD"));
     const QString code = QStringLiteral("HD");
     const QString oldRoutines = QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('TRIG_TRANDET_DISC_BEFORE', "
-        "'TRIG_TRANDET_DISC_AFTER')) + (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
-        "'PROC_ACBALANCE_ADDPART') FROM RDB$DATABASE");
+        "'TRIG_TRANDET_DISC_AFTER')) + (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
+        "('PROC_ACBALANCE_ADDPART', 'PROC_UNALLOC_OPEN')) FROM RDB$DATABASE");
     const QString headerType = QStringLiteral(
         "SELECT RDB$TRIGGER_TYPE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRIG_TRANHEAD_DISC_AFTER'");
     ASSERT_EQ(scalarOn(code, oldRoutines).toInt(), 0) << "a company created now has them";
@@ -396,9 +396,10 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheLedgerRoutinesANewCompanyLacks) {
           "CREATE OR ALTER TRIGGER TRIG_TRANHEAD_DISC_AFTER FOR TRANHEAD ACTIVE AFTER INSERT OR UPDATE "
           "POSITION 1 AS BEGIN END",
           "CREATE PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), AOP_AMOUNT "
-          "DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION) AS BEGIN END"})
+          "DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION) AS BEGIN END",
+          "CREATE PROCEDURE PROC_UNALLOC_OPEN (ACODE SMALLINT) RETURNS (BAL DOUBLE PRECISION) AS BEGIN END"})
         execOn(code, QString::fromLatin1(ddl));
-    ASSERT_EQ(scalarOn(code, oldRoutines).toInt(), 3);
+    ASSERT_EQ(scalarOn(code, oldRoutines).toInt(), 4);
     ASSERT_NE(scalarOn(code, headerType).toInt(), newType);
     acct->Close();
     direct->Close();
