@@ -275,6 +275,9 @@ QList<Change> laterChanges() {
          {"PROC_ACBALANCE_ADDPART"}},
         // An open item is counted in its own trigger, without a procedure call for every item written.
         {"10270", "AC", {"TRIG_UNALLOC_UPDATE"}, {}, {}, {}, {"PROC_UNALLOC_OPEN"}},
+        // A new header writes its own open item once, after it, counted with the header in place; the items
+        // of lines written before it take its date as they are counted again, not in a write of their own.
+        {"10270", "AC", {"PROC_UNALLOC_RECOUNT", "TRIG_TRANHEAD_INSERT", "TRIG_TRANHEAD_OPENITEMS"}, {}},
         // A product's master after a posting takes the last price of the latest row's own kind from that row,
         // without a second look down its ledger.
         {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},
