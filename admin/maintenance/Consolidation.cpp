@@ -240,7 +240,7 @@ void writeConsolidatedFigures(DbConnection &target, const Company &company, cons
     exec(tr, QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES (:C, :N)"),
          {{QStringLiteral("C"), company.code}, {QStringLiteral("N"), company.name}});
     {
-        DbStatement add(tr, QStringLiteral("EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(1, :A, :V, 0)"));
+        DbStatement add(tr, QStringLiteral("EXECUTE PROCEDURE PROC_ACBALANCE_ADD(1, :A, 0, :V)"));
         for (auto it = opening.begin(); it != opening.end(); ++it) {
             if (it.key().isEmpty() || std::abs(it.value()) < 0.00005)
                 continue;
