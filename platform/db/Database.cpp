@@ -174,6 +174,7 @@ struct DbConnection::Private {
     ITransaction *metaTra = nullptr;  // read-only read committed, for prepares outside a transaction
     DbConnectParams params;
     QList<DbTransaction *> active;
+    qint64 started = 0;  // transactionsStarted()
     // Prepared statements whose DbStatement has gone, most recently used last: the same text is prepared
     // again and again by every save, and a prepare costs the server more than most executes.
     std::shared_ptr<StatementHome> home;
@@ -495,6 +496,10 @@ QList<DbTransaction *> DbConnection::activeTransactions() const {
     return d->active;
 }
 
+qint64 DbConnection::transactionsStarted() const {
+    return d->started;
+}
+
 namespace {
 
 // GEN_ID(generator, step) in tr.
@@ -680,6 +685,7 @@ void DbTransaction::start() {
             c.fail(st.error());
         }
     }
+    ++c.started;
     if (!kept_ && !c.active.contains(this))
         c.active.append(this);
 }

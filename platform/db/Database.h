@@ -199,6 +199,9 @@ public:
     DbTransaction &heldRowLook();
 
     QList<DbTransaction *> activeTransactions() const;
+    // How many transactions this connection has started (the kept look's included), to tell what a unit
+    // of work costs: the engine's own numbers also count what its background work starts.
+    qint64 transactionsStarted() const;
     Firebird::IAttachment *attachment() const;
 
     struct Private;

@@ -141,23 +141,19 @@ TEST_F(NumberingTest, TheHeldCounterNoticeComesAtOnceAndTheRefusalSaysTheTimeWai
 }
 
 // Each start of a transaction writes the database's header: the look whether another save holds the
-// counter starts none, so two saves' claims follow each other with no transaction between them.
+// counter starts none, so a claim costs its save no transaction besides the save's own.
 TEST_F(NumberingTest, AClaimStartsNoTransactionOfItsOwn) {
     exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 5, 0, 0)"));
     const auto claim = [&] {
         DbTransaction tr(db);
-        DbStatement id(tr, QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
-        id.execute();
-        id.next();
-        const qint64 number = id.value(0).toLongLong();
-        id.close();
         ClaimNextVoucherNo(tr, 1, 5, 0, NumberingCaller::Accounts);
         tr.commit();
-        return number;
     };
+    claim();  // the look's own transaction starts here, once
+    const qint64 before = db.transactionsStarted();
     claim();
-    const qint64 first = claim();
-    EXPECT_EQ(claim() - first, 1) << "a claim started a transaction besides its save's";
+    claim();
+    EXPECT_EQ(db.transactionsStarted() - before, 2) << "a claim started a transaction besides its save's";
     EXPECT_EQ(counter(1, 5), 3);
     EXPECT_TRUE(db.activeTransactions().isEmpty()) << "the look is counted as an open transaction";
 }
