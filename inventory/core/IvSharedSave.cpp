@@ -36,7 +36,6 @@ const QString kBusy = QStringLiteral(
     "The document was not saved: another transaction is still open on this connection.\r"
     "Save again when it has finished.");
 
-
 }  // namespace
 
 QDateTime TIvShared::DateInYear() {
