@@ -1,6 +1,7 @@
 // The header's total of every inventory document family follows its lines as they are typed by keys: a
 // line typed (its quantity and price written, the line not yet posted) and given up by Del, typed again
-// and left, edited over its quantity cell, deleted. Nothing is saved.
+// and left (its quantity shown in the settings' decimals), edited over its quantity cell, deleted. Nothing is
+// saved.
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "inventory/core/ui/I_Adjustment.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/core/DataHelpers.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QPushButton>
@@ -30,6 +32,8 @@ protected:
         if (HasFatalFailure())
             return;
         setting(QStringLiteral("NSTOCK"), 1);
+        setting(QStringLiteral("QTYDECIMALS"), 3);
+        ReopenDataSet(iv().cdsInvSettings);
         a = addProduct(QStringLiteral("A"));
         exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1, TAX_CODE = NULL"));
         opening(a, Loc1, 100, 2);
@@ -103,6 +107,12 @@ TEST_F(TotalsAsTypedTest, TheHeaderTotalFollowsEachLineTypedEditedGivenUpAndDele
         QApplication::processEvents();
         EXPECT_EQ(l.RecordCount(), 1);
         EXPECT_DOUBLE_EQ(total(), 10);
+        // the quantity shown in the settings' decimals
+        EXPECT_EQ(g->model()
+                      ->index(0, g->model()->columnOfField(QStringLiteral("QUANTITY")))
+                      .data(Qt::DisplayRole)
+                      .toString(),
+                  QStringLiteral("2.000"));
 
         // The quantity edited to 4 by keys over the cell clicked.
         QTableView *v = g->view();
