@@ -144,7 +144,7 @@ void buildCompany(const QString &path, int lines) {
         "ACTIVEACC) "
         "VALUES ('5201' || LPAD(:I, 4, '0'), 'EXPENSE ' || :I, '5201', 'N', 'N', 1) MATCHING (AC_CODE); "
         "I = I + 1; END END"));
-    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
+    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_TRANHEAD_OPENITEMS"})
         db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
     const int vouchers = int(qint64(lines) * 4 / 7);
     const int chunk = std::clamp(vouchers / 10, 1, 50000);
@@ -187,7 +187,7 @@ void buildCompany(const QString &path, int lines) {
         "D.FC_AMOUNT, D.DR_CR, 'N', H.VOUCHER_DATE FROM TRANDET D "
         "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
         "JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE AND M.BILL_ALLOCATION = 'Y'"));
-    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
+    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_TRANHEAD_OPENITEMS"})
         db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
     db.close();
     params.forcedWrites = 1;
