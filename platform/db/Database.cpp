@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -992,6 +993,8 @@ struct DbStatement::Private {
     QHash<QString, int> columnByName;
     QByteArray outBuffer;
     QHash<int, QVariant> blobCache;  // blob columns of the current row, read at fetch
+    bool hasBlobs = false;           // among the output columns
+    Status fetchStatus;              // of every fetch, so a row allocates none
 
     DbStatement *owner = nullptr;
     DbTransaction *cursorTransaction = nullptr;  // where the open cursor is registered
@@ -1100,6 +1103,8 @@ void DbStatement::Private::prepare(ITransaction *tra, bool parseParams) {
     outMeta = stmt->getOutputMetadata(&st);
     st.check();
     outSlots = readSlots(outMeta);
+    hasBlobs = std::any_of(outSlots.cbegin(), outSlots.cend(),
+                           [](const Slot &s) { return (s.sqlType & ~1u) == SQL_BLOB; });
     const unsigned outLength = outMeta->getMessageLength(&st);
     st.check();
     outBuffer = QByteArray(int(outLength), '\0');
@@ -1340,6 +1345,8 @@ void DbStatement::Private::encodeParams(ITransaction *tra) {
 }
 
 void DbStatement::Private::readBlobs(ITransaction *tra) {
+    if (!hasBlobs)
+        return;
     blobCache.clear();
     const unsigned char *buf = reinterpret_cast<const unsigned char *>(outBuffer.constData());
     for (int i = 0; i < outSlots.size(); ++i) {
@@ -1722,7 +1729,8 @@ bool DbStatement::next() {
         d->rowValid = false;
         return false;
     }
-    Status st;
+    Status &st = d->fetchStatus;
+    st.clear();
     const int r = d->cursor->fetchNext(&st, d->outBuffer.data());
     if (r == IStatus::RESULT_OK) {
         d->rowValid = true;
@@ -1789,6 +1797,8 @@ int DbStatement::columnIndex(const QString &name) const {
 bool DbStatement::isNull(int index) const {
     if (!d->rowValid)
         throw usageError(QStringLiteral("No current row"));
+    if (index < 0 || index >= d->outSlots.size())
+        throw usageError(QStringLiteral("Column index out of range: %1").arg(index));
     short null = 0;
     std::memcpy(&null, d->outBuffer.constData() + d->outSlots.at(index).nullOffset, sizeof null);
     return null != 0;
@@ -1833,6 +1843,55 @@ qint64 DbStatement::scaledValue(int index) const {
         default:
             throw usageError(QStringLiteral("Column %1 is not an exact number").arg(index));
     }
+}
+
+double DbStatement::doubleValue(int index) const {
+    if (isNull(index))
+        return 0;
+    const Slot &s = d->outSlots.at(index);
+    const char *p = d->outBuffer.constData() + s.offset;
+    switch (s.sqlType & ~1u) {
+        case SQL_FLOAT: {
+            float f;
+            std::memcpy(&f, p, sizeof f);
+            return f;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double f;
+            std::memcpy(&f, p, sizeof f);
+            return f;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const double x = double(scaledValue(index));
+            return s.scale < 0 ? x / double(kPow10[-s.scale]) : x;
+        }
+        default:
+            throw usageError(QStringLiteral("Column %1 is not a number").arg(index));
+    }
+}
+
+QByteArrayView DbStatement::octetsValue(int index) const {
+    if (isNull(index))
+        return {};
+    const Slot &s = d->outSlots.at(index);
+    const char *p = d->outBuffer.constData() + s.offset;
+    if (s.charSet == kOctets) {
+        switch (s.sqlType & ~1u) {
+            case SQL_TEXT:
+                return QByteArrayView(p, qsizetype(s.length));
+            case SQL_VARYING: {
+                quint16 len;
+                std::memcpy(&len, p, sizeof len);
+                return QByteArrayView(p + 2, qsizetype(len));
+            }
+            default:
+                break;
+        }
+    }
+    throw usageError(QStringLiteral("Column %1 is not OCTETS text").arg(index));
 }
 
 QList<QVariantList> DbStatement::fetchAll() {

@@ -5,6 +5,7 @@
 // by one thread at a time (a background task opens its own connection).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -329,6 +330,11 @@ public:
     QVariant value(int index) const;
     QVariant value(const QString &name) const;
     qint64 scaledValue(int index) const;  // NUMERIC as the stored integer (value * 10^-scale)
+    // Values without a QVariant, for reads of many rows (an integer column reads as scaledValue()): a
+    // floating column, or an exact one as value() gives it; the bytes of OCTETS text, valid until the next
+    // row. NULL reads 0 or no bytes; a column of another type is a usage error.
+    double doubleValue(int index) const;
+    QByteArrayView octetsValue(int index) const;
 
     // Reads every remaining row of a select into memory.
     QList<QVariantList> fetchAll();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <utility>
 #include <vector>
@@ -84,6 +85,77 @@ TEST_F(DatabaseTest, NullsOfEveryType) {
     EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("DT"), QDate()).isValid());
     EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("TM"), QTime()).isValid());
     EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("TS"), QDateTime()).isValid());
+}
+
+// The reads of many rows without a QVariant give what value() gives, NULL as 0 or no bytes, and refuse a
+// column of another type or out of range.
+TEST_F(DatabaseTest, ValuesReadWithoutAVariantAgreeWithValue) {
+    db.exec(
+        QStringLiteral("INSERT INTO T (ID, S, I, B, DP, F, N, D4, C, V) VALUES (1, -7, 2147483647, "
+                       "-9007199254740993, 1234567.891234, 0.5, -12.35, 0.0001, 'AB', 'Grüße')"));
+    db.exec(QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+    DbTransaction tr(db.conn);
+    DbStatement sel(tr,
+                    QStringLiteral("SELECT S, I, B, DP, F, N, D4, CAST(V AS VARCHAR(40) CHARACTER SET "
+                                   "OCTETS), CAST(C AS CHAR(5) CHARACTER SET OCTETS), V FROM T ORDER BY ID"));
+    sel.execute();
+    ASSERT_TRUE(sel.next());
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sel.scaledValue(i), sel.value(i).toLongLong());
+    }
+    for (int i : {0, 1, 3, 4, 5, 6}) {  // the 17-digit BIGINT is no double
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sel.doubleValue(i), sel.value(i).toDouble());
+    }
+    EXPECT_EQ(sel.octetsValue(7), QByteArrayView(QStringLiteral("Grüße").toUtf8()));
+    EXPECT_EQ(sel.octetsValue(8), QByteArrayView("AB   "));
+    auto refused = [&sel](const std::function<void()> &read) {
+        try {
+            read();
+        } catch (const DbError &e) {
+            return e.kind() == DbError::Kind::Usage;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([&] { sel.doubleValue(9); }));   // text
+    EXPECT_TRUE(refused([&] { sel.octetsValue(9); }));   // UTF8 text
+    EXPECT_TRUE(refused([&] { sel.octetsValue(3); }));   // a number
+    EXPECT_TRUE(refused([&] { sel.doubleValue(10); }));  // no such column
+    EXPECT_TRUE(refused([&] { sel.isNull(-1); }));
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.scaledValue(1), 0);
+    EXPECT_EQ(sel.doubleValue(3), 0);
+    EXPECT_TRUE(sel.octetsValue(7).isEmpty());
+    EXPECT_FALSE(sel.next());
+}
+
+// A fetch that fails leaves nothing behind: the statement runs again and reads every row, with or without a
+// blob among its columns.
+TEST_F(DatabaseTest, AFailedFetchLeavesTheStatementReadable) {
+    db.exec(
+        QStringLiteral("INSERT INTO T (ID, I, TB) SELECT 1, 1, 'one' FROM RDB$DATABASE UNION ALL "
+                       "SELECT 2, 0, 'two' FROM RDB$DATABASE UNION ALL SELECT 3, 3, 'three' FROM "
+                       "RDB$DATABASE"));
+    for (const char *blob : {"", ", TB"}) {
+        SCOPED_TRACE(blob);
+        DbTransaction tr(db.conn);
+        DbStatement sel(tr, QStringLiteral("SELECT ID, 6 / I%1 FROM T WHERE ID >= :FROM_ID ORDER BY ID")
+                                .arg(QLatin1String(blob)));
+        sel.setParam(QStringLiteral("FROM_ID"), 1);
+        sel.execute();
+        ASSERT_TRUE(sel.next());
+        EXPECT_THROW(sel.next(), DbError);  // division by zero in the second row
+        EXPECT_FALSE(sel.isOpen());
+        sel.setParam(QStringLiteral("FROM_ID"), 3);
+        sel.execute();
+        ASSERT_TRUE(sel.next());
+        EXPECT_EQ(sel.scaledValue(1), 2);
+        if (*blob) {
+            EXPECT_EQ(sel.value(2).toString(), QStringLiteral("three"));
+        }
+        EXPECT_FALSE(sel.next());
+    }
 }
 
 TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect) {
