@@ -85,10 +85,6 @@ void addDiscounts(const DefaultAccounts &defaults, const QString &account, doubl
         out[defaults.purchDiscAcCode].credit += discCredit;
 }
 
-double orZero(const DbStatement &st, int column) {
-    return st.isNull(column) ? 0 : st.value(column).toDouble();
-}
-
 // Every account, unfiltered, in two reads and no join or sort in the engine: the range's headers by the
 // voucher-date index (in storage order), then, for each voucher code, the lines of the numbers those
 // headers span by the primary key (index ranges, in storage order); a line whose header is not among the
@@ -112,6 +108,12 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
     std::map<qint64, std::vector<Header>> byCode;
     std::vector<Discounted> discounts;
     QHash<QByteArray, DebitCredit> sides;  // by the account's bytes, made text once at the end
+    // The account of the row's column: looked up by its bytes where the row has them, copied once.
+    auto sideOf = [&sides](const DbStatement &st, int column) -> DebitCredit & {
+        const QByteArrayView key = st.octetsValue(column);
+        const auto it = sides.find(QByteArray::fromRawData(key.data(), key.size()));
+        return it != sides.end() ? *it : sides[key.toByteArray()];
+    };
     {
         DbStatement st(tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, %1, IIF(H.DR_CR = 'D', 1, 0), "
                                           "H.FC_AMOUNT, H.DISC_FC_AMOUNT, H.CONV_RATE FROM TRANHEAD H "
@@ -123,11 +125,11 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
         st.setParam(QStringLiteral("TO_TS"), toExclusive);
         st.execute();
         while (st.next()) {
-            const qint64 code = st.value(0).toLongLong();
-            const bool debit = st.value(3).toInt() == 1, rated = !st.isNull(6);
-            const double rate = orZero(st, 6), discount = orZero(st, 5);
-            const double fc = code == 5 || code == 7 ? 0 : orZero(st, 4) - discount;
-            DebitCredit &dc = sides[st.value(2).toByteArray()];
+            const qint64 code = st.scaledValue(0);
+            const bool debit = st.scaledValue(3) == 1, rated = !st.isNull(6);
+            const double rate = st.doubleValue(6), discount = st.doubleValue(5);
+            const double fc = code == 5 || code == 7 ? 0 : st.doubleValue(4) - discount;
+            DebitCredit &dc = sideOf(st, 2);
             if (rated)
                 (debit ? dc.debit : dc.credit) += fc * rate;
             int discounted = -1;
@@ -135,7 +137,7 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
                 discounted = int(discounts.size());
                 discounts.push_back({debit, discount, fc * (debit ? 1 : -1), 0});
             }
-            byCode[code].push_back({st.value(1).toLongLong(), discounted, rated, rate});
+            byCode[code].push_back({st.scaledValue(1), discounted, rated, rate});
         }
     }
     DbStatement st(tr,
@@ -159,14 +161,14 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
             st.setParam(QStringLiteral("HI"), last->no);
             st.execute();
             while (st.next()) {
-                const qint64 no = st.value(0).toLongLong();
+                const qint64 no = st.scaledValue(0);
                 const auto h =
                     std::lower_bound(first, end, no, [](const Header &x, qint64 n) { return x.no < n; });
                 if (h == end || h->no != no)
                     continue;  // another range's voucher, or a cancelled one
-                const bool debit = st.value(2).toInt() == 1;
-                const double fc = st.value(3).toDouble();
-                DebitCredit &dc = sides[st.value(1).toByteArray()];
+                const bool debit = st.scaledValue(2) == 1;
+                const double fc = st.doubleValue(3);
+                DebitCredit &dc = sideOf(st, 1);
                 if (h->rated)
                     (debit ? dc.debit : dc.credit) += fc * h->rate;
                 if (h->discounted >= 0)
