@@ -122,13 +122,16 @@ function(molvo_test_screen_1366 test)
     "QT_QPA_PLATFORM=set:offscreen:configfile=${config}")
 endfunction()
 
-# molvo_bench(<name> SOURCES ... LIBS ...): build/bench/<name>
+# molvo_bench(<name> SOURCES ... LIBS ...): build/bench/<name>. A benchmark loads only the shared libraries
+# it calls, as a process started for one report does (a text report loads no Qt Gui and none of its fonts
+# and window libraries).
 function(molvo_bench name)
   cmake_parse_arguments(MB "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${MB_SOURCES})
   set_target_properties(bench_${name} PROPERTIES OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${MB_LIBS} test_engine_lock_folder bench_scratch_home)
+  target_link_options(bench_${name} PRIVATE LINKER:--as-needed)
 endfunction()
 
 # Qt's test library defines each test's source and build folders as absolute paths; no test here reads

@@ -1,6 +1,7 @@
 #include "platform/sys/Questions.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -31,7 +32,12 @@ QString CaptionOf(TMsgDlgType type) {
         case mtCustom:
             break;
     }
-    return QGuiApplication::applicationDisplayName();
+    // The display name a Gui application keeps, read as its property so that a program without one
+    // (a report run, a test of rules) needs no Gui library; there it is the application's name.
+    const QVariant display = QCoreApplication::instance()
+                                 ? QCoreApplication::instance()->property("applicationDisplayName")
+                                 : QVariant();
+    return display.isValid() ? display.toString() : QCoreApplication::applicationName();
 }
 
 TModalResult ResultOfButton(TMsgDlgBtn button) {

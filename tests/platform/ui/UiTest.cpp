@@ -42,6 +42,18 @@ TEST(MessageDlg, AnswererSeesEveryMessageAndAnswers) {
     EXPECT_EQ(answers.texts().last(), QLatin1String("Done"));
 }
 
+// A rule's message without a caption of its type carries the display name the program set, as the
+// dialog's own messages do.
+TEST(MessageDlg, ARulesUntypedMessageCarriesTheProgramsDisplayName) {
+    const QString before = QApplication::applicationDisplayName();
+    ScopedMessageAnswerer answers;
+    QApplication::setApplicationDisplayName(QStringLiteral("Molvo Books"));
+    Tell(QStringLiteral("Done"), mtCustom);
+    QApplication::setApplicationDisplayName(before);
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_EQ(answers.messages().at(0).caption, QLatin1String("Molvo Books"));
+}
+
 TEST(MessageDlg, DefaultButtonsAndResults) {
     struct Case {
         TMsgDlgButtons buttons;
