@@ -260,13 +260,10 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
 Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureOnly) {
     DbConnection &conn = *query_->Connection();
     DbTransaction *tr = query_->Transaction();
-    std::unique_ptr<DbTransaction> own;
-    if (!tr || !tr->inTransaction()) {
-        DbTransactionOptions opt;
-        opt.readOnly = true;
-        own = std::make_unique<DbTransaction>(conn, opt);
-        tr = own.get();
-    }
+    // A read of its own needs no one view of the data: it runs in the connection's kept read transaction,
+    // which starts and ends none (each would write a page of the database).
+    if (!tr || !tr->inTransaction())
+        tr = &conn.readTransaction();
     DbStatement st(*tr, query_->SQL());
     for (const QString &name : st.paramNames()) {
         if (const Param *p = overrides.FindParam(name))
@@ -350,11 +347,8 @@ Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureO
                     row[i] = st.value(i);
             res.rows.push_back(std::move(row));
         }
-    } else {
-        st.close();
     }
-    if (own)
-        own->commit();
+    st.close();
     return res;
 }
 

@@ -3,8 +3,8 @@
 // parameters (one name may occur several times) on a connection; Provider reads it into a dataset and
 // writes the dataset's change log back as INSERT/UPDATE/DELETE statements with bound values, naming
 // each row by its key fields or by all its old values. Neither owns the connection, which must outlive
-// them. Reads run in the query's transaction when one is set and active, otherwise in a read-only
-// read-committed transaction of their own. Single-threaded.
+// them. Reads run in the query's transaction when one is set and active, otherwise in the connection's
+// kept read transaction (DbConnection::readTransaction), which starts none. Single-threaded.
 
 #include "DataSet.h"
 

@@ -186,7 +186,10 @@ struct DbConnection::Private {
     // Generator values taken in blocks and not handed out yet (next, last), of the attachment `blocksEpoch`.
     QHash<QString, std::pair<qint64, qint64>> blocks;
     quint64 blocksEpoch = 0;
-    std::unique_ptr<DbTransaction> look;  // heldRowLook(), of this attachment
+    // heldRowLook() and readTransaction(): they outlive a reconnect, which ends them, and start again at
+    // their next use on the new attachment.
+    std::unique_ptr<DbTransaction> look;
+    std::unique_ptr<DbTransaction> read;
 
     // Passes the failure on, noting a lost link.
     [[noreturn]] void fail(const DbError &e) {
@@ -367,7 +370,7 @@ void DbConnection::close() {
         t->detachFromConnection();
     }
     d->active.clear();
-    d->look.reset();
+    endKept();
     if (d->metaTra) {
         Status st;
         d->metaTra->rollback(&st);
@@ -393,7 +396,7 @@ void DbConnection::dropDatabase() {
         t->detachFromConnection();
     }
     d->active.clear();
-    d->look.reset();
+    endKept();
     if (d->metaTra) {
         Status st;
         d->metaTra->rollback(&st);
@@ -566,17 +569,35 @@ qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &pa
                             });
 }
 
+// A kept transaction, started (again) at its use: after a lost link with no transaction open, the link is
+// made again first, as a transaction's start would make it.
+DbTransaction &DbConnection::kept(std::unique_ptr<DbTransaction> &transaction,
+                                  const DbTransactionOptions &options) {
+    if (!transaction)
+        transaction.reset(new DbTransaction(*this, options, DbTransaction::Kept{}));
+    else if (!transaction->inTransaction() || (d->lost && d->active.isEmpty()))
+        transaction->restartKept();
+    return *transaction;
+}
+
+void DbConnection::endKept() {
+    for (DbTransaction *t : {d->look.get(), d->read.get()})
+        if (t)
+            t->endKept();
+}
+
 DbTransaction &DbConnection::heldRowLook() {
-    if (d->look && !d->look->inTransaction())
-        d->look.reset();
-    if (!d->look) {
-        DbTransactionOptions look;
-        look.readOnly = true;
-        look.wait = false;
-        look.newestVersionOnly = true;
-        d->look.reset(new DbTransaction(*this, look, DbTransaction::Kept{}));
-    }
-    return *d->look;
+    DbTransactionOptions look;
+    look.readOnly = true;
+    look.wait = false;
+    look.newestVersionOnly = true;
+    return kept(d->look, look);
+}
+
+DbTransaction &DbConnection::readTransaction() {
+    DbTransactionOptions read;
+    read.readOnly = true;
+    return kept(d->read, read);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -593,14 +614,7 @@ DbTransaction::DbTransaction(DbConnection &connection, DbTransactionOptions opti
 }
 
 DbTransaction::~DbTransaction() {
-    closeCursors();
-    if (tra_) {
-        Status st;
-        tra_->rollback(&st);
-        if (st.failed())
-            tra_->release();
-        tra_ = nullptr;
-    }
+    endKept();
     detachFromConnection();
 }
 
@@ -619,12 +633,28 @@ void DbTransaction::detachFromConnection() {
     }
 }
 
+void DbTransaction::endKept() {  // and the end of any transaction destroyed
+    closeCursors();
+    if (tra_) {
+        Status st;
+        tra_->rollback(&st);
+        if (st.failed())
+            tra_->release();  // of a dead attachment
+        tra_ = nullptr;
+    }
+}
+
+void DbTransaction::restartKept() {
+    endKept();
+    start();  // makes a lost link again when no other transaction is open
+}
+
 bool DbTransaction::resumeAfterLostLink(const DbError &error) {
     if (!error.isConnectionLost() || error.commitInDoubt() || error.waitCancelled() || !options_.readOnly ||
         options_.isolation != DbIsolation::ReadCommitted || !connection_ || !cursors_.isEmpty())
         return false;
     DbConnection::Private &c = *connection_->d;
-    if (!c.lost || c.active.size() != 1 || c.active.first() != this)
+    if (!c.lost || (kept_ ? !c.active.isEmpty() : c.active.size() != 1 || c.active.first() != this))
         return false;
     try {
         rollback();

@@ -198,6 +198,10 @@ public:
     // the data for it, so a look starts and ends no transaction and writes no page (each start of one
     // writes the database's header). It is not among activeTransactions(); it is never committed.
     DbTransaction &heldRowLook();
+    // A read-only read-committed transaction of the connection's own that reads each row's last committed
+    // version: reads that need no one view of the data (a dataset reading on its own). Kept as the look is,
+    // so a read starts and ends no transaction; each statement sees what was committed before it ran.
+    DbTransaction &readTransaction();
 
     QList<DbTransaction *> activeTransactions() const;
     // How many transactions this connection has started (the kept look's included), to tell what a unit
@@ -211,6 +215,8 @@ private:
     friend class DbTransaction;
     friend class DbStatement;
     void attachWaiting(const DbConnectParams &params);
+    DbTransaction &kept(std::unique_ptr<DbTransaction> &transaction, const DbTransactionOptions &options);
+    void endKept();
     std::unique_ptr<Private> d;
 };
 
@@ -233,9 +239,10 @@ public:
     const DbTransactionOptions &options() const { return options_; }
     Firebird::ITransaction *handle() const;
     // A read-only read-committed transaction carries on after its link was lost when it is the only one on
-    // the connection and holds no open cursor: the link is made again, waiting for the server as the next
-    // use of a lost link does (DbReconnect), and the transaction starts anew on it; its statements run
-    // again there by themselves. Its reads promise no one view of the data, so none of them is lost.
+    // the connection (or one the connection keeps, with none open) and holds no open cursor: the link is
+    // made again, waiting for the server as the next use of a lost link does (DbReconnect), and the
+    // transaction starts anew on it; its statements run again there by themselves. Its reads promise no
+    // one view of the data, so none of them is lost.
     // False (nothing done) for any other failure or transaction; raises when the link is not made again.
     bool resumeAfterLostLink(const DbError &error);
 
@@ -245,6 +252,8 @@ private:
     struct Kept {};
     DbTransaction(DbConnection &connection, DbTransactionOptions options, Kept);  // not among the active
     void detachFromConnection();
+    void endKept();       // a kept one when its attachment closes: the handle goes, the object stays
+    void restartKept();   // a kept one started anew, making a lost link again first
     void closeCursors();  // cursors die with the transaction: close them before it ends
     DbConnection *connection_;
     QList<DbStatement *> cursors_;

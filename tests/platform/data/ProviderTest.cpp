@@ -447,3 +447,23 @@ TEST_F(ProviderTest, SnapshotsPutBackWhatAFailedSaveAttemptChanged) {
     EXPECT_EQ(head.cds.ChangeCount(), 1);
     EXPECT_EQ(head.cds.GetUpdateStatus(), UpdateStatus::Inserted);
 }
+
+// Each start of a transaction writes the database's header: a dataset reading on its own reads in the
+// connection's kept read transaction, starts none, and still sees each time what others committed since.
+TEST_F(ProviderTest, AReadOfItsOwnStartsNoTransactionAndSeesTheLatestCommits) {
+    Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
+    c.cds.Open();
+    const qint64 before = db().conn.transactionsStarted();
+    c.cds.Close();
+    c.cds.Open();
+    c.cds.Close();
+    c.cds.Open();
+    EXPECT_EQ(db().conn.transactionsStarted(), before) << "a read of its own started a transaction";
+    EXPECT_TRUE(db().conn.activeTransactions().isEmpty());
+
+    db().other.executeImmediate(QStringLiteral("INSERT INTO ITEMS (ID, NAME) VALUES (4, 'damson')"));
+    db().other.executeImmediate(QStringLiteral("DELETE FROM ITEMS WHERE ID = 1"));
+    c.cds.Close();
+    c.cds.Open();
+    EXPECT_EQ(ids(c.cds), (std::vector<int>{2, 3, 4}));
+}

@@ -652,6 +652,47 @@ void loseLink(DbConnection &conn) {
 
 }  // namespace
 
+// The connection's kept transactions come back with the link: a read in the kept read transaction whose
+// link is lost runs again on the link made again, and one lost by another transaction is made again at the
+// next use of either kept one; the read sees what was committed meanwhile, and neither starts a
+// transaction while the link holds.
+TEST_F(DatabaseTest, TheKeptTransactionsComeBackWithALostLink) {
+    ReconnectLog log;
+    DbReconnect().pauseMs = 10;
+    const auto count = [&](DbTransaction &tr) {
+        DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM T"));
+        st.execute();
+        st.next();
+        const int n = st.value(0).toInt();
+        st.close();
+        return n;
+    };
+    db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+    EXPECT_EQ(count(db.conn.readTransaction()), 1);
+    const qint64 started = db.conn.transactionsStarted();
+    EXPECT_EQ(count(db.conn.readTransaction()), 1);
+    EXPECT_EQ(count(db.conn.heldRowLook()), 1);
+    EXPECT_EQ(db.conn.transactionsStarted(), started + 1);  // the look's first use
+
+    DbFaults::failNext(DbFaults::Op::Drop);
+    DbFaults::failNext(DbFaults::Op::Connect, 2);
+    EXPECT_EQ(count(db.conn.readTransaction()), 1);
+    EXPECT_FALSE(db.conn.lost());
+    EXPECT_EQ(log.ended, 1);
+
+    DbConnection other;
+    other.open(db.params);
+    for (const bool look : {false, true}) {
+        SCOPED_TRACE(look ? "the look" : "the read");
+        loseLink(db.conn);
+        ASSERT_TRUE(db.conn.lost());
+        other.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (%1)").arg(look ? 3 : 2));
+        EXPECT_EQ(count(look ? db.conn.heldRowLook() : db.conn.readTransaction()), look ? 3 : 2);
+        EXPECT_FALSE(db.conn.lost());
+        EXPECT_TRUE(db.conn.activeTransactions().isEmpty());
+    }
+}
+
 // While the server does not answer, the connection is tried again and the observer told of the wait; a
 // unit of work of its own (executeImmediate) whose link was lost before its commit runs again on the link
 // made again. Past the bound the start raises the lost link, and the next use tries again. A failure that
