@@ -16,6 +16,7 @@ struct Change {
     QStringList droppedIndexes = {};     // indexes the script no longer has, dropped where present
     QStringList droppedTriggers = {};    // triggers the script no longer has, dropped where present
     QStringList droppedProcedures = {};  // procedures the script no longer has, dropped where present
+    QStringList droppedKeys = {};        // "TABLE.CONSTRAINT" keys the script no longer has, dropped too
 };
 
 // The statement that attaches an account group to a subgroup of the shipped balance sheet (schedule 5).
@@ -281,6 +282,9 @@ QList<Change> laterChanges() {
         // A product's master after a posting takes the last price of the latest row's own kind from that row,
         // without a second look down its ledger.
         {"10280", "IV", {"PROC_IV_REFRESHPROD"}, {}},
+        // The log's rows are read by their date and by their document, never by their key (a number the
+        // trigger takes from a generator): a save writes no index leaf for the key.
+        {"10290", "AC", {}, {}, {}, {}, {}, {"TRANSLOG.PK_TRANSLOG"}},
     };
 }
 
@@ -474,13 +478,21 @@ QList<SchemaUpgrade> schemaUpgrades() {
                         .arg(QLatin1String(catalogueOf(kind)), quoted(name.toUpper()), quoted(object));
         }
         // Objects the script no longer has are dropped where present, so that the script can run again.
-        const auto drop = [&text](const char *catalogue, const char *kind, const QString &name) {
+        const auto dropWith = [&text](const char *catalogue, const QString &name, const QString &ddl) {
             text << QStringLiteral(
                         "EXECUTE BLOCK AS\nBEGIN\n  IF (EXISTS (SELECT 1 FROM %1 = %2)) THEN\n"
                         "    EXECUTE STATEMENT %3;\nEND^")
-                        .arg(QLatin1String(catalogue), quoted(name.toUpper()),
-                             quoted(QStringLiteral("DROP %1 %2").arg(QLatin1String(kind), name.toUpper())));
+                        .arg(QLatin1String(catalogue), quoted(name.toUpper()), quoted(ddl));
         };
+        const auto drop = [&dropWith](const char *catalogue, const char *kind, const QString &name) {
+            dropWith(catalogue, name, QStringLiteral("DROP %1 %2").arg(QLatin1String(kind), name.toUpper()));
+        };
+        for (const QString &key : c.droppedKeys) {
+            const QStringList parts = key.split(QLatin1Char('.'));
+            dropWith("RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME", parts.value(1),
+                     QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                         .arg(parts.value(0).toUpper(), parts.value(1).toUpper()));
+        }
         for (const QString &index : c.droppedIndexes)
             drop("RDB$INDICES WHERE RDB$INDEX_NAME", "INDEX", index);
         for (const QString &trigger : c.droppedTriggers)

@@ -372,6 +372,27 @@ TEST_F(LoginDatTest, TheUpgradeDropsTheIndexesThatKeysServe) {
                      [&] { EXPECT_EQ(scalarOn(code, indexes).toInt(), 0); });
 }
 
+// A company of the version before keys its log rows, an index leaf every save wrote and nothing reads: the
+// upgrade drops the key and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeDropsTheLogKeyNothingReads) {
+    makeCompany(QStringLiteral("LK"), QStringLiteral("Log Co"));
+    openCompany(QStringLiteral("LK"));
+    const QString code = QStringLiteral("LK");
+    const QString keys = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = 'TRANSLOG' AND "
+        "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
+    ASSERT_EQ(scalarOn(code, keys).toInt(), 0) << "a company created now has it";
+    execOn(code, QStringLiteral("ALTER TABLE TRANSLOG ADD CONSTRAINT PK_TRANSLOG PRIMARY KEY (SLKEY)"));
+    ASSERT_EQ(scalarOn(code, keys).toInt(), 1);
+    acct->Close();
+    direct->Close();
+
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("10280"), QStringLiteral("10290"),
+                     [&] { EXPECT_EQ(scalarOn(code, keys).toInt(), 0); });
+}
+
 // A company of the version before weighs a header discount in triggers of its own on every line written
 // and on every header inserted, and writes balance parts and counts open items in procedures of their
 // own: the upgrade drops the lines' triggers and those procedures and keeps the header's trigger for its
