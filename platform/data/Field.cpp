@@ -44,11 +44,15 @@ void Field::SetVisible(bool on) {
 }
 
 void Field::SetDisplayLabel(const QString &label) {
+    if (displayLabel_ == label)
+        return;
     displayLabel_ = label;
     dataSet_->d->notify(DataEvent::LayoutChanged);
 }
 
 void Field::SetDisplayFormat(const QString &format) {
+    if (displayFormat_ == format)
+        return;
     displayFormat_ = format;
     dataSet_->d->notify(DataEvent::LayoutChanged);
 }

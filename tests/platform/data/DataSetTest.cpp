@@ -438,6 +438,39 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
     EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
 }
 
+// A field's display settings redraw its controls when they change, and only then: a screen that sets them
+// again on every document shown does not reload every bound editor and grid each time.
+TEST(DataSet, DisplaySettingsTellTheControlsOnlyWhenTheyChange) {
+    DataSet ds;
+    makeItems(ds);
+    DataSource src(&ds);
+    RecordingLink link;
+    link.SetSource(&src);
+    Field &name = ds.FieldByName("NAME");
+    const std::vector<DataEvent> once{DataEvent::LayoutChanged};
+    const std::vector<DataEvent> none;
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::vector<DataEvent> events;
+    } cases[] = {
+        {"a new format", [&] { name.SetDisplayFormat(QStringLiteral("#,##0.00")); }, once},
+        {"the same format", [&] { name.SetDisplayFormat(QStringLiteral("#,##0.00")); }, none},
+        {"another format", [&] { name.SetDisplayFormat(QStringLiteral("0.000")); }, once},
+        {"a new label", [&] { name.SetDisplayLabel(QStringLiteral("Item")); }, once},
+        {"the same label", [&] { name.SetDisplayLabel(QStringLiteral("Item")); }, none},
+        {"hidden", [&] { name.SetVisible(false); }, once},
+        {"hidden again", [&] { name.SetVisible(false); }, none},
+    };
+    for (const auto &c : cases) {
+        link.events.clear();
+        c.change();
+        EXPECT_EQ(link.events, c.events) << c.what;
+    }
+    EXPECT_EQ(name.DisplayFormat(), QStringLiteral("0.000"));
+    EXPECT_EQ(name.DisplayLabel(), QStringLiteral("Item"));
+}
+
 // A source dies with the screen it is a member of: its links hear that it is gone, the screen's own
 // callbacks (of a screen already half destroyed) are not called.
 // A source destroyed with its owner, or released by the owner's destructor (a base screen whose derived
