@@ -135,6 +135,31 @@ TEST_F(StockValueDataTest, NegativeStockIsValuedNegativeAndZeroStockSkippedOnlyW
     EXPECT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), zero));
 }
 
+// Undated ledger rows count in the product's total stock and in no stock as on a day: code wise takes them
+// off the total, manufacturer wise never adds them.
+TEST_F(StockValueDataTest, UndatedLedgerRowsCountInNoStockAsOnADay) {
+    TStockValueCriteria k;
+    k.asOn = QDate(2026, 12, 31);
+    k.manufKey = 1;
+    const auto stocks = [&] {
+        QList<double> out;
+        for (const TStockValueVariant variant :
+             {TStockValueVariant::Code, TStockValueVariant::Manufacturer}) {
+            k.variant = variant;
+            DataSet &ds = data.Open(k);
+            EXPECT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
+            out << ds.FieldByName(QStringLiteral("STOCK")).AsFloat();
+        }
+        return out;
+    };
+    const QList<double> before = stocks();
+    exec(QStringLiteral("INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, QUANTITY, "
+                        "PRICE, AVGCOST, AC_CODE) VALUES (:P, :L, 2, 601, 1, 5, 1, 1, '')"),
+         {{QStringLiteral("P"), a}, {QStringLiteral("L"), Loc1}});
+    ASSERT_DOUBLE_EQ(stockOf(a), before.first() + 5);
+    EXPECT_EQ(stocks(), before);
+}
+
 // Every page counts the movements of the as-on day: by manufacturer as by code.
 TEST_F(StockValueDataTest, ManufacturerWiseCountsTheRowsOfTheAsOnDayAsCodeWise) {
     TStockValueCriteria k;
