@@ -891,6 +891,47 @@ struct Slot {
     DbType type = DbType::Other;
 };
 
+// A column's value at its place p in the row, by kind: the stored integer of an exact one (SHORT, LONG,
+// INT64), a floating one, the bytes of a text one (CHAR as its whole length, VARCHAR as its own).
+qint64 exactAt(const Slot &s, const char *p) {
+    switch (s.sqlType & ~1u) {
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        default: {
+            qint64 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+    }
+}
+
+double floatingAt(const Slot &s, const char *p) {
+    if ((s.sqlType & ~1u) == SQL_FLOAT) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f;
+    }
+    double f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+QByteArrayView textAt(const Slot &s, const char *p) {
+    if ((s.sqlType & ~1u) == SQL_TEXT)
+        return QByteArrayView(p, qsizetype(s.length));
+    quint16 len;
+    std::memcpy(&len, p, sizeof len);
+    return QByteArrayView(p + 2, qsizetype(len));
+}
+
 QList<Slot> readSlots(IMessageMetadata *meta) {
     Status st;
     const unsigned n = meta->getCount(&st);
@@ -1416,42 +1457,27 @@ void DbStatement::Private::readBlobs(ITransaction *tra) {
 
 QVariant DbStatement::Private::decode(int index) const {
     const Slot &s = outSlots.at(index);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(outBuffer.constData()) + s.offset;
+    const char *p = outBuffer.constData() + s.offset;
     short null = 0;
     std::memcpy(&null, outBuffer.constData() + s.nullOffset, sizeof null);
     if (null)
         return QVariant();
     switch (s.sqlType & ~1u) {
-        case SQL_SHORT: {
-            qint16 x;
-            std::memcpy(&x, p, sizeof x);
-            return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
-        }
-        case SQL_LONG: {
-            qint32 x;
-            std::memcpy(&x, p, sizeof x);
-            return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
-        }
+        case SQL_SHORT:
+        case SQL_LONG:
         case SQL_INT64: {
-            qint64 x;
-            std::memcpy(&x, p, sizeof x);
+            const qint64 x = exactAt(s, p);
             return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(x);
         }
-        case SQL_FLOAT: {
-            float f;
-            std::memcpy(&f, p, sizeof f);
-            return QVariant(double(f));
-        }
+        case SQL_FLOAT:
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double f;
-            std::memcpy(&f, p, sizeof f);
-            return QVariant(f);
-        }
+        case SQL_D_FLOAT:
+            return QVariant(floatingAt(s, p));
         case SQL_TEXT: {
+            const QByteArrayView bytes = textAt(s, p);
             if (s.charSet == kOctets)
-                return QVariant(QByteArray(reinterpret_cast<const char *>(p), int(s.length)));
-            QString text = QString::fromUtf8(reinterpret_cast<const char *>(p), int(s.length));
+                return QVariant(bytes.toByteArray());
+            QString text = QString::fromUtf8(bytes);
             // UTF8 CHAR(n) arrives as 4n bytes padded with blanks; keep n characters.
             const int chars = s.charSet == kUtf8 ? int(s.length) / 4 : int(s.length);
             if (text.size() > chars)
@@ -1459,11 +1485,10 @@ QVariant DbStatement::Private::decode(int index) const {
             return QVariant(text);
         }
         case SQL_VARYING: {
-            quint16 len;
-            std::memcpy(&len, p, sizeof len);
+            const QByteArrayView bytes = textAt(s, p);
             if (s.charSet == kOctets)
-                return QVariant(QByteArray(reinterpret_cast<const char *>(p + 2), len));
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len));
+                return QVariant(bytes.toByteArray());
+            return QVariant(QString::fromUtf8(bytes));
         }
         case SQL_TYPE_DATE: {
             ISC_DATE d;
@@ -1853,23 +1878,11 @@ qint64 DbStatement::scaledValue(int index) const {
     if (isNull(index))
         return 0;
     const Slot &s = d->outSlots.at(index);
-    const char *p = d->outBuffer.constData() + s.offset;
     switch (s.sqlType & ~1u) {
-        case SQL_SHORT: {
-            qint16 x;
-            std::memcpy(&x, p, sizeof x);
-            return x;
-        }
-        case SQL_LONG: {
-            qint32 x;
-            std::memcpy(&x, p, sizeof x);
-            return x;
-        }
-        case SQL_INT64: {
-            qint64 x;
-            std::memcpy(&x, p, sizeof x);
-            return x;
-        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            return exactAt(s, d->outBuffer.constData() + s.offset);
         default:
             throw usageError(QStringLiteral("Column %1 is not an exact number").arg(index));
     }
@@ -1881,21 +1894,14 @@ double DbStatement::doubleValue(int index) const {
     const Slot &s = d->outSlots.at(index);
     const char *p = d->outBuffer.constData() + s.offset;
     switch (s.sqlType & ~1u) {
-        case SQL_FLOAT: {
-            float f;
-            std::memcpy(&f, p, sizeof f);
-            return f;
-        }
+        case SQL_FLOAT:
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double f;
-            std::memcpy(&f, p, sizeof f);
-            return f;
-        }
+        case SQL_D_FLOAT:
+            return floatingAt(s, p);
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: {
-            const double x = double(scaledValue(index));
+            const double x = double(exactAt(s, p));
             return s.scale < 0 ? x / double(kPow10[-s.scale]) : x;
         }
         default:
@@ -1907,21 +1913,10 @@ QByteArrayView DbStatement::octetsValue(int index) const {
     if (isNull(index))
         return {};
     const Slot &s = d->outSlots.at(index);
-    const char *p = d->outBuffer.constData() + s.offset;
-    if (s.charSet == kOctets) {
-        switch (s.sqlType & ~1u) {
-            case SQL_TEXT:
-                return QByteArrayView(p, qsizetype(s.length));
-            case SQL_VARYING: {
-                quint16 len;
-                std::memcpy(&len, p, sizeof len);
-                return QByteArrayView(p + 2, qsizetype(len));
-            }
-            default:
-                break;
-        }
-    }
-    throw usageError(QStringLiteral("Column %1 is not OCTETS text").arg(index));
+    const unsigned type = s.sqlType & ~1u;
+    if (s.charSet != kOctets || (type != SQL_TEXT && type != SQL_VARYING))
+        throw usageError(QStringLiteral("Column %1 is not OCTETS text").arg(index));
+    return textAt(s, d->outBuffer.constData() + s.offset);
 }
 
 QList<QVariantList> DbStatement::fetchAll() {
