@@ -29,12 +29,15 @@ protected:
         LoginEnvTest::TearDown();
     }
     // Another program on this computer saving vouchers into the company, embedded; back once it holds it.
+    // It waits before its last voucher until release(), so it holds the company while the test looks,
+    // however fast it saves the others.
     void startHolder(int vouchers) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MOLVO_SAVE_CLIENT_LOG"), QStringLiteral("1"));
         holder.setProcessEnvironment(env);
-        holder.start(QStringLiteral(MOLVO_SAVE_CLIENT), {CompanyDatabasePath(data, QStringLiteral("TST")),
-                                                         QStringLiteral("1"), QString::number(vouchers)});
+        holder.start(QStringLiteral(MOLVO_SAVE_CLIENT),
+                     {CompanyDatabasePath(data, QStringLiteral("TST")), QStringLiteral("1"),
+                      QString::number(vouchers), QStringLiteral("--hold-at=%1").arg(vouchers - 1)});
         ASSERT_TRUE(holder.waitForStarted(10000));
         QElapsedTimer waited;
         waited.start();
@@ -53,7 +56,9 @@ protected:
         form->PasswordEdit->setText(adminPassword);
         form->OKBBtnClick();
     }
+    void release() { holder.write("\n"); }
     int holderSaved() {
+        release();
         holder.waitForFinished(120000);
         output += holder.readAllStandardOutput();
         return int(output.count("confirmed "));
