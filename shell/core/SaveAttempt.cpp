@@ -9,9 +9,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 namespace {
 
@@ -73,24 +78,135 @@ QList<Note> readNotes(const QString &path) {
     return notes;
 }
 
-void writeNotes(const QString &path, const QList<Note> &notes) {
-    if (notes.isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    for (const Note &n : notes)
-        f.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                    .arg(n.key)
-                    .arg(n.pid)
-                    .arg(n.tranCode)
-                    .arg(n.docKey)
-                    .arg(n.at.toString(Qt::ISODate), n.kind)
-                    .toUtf8());
-    f.commit();
+QByteArray noteLine(const QString &key, const TSaveDocument &document) {
+    QString kind = document.kind;
+    kind.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        .arg(key)
+        .arg(QCoreApplication::applicationPid())
+        .arg(document.tranCode)
+        .arg(document.key)
+        .arg(QDateTime::currentDateTime().toString(Qt::ISODate), kind)
+        .toUtf8();
 }
+
+// This program's notes file of one database, kept open from its first note. A note is one write at the
+// end; a note struck out while others stay is overwritten with blanks (a line readNotes skips); the last
+// one struck out cuts the file to nothing. So a save makes three system calls on it (a look that the
+// file is still there, the note, the cut), and the folder is looked at only when the file is (re)opened. A
+// write reaches the system before the commit, so a stop of the program after it leaves the note, as a whole
+// line or not at all.
+class NotesFile {
+public:
+    static NotesFile &at(const QString &path) {
+        static std::map<QString, NotesFile> files;
+        return files.try_emplace(path, path).first->second;
+    }
+
+    explicit NotesFile(QString path) : path_(std::move(path)), nativePath_(QFile::encodeName(path_)) {}
+    NotesFile(const NotesFile &) = delete;
+    NotesFile &operator=(const NotesFile &) = delete;
+    // At the program's end an empty file goes, as it would at the next sign-in.
+    ~NotesFile() {
+        if (fd_ >= 0 && live_.empty())
+            ::unlink(nativePath_.constData());
+        close();
+    }
+
+    // Whether the file holds notes not struck out; answered without the folder once the file is open.
+    bool pending() const { return fd_ >= 0 ? !live_.empty() : QFileInfo(path_).size() > 0; }
+
+    void note(const QString &key, const QByteArray &line) {
+        if (live_.count(key) > 0)
+            return;  // noted by an earlier run of the same save: one note, told once
+        if (!open())
+            return;  // the save goes on; only a stop between its commit and the answer would go untold
+        if (::pwrite(fd_, line.constData(), size_t(line.size()), end_) == line.size()) {
+            live_.emplace(key, Span{end_, line.size()});
+            end_ += line.size();
+        } else {
+            close();  // a short write: the file is read again when it is next opened
+        }
+    }
+
+    void strike(const QString &key) {
+        if (!open())
+            return;
+        const auto found = live_.find(key);
+        if (found == live_.end())
+            return;
+        const Span span = found->second;
+        live_.erase(found);
+        if (live_.empty()) {
+            if (::ftruncate(fd_, 0) == 0)
+                end_ = 0;
+            else
+                close();
+            return;
+        }
+        const QByteArray blanks(span.length - 1, ' ');
+        if (::pwrite(fd_, blanks.constData(), size_t(blanks.size()), span.offset) != blanks.size())
+            close();
+    }
+
+    // The file was read in full and is to go: the next note makes it again.
+    void remove() {
+        close();
+        QFile::remove(path_);
+    }
+
+private:
+    struct Span {
+        qint64 offset = 0;
+        qsizetype length = 0;
+    };
+
+    // Opens the file once, and again when it was removed meanwhile; the notes already in it (of an
+    // earlier program of the same process number) stay live until they are told.
+    bool open() {
+        if (fd_ >= 0 && live_.empty()) {
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0 || st.st_nlink == 0)
+                close();
+        }
+        if (fd_ >= 0)
+            return true;
+        QDir().mkpath(QFileInfo(path_).absolutePath());
+        fd_ = ::open(nativePath_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            return false;
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray held = f.readAll();
+            qint64 offset = 0;
+            for (const QByteArray &line : held.split('\n')) {
+                const qsizetype length = line.size() + 1;
+                const qsizetype tab = line.indexOf('\t');
+                if (tab == 32 && offset + length <= held.size())
+                    live_.emplace(QString::fromLatin1(line.left(32)), Span{offset, length});
+                offset += length;
+            }
+            end_ = held.size();
+            if (!held.isEmpty() && !held.endsWith('\n') && ::pwrite(fd_, "\n", 1, end_) == 1)
+                ++end_;  // a line cut short by a stop: the next note starts a line of its own
+        }
+        return true;
+    }
+
+    void close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        end_ = 0;
+        live_.clear();
+    }
+
+    QString path_;
+    QByteArray nativePath_;
+    int fd_ = -1;
+    qint64 end_ = 0;
+    std::map<QString, Span> live_;
+};
 
 QString when(const QDateTime &at) {
     return at.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -155,34 +271,15 @@ QString SaveOutcomeUnknownMessage(const QString &kind) {
 }
 
 void NotePendingSave(const DbConnection &connection, const QString &key, const TSaveDocument &document) {
-    const QString path = notesPath(connection);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::Append))
-        return;  // the save goes on; only a stop between its commit and the answer would go untold
-    QString kind = document.kind;
-    kind.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    f.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                .arg(key)
-                .arg(QCoreApplication::applicationPid())
-                .arg(document.tranCode)
-                .arg(document.key)
-                .arg(QDateTime::currentDateTime().toString(Qt::ISODate), kind)
-                .toUtf8());
-    f.flush();
+    NotesFile::at(notesPath(connection)).note(key, noteLine(key, document));
 }
 
 void ClearPendingSave(const DbConnection &connection, const QString &key) {
-    const QString path = notesPath(connection);
-    QList<Note> notes = readNotes(path);
-    const qsizetype before = notes.size();
-    notes.removeIf([&key](const Note &n) { return n.key == key; });
-    if (notes.size() != before || notes.isEmpty())
-        writeNotes(path, notes);
+    NotesFile::at(notesPath(connection)).strike(key);
 }
 
 bool HasPendingSaves(const DbConnection &connection) {
-    return QFileInfo(notesPath(connection)).size() > 0;
+    return NotesFile::at(notesPath(connection)).pending();
 }
 
 QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
@@ -201,7 +298,7 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
                          LandedSaveNumber(connection, n.key, n.tranCode, n.docKey)});
         resolved << path;
     }
-    for (const QString &path : resolved) QFile::remove(path);
+    for (const QString &path : resolved) NotesFile::at(path).remove();
     for (const TPendingSave &p : told) {
         if (p.number)
             Tell(*p.number > 0 ? QStringLiteral("The %1 saved at %2 was saved as No. %3.\rThe connection "

@@ -426,6 +426,30 @@ TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) 
     EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
 }
 
+// Notes are struck out one by one: the others stay to be told, each once, though a save run again notes
+// its key in every run; the last one struck out leaves nothing pending.
+TEST_F(VoucherSaveTest, ASaveStruckOutLeavesTheOtherNotesEachToBeToldOnce) {
+    ScopedMessageAnswerer messages;
+    const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, 1, {}};
+    const QString kept = NewSaveAttemptKey(), struck = NewSaveAttemptKey(), rerun = NewSaveAttemptKey();
+    for (const QString &key : {kept, struck, rerun, rerun})
+        NotePendingSave(AcctDataConnection(), key, journal);
+    ClearPendingSave(AcctDataConnection(), struck);
+    EXPECT_TRUE(HasPendingSaves(AcctDataConnection()));
+    const QList<TPendingSave> told = ResolvePendingSaves(AcctDataConnection());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].key, kept);
+    EXPECT_EQ(told[1].key, rerun);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
+
+    NotePendingSave(AcctDataConnection(), kept, journal);
+    EXPECT_TRUE(HasPendingSaves(AcctDataConnection()));
+    ClearPendingSave(AcctDataConnection(), kept);
+    EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
+    EXPECT_TRUE(ResolvePendingSaves(AcctDataConnection()).isEmpty());
+}
+
 // A row the save must change, held by another transaction that then commits, refuses the write with a
 // conflict: the save runs again by itself and goes through.
 TEST_F(VoucherSaveTest, ARowHeldByAnotherTransactionIsWrittenOnTheNextAttempt) {
