@@ -2089,11 +2089,12 @@ DECLARE VARIABLE LNET DOUBLE PRECISION;
 DECLARE VARIABLE LFC DOUBLE PRECISION;
 DECLARE VARIABLE LINES DOUBLE PRECISION = 0;
 BEGIN
-  /* A header written before its number is claimed holds a stand-in of its own (minus its key): a NULL
-     would be the same key, year and code, of every other header waiting for its number, so each new
-     voucher of the code waited in the unique index for the others' commits, and one that waited longer
-     than the lock timeout failed as a duplicate. */
-  IF (NEW.VOUCHER_NO IS NULL) THEN NEW.VOUCHER_NO = -NEW.TRAN_NO;
+  /* A header written before its number is claimed holds a stand-in of its own (the highest integer
+     minus its key): a NULL would be the same key, year and code, of every other header waiting for its
+     number, so each new voucher of the code waited in the unique index for the others' commits, and one
+     that waited longer than the lock timeout failed as a duplicate. The stand-in sorts just after the
+     code's numbers, so it and the number claimed for it lie on one leaf of that index. */
+  IF (NEW.VOUCHER_NO IS NULL) THEN NEW.VOUCHER_NO = 2147483647 - NEW.TRAN_NO;
   IF (NEW.TRAN_STATUS IS DISTINCT FROM 'C') THEN
   BEGIN
     EXECUTE PROCEDURE PROC_ACBALANCE_ADD(NEW.FIN_YR_CODE, NEW.AC_CODE, NEW.TRAN_CODE,

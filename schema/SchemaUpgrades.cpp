@@ -285,6 +285,9 @@ QList<Change> laterChanges() {
         // The log's rows are read by their date and by their document, never by their key (a number the
         // trigger takes from a generator): a save writes no index leaf for the key.
         {"10290", "AC", {}, {}, {}, {}, {}, {"TRANSLOG.PK_TRANSLOG"}},
+        // A header waiting for its number holds a stand-in just after the code's numbers, on the index leaf
+        // its number goes to.
+        {"10300", "AC", {"TRIG_TRANHEAD_INSERT"}, {}},
     };
 }
 

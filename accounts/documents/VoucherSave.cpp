@@ -163,10 +163,9 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         if (isNew) {
             // The rows go in without their number, which is claimed last: the counter row that every
             // save of this code and year needs is held only from the claim to the commit. Until then the
-            // header holds a stand-in of its own (minus its key): a NULL in the unique index of year,
-            // code and number made every other new voucher of the code wait for this save's commit.
+            // header holds the stand-in its insert trigger gives it.
             dsutil::editQuietly(header);
-            header.FieldByName(QStringLiteral("VOUCHER_NO")).SetValue(-tranNo);
+            header.FieldByName(QStringLiteral("VOUCHER_NO")).Clear();
         }
         log = request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;
         if (header.IsEditing())

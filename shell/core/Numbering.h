@@ -5,7 +5,7 @@
 // saving transaction (read committed, run by SaveAttempts or SaveRows), all through ClaimNextVoucherNo:
 //
 //   SaveAttempts(conn, datasets).run([&](DbTransaction &tr) {
-//       ... write the rows, the voucher with a stand-in number (minus its key) ...
+//       ... write the rows, the voucher without its number (its insert trigger gives it a stand-in) ...
 //       ClaimNextVoucherNo(tr, year, code, key, NumberingCaller::Accounts);  // numbers the voucher
 //       tr.commit();                                                          // a rollback leaves no gap
 //   });
