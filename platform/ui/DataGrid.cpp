@@ -977,8 +977,12 @@ GridColumn *DataGrid::columnByField(const QString &fieldName) {
 
 void DataGrid::setColumnVisible(const QString &fieldName, bool visible) {
     if (GridColumn *c = columnByField(fieldName)) {
+        const int column = model_->columnOfField(fieldName);
+        // A column already shown (hidden) as asked leaves the header, the footer and the bands alone.
+        if (c->visible == visible && view_->isColumnHidden(column) == !visible)
+            return;
         c->visible = visible;
-        view_->setColumnHidden(model_->columnOfField(fieldName), !visible);
+        view_->setColumnHidden(column, !visible);
         updateFooter();
         updateBands();
     }

@@ -133,6 +133,7 @@ void TBaseMasterForm::EnsureCreated() {
     created_ = true;
     RunHandler([this] {
         FormCreate();
+        editorStatus_.reset();  // the screen's own editors are made by now
         dsEntryStateChange();
     });
     CompactButtons(Panel1);
@@ -291,6 +292,10 @@ void TBaseMasterForm::dsEntryStateChange() {
 //   data navigator, Tag -1         enabled := not status
 // A control that must stay read-only in every state carries another tag.
 void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus) {
+    // Each step of a save tells the state again: the walk runs when the status changes.
+    if (editorStatus_ == ReadOnlyStatus)
+        return;
+    editorStatus_ = ReadOnlyStatus;
     ChangeEditorStatus(this, ReadOnlyStatus);
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -84,4 +85,5 @@ protected:
 
 private:
     bool created_ = false;
+    std::optional<bool> editorStatus_;  // the status ChangeStatus last gave the editors
 };
