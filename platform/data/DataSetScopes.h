@@ -5,6 +5,7 @@
 // flag. They know nothing of the program.
 
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 
 #include <QString>
 
@@ -69,6 +70,27 @@ public:
 
 private:
     DataSet &ds_;
+};
+
+// Holds the sources for a scope (DataSource::Hold): their editors show the datasets once, when it ends,
+// also on an error, instead of at every step of the work.
+class ShownAtEnd {
+public:
+    explicit ShownAtEnd(std::initializer_list<DataSource *> sources) : sources_(sources) {
+        for (DataSource *s : sources_) s->Hold();
+    }
+    ~ShownAtEnd() {
+        // Only what the editors show is at stake: a failure to show must not hide an error unwinding.
+        for (DataSource *s : sources_) try {
+                s->Resume();
+            } catch (...) {
+            }
+    }
+    ShownAtEnd(const ShownAtEnd &) = delete;
+    ShownAtEnd &operator=(const ShownAtEnd &) = delete;
+
+private:
+    std::vector<DataSource *> sources_;
 };
 
 // Returns the dataset to the row it stood on when the scope ends (when that row is still shown).

@@ -3,6 +3,7 @@
 #include "DataSetPrivate.h"
 
 #include <algorithm>
+#include <utility>
 
 DataLink::~DataLink() {
     SetSource(nullptr);
@@ -66,13 +67,32 @@ void DataSource::Edit() {
         dataSet_->Edit();
 }
 
+void DataSource::Hold() {
+    ++held_;
+}
+
+void DataSource::Resume() {
+    if (held_ == 0 || --held_ > 0 || !std::exchange(withheld_, false) || !enabled_)
+        return;
+    const std::vector<DataLink *> copy = links_;
+    for (DataLink *l : copy)
+        if (l->waitsOnHold_ && std::find(links_.begin(), links_.end(), l) != links_.end())
+            l->DataEventFired(DataEvent::DataSetChanged, nullptr);
+}
+
 void DataSource::Notify(DataEvent event, Field *field) {
     if (!enabled_)
         return;
     const std::vector<DataLink *> copy = links_;
-    for (DataLink *l : copy)
-        if (std::find(links_.begin(), links_.end(), l) != links_.end())
-            l->DataEventFired(event, field);
+    for (DataLink *l : copy) {
+        if (std::find(links_.begin(), links_.end(), l) == links_.end())
+            continue;
+        if (held_ > 0 && l->waitsOnHold_ && event != DataEvent::UpdateData) {
+            withheld_ = true;
+            continue;
+        }
+        l->DataEventFired(event, field);
+    }
     switch (event) {
         case DataEvent::ActiveChanged:
         case DataEvent::StateChanged:

@@ -38,9 +38,13 @@ public:
     // Called for each notification; field is set for RecordChanged of one field.
     virtual void DataEventFired(DataEvent event, Field *field) = 0;
 
+    // A link that only shows the active record (an editor) waits out a held source (DataSource::Hold).
+    void SetWaitsOnHold(bool on) { waitsOnHold_ = on; }
+
 private:
     friend class DataSource;
     DataSource *source_ = nullptr;
+    bool waitsOnHold_ = false;
 };
 
 class DataSource {
@@ -61,6 +65,11 @@ public:
     DataSetState State() const;  // Inactive without a dataset
     // Puts the dataset into edit when it is browsing and the source is enabled.
     void Edit();
+    // While held (counted), the links that wait on a hold hear nothing but UpdateData (a pending text is
+    // still written before a post); the last Resume tells each of them DataSetChanged once when anything
+    // was withheld. The other links and the handlers hear every step as it comes.
+    void Hold();
+    void Resume();
 
     std::function<void(DataSource &)> OnStateChange;
     std::function<void(DataSource &, Field *field)> OnDataChange;  // field null: whole record/rows
@@ -74,5 +83,7 @@ private:
     friend class DataSet;
     DataSet *dataSet_ = nullptr;
     bool enabled_ = true;
+    int held_ = 0;
+    bool withheld_ = false;
     std::vector<DataLink *> links_;
 };

@@ -85,6 +85,7 @@ QString LookupRefusal(int entry, const QString &typed, const QString &what) {
 
 DataEditor::DataEditor() {
     link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
+    link_.SetWaitsOnHold(true);
 }
 
 DataEditor::~DataEditor() = default;

@@ -11,6 +11,7 @@
 #include "inventory/core/IvPosDocs.h"
 #include "inventory/core/IvSalesDocs.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FitPage.h"
 #include "platform/ui/FocusChain.h"
@@ -652,7 +653,11 @@ void TI_BaseTransForm::btnSaveClick() {
     // The editor being left writes its text first.
     if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         btnSave->setFocus();
-    const TIvSaveResult r = SaveDocument();
+    const TIvSaveResult r = [this] {
+        // The editors show the saved document (or the one given back) once, not each step of the save.
+        dsutil::ShownAtEnd shown{&dsEntry, &dsDetEntry, &dsChargesEntry, &dsAddlNarr};
+        return SaveDocument();
+    }();
     if (!r.saved())
         return;
     editStart_.reset();

@@ -1,4 +1,5 @@
 #include "DataTestDb.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/DataSource.h"
 
 #include <functional>
@@ -436,6 +437,50 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
     EXPECT_TRUE(link.events.empty());
     ds.EnableControls();
     EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
+}
+
+// A held source keeps its editors' links waiting: they hear a pending text asked for before the post and,
+// once the last hold ends, one DataSetChanged; the other links and the handlers hear every step.
+TEST(DataSet, HeldSourceTellsWaitingLinksOnceAtTheEnd) {
+    DataSet ds;
+    makeItems(ds);
+    DataSource src(&ds);
+    RecordingLink editor, follower;
+    editor.SetSource(&src);
+    editor.SetWaitsOnHold(true);
+    follower.SetSource(&src);
+    int stateChanges = 0;
+    src.OnStateChange = [&](DataSource &) { ++stateChanges; };
+
+    {
+        dsutil::ShownAtEnd outer{&src};
+        src.Hold();  // a nested hold: the outer one's end tells
+        src.Edit();
+        ds.FieldByName("NAME").SetValue("z");
+        ds.Post();
+        ds.Next();
+        src.Resume();
+        EXPECT_EQ(editor.events, std::vector<DataEvent>{DataEvent::UpdateData});
+    }
+    EXPECT_EQ(editor.events, (std::vector<DataEvent>{DataEvent::UpdateData, DataEvent::DataSetChanged}));
+    EXPECT_EQ(follower.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::RecordChanged,
+                                                       DataEvent::UpdateData, DataEvent::StateChanged,
+                                                       DataEvent::DataSetChanged, DataEvent::Scrolled}));
+    EXPECT_EQ(stateChanges, 2);
+
+    // Nothing withheld, nothing told; an error leaving the scope still ends the hold.
+    editor.events.clear();
+    { dsutil::ShownAtEnd quiet{&src}; }
+    EXPECT_TRUE(editor.events.empty());
+    try {
+        dsutil::ShownAtEnd failing{&src};
+        ds.Next();
+        throw std::runtime_error("refused");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(editor.events, std::vector<DataEvent>{DataEvent::DataSetChanged});
+    ds.Next();
+    EXPECT_EQ(editor.events, (std::vector<DataEvent>{DataEvent::DataSetChanged, DataEvent::Scrolled}));
 }
 
 // A field's display settings redraw its controls when they change, and only then: a screen that sets them
