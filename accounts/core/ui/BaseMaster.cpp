@@ -301,14 +301,14 @@ void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus) {
 
 void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
     for (QObject *o : root->findChildren<QObject *>()) {
-        const int tag = tagOf(o);
+        // The tag is read of the kinds the rule names only: most children are labels and frames.
         if (auto *image = qobject_cast<DBImage *>(o)) {
-            if (tag == 0)
+            if (tagOf(o) == 0)
                 image->setEnabled(!ReadOnlyStatus);
             continue;
         }
         if (auto *editor = dynamic_cast<DataEditor *>(o)) {
-            if (tag == 0) {
+            if (tagOf(o) == 0) {
                 editor->setReadOnlyState(ReadOnlyStatus);
                 if (editor->hasButton())
                     if (auto *w = qobject_cast<QWidget *>(o))
@@ -317,7 +317,7 @@ void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
             continue;
         }
         if (auto *b = qobject_cast<QAbstractButton *>(o)) {
-            if (tag == -1 || tag > 100)
+            if (const int tag = tagOf(o); tag == -1 || tag > 100)
                 b->setEnabled(!ReadOnlyStatus);
             continue;
         }
@@ -326,7 +326,7 @@ void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
             continue;
         }
         if (auto *nav = qobject_cast<DBNavigator *>(o)) {
-            if (tag == -1)
+            if (tagOf(o) == -1)
                 nav->setEnabled(!ReadOnlyStatus);
             continue;
         }
