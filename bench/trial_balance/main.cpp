@@ -19,7 +19,7 @@
 //     when one is missing), each a whole process, their per-account totals compared with the program's
 //     closing balances;
 //   - the ledger of one customer for the year: BuildLedgerPortrait against the plain query of the same
-//     rows (sorted by the server) and its opening;
+//     rows (sorted by the server) and its opening, each run once untimed first;
 //   - the balance list of the receivables as on the year end: PROC_BALANCELIST as the statement screen
 //     reads it, against the faster of two plain statements (a scan of the year's postings hashed against
 //     the accounts of the type, or the accounts' rows through their indexes).
@@ -566,14 +566,18 @@ SizeResult runSize(int lines, const RunOptions &o) {
     LedgerResult lr;
     QList<BareLedgerRow> bl;
     const QList<QPair<QString, QString>> account{{kCustomer, QStringLiteral("CUSTOMER 5")}};
-    pairs(
-        rounds, lp, lb,
-        [&] {
-            DbTransaction tr(db, {DbIsolation::Snapshot, true});
-            LedgerOptions o{.fromDate = kStart, .toDate = kEnd, .hideZero = false};
-            lr = BuildLedgerPortrait(tr, year, account, o);
-        },
-        [&] { bl = bareLedger(db, kCustomer); });
+    const auto programLedger = [&] {
+        DbTransaction tr(db, {DbIsolation::Snapshot, true});
+        LedgerOptions o{.fromDate = kStart, .toDate = kEnd, .hideZero = false};
+        lr = BuildLedgerPortrait(tr, year, account, o);
+    };
+    const auto bareLedgerRun = [&] { bl = bareLedger(db, kCustomer); };
+    // The company was opened again after the whole processes, so the page cache is empty, and the rows of
+    // one customer fit in it: the first run of a pair would read them all from the file and the second
+    // none (at one round, the program's run twice the baseline's). One untimed run of each fills it.
+    programLedger();
+    bareLedgerRun();
+    pairs(rounds, lp, lb, programLedger, bareLedgerRun);
     const bool sameLedger =
         lr.rows.size() == bl.size() + 2 &&
         std::abs(lr.rows.last().Balance - (bl.isEmpty() ? 0 : bl.last().balance)) < 0.0005;
