@@ -2,6 +2,7 @@
 #include "AcDataMdlRules.h"
 #include "AccountsModule.h"
 #include "CodeLists.h"
+#include "QueryValue.h"
 
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -250,11 +251,7 @@ qint16 TdmAccounts::GetPeriodEx(const QDate &VoucherDate) {
 }
 
 bool TdmAccounts::IsPeriodClosed(const QDate &VchDate) {
-    openStatement(GenBase, kIsPeriodClosed, {{QStringLiteral("D"), VchDate}});
-    const bool closed =
-        !cdsGenBase.IsEmpty() && cdsGenBase.FieldByName(QStringLiteral("CLOSED")).AsInteger() == 1;
-    cdsGenBase.Close();
-    return closed;
+    return QueryValue(AcctDataConnection(), kIsPeriodClosed, {{QStringLiteral("D"), VchDate}}).toInt() == 1;
 }
 
 bool TdmAccounts::IsYearEndDone() {

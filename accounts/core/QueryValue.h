@@ -1,6 +1,8 @@
 #pragma once
 // One small read for the accounts core's rules and screens: the first column of the first row of a
-// query, with bound values, in a read transaction of its own. Database errors propagate.
+// query, with bound values, in the connection's kept read transaction (DbConnection::readTransaction), so
+// a read starts and ends no transaction and its statement stays prepared for the next. Each read sees what
+// was committed before it ran; it runs again after a lost link. Database errors propagate.
 
 #include <QString>
 #include <QVariant>
