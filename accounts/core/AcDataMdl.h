@@ -726,8 +726,14 @@ public:
     // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row. A
     // code missing from the list reads the list again before it is refused.
     bool locateAccount(const QString &acCode);
-    // The account's PARTYMAS row in cdsLookup.
-    bool partyFound(const QString &acCode);
+    // What a voucher takes from the account's PARTYMAS row; none when the account is no party's.
+    struct PartyTerms {
+        QString restriction;    // CRESTRICT: "Y" takes no transaction
+        QVariant creditPeriod;  // CR_PERIOD, null when not set
+        Currency limit;         // CLIMIT
+        QString currency;       // DEFA_CURRENCY
+    };
+    std::optional<PartyTerms> partyOf(const QString &acCode);
     // Refuses a date of a bank account in a month locked by reconciliation or in a closed statement sheet.
     void checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message = QString());
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).

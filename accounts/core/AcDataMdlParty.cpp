@@ -68,11 +68,12 @@ void TdmAccounts::ValidateCustomer(const QString &Ac_code, Currency NewAmount, C
                                    double Conv_Rate) {
     if (DueDaysBlocking(Ac_code))
         throw InitError(QStringLiteral("This Customer is blocked due to Outstanding Invoice(s)"));
-    if (!partyFound(Ac_code))
+    const std::optional<PartyTerms> party = partyOf(Ac_code);
+    if (!party)
         return;
-    if (S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+    if (party->restriction == QLatin1String("Y"))
         throw InitError(QStringLiteral("Cannot make transactions for this customer/supplier."));
-    const Currency limit = C(cdsLookup, "CLIMIT");
+    const Currency limit = party->limit;
     if (limit <= Currency())
         return;
     const Currency balance = GetCurrentBalance(Ac_code) + mulC(NewAmount - PrevAmount, Conv_Rate);

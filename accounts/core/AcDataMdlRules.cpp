@@ -2,6 +2,7 @@
 #include "AcDataMdlRules.h"
 #include "AcDataMdl.h"
 #include "CodeLists.h"
+#include "QueryValue.h"
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -36,7 +37,8 @@ const QString kAcmasterL = QStringLiteral(
     "order by M.AC_CODE");
 const QString kCCentreL = QStringLiteral("select * from CCENTRE order by CCCODE");
 const QString kPartyMasL = QStringLiteral("select * from PARTYMAS order by AC_CODE");
-const QString kPartyOfAccount = QStringLiteral("SELECT * FROM PARTYMAS WHERE AC_CODE = :A");
+const QString kPartyOfAccount =
+    QStringLiteral("SELECT CRESTRICT, CR_PERIOD, CLIMIT, DEFA_CURRENCY FROM PARTYMAS WHERE AC_CODE = :A");
 const QString kJobDeptL = QStringLiteral(
     "select JOB_NO, DEPTCODE, JOB_DESCRIPTION, CONTCODE, JOB_DATE, STATUS, PERCENT_COMPLETED from JOB_DEPT "
     "where STATUS = :STATUS1 or STATUS = :STATUS2 order by DEPTCODE, JOB_NO");
@@ -94,9 +96,13 @@ bool TdmAccounts::locateAccount(const QString &acCode) {
     return cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), acCode);
 }
 
-bool TdmAccounts::partyFound(const QString &acCode) {
-    openStatement(Lookup, kPartyOfAccount, {{QStringLiteral("A"), acCode}});
-    return !cdsLookup.IsEmpty();
+std::optional<TdmAccounts::PartyTerms> TdmAccounts::partyOf(const QString &acCode) {
+    const QVariantList row = QueryRow(AcctDataConnection(), kPartyOfAccount, {{QStringLiteral("A"), acCode}});
+    if (row.isEmpty())
+        return std::nullopt;
+    return PartyTerms{row[0].toString(), row[1],
+                      row[2].isValid() ? Currency::fromDouble(row[2].toDouble()) : Currency(),
+                      row[3].toString()};
 }
 
 void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message) {

@@ -240,18 +240,15 @@ void TdmAccounts::ValidateVoucherHeaderAccount(Field &Sender, bool noLines) {
     if (!S(h, "REF_DOC_NO").trimmed().isEmpty())
         ValidateREF_DOC_NO(F(h, "TRAN_CODE").AsInteger(), F(h, "VOUCHER_NO").AsInteger(), account,
                            S(h, "REF_DOC_NO"));
-    if (partyFound(account)) {
-        if (S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+    if (const std::optional<PartyTerms> party = partyOf(account)) {
+        if (party->restriction == QLatin1String("Y"))
             throw EMvException(QStringLiteral("Cannot make transactions for this account."));
-        const QVariant creditPeriod = F(cdsLookup, "CR_PERIOD").Value();
-        const Currency limit = C(cdsLookup, "CLIMIT");
-        const QString currency = S(cdsLookup, "DEFA_CURRENCY");
-        F(h, "TRAN_TYPE_ID").SetValue(creditPeriod);
-        if (limit != Currency() && GetCurrentBalance(account) > limit)
+        F(h, "TRAN_TYPE_ID").SetValue(party->creditPeriod);
+        if (party->limit != Currency() && GetCurrentBalance(account) > party->limit)
             Tell(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning);
         // A party without a default currency leaves the voucher's currency as it is.
-        if (noLines && !currency.isEmpty())
-            F(h, "CURRENCY_CODE").SetAsString(currency);
+        if (noLines && !party->currency.isEmpty())
+            F(h, "CURRENCY_CODE").SetAsString(party->currency);
     }
     BankAbbrev = F(h, "TRAN_CODE").AsInteger() == 4 ? prefix : QString();
 }

@@ -312,7 +312,8 @@ void TdmAccounts::CheckChangedBankEntries(qint32 tranCode, qint64 tranNo, const 
 void TdmAccounts::CheckEntryAccount(const QString &account) {
     if (!locateAccount(account))
         throw EMvException(QStringLiteral("A/c Code does not exist."));
-    if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+    if (const std::optional<PartyTerms> party = partyOf(account);
+        party && party->restriction == QLatin1String("Y"))
         throw EMvException(QStringLiteral("Cannot make transactions for this account."));
 }
 

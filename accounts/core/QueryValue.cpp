@@ -2,13 +2,20 @@
 
 #include "platform/db/Database.h"
 
-QVariant QueryValue(DbConnection &connection, const QString &sql, const QVariantHash &params) {
+QVariantList QueryRow(DbConnection &connection, const QString &sql, const QVariantHash &params) {
     return RunAgainAfterLostLink(connection, [&] {
         DbStatement st(connection.readTransaction(), sql);
         for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
         st.execute();
-        const QVariant v = st.next() ? st.value(0) : QVariant();
+        QVariantList row;
+        if (st.next())
+            for (int i = 0; i < st.columnCount(); ++i) row.append(st.value(i));
         st.close();
-        return v;
+        return row;
     });
+}
+
+QVariant QueryValue(DbConnection &connection, const QString &sql, const QVariantHash &params) {
+    const QVariantList row = QueryRow(connection, sql, params);
+    return row.isEmpty() ? QVariant() : row.first();
 }

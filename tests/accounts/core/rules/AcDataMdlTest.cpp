@@ -200,18 +200,23 @@ TEST_F(AcDataMdlTest, PartyLookupsTakeCodesAsValues) {
         DbTransaction tr(db);
         for (const QString &code :
              {QStringLiteral("10010001"), QStringLiteral("10020001"), QStringLiteral("A'B")}) {
-            DbStatement st(tr,
-                           QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT) "
-                                          "VALUES (:A, :A, :P, 'Y')"));
+            DbStatement st(
+                tr, QStringLiteral(
+                        "INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT, CR_PERIOD, CLIMIT) "
+                        "VALUES (:A, :A, :P, 'Y', 45, 1250.5)"));
             st.setParam(QStringLiteral("A"), code);
             st.setParam(QStringLiteral("P"), code.left(4));
             st.execute();
         }
         tr.commit();
     }
-    EXPECT_TRUE(dm->partyFound(QStringLiteral("A'B")));
-    EXPECT_EQ(dm->cdsLookup.FieldByName(QStringLiteral("CRESTRICT")).AsString(), QStringLiteral("Y"));
-    EXPECT_FALSE(dm->partyFound(QStringLiteral("'OR''='")));  // quoted into the text it matched every party
+    const std::optional<TdmAccounts::PartyTerms> party = dm->partyOf(QStringLiteral("A'B"));
+    ASSERT_TRUE(party);
+    EXPECT_EQ(party->restriction, QStringLiteral("Y"));
+    EXPECT_EQ(party->creditPeriod.toInt(), 45);
+    EXPECT_EQ(party->limit, Currency::fromDouble(1250.5));
+    EXPECT_TRUE(party->currency.isEmpty());
+    EXPECT_FALSE(dm->partyOf(QStringLiteral("'OR''='")));  // quoted into the text it matched every party
 
     // The party search of a group lists that group's parties only, whatever the group code holds.
     const auto partiesListed = [this](const QString &group) {
