@@ -127,6 +127,52 @@ TEST_F(SalesInvoiceFormTest, ItemsByBarcodeAndSearchAreSavedWithStockCostAndABal
     snap(form, QStringLiteral("sales_invoice"));
 }
 
+// By keys alone: Alt+N, the customer, a line scanned, Alt+S; the screen then shows the saved invoice with
+// its editors read-only; Alt+E opens them again, the narration typed is saved by Alt+S and shown.
+TEST_F(SalesInvoiceFormTest, AnInvoiceSavedByKeysIsShownSavedAndOpensAgainForEdit) {
+    auto *form = open<TI_SalesInvoiceForm>();
+    form->activateWindow();
+    (void)QTest::qWaitForWindowActive(form, 2000);
+    ScopedMessageAnswerer messages;
+    form->btnNew->setFocus();
+    keyentry::press(Qt::Key_N, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_FALSE(form->cxdbtxtNarr->readOnlyState());
+    type(form->cxdbbtnAcCodeH, Customer);
+    scan(form, QStringLiteral("3*TEA"));
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(h().State(), DataSetState::Browse) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int number = f(h(), "INVNO").AsInteger();
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(form->cxdbtxtVchNo->text(), QString::number(number));
+    EXPECT_EQ(form->cxdbbtnAcCodeH->text(), Customer);
+    EXPECT_TRUE(form->cxdbtxtNarr->readOnlyState());
+    EXPECT_EQ(stockAt(tea, Loc1), 97);
+
+    form->btnEdit->setFocus();
+    keyentry::press(Qt::Key_E, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(h().State(), DataSetState::Edit);
+    EXPECT_FALSE(form->cxdbtxtNarr->readOnlyState());
+    type(form->cxdbtxtNarr, QStringLiteral("Paid at the counter"));
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(h().State(), DataSetState::Browse) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(form->cxdbtxtNarr->readOnlyState());
+    EXPECT_EQ(form->cxdbtxtNarr->text(), QStringLiteral("Paid at the counter"));
+    EXPECT_EQ(form->cxdbtxtVchNo->text(), QString::number(number));
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 1 AND INVNO = :N AND "
+                                 "NARRATION = 'Paid at the counter'"),
+                  {{QStringLiteral("N"), number}}),
+              1);
+    EXPECT_EQ(stockAt(tea, Loc1), 97);
+    form->resize(1280, 800);
+    snap(form, QStringLiteral("sales_invoice_saved_by_keys"));
+}
+
 TEST_F(SalesInvoiceFormTest, AWeighingScaleLabelEntersItsProductWithTheWeight) {
     // Prefix 45, five digits of product code, five of grams: product 123 at 1.250.
     const int rice = addProduct(QStringLiteral("123"));
