@@ -1522,6 +1522,13 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
         connection.reconnect();
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
+    // A text prepared before on this attachment is handed out as it was kept: nothing is parsed, looked
+    // at or allocated again. Only statements with parameters parsed are kept, never DDL.
+    if (DbStatement::Private *cached = home.takeCached(sql)) {
+        std::unique_ptr<DbStatement::Private> d(cached);
+        d->defaultTransaction = tr;
+        return d;
+    }
     // Without an active transaction the statement is prepared in the connection's metadata transaction,
     // which lives as long as the connection.
     ITransaction *metaTra = nullptr;
@@ -1543,14 +1550,8 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
                        "STATISTICS|GENERATOR))\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const bool parseParams = !ddlRe.match(sql).hasMatch();
-    if (!parseParams) {
-        // A change of metadata must not meet statements prepared against the old one.
-        home.dropCached();
-    } else if (DbStatement::Private *cached = home.takeCached(sql)) {
-        d.reset(cached);
-        d->defaultTransaction = tr;
-        return d;
-    }
+    if (!parseParams)
+        home.dropCached();  // a change of metadata must not meet statements prepared against the old one
     ITransaction *tra = tr && tr->inTransaction() ? tr->handle() : metaTra;
     try {
         d->prepare(tra, parseParams);
@@ -1672,7 +1673,10 @@ DbType DbStatement::paramType(const QString &name) const {
 }
 
 void DbStatement::setParam(const QString &name, const QVariant &value) {
-    const int u = int(d->uniqueNames.indexOf(name.toUpper()));
+    // The names are kept in capitals, as callers mostly write them: only another spelling is raised.
+    int u = int(d->uniqueNames.indexOf(name));
+    if (u < 0)
+        u = int(d->uniqueNames.indexOf(name.toUpper()));
     if (u < 0)
         throw usageError(QStringLiteral("Unknown parameter: %1").arg(name));
     d->values[u] = value;
