@@ -76,6 +76,9 @@ struct Writer {
     std::vector<Field *> keys;
     // Statements prepared by this apply, by their text: rows that write the same columns share one.
     std::map<QString, std::unique_ptr<DbStatement>> prepared{};
+    // Inserts by the columns they write (places in `columns`): a row whose columns an earlier row of the
+    // apply wrote binds its values to that statement by position, its text built once.
+    std::map<std::vector<int>, std::unique_ptr<DbStatement>> inserts{};
 
     bool sameValue(const QVariant &a, const QVariant &b) const {
         return a.isValid() == b.isValid() && compareValues(a, b, false) == 0;
@@ -120,6 +123,17 @@ struct Writer {
         return out;
     }
 
+    // INSERT INTO table (the columns) VALUES (:N0, :N1 ...).
+    QString insertText(const std::vector<int> &written) const {
+        QStringList cols, vals;
+        for (int i : written) {
+            cols << dbIdentifier(columnOf(*columns[i]));
+            vals << QStringLiteral(":N%1").arg(vals.size());
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(dbIdentifier(table), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    }
+
     void run(const QString &sql, const QList<std::pair<QString, QVariant>> &params, bool mustFind) {
         std::unique_ptr<DbStatement> &cached = prepared[sql];
         if (!cached)
@@ -137,22 +151,18 @@ struct Writer {
         const std::vector<QVariant> &old = r.orig ? *r.orig : r.values;
         switch (kind) {
             case UpdateKind::Insert: {
-                QStringList cols, vals;
-                for (Field *f : columns) {
-                    const QVariant &v = r.values[f->Index()];
-                    if (!v.isValid())
-                        continue;  // left to the column's default and the triggers
-                    const QString p = QStringLiteral("N%1").arg(params.size());
-                    cols << dbIdentifier(columnOf(*f));
-                    vals << QLatin1Char(':') + p;
-                    params.append({p, bindable(v)});
-                }
-                if (cols.isEmpty())
+                std::vector<int> written;
+                for (int i = 0; i < int(columns.size()); ++i)
+                    if (r.values[columns[i]->Index()].isValid())
+                        written.push_back(i);  // a NULL is left to the column's default and the triggers
+                if (written.empty())
                     throw DataSetError(QStringLiteral("Nothing to insert into %1").arg(table));
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(dbIdentifier(table), cols.join(QStringLiteral(", ")),
-                               vals.join(QStringLiteral(", ")));
-                run(sql, params, false);
+                std::unique_ptr<DbStatement> &st = inserts[written];
+                if (!st)
+                    st = std::make_unique<DbStatement>(tr, insertText(written));
+                for (int n = 0; n < int(written.size()); ++n)
+                    st->setParam(n, bindable(r.values[columns[written[n]]->Index()]));  // :Nn
+                st->execute();
                 return;
             }
             case UpdateKind::Modify: {

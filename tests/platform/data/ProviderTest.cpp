@@ -103,6 +103,43 @@ TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes) {
               "cherry2 9");
 }
 
+// An insert writes the columns its row holds and leaves the rest to the table: rows of one apply that
+// leave different columns empty each write their own values, also a row whose columns an earlier row wrote.
+TEST_F(ProviderTest, InsertsOfOneApplyWriteEachRowsOwnColumns) {
+    Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
+    c.cds.Open();
+    const struct {
+        int id;
+        const char *name;
+        QVariant qty, price;
+        const char *stored;  // quantity and price
+    } rows[] = {
+        {10, "ten", 1, QVariant(), "1 -"},
+        {11, nullptr, 2, 3.5, "2 3.50"},
+        {12, "twelve", 3, QVariant(), "3 -"},  // the columns of the first row
+        {13, nullptr, QVariant(), QVariant(), "- -"},
+        {14, "fourteen", 4, 5.25, "4 5.25"},
+    };
+    for (int apply = 0; apply < 2; ++apply) {  // the next save's apply writes the same way
+        const auto name = [&](const char *n) {
+            return n ? QString::fromLatin1(n) + QString::number(apply) : QString();
+        };
+        for (const auto &r : rows)
+            c.cds.AppendRecord(
+                {r.id + 10 * apply, r.name ? QVariant(name(r.name)) : QVariant(), r.qty, r.price});
+        ASSERT_EQ(c.cds.ApplyUpdates(0), 0);
+        for (const auto &r : rows)
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT COALESCE(NAME, '-') || ' ' || COALESCE(QTY, '-') || ' ' "
+                                           "|| COALESCE(CAST(PRICE AS NUMERIC(9, 2)), '-') FROM ITEMS "
+                                           "WHERE ID = %1")
+                                .arg(r.id + 10 * apply))
+                    .toString(),
+                (r.name ? name(r.name) : QStringLiteral("-")) + QLatin1Char(' ') + QLatin1String(r.stored))
+                << r.id + 10 * apply;
+    }
+}
+
 TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported) {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereAll);
     c.cds.Open();
