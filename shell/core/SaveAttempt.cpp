@@ -37,9 +37,15 @@ QString notesFolder() {
 }
 
 QString notesPrefix(const DbConnection &connection) {
-    const QByteArray digest =
-        QCryptographicHash::hash(connection.params().database.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QString::fromLatin1(digest.left(20)) + QLatin1Char('-');
+    // Asked for three times a save: the digest of the last database asked about is kept.
+    thread_local QString database, prefix;
+    if (prefix.isEmpty() || connection.params().database != database) {
+        database = connection.params().database;
+        const QByteArray digest =
+            QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex();
+        prefix = QString::fromLatin1(digest.left(20)) + QLatin1Char('-');
+    }
+    return prefix;
 }
 
 QString notesPath(const DbConnection &connection, qint64 pid = QCoreApplication::applicationPid()) {
