@@ -13,8 +13,6 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/Errors.h"
 
-#include <QScopeGuard>
-
 using namespace ivrules;
 
 TIvShared::TIvShared(TI_DataModule &module) : m_(module) {}
@@ -62,24 +60,12 @@ void TIvShared::OpenDocument(TIvFamily &f, qint32 key) {
             chains << c;
     chains << f.others;
     for (DataChain *c : chains) c->ResolveConnection();
-    DbConnection &connection = *f.mas->sds.Connection();
-    RunAgainAfterLostLink(connection, [&] {
+    // Each chain reads on its own, in its connection's kept read transaction: the document's header and
+    // details are read without starting a transaction.
+    RunAgainAfterLostLink(*f.mas->sds.Connection(), [&] {
         CloseDocument(f);
         f.mas->sds.SetParam(QLatin1String(f.key), key);
-        DbTransactionOptions options;
-        options.readOnly = true;
-        DbTransaction tr(connection, options);
-        QList<DataChain *> lent;
-        const auto giveBack = qScopeGuard([&] {
-            for (DataChain *c : lent) c->sds.SetTransaction(nullptr);
-        });
-        for (DataChain *c : chains)
-            if (c->sds.Connection() == &connection && !c->sds.Transaction()) {
-                c->sds.SetTransaction(&tr);
-                lent << c;
-            }
         for (DataChain *c : chains) c->cds.Open();
-        tr.commit();
     });
 }
 

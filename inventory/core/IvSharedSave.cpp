@@ -366,8 +366,8 @@ bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
                           S(l, "PRODDESC")});
         l.First();
     }
-    // Each product's kind and its stock at the location, read once for the lines checked, in one read-only
-    // transaction with one prepared statement.
+    // Each product's kind and its stock at the location, read once for the lines checked, by one prepared
+    // statement in the connection's kept read transaction (no transaction started).
     struct Stock {
         bool nonStock = false;
         double stock = 0;
@@ -376,9 +376,7 @@ bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
     DbConnection &connection = DirectConnection();
     RunAgainAfterLostLink(connection, [&] {
         stocks.clear();
-        DbTransactionOptions options;
-        options.readOnly = true;
-        DbTransaction tr(connection, options);
+        DbTransaction &tr = connection.readTransaction();
         std::unique_ptr<DbStatement> st;
         for (const Line &line : lines) {
             const QPair<qint32, qint32> at{line.prod, line.loc};
@@ -400,7 +398,6 @@ bool TIvShared::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
             }
             stocks.insert(at, found);
         }
-        tr.commit();
     });
     // A document never stored holds nothing anywhere yet.
     const bool stored = !pendingInsert(f.master());

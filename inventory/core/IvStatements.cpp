@@ -11,12 +11,11 @@ auto run(DbConnection &connection, bool write, Body &&body) {
     const QList<DbTransaction *> open = connection.activeTransactions();
     if (!open.isEmpty())
         return body(*open.first());
-    DbTransactionOptions options;
-    options.readOnly = !write;
-    DbTransaction tr(connection, options);
+    if (!write)  // in the connection's kept read transaction, as QueryRow reads: no transaction started
+        return RunAgainAfterLostLink(connection, [&] { return body(connection.readTransaction()); });
+    DbTransaction tr(connection);
     auto result = body(tr);
-    if (write)
-        tr.commit();
+    tr.commit();
     return result;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The inventory data module's own statements, for its rules and the inventory reports: one statement on a
 // connection runs in the transaction a save has open on it (so a rule run during the save sees what the save
-// wrote), else in a transaction of its own (read-only for a query, committed for a write). Database errors
-// propagate.
+// wrote), else a query in the connection's kept read transaction (DbConnection::readTransaction: it starts
+// no transaction, each statement sees what was committed before it ran, and it runs again after a lost link)
+// and a write in a transaction of its own, committed. Database errors propagate.
 
 #include <QList>
 #include <QString>

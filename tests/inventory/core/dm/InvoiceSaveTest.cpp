@@ -77,6 +77,24 @@ TEST_F(InvoiceSaveTest, ANewInvoiceIsNumberedLoggedAndPostedInOneSave) {
     EXPECT_EQ(l().RecordCount(), 1);
 }
 
+// The line's rules, the save's checks and the read-back of the saved invoice read in the connections' kept
+// read transactions (started at their first use): the save's own transaction is the one an invoice starts.
+TEST_F(InvoiceSaveTest, AnInvoiceTypedAndSavedStartsOnlyItsSavesTransaction) {
+    const int a = product(20);
+    newInvoice();
+    addInvLine(a, 1, Pcs, 10);
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
+    const auto transactions = [] {
+        return AcctDataConnection().transactionsStarted() + DirectConnection().transactionsStarted();
+    };
+    newInvoice();
+    const qint64 started = transactions();
+    addInvLine(a, 1, Pcs, 10);
+    EXPECT_EQ(transactions(), started) << "the line's rules started a transaction";
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
+    EXPECT_EQ(transactions(), started + 1);
+}
+
 // Whatever part of the save fails, nothing of it stays: no row, number, log entry, counter or payment,
 // and the entry is there to be saved again.
 TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
