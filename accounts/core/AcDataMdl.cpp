@@ -237,11 +237,9 @@ void TdmAccounts::openStatement(DataChain &chain, const QString &sql, const QVar
 }
 
 bool TdmAccounts::GetPeriod(const QDate &VchDate) {
-    openStatement(FdQuery, kGetPeriod,
-                  {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VchDate}});
-    const bool found = fdQuery.FieldByName(QStringLiteral("N")).AsInteger() > 0;
-    fdQuery.Close();
-    return found;
+    return QueryValue(DirectConnection(), kGetPeriod,
+                      {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VchDate}})
+               .toInt() > 0;
 }
 
 qint16 TdmAccounts::GetPeriodEx(const QDate &VoucherDate) {

@@ -840,9 +840,6 @@ private:
     void InitPdcRules();
     void InitPjvRules();
     void InitAllocRules();
-    // First column of the first row of sql on the chain's statement dataset (closed again); invalid when
-    // there is no row.
-    QVariant scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params);
     // One statement on SQLConnAcctData in a transaction of its own, committed.
     void executeOnAcct(const QString &sql, const QVariantHash &params);
     bool menusChanged_ = false;

@@ -2,6 +2,7 @@
 // an account across years with its unposted post-dated cheques, and the bank statement covering a date.
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "QueryValue.h"
 
 #include "shell/core/Errors.h"
 
@@ -74,10 +75,10 @@ bool TdmAccounts::IsAllocated(const QString &Accode, qint32 TranCode, qint32 Tra
 }
 
 bool TdmAccounts::CheckAllocation(qint32 TranCode, qint32 TranNo, qint32 SerialNo) {
-    return scalarOf(Gen, kAllocationsOfLine,
-                    {{QStringLiteral("C"), TranCode},
-                     {QStringLiteral("N"), TranNo},
-                     {QStringLiteral("S"), SerialNo}})
+    return QueryValue(AcctDataConnection(), kAllocationsOfLine,
+                      {{QStringLiteral("C"), TranCode},
+                       {QStringLiteral("N"), TranNo},
+                       {QStringLiteral("S"), SerialNo}})
                .toLongLong() > 0;
 }
 
@@ -89,10 +90,10 @@ bool TdmAccounts::CheckBillwiseAlloc(const QString &Accode) {
 }
 
 bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo) {
-    return scalarOf(Gen, kInvolving.arg(QStringLiteral("COUNT(*)")),
-                    {{QStringLiteral("C"), TranCode},
-                     {QStringLiteral("N"), TranNo},
-                     {QStringLiteral("S"), SerialNo}})
+    return QueryValue(AcctDataConnection(), kInvolving.arg(QStringLiteral("COUNT(*)")),
+                      {{QStringLiteral("C"), TranCode},
+                       {QStringLiteral("N"), TranNo},
+                       {QStringLiteral("S"), SerialNo}})
                .toLongLong() == 0;
 }
 
@@ -101,8 +102,8 @@ bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo) {
 }
 
 bool TdmAccounts::ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, Currency FcAmount) {
-    const QVariant applied = scalarOf(
-        Gen, kInvolving.arg(QStringLiteral("SUM(APPL_FC_AMOUNT)")),
+    const QVariant applied = QueryValue(
+        AcctDataConnection(), kInvolving.arg(QStringLiteral("SUM(APPL_FC_AMOUNT)")),
         {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), TranNo}, {QStringLiteral("S"), SerialNo}});
     return Currency::fromDouble(applied.toDouble()) <= FcAmount;
 }
@@ -125,13 +126,13 @@ bool TdmAccounts::CheckNetBalance(Currency NewAmount, const QString &Ac_code, qi
 }
 
 bool TdmAccounts::ValidateAlloc() {
-    return scalarOf(GenBase, kSystemTarven, {}).toLongLong() == 0;
+    return QueryValue(AcctDataConnection(), kSystemTarven, {}).toLongLong() == 0;
 }
 
 Currency TdmAccounts::GetCurrentBalance(const QString &Accode) {
     const Currency total = Currency::fromDouble(
-        scalarOf(Gen, kCurrentBalance,
-                 {{QStringLiteral("A"), Accode}, {QStringLiteral("Y"), FAC_ActiveFinYrCode}})
+        QueryValue(AcctDataConnection(), kCurrentBalance,
+                   {{QStringLiteral("A"), Accode}, {QStringLiteral("Y"), FAC_ActiveFinYrCode}})
             .toDouble());
     // A total within 0.007 of zero is no balance.
     return absC(total) <= Currency::fromScaled(70) ? Currency() : total;
@@ -139,12 +140,10 @@ Currency TdmAccounts::GetCurrentBalance(const QString &Accode) {
 
 qint32 TdmAccounts::AcReconcileStatus(const QString &AcCode, const QDate &RDate, QString &Status) {
     Status = QStringLiteral("A");
-    openStatement(Gen, kStatement, {{QStringLiteral("A"), AcCode}, {QStringLiteral("D"), RDate}});
-    qint32 id = 0;
-    if (!cdsGen.IsEmpty()) {
-        id = F(cdsGen, "ID").AsInteger();
-        Status = S(cdsGen, "TRAN_STATUS");
-    }
-    cdsGen.Close();
-    return id;
+    const QVariantList row = QueryRow(AcctDataConnection(), kStatement,
+                                      {{QStringLiteral("A"), AcCode}, {QStringLiteral("D"), RDate}});
+    if (row.isEmpty())
+        return 0;
+    Status = row[1].toString();
+    return row[0].toInt();
 }

@@ -2,6 +2,7 @@
 // reminders of an attached document's expiry, and the branch-synchronisation log.
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "QueryValue.h"
 
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
@@ -56,11 +57,11 @@ QString updateTimeColumn(const QString &location) {
 // ---- customer checks ------------------------------------------------------------------------------------
 
 bool TdmAccounts::DueDaysBlocking(const QString &Accode) {
-    if (scalarOf(Gen, kDueDaysBlocking, {{QStringLiteral("C"), FAC_ActiveCompCode}}).toString() !=
-        QLatin1String("Y"))
+    if (QueryValue(AcctDataConnection(), kDueDaysBlocking, {{QStringLiteral("C"), FAC_ActiveCompCode}})
+            .toString() != QLatin1String("Y"))
         return false;
-    return scalarOf(Gen, kOverdueInvoices,
-                    {{QStringLiteral("A"), Accode}, {QStringLiteral("W"), WorkingDate}})
+    return QueryValue(AcctDataConnection(), kOverdueInvoices,
+                      {{QStringLiteral("A"), Accode}, {QStringLiteral("W"), WorkingDate}})
                .toLongLong() > 0;
 }
 
@@ -182,7 +183,7 @@ void TdmAccounts::InsertSyncLog(const QString &TableName, const QString &KeyFiel
 }
 
 bool TdmAccounts::IsSyncEnabled() {
-    if (scalarOf(Gen, kSyncColumn, {}).toLongLong() == 0)
+    if (QueryValue(AcctDataConnection(), kSyncColumn, {}).toLongLong() == 0)
         return false;
     openStatement(Gen, kSyncSettings, {{QStringLiteral("C"), FAC_ActiveCompCode}});
     const bool found = !cdsGen.IsEmpty();

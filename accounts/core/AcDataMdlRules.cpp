@@ -66,15 +66,6 @@ void TdmAccounts::InitAccountingRules() {
         };
 }
 
-QVariant TdmAccounts::scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params) {
-    openStatement(chain, sql, params);
-    QVariant value;
-    if (!chain.cds.IsEmpty() && chain.cds.FieldCount() > 0)
-        value = chain.cds.FieldAt(0).Value();
-    chain.cds.Close();
-    return value;
-}
-
 void TdmAccounts::executeOnAcct(const QString &sql, const QVariantHash &params) {
     DbTransaction tr(AcctDataConnection());
     DbStatement st(tr, sql);
@@ -118,7 +109,8 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, c
     };
     // A month locked in the monthly reconciliation, or a closed statement sheet, takes no entry on the bank
     // that would change it; a bank without a currency code is in the base currency.
-    if (scalarOf(Gen, kLockedBankMonth, {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}})
+    if (QueryValue(AcctDataConnection(), kLockedBankMonth,
+                   {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}})
             .toLongLong() > 0)
         refuse();
     QString status;

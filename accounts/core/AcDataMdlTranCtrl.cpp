@@ -2,6 +2,7 @@
 // filters (CODEFIL3, CODEFIL4), voucher navigation and the emptiness checks.
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "QueryValue.h"
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -181,7 +182,8 @@ void TdmAccounts::cdsTranNoCalcFields(DataSet &ds) {
 }
 
 qint32 TdmAccounts::GetMaxVchNo(qint32 TranCode, qint32 FinYrCode) {
-    return scalarOf(Gen, kMaxVchNo, {{QStringLiteral("C"), TranCode}, {QStringLiteral("Y"), FinYrCode}})
+    return QueryValue(AcctDataConnection(), kMaxVchNo,
+                      {{QStringLiteral("C"), TranCode}, {QStringLiteral("Y"), FinYrCode}})
         .toInt();
 }
 
@@ -225,44 +227,45 @@ qint32 TdmAccounts::NextVoucher(qint32 TranCode, qint32 VchNo, const QString &tb
 }
 
 bool TdmAccounts::IsTranHeadEmpty(qint32 TranCode) {
-    return scalarOf(Gen, kHasCode, {{QStringLiteral("C"), TranCode}}).toLongLong() == 0;
+    return QueryValue(AcctDataConnection(), kHasCode, {{QStringLiteral("C"), TranCode}}).toLongLong() == 0;
 }
 
 bool TdmAccounts::IsTranHeadEmpty(qint32 TranCode, qint32 VoucherNo) {
-    return scalarOf(Gen, kHasNumber.arg(QStringLiteral("TRANHEAD")),
-                    {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
+    return QueryValue(AcctDataConnection(), kHasNumber.arg(QStringLiteral("TRANHEAD")),
+                      {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
                .toLongLong() == 0;
 }
 
 bool TdmAccounts::IsPDHeadEmpty(qint32 TranCode, qint32 VoucherNo) {
-    return scalarOf(Gen, kHasNumber.arg(QStringLiteral("PDHEAD")),
-                    {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
+    return QueryValue(AcctDataConnection(), kHasNumber.arg(QStringLiteral("PDHEAD")),
+                      {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
                .toLongLong() == 0;
 }
 
 bool TdmAccounts::IsPJvHeadEmpty(qint32 TranCode, qint32 VoucherNo) {
-    return scalarOf(Gen, kHasNumber.arg(QStringLiteral("PJHEAD")),
-                    {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
+    return QueryValue(AcctDataConnection(), kHasNumber.arg(QStringLiteral("PJHEAD")),
+                      {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), VoucherNo}})
                .toLongLong() == 0;
 }
 
 bool TdmAccounts::IsNewReceiptForm(qint32 tran_code) {
-    return scalarOf(Gen, kDetVch, {{QStringLiteral("C"), tran_code}}).toString() == QLatin1String("Y");
+    return QueryValue(AcctDataConnection(), kDetVch, {{QStringLiteral("C"), tran_code}}).toString() ==
+           QLatin1String("Y");
 }
 
 // ---- account filters ------------------------------------------------------------------------------------
 
 bool TdmAccounts::CodeFilterHasPartyGroups(qint32 TranCode, const QString &HDTag) {
-    return scalarOf(Gen, kPartyGroups,
-                    {{QStringLiteral("C"), TranCode}, {QStringLiteral("S"), sideLetter(HDTag)}})
+    return QueryValue(AcctDataConnection(), kPartyGroups,
+                      {{QStringLiteral("C"), TranCode}, {QStringLiteral("S"), sideLetter(HDTag)}})
                .toLongLong() > 0;
 }
 
 void TdmAccounts::OpenCodeFilterAC(const QString &HDTag, QString &strSQL, qint32 TranCode) {
     const QString side = sideLetter(HDTag);
-    const bool listed =
-        scalarOf(Gen, kCodeFilterCount, {{QStringLiteral("C"), TranCode}, {QStringLiteral("S"), side}})
-            .toLongLong() > 0;
+    const bool listed = QueryValue(AcctDataConnection(), kCodeFilterCount,
+                                   {{QStringLiteral("C"), TranCode}, {QStringLiteral("S"), side}})
+                            .toLongLong() > 0;
     // Only the code, a number, and the side, one of two letters checked above, stand in the text.
     const QString groups =
         QStringLiteral("(SELECT F.AC_CODE FROM CODEFIL3 F WHERE F.TRAN_CODE = %1 AND F.CTYPE = '%2')")

@@ -3,6 +3,7 @@
 // recomputed from the lines, and the cancel rule.
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "QueryValue.h"
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -316,7 +317,7 @@ void TdmAccounts::TranHdrCancel() {
 
 void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString &ACode,
                                      const QString &refno) {
-    if (scalarOf(Gen, kUnique, {{QStringLiteral("C"), TrCode}}).toInt() != 1)
+    if (QueryValue(AcctDataConnection(), kUnique, {{QStringLiteral("C"), TrCode}}).toInt() != 1)
         return;
     const bool perAccount = inCodes(TrCode, {2, 10, 15});
     QVariantHash params{{QStringLiteral("C"), TrCode},
@@ -344,10 +345,11 @@ std::optional<Currency> TdmAccounts::AmountMoreThanLPO(qint32 pono, qint32 finYr
         return std::nullopt;
     QVariant amount;
     if (poKey > 0)
-        amount =
-            scalarOf(Gen, kPickedOrderAmount, {{QStringLiteral("K"), poKey}, {QStringLiteral("P"), pono}});
+        amount = QueryValue(AcctDataConnection(), kPickedOrderAmount,
+                            {{QStringLiteral("K"), poKey}, {QStringLiteral("P"), pono}});
     if (amount.isNull())
-        amount = scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}, {QStringLiteral("Y"), finYrCode}});
+        amount = QueryValue(AcctDataConnection(), kOrderAmount,
+                            {{QStringLiteral("P"), pono}, {QStringLiteral("Y"), finYrCode}});
     if (amount.isNull())
         return std::nullopt;  // no such order
     return Currency::fromDouble(amount.toDouble());

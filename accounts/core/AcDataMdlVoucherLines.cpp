@@ -4,6 +4,7 @@
 // Generated tax and discount lines (TRAN_TYPE_ID 99) stay hidden by the line filter.
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "QueryValue.h"
 
 #include "platform/db/Database.h"
 #include "shell/core/CompanyLookups.h"
@@ -363,7 +364,8 @@ void TdmAccounts::cdsTranDetTransJOB_NOValidate(Field &Sender) {
 void TdmAccounts::cdsTranDetTransDEPTCODEValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
     const QString dept = Sender.AsString();
-    if (!dept.isEmpty() && scalarOf(Gen, kDeptExists, {{QStringLiteral("D"), dept}}).toLongLong() == 0)
+    if (!dept.isEmpty() &&
+        QueryValue(AcctDataConnection(), kDeptExists, {{QStringLiteral("D"), dept}}).toLongLong() == 0)
         throw EMvException(QStringLiteral("Invalid Department"));
     if (!emptyText(F(l, "JOB_NO")))
         F(l, "JOB_NO").SetAsString(QString());
@@ -462,11 +464,11 @@ bool TdmAccounts::ValidateBudgetedCost(DataSet &AClientDataSet, qint32 ATranCode
     }
     // The budget of a job is the sum of the charges of the shipping jobs, a package with no tables in
     // this program: without them there is no budget to hold the job to.
-    if (scalarOf(Gen, kShippingJobs, {}).toLongLong() == 0)
+    if (QueryValue(AcctDataConnection(), kShippingJobs, {}).toLongLong() == 0)
         return true;
     UsedCost += Currency::fromDouble(
-        scalarOf(
-            Gen, kJobLedgerCost,
+        QueryValue(
+            AcctDataConnection(), kJobLedgerCost,
             {{QStringLiteral("J"), AJobNo}, {QStringLiteral("C"), ATranCode}, {QStringLiteral("N"), ATranNo}})
             .toDouble());
     return BudgetedCost >= UsedCost;

@@ -212,6 +212,28 @@ TEST_F(VoucherRulesTest, ALockedBankReconciliationMonthTakesNoEntry) {
     EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), closed);
     l().Cancel();
     h().Cancel();
+
+    // A month locked, or a statement sheet closed, after the bank was taken in it is refused from the next
+    // entry on: the checks read what was committed since, not what they read first.
+    const QDateTime may(QDate(2026, 5, 10), QTime(0, 0));
+    newVoucher(5);
+    for (const QDateTime &date : {april, may}) {
+        hf("VOUCHER_DATE").SetAsDateTime(date);
+        l().Append();
+        EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), QString()) << qPrintable(date.toString());
+        l().Cancel();
+    }
+    exec(QStringLiteral("UPDATE BANKBALANCE SET STATUS = 'C' WHERE AC_CODE = '12030003' AND RECON_ID = 2"));
+    exec(
+        QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                       "VALUES (1, 1, '2026-05-01', '2026-05-31', '12030003', 'C')"));
+    for (const QDateTime &date : {april, may}) {
+        hf("VOUCHER_DATE").SetAsDateTime(date);
+        l().Append();
+        EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), closed) << qPrintable(date.toString());
+        l().Cancel();
+    }
+    h().Cancel();
 }
 
 // An account created elsewhere (another screen, another workstation) after this session read its account
