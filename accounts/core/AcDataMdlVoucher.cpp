@@ -326,16 +326,13 @@ void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString 
                         {QStringLiteral("N"), VchNo}};
     if (perAccount)
         params.insert(QStringLiteral("A"), ACode);
-    openStatement(FdQuery, kSameReference.arg(perAccount ? QStringLiteral(" AND AC_CODE = :A") : QString()),
-                  params);
-    const bool found = !fdQuery.IsEmpty();
-    const QString number = found ? S(fdQuery, "VOUCHER_NO") : QString();
-    const QDate date = found ? F(fdQuery, "VOUCHER_DATE").AsDate() : QDate();
-    fdQuery.Close();
-    if (!found)
+    const QVariantList same =
+        QueryRow(DirectConnection(),
+                 kSameReference.arg(perAccount ? QStringLiteral(" AND AC_CODE = :A") : QString()), params);
+    if (same.isEmpty())
         return;
     Tell(QStringLiteral("This Voucher is already entered\n\rVoucher No : %1  Date : %2")
-             .arg(number, date.toString(QtShortDateFormat())),
+             .arg(same[0].toString(), same[1].toDate().toString(QtShortDateFormat())),
          mtError);
     throw SilentAbort();
 }
