@@ -12,15 +12,19 @@ namespace {
 
 // Products with their units, category and manufacturer; STOCK and AVGCOST per product. The stock is the
 // product's total, which the stock trigger keeps with every ledger row, less its ledger rows from the day
-// after the as-on date and its undated ones, in one look on the product-and-date index: as on a recent day
-// it reads few rows, where summing up to the day read the product's whole history.
+// after the as-on date and its undated ones: as on a recent day it reads few rows, where summing up to the
+// day read the product's whole history. Both looks walk the latest-row index (I_TRANSPROD_IDX2), on the
+// leaf the cost procedure has just read for the product: through the product-and-date index they read a
+// second index's leaves too, pages read again from disk each time once the ledger outgrows the cache.
 const char *const kCodeWiseSql =
     "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, a.PRODDESC, "
     "b.UNITDESC AS LUNIT, "
     "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
     "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
     "COALESCE(a.LPKGSTOCK, 0) - COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = "
-    "a.PRODKEY AND (t.VOUCHER_DATE >= :ASONLIMIT OR t.VOUCHER_DATE IS NULL)), 0) AS STOCK, "
+    "a.PRODKEY AND t.VOUCHER_DATE >= :ASONLIMIT PLAN (T INDEX (I_TRANSPROD_IDX2))), 0) - COALESCE((SELECT "
+    "SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY AND t.VOUCHER_DATE IS NULL PLAN (T "
+    "INDEX (I_TRANSPROD_IDX2))), 0) AS STOCK, "
     "c.UNITDESC AS PUNIT, c.LMFACTOR "
     "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = "
     "a.PUNITKEY "

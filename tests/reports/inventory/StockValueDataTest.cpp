@@ -160,6 +160,51 @@ TEST_F(StockValueDataTest, UndatedLedgerRowsCountInNoStockAsOnADay) {
     EXPECT_EQ(stocks(), before);
 }
 
+// The as-on day ends at the next midnight: a row stamped at the day's first or last moment counts, one at
+// the next midnight does not; by code as the ledger's rows say and as manufacturer wise sums them.
+TEST_F(StockValueDataTest, CodeWiseStockEndsAtTheMidnightAfterTheAsOnDay) {
+    const QDate day(2026, 5, 20);
+    const struct {
+        QDateTime at;
+        double qty;
+    } moves[] = {{QDateTime(day, QTime(0, 0)), 1},
+                 {QDateTime(day, QTime(23, 59, 59, 999)), 2},
+                 {QDateTime(day.addDays(1), QTime(0, 0)), 4},
+                 {QDateTime(day.addDays(1), QTime(0, 0, 0, 1)), 8}};
+    int no = 700;
+    for (const auto &m : moves)
+        exec(QStringLiteral("INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, "
+                            "VOUCHER_DATE, QUANTITY, PRICE, AVGCOST, AC_CODE) VALUES (:P, :L, 2, :N, 1, :D, "
+                            ":Q, 1, 1, '')"),
+             {{QStringLiteral("P"), a},
+              {QStringLiteral("L"), Loc1},
+              {QStringLiteral("N"), no++},
+              {QStringLiteral("D"), m.at},
+              {QStringLiteral("Q"), m.qty}});
+    const double total = stockOf(a);
+    const struct {
+        QDate asOn;
+        double laterRows;  // of the rows above, those after the as-on day
+    } cases[] = {{day.addDays(-1), 15}, {day, 12}, {day.addDays(1), 0}};
+    TStockValueCriteria k;
+    k.manufKey = 1;
+    k.skipZero = false;
+    for (const auto &c : cases) {
+        k.asOn = c.asOn;
+        double ledgerQty = 0;
+        ledgerValue(a, c.asOn, &ledgerQty);
+        for (const TStockValueVariant variant :
+             {TStockValueVariant::Code, TStockValueVariant::Manufacturer}) {
+            k.variant = variant;
+            DataSet &ds = data.Open(k);
+            ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
+            const double stock = ds.FieldByName(QStringLiteral("STOCK")).AsFloat();
+            EXPECT_DOUBLE_EQ(stock, ledgerQty) << c.asOn.toString().toStdString() << " " << int(variant);
+            EXPECT_DOUBLE_EQ(stock, total - c.laterRows) << c.asOn.toString().toStdString();
+        }
+    }
+}
+
 // Every page counts the movements of the as-on day: by manufacturer as by code.
 TEST_F(StockValueDataTest, ManufacturerWiseCountsTheRowsOfTheAsOnDayAsCodeWise) {
     TStockValueCriteria k;
