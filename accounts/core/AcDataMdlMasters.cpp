@@ -657,17 +657,13 @@ qint32 TdmAccounts::NextGeneratorValue(const QString &generator) {
         {QStringLiteral("TERMSKEY"), QStringLiteral("select max(TERMSKEY) from TERMS")},
         {QStringLiteral("PM_ID"), QStringLiteral("select max(PM_ID) from PAYMENT_METHOD")},
         {QStringLiteral("TAG_ID"), QStringLiteral("select max(TAG_ID) from TAGS")}};
-    DbTransaction tr(AcctDataConnection());
-    qint32 value = GetGeneratorNext(tr, generator);
+    DbConnection &connection = AcctDataConnection();
+    qint32 value = GetGeneratorNext(connection, generator);
     if (const auto sql = maxKey.constFind(generator.toUpper()); sql != maxKey.constEnd()) {
-        DbStatement st(tr, *sql);
-        st.execute();
-        const qint64 highest = st.next() ? st.value(0).toLongLong() : 0;
-        st.close();
+        const qint64 highest = QueryValue(connection, *sql).toLongLong();
         if (value <= highest)
-            value = qint32(tr.connection().genId(generator.toUpper(), highest - value + 1));
+            value = qint32(connection.genId(generator.toUpper(), highest - value + 1));
     }
-    tr.commit();
     return value;
 }
 

@@ -78,12 +78,10 @@ QDate TdmAccounts::newVoucherDate() const {
 }
 
 void TdmAccounts::stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate) {
-    DbTransaction direct(DirectConnection());
-    const qint32 tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
-    direct.commit();
-    DbTransaction acct(AcctDataConnection());
-    const qint32 voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
-    acct.commit();
+    // The key is taken in a read-only transaction of its own and the number shown read in the accounts
+    // connection's kept read transaction: a new voucher starts no read-write transaction.
+    const qint32 tranNo = GetGeneratorNext(DirectConnection(), QStringLiteral("TRANNO"));
+    const qint32 voucherNo = GetNextVoucherNo(AcctDataConnection(), FAC_ActiveFinYrCode, tranCode);
     F(ds, "TRAN_CODE").SetAsInteger(tranCode);
     F(ds, "TRAN_NO").SetAsInteger(tranNo);
     F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);

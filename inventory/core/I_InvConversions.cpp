@@ -279,11 +279,7 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     copy.header = [&] {
         F(h, "INVKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_INVKEY")));
         F(h, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
-        {
-            DbTransaction tr(AcctDataConnection());
-            putQuiet(h, "INVNO", GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), 1));
-            tr.commit();
-        }
+        putQuiet(h, "INVNO", GetNextVoucherNo(AcctDataConnection(), dmAccounts->AC_ActiveFinYrCode(), 1));
         F(h, "TRAN_CODE").SetAsInteger(1);
         F(h, "USERID").SetAsString(CurrentUserID);
         QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();

@@ -186,11 +186,8 @@ void TIvPosDocs::cdsPosTrMasNewRecord(DataSet &ds) {
         date = end;
     F(ds, "VOUCHERDATE").SetAsDateTime(QDateTime(date, QTime(0, 0)));
     F(ds, "TRANKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("P_TRANKEY")));
-    {
-        DbTransaction tr(AcctDataConnection());
-        F(ds, "VOUCHER_NO").SetAsInteger(GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), 7));
-        tr.commit();
-    }
+    F(ds, "VOUCHER_NO")
+        .SetAsInteger(GetNextVoucherNo(AcctDataConnection(), dmAccounts->AC_ActiveFinYrCode(), 7));
     F(ds, "USERID").SetAsString(CurrentUserName);
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "CURRENCY_CODE").SetAsString(dmAccounts->AC_BaseCurrency());

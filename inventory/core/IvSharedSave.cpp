@@ -59,11 +59,9 @@ void TIvShared::NewDocument(TIvFamily &f, qint32 tranCode) {
         y->SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
     if (Field *c = h.FindField(QStringLiteral("TRAN_CODE")))
         c->SetAsInteger(tranCode);
-    {
-        DbTransaction tr(f.direct ? DirectConnection() : AcctDataConnection());
-        putQuiet(h, f.number, GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), tranCode));
-        tr.commit();
-    }
+    putQuiet(h, f.number,
+             GetNextVoucherNo(f.direct ? DirectConnection() : AcctDataConnection(),
+                              dmAccounts->AC_ActiveFinYrCode(), tranCode));
     put(h, f.date, DateInYear());
     if (h.FindField(QStringLiteral("CURRENCY_CODE")) && isNull(h, "CURRENCY_CODE")) {
         put(h, "CURRENCY_CODE", dmAccounts->AC_BaseCurrency());

@@ -277,11 +277,7 @@ void TIvStockDocs::InitAdjustmentRules() {
 void TIvStockDocs::cdsAdjMasNewRecord(DataSet &ds) {
     F(ds, "ADJKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_ADJKEY")));
     F(ds, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
-    {
-        DbTransaction tr(AcctDataConnection());
-        F(ds, "ADJNO").SetAsInteger(GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), 41));
-        tr.commit();
-    }
+    F(ds, "ADJNO").SetAsInteger(GetNextVoucherNo(AcctDataConnection(), dmAccounts->AC_ActiveFinYrCode(), 41));
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
     date = std::clamp(date, dmAccounts->AC_TrStDate().date(), dmAccounts->AC_TrEnDate().date());

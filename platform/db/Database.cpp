@@ -521,9 +521,14 @@ qint64 moveGenerator(DbTransaction &tr, const QString &generator, qint64 step) {
 }  // namespace
 
 qint64 DbConnection::genId(const QString &generator, qint64 step) {
-    // A value taken twice leaves a gap, as generators may.
+    // A value taken twice leaves a gap, as generators may. The move needs no read-write transaction, but
+    // one that commits: the engine writes the generator's page at the commit of the transaction that moved
+    // it, and a move in a transaction never committed (the kept reads) is lost with a crash of the server
+    // and the value handed out again.
     return RunAgainAfterLostLink(*this, [&] {
-        DbTransaction tr(*this);
+        DbTransactionOptions options;
+        options.readOnly = true;
+        DbTransaction tr(*this, options);
         const qint64 value = moveGenerator(tr, generator, step);
         try {
             tr.commit();

@@ -180,7 +180,8 @@ public:
     void reconnect();
     const DbConnectParams &params() const;
 
-    // Generators. The name must be a plain identifier; it is checked, never spliced blindly.
+    // Generators. The name must be a plain identifier; it is checked, never spliced blindly. genId moves
+    // the generator in a read-only transaction of its own, committed (its commit writes the move to disk).
     qint64 genId(const QString &generator, qint64 step = 1);
     // The generator's next value as GEN_ID(generator, 1) in tr would give it, handed out from a block of
     // `block` values that one statement in tr took, so a save moves the generator (writing its page and the

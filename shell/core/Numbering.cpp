@@ -138,7 +138,9 @@ CounterRow trannoRow(qint32 finYrCode, qint32 tranCode) {
 // The counter row (year, code) at `start`, committed at once; a row that another user created meanwhile
 // serves as well.
 void createCounter(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint64 start = 0) {
-    DbTransaction own(tr.connection(), tr.options());
+    DbTransactionOptions options = tr.options();
+    options.readOnly = false;  // tr may be the connection's kept read transaction
+    DbTransaction own(tr.connection(), options);
     try {
         DbStatement ins(own, InsertCounter);
         ins.setParam(QStringLiteral("START"), start);
@@ -175,6 +177,11 @@ qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator) {
     return GetGeneratorNext(tr, generator);
 }
 
+qint32 GetGeneratorNext(DbConnection &connection, const QString &generator) {
+    const qint64 v = connection.genId(generator);
+    return v < 1 ? 0 : qint32(v);
+}
+
 qint32 GetNextMaxNo(DbTransaction &tr, const QString &table, const QString &column) {
     DbStatement st(
         tr,
@@ -206,6 +213,11 @@ qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
 
 qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
     return GetNextVoucherNo(tr, finYrCode, tranCode);
+}
+
+qint32 GetNextVoucherNo(DbConnection &connection, qint32 finYrCode, qint32 tranCode) {
+    return RunAgainAfterLostLink(
+        connection, [&] { return GetNextVoucherNo(connection.readTransaction(), finYrCode, tranCode); });
 }
 
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,

@@ -37,6 +37,10 @@ extern const QString CounterHeldMessage;
 // Next value of the generator; 0 when that value is below 1. The name must be a plain identifier.
 qint32 GetGeneratorNext(DbTransaction &tr, const QString &generator);
 qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator);
+// The same outside any transaction of the caller's, as a new document takes its key: in a read-only
+// transaction of its own, committed (DbConnection::genId). A value taken again after a lost link leaves a
+// gap, as an abandoned document's does.
+qint32 GetGeneratorNext(DbConnection &connection, const QString &generator);
 
 // Largest value of the column plus 1; 1 when the table is empty or its largest value is below 1. Table and
 // column are the program's own names (plain identifiers).
@@ -48,6 +52,9 @@ qint32 GetNextMaxNoOn(DbTransaction &tr, const QString &table, const QString &co
 // its key; nothing is reserved yet.
 qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode);
 qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCode);
+// The same read in the connection's kept read transaction, as a new document shows its number: no
+// transaction is started unless the counter row must be created.
+qint32 GetNextVoucherNo(DbConnection &connection, qint32 finYrCode, qint32 tranCode);
 
 // Claims the next number of (year, code) in the caller's transaction and returns it: the counter moves on
 // by one (PROC_CLAIM_VOUCHER_NO). With a tranNo, the voucher (code, tranNo) written in the transaction

@@ -159,6 +159,25 @@ TEST_F(VoucherSaveTest, ANewJournalClaimsItsNumberAndWritesItsRowsAndLogRowToget
     EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
 }
 
+// A new voucher takes its key in a read-only transaction of its own and shows its number from the kept
+// read transaction (started at its first use); saved, the save's own transaction is the other it starts.
+TEST_F(VoucherSaveTest, ANewJournalStartsOnlyItsKeysTransactionAndItsSaveOnlyItsOwn) {
+    enterJournal(10);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const auto transactions = [] {
+        return AcctDataConnection().transactionsStarted() + DirectConnection().transactionsStarted();
+    };
+    const qint64 started = transactions();
+    h().Append();
+    EXPECT_EQ(transactions(), started + 1) << "a new voucher started a transaction besides its key's";
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
+    EXPECT_GT(hf("TRAN_NO").AsInteger(), 0);
+    line("11010001", 20, "D");
+    line("12020001", 20, "C");
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    EXPECT_EQ(transactions(), started + 2);
+}
+
 TEST_F(VoucherSaveTest, AnEditLogsThePreviousValuesAndACancelLogsCancel) {
     ScopedMessageAnswerer messages;
     enterJournal(100);

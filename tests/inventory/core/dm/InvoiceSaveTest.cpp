@@ -77,9 +77,10 @@ TEST_F(InvoiceSaveTest, ANewInvoiceIsNumberedLoggedAndPostedInOneSave) {
     EXPECT_EQ(l().RecordCount(), 1);
 }
 
-// The line's rules, the save's checks and the read-back of the saved invoice read in the connections' kept
-// read transactions (started at their first use): the save's own transaction is the one an invoice starts.
-TEST_F(InvoiceSaveTest, AnInvoiceTypedAndSavedStartsOnlyItsSavesTransaction) {
+// The new invoice's number, the line's rules, the save's checks and the read-back of the saved invoice read
+// in the connections' kept read transactions (started at their first use): besides the save's own
+// transaction an invoice starts only the read-only one its key is taken in.
+TEST_F(InvoiceSaveTest, AnInvoiceStartedTypedAndSavedStartsOnlyItsSavesTransaction) {
     const int a = product(20);
     newInvoice();
     addInvLine(a, 1, Pcs, 10);
@@ -87,8 +88,11 @@ TEST_F(InvoiceSaveTest, AnInvoiceTypedAndSavedStartsOnlyItsSavesTransaction) {
     const auto transactions = [] {
         return AcctDataConnection().transactionsStarted() + DirectConnection().transactionsStarted();
     };
+    qint64 started = transactions();
     newInvoice();
-    const qint64 started = transactions();
+    EXPECT_EQ(transactions(), started + 1) << "a new invoice started a transaction besides its key's";
+    EXPECT_EQ(f(iv().SalesDocs().cdsInvMas, "INVNO").AsInteger(), 2);
+    started = transactions();
     addInvLine(a, 1, Pcs, 10);
     EXPECT_EQ(transactions(), started) << "the line's rules started a transaction";
     ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
