@@ -220,7 +220,8 @@ TEST_F(VoucherRulesTest, ALockedBankReconciliationMonthTakesNoEntry) {
     for (const QDateTime &date : {april, may}) {
         hf("VOUCHER_DATE").SetAsDateTime(date);
         l().Append();
-        EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), QString()) << qPrintable(date.toString());
+        EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), QString())
+            << qPrintable(date.toString());
         l().Cancel();
     }
     exec(QStringLiteral("UPDATE BANKBALANCE SET STATUS = 'C' WHERE AC_CODE = '12030003' AND RECON_ID = 2"));
