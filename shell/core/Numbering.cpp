@@ -164,13 +164,17 @@ qint64 singleValue(DbStatement &st) {
     return v;
 }
 
+// A generator's value as a key: 0 for none (a generator not yet moved past zero).
+qint32 asKey(qint64 v) {
+    return v < 1 ? 0 : qint32(v);
+}
+
 }  // namespace
 
 qint32 GetGeneratorNext(DbTransaction &tr, const QString &generator) {
     DbStatement st(tr, QStringLiteral("SELECT CAST(GEN_ID(%1, 1) AS INTEGER) AS NextNo FROM rdb$Database")
                            .arg(dbIdentifier(generator)));
-    const qint64 v = singleValue(st);
-    return v < 1 ? 0 : qint32(v);
+    return asKey(singleValue(st));
 }
 
 qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator) {
@@ -178,8 +182,7 @@ qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator) {
 }
 
 qint32 GetGeneratorNext(DbConnection &connection, const QString &generator) {
-    const qint64 v = connection.genId(generator);
-    return v < 1 ? 0 : qint32(v);
+    return asKey(connection.genId(generator));
 }
 
 qint32 GetNextMaxNo(DbTransaction &tr, const QString &table, const QString &column) {
