@@ -98,12 +98,12 @@ struct Program {
     double save(const Sale &s) {
         EnterBenchSale(iv, code, s);
         std::fflush(stdout);
-        const qint64 written = processWriteCalls();
+        const qint64 written = processPagesWritten();
         QElapsedTimer timer;
         timer.start();
         const TIvSaveResult r = code == 7 ? iv.PosDocs().SavePOS() : iv.SalesDocs().SaveInvoice();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        pages += processWriteCalls() - written;
+        pages += processPagesWritten() - written;
         if (!r.saved())
             throw std::runtime_error(("document refused: " + r.message).toStdString());
         last = r;
@@ -175,7 +175,7 @@ struct Baseline {
 
     Posted save(const Sale &s, double *seconds) {
         std::fflush(stdout);
-        const qint64 written = processWriteCalls();
+        const qint64 written = processPagesWritten();
         QElapsedTimer timer;
         timer.start();
         ++key;
@@ -272,7 +272,7 @@ struct Baseline {
         }
         tr.commit();
         *seconds = timer.nsecsElapsed() / 1e9;
-        pages += processWriteCalls() - written;
+        pages += processPagesWritten() - written;
         return {key, number};
     }
 };

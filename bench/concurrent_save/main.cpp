@@ -42,14 +42,17 @@ double serverCpu(qint64 pid) {
                               : 0;
 }
 
-// What the server used for a run: processor seconds and page writes.
+// What the server used for a run: processor seconds and pages written.
 struct ServerUse {
     double cpu = 0;
     qint64 writes = 0;
 };
 
+// The company's pages: the size it is made with.
+const qint64 kCompanyPageBytes = DbConnectParams().pageSize;
+
 ServerUse serverUse(qint64 pid) {
-    return {serverCpu(pid), processWriteCalls(pid)};
+    return {serverCpu(pid), processPagesWritten(pid, kCompanyPageBytes)};
 }
 
 ServerUse operator-(const ServerUse &a, const ServerUse &b) {

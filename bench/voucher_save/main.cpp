@@ -122,12 +122,12 @@ struct Program {
             return JournalLogEntry(h, isNew, start, QStringLiteral("AMOUNT"));
         };
         std::fflush(stdout);
-        const qint64 written = processWriteCalls();
+        const qint64 written = processPagesWritten();
         QElapsedTimer timer;
         timer.start();
         const TVoucherSaveResult saved = SaveVoucher(r);
         const double s = timer.nsecsElapsed() / 1e9;
-        pages += processWriteCalls() - written;
+        pages += processPagesWritten() - written;
         if (!saved.saved())
             throw std::runtime_error(("save refused: " + saved.message).toStdString());
         return s;
@@ -157,7 +157,7 @@ struct Baseline {
 
     double save(int voucher) {
         std::fflush(stdout);
-        const qint64 written = processWriteCalls();
+        const qint64 written = processPagesWritten();
         QElapsedTimer timer;
         timer.start();
         DbTransaction tr(db);
@@ -175,7 +175,7 @@ struct Baseline {
         }
         tr.commit();
         const double s = timer.nsecsElapsed() / 1e9;
-        pages += processWriteCalls() - written;
+        pages += processPagesWritten() - written;
         return s;
     }
 };
