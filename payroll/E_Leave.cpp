@@ -20,7 +20,8 @@ const QString kAttendance = QStringLiteral(
     "select x.*, cast(floor(datediff(second from x.IN_TIME to x.OUT_TIME) / 3600.0) as integer) HOURS from "
     "(select cast(t.VOUCHER_DATE as date) \"DAY\", t.USERID, e.EMPNAME, e.AC_CODE, min(t.TRAN_DATE) IN_TIME, "
     "max(t.TRAN_DATE) OUT_TIME from TRANSLOG t join E_EMPMAS e on e.USERID = t.USERID where t.TRAN_CODE = -1 "
-    "and cast(t.TRAN_DATE as date) between :S and :E group by 1, 2, 3, 4) x order by 1, 2, 3, 4");
+    "and t.TRAN_DATE >= :S and t.TRAN_DATE < dateadd(1 day to cast(:E as date)) group by 1, 2, 3, 4) x "
+    "order by 1, 2, 3, 4");
 const QString kSalaryList = QStringLiteral(
     "select d.DEPTNAME, e.ID, e.SALUTATION, e.EMPNAME, e.EMAIL, p.POSITIONDESC, a.AC_NAME PAYACNAME, "
     "cast(sum(s.AMOUNT) as double precision) SALARY from E_PAYSLIP s join E_EMPMAS e on e.AC_CODE = "

@@ -288,6 +288,10 @@ QList<Change> laterChanges() {
         // A header waiting for its number holds a stand-in just after the code's numbers, on the index leaf
         // its number goes to.
         {"10300", "AC", {"TRIG_TRANHEAD_INSERT"}, {}},
+        // The log keeps no index by document: the claim of a number finds the rows it numbers from the
+        // earliest time the insert trigger noted, and a look by attempt key from the time the insert
+        // returned.
+        {"10310", "AC", {"TRANSLOG_INS", "UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO"}, {}, {"TRANSLOG_IDX2"}},
     };
 }
 

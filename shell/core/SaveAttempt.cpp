@@ -26,6 +26,10 @@ const QString InsertAttempt = QStringLiteral(
 const QString SelectAttempt = QStringLiteral(
     "SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY UNION ALL "
     "SELECT VOUCHER_NO FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :DOCKEY AND ATTEMPT_KEY = :KEY");
+const QString SelectAttemptSince = QStringLiteral(
+    "SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY UNION ALL "
+    "SELECT VOUCHER_NO FROM TRANSLOG WHERE TRAN_DATE >= :SINCE AND TRAN_CODE = :CODE AND TRAN_NO = :DOCKEY "
+    "AND ATTEMPT_KEY = :KEY");
 const QString PruneAttempts = QStringLiteral("DELETE FROM SAVE_ATTEMPT WHERE SAVED_AT < :BEFORE");
 constexpr int kKeptDays = 60;
 
@@ -53,7 +57,8 @@ QString notesPath(const DbConnection &connection, qint64 pid = QCoreApplication:
            QStringLiteral(".txt");
 }
 
-// One note a line: key, process, code, document key, time, kind (tab-separated; the kind last).
+// One note a line: key, process, code, document key, time, kind and, where a run logged the save, the time
+// of its log row (tab-separated; a kind holds no tab, so a note of an earlier program ends with its kind).
 struct Note {
     QString key;
     qint64 pid = 0;
@@ -61,7 +66,19 @@ struct Note {
     qint64 docKey = 0;
     QDateTime at;
     QString kind;
+    std::optional<QDateTime> logged;
 };
+
+// The save in progress and the earliest time one of its runs logged it.
+struct LoggedAttempt {
+    QString key;
+    QDateTime since;
+};
+
+LoggedAttempt &loggedAttempt() {
+    static LoggedAttempt logged;
+    return logged;
+}
 
 QList<Note> readNotes(const QString &path) {
     QList<Note> notes;
@@ -78,7 +95,12 @@ QList<Note> readNotes(const QString &path) {
         n.tranCode = parts[2].toInt();
         n.docKey = parts[3].toLongLong();
         n.at = QDateTime::fromString(parts[4], Qt::ISODate);
-        n.kind = parts.mid(5).join(QLatin1Char(' '));
+        n.kind = parts[5];
+        if (parts.size() > 6) {
+            const QDateTime logged = QDateTime::fromString(parts[6], Qt::ISODateWithMs);
+            if (logged.isValid())
+                n.logged = logged;
+        }
         notes.append(n);
     }
     return notes;
@@ -87,12 +109,14 @@ QList<Note> readNotes(const QString &path) {
 QByteArray noteLine(const QString &key, const TSaveDocument &document) {
     QString kind = document.kind;
     kind.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+    const std::optional<QDateTime> logged = LoggedSaveAttempt(key);
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6%7\n")
         .arg(key)
         .arg(QCoreApplication::applicationPid())
         .arg(document.tranCode)
         .arg(document.key)
-        .arg(QDateTime::currentDateTime().toString(Qt::ISODate), kind)
+        .arg(QDateTime::currentDateTime().toString(Qt::ISODate), kind,
+             logged ? QLatin1Char('\t') + logged->toString(Qt::ISODateWithMs) : QString())
         .toUtf8();
 }
 
@@ -241,12 +265,17 @@ void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument
     }
 }
 
-std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
-                                       qint64 docKey) {
+namespace {
+
+// The look of LandedSaveNumber, for a log row written from `since` on (anywhere without it).
+std::optional<qint64> landedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
+                                       qint64 docKey, const std::optional<QDateTime> &since) {
     DbTransactionOptions read;
     read.readOnly = true;
     DbTransaction tr(connection, read);
-    DbStatement st(tr, SelectAttempt);
+    DbStatement st(tr, since ? SelectAttemptSince : SelectAttempt);
+    if (since)
+        st.setParam(QStringLiteral("SINCE"), *since);
     st.setParam(QStringLiteral("KEY"), key);
     st.setParam(QStringLiteral("CODE"), tranCode);
     st.setParam(QStringLiteral("DOCKEY"), docKey);
@@ -257,6 +286,28 @@ std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &
     st.close();
     tr.commit();
     return number;
+}
+
+}  // namespace
+
+std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
+                                       qint64 docKey) {
+    return landedSaveNumber(connection, key, tranCode, docKey, LoggedSaveAttempt(key));
+}
+
+void NoteSaveAttemptLogged(const QString &key, const QDateTime &loggedAt) {
+    LoggedAttempt &logged = loggedAttempt();
+    if (logged.key != key)
+        logged = {key, loggedAt};
+    else if (loggedAt < logged.since)
+        logged.since = loggedAt;
+}
+
+std::optional<QDateTime> LoggedSaveAttempt(const QString &key) {
+    const LoggedAttempt &logged = loggedAttempt();
+    if (logged.key != key || !logged.since.isValid())
+        return std::nullopt;
+    return logged.since;
 }
 
 QString SavedAfterLostAnswerMessage(const QString &kind, qint64 number) {
@@ -299,9 +350,12 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
         if (pid != self && SysProcesses::isRunning(pid))
             continue;  // another program of this workstation, saving now
         const QString path = notesFolder() + QLatin1Char('/') + name;
+        // A day before the noted time of the log row: a later run of the save may have logged it after the
+        // server's clock was set back (summer time, a correction).
         for (const Note &n : readNotes(path))
             told.append({n.key, n.kind, n.tranCode, n.docKey, n.at,
-                         LandedSaveNumber(connection, n.key, n.tranCode, n.docKey)});
+                         landedSaveNumber(connection, n.key, n.tranCode, n.docKey,
+                                          n.logged ? std::optional(n.logged->addDays(-1)) : std::nullopt)});
         resolved << path;
     }
     for (const QString &path : resolved) NotesFile::at(path).remove();

@@ -45,9 +45,18 @@ void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument
 
 // The number stored with the key (0 for a document without one), or nothing when the key is not in the
 // database: in its attempt row, or in the log row of the document (code, key) that carries it in its
-// stead. Reads in a transaction of its own, which makes a lost connection again first.
+// stead. The log row is looked for on the log's date index from the time its insert returned
+// (LoggedSaveAttempt); a key no run logged is looked for over the whole log. Reads in a transaction of its
+// own, which makes a lost connection again first.
 std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
                                        qint64 docKey);
+
+// The log row of a run of the save with this key was written at `loggedAt` (the time its insert returned).
+// The earliest over the save's runs is kept, for the looks by key of its later runs, of LandedSaveNumber
+// and of its note (the save in progress only: main thread).
+void NoteSaveAttemptLogged(const QString &key, const QDateTime &loggedAt);
+// The earliest time a run of the save with this key logged it; nothing when none did.
+std::optional<QDateTime> LoggedSaveAttempt(const QString &key);
 
 // The message of a save that landed though its answer was lost.
 QString SavedAfterLostAnswerMessage(const QString &kind, qint64 number);

@@ -17,8 +17,9 @@ const QString ExecUpdateTransLog = QStringLiteral(
     "EXECUTE PROCEDURE UPDATETRANSLOG(:NPKGCODE, :NTRAN_CODE, :NTRAN_NO, :NTRAN_TYPE, :NVOUCHER_NO, "
     ":NVOUCHER_DATE, :NPREV_VOUCHER_DATE, :NHAC_CODE, :NPREV_HAC_CODE, :NITEM_TOTAL, :NPREV_ITEM_TOTAL, "
     ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS, :NATTEMPT_KEY, :NSLKEY)");
-const QString LoggedAttempt =
-    QStringLiteral("SELECT 1 FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND ATTEMPT_KEY = :KEY");
+const QString LoggedAttempt = QStringLiteral(
+    "SELECT 1 FROM TRANSLOG WHERE TRAN_DATE >= :SINCE AND TRAN_CODE = :CODE AND TRAN_NO = :NO "
+    "AND ATTEMPT_KEY = :KEY");
 
 // The log row's key as the insert trigger makes it (the generator's value plus one), from a block of 32.
 qint64 nextLogKey(DbTransaction &tr) {
@@ -26,8 +27,13 @@ qint64 nextLogKey(DbTransaction &tr) {
 }
 
 // Whether a log row of the document carries the attempt key already: an earlier run of its save landed.
+// Only a run whose insert returned can have written one, from the earliest time such an insert returned.
 bool attemptLogged(DbTransaction &tr, qint32 tranCode, qint32 tranNo, const QString &attemptKey) {
+    const std::optional<QDateTime> since = LoggedSaveAttempt(attemptKey);
+    if (!since)
+        return false;
     DbStatement st(tr, LoggedAttempt);
+    st.setParam(QStringLiteral("SINCE"), *since);
     st.setParam(QStringLiteral("CODE"), tranCode);
     st.setParam(QStringLiteral("NO"), tranNo);
     st.setParam(QStringLiteral("KEY"), attemptKey);
@@ -75,7 +81,12 @@ bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherN
         st.setParam(QStringLiteral("NATTEMPT_KEY"), attemptKey.isEmpty() ? QVariant() : QVariant(attemptKey));
         st.setParam(QStringLiteral("NSLKEY"), nextLogKey(tr));
         st.execute();
+        const QDateTime logged = st.next() ? st.value(0).toDateTime() : QDateTime();
         st.close();
+        // A later look for the key starts at the row's time (at the log's beginning when none came back).
+        if (!attemptKey.isEmpty())
+            NoteSaveAttemptLogged(attemptKey,
+                                  logged.isValid() ? logged : QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
         lastError.clear();
         return true;
     } catch (const DbError &e) {

@@ -5,7 +5,8 @@
 // CurrentUserID). A false result means the row was not written; the caller raises TransLogFailedMessage
 // and rolls the whole save back. The rows' keys are taken from the generator 32 at a time, so only one save
 // in 32 moves it (which writes its page and the transaction inventory ahead of the save's own pages); the
-// keys of one connection rise in the order of its rows, those of several interleave.
+// keys of one connection rise in the order of its rows, those of several interleave. The log is indexed by
+// its time only: the claim of a new document's number and a look by attempt key find a row from its time.
 
 #include "platform/data/Currency.h"
 #include "platform/db/Database.h"

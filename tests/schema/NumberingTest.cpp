@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -391,6 +392,34 @@ TEST_F(TransLogTest, LongRemarksAreCutNotRejected) {
     EXPECT_EQ(r[6], QStringLiteral("<null>")) << "date 0 means no previous date";
     EXPECT_EQ(r[3], QStringLiteral("Edit"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(CHAR_LENGTH(REMARKS)) FROM TRANSLOG")).toInt(), 50);
+}
+
+// The claim numbers the log rows its transaction wrote for the document without a number, the earliest
+// as the latest: not a row of another document, nor one written with its number.
+TEST_F(TransLogTest, TheClaimNumbersTheRowsItsTransactionLoggedWithoutANumber) {
+    const QDateTime when(QDate(2026, 3, 1), QTime(10, 0));
+    const auto log = [&](DbTransaction &tr, qint32 tranNo, qint32 voucherNo) {
+        ASSERT_TRUE(UpdateTransLog(tr, 5, tranNo, voucherNo, QStringLiteral("Insert"), when, when, QString(),
+                                   QString(), 10, 0, 10, 0, QStringLiteral("saved")));
+    };
+    {
+        DbTransaction tr(db);
+        log(tr, 901, 0);
+        tr.commit();
+    }
+    DbTransaction tr(db);
+    log(tr, 900, 0);
+    QThread::msleep(20);  // the second row a later time than the first
+    log(tr, 900, 0);
+    log(tr, 900, 7);
+    log(tr, 902, 0);
+    const qint32 claimed = ClaimNextVoucherNo(tr, 3, 5, 900, NumberingCaller::Accounts);
+    tr.commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(TRAN_NO || ':' || VOUCHER_NO, ' ') FROM (SELECT TRAN_NO, "
+                                    "VOUCHER_NO FROM TRANSLOG WHERE TRAN_CODE = 5 ORDER BY SLKEY)"))
+                  .toString()
+                  .toStdString(),
+              QStringLiteral("901:0 900:%1 900:%1 900:7 902:0").arg(claimed).toStdString());
 }
 
 // A value the log cannot hold fails the call (the caller rolls back) and keeps the database's message.

@@ -424,24 +424,36 @@ TEST_F(VoucherSaveTest, ASaveWhoseLogRowIsRefusedStillKnowsWhetherItLanded) {
 }
 
 // Saves noted on this workstation whose program stopped between the commit and its answer: the next
-// sign-in tells for each whether it was saved, with its number, or is to be entered again.
+// sign-in tells for each whether it was saved, with its number, or is to be entered again. The note of
+// the latest save carries the time of its log row; that of the one before is noted as an earlier program
+// noted it, without one, and is looked for over the whole log.
 TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) {
     ScopedMessageAnswerer messages;
-    enterJournal(75);
-    ASSERT_TRUE(SaveVoucher(request()).saved());
-    const QString landed =
-        scalar(QStringLiteral("select ATTEMPT_KEY from TRANSLOG where ATTEMPT_KEY is not null")).toString();
-    const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}};
-    NotePendingSave(AcctDataConnection(), landed, journal);
-    NotePendingSave(AcctDataConnection(), NewSaveAttemptKey(), journal);
+    QList<TSaveDocument> journals;
+    for (const double amount : {75.0, 80.0}) {
+        enterJournal(amount);
+        ASSERT_TRUE(SaveVoucher(request()).saved());
+        journals.append({QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}});
+    }
+    const QStringList landed =
+        scalar(QStringLiteral("select list(ATTEMPT_KEY, ' ') from (select ATTEMPT_KEY from TRANSLOG where "
+                              "ATTEMPT_KEY is not null order by SLKEY)"))
+            .toString()
+            .split(QLatin1Char(' '));
+    ASSERT_EQ(landed.size(), 2);
+    NotePendingSave(AcctDataConnection(), landed[0], journals[0]);
+    NotePendingSave(AcctDataConnection(), landed[1], journals[1]);
+    NotePendingSave(AcctDataConnection(), NewSaveAttemptKey(), journals[1]);
     const QList<TPendingSave> told = ResolvePendingSaves(AcctDataConnection());
-    ASSERT_EQ(told.size(), 2);
+    ASSERT_EQ(told.size(), 3);
     EXPECT_EQ(told[0].number, std::optional<qint64>(1));
-    EXPECT_EQ(told[1].number, std::nullopt);
-    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(told[1].number, std::optional<qint64>(2));
+    EXPECT_EQ(told[2].number, std::nullopt);
+    ASSERT_EQ(messages.texts().size(), 3);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("was saved as No. 1")));
-    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("was not saved")));
-    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("Enter it again")));
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("was saved as No. 2")));
+    EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("was not saved")));
+    EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("Enter it again")));
     EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
 }
 
