@@ -23,6 +23,7 @@ namespace {
 const QString InsertAttempt = QStringLiteral(
     "INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY, DOC_KIND, TRAN_CODE, DOC_KEY, DOC_NO, USER_ID) "
     "VALUES (:KEY, :KIND, :CODE, :DOCKEY, :DOCNO, :USERID)");
+const QString SelectAttemptRow = QStringLiteral("SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY");
 const QString SelectAttempt = QStringLiteral(
     "SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY UNION ALL "
     "SELECT VOUCHER_NO FROM TRANSLOG WHERE TRAN_CODE = :CODE AND TRAN_NO = :DOCKEY AND ATTEMPT_KEY = :KEY");
@@ -267,18 +268,29 @@ void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument
 
 namespace {
 
-// The look of LandedSaveNumber, for a log row written from `since` on (anywhere without it).
+// Where a look for a key reads the log: not at all (no run of this program logged the save), from a time
+// on, or the whole log (a note of an earlier program, which did not say).
+struct LogLook {
+    enum class Reach { None, Since, Whole } reach = Reach::None;
+    QDateTime since;
+};
+
+// The look of LandedSaveNumber: the attempt row, and the log as far as `log` reaches.
 std::optional<qint64> landedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
-                                       qint64 docKey, const std::optional<QDateTime> &since) {
+                                       qint64 docKey, const LogLook &log) {
     DbTransactionOptions read;
     read.readOnly = true;
     DbTransaction tr(connection, read);
-    DbStatement st(tr, since ? SelectAttemptSince : SelectAttempt);
-    if (since)
-        st.setParam(QStringLiteral("SINCE"), *since);
+    DbStatement st(tr, log.reach == LogLook::Reach::None    ? SelectAttemptRow
+                       : log.reach == LogLook::Reach::Since ? SelectAttemptSince
+                                                            : SelectAttempt);
+    if (log.reach == LogLook::Reach::Since)
+        st.setParam(QStringLiteral("SINCE"), log.since);
     st.setParam(QStringLiteral("KEY"), key);
-    st.setParam(QStringLiteral("CODE"), tranCode);
-    st.setParam(QStringLiteral("DOCKEY"), docKey);
+    if (log.reach != LogLook::Reach::None) {
+        st.setParam(QStringLiteral("CODE"), tranCode);
+        st.setParam(QStringLiteral("DOCKEY"), docKey);
+    }
     st.execute();
     std::optional<qint64> number;
     if (st.next())
@@ -290,9 +302,13 @@ std::optional<qint64> landedSaveNumber(DbConnection &connection, const QString &
 
 }  // namespace
 
+// Every run of the save is this program's: a log row can carry the key only from the time a run's insert
+// of it returned.
 std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
                                        qint64 docKey) {
-    return landedSaveNumber(connection, key, tranCode, docKey, LoggedSaveAttempt(key));
+    const std::optional<QDateTime> logged = LoggedSaveAttempt(key);
+    return landedSaveNumber(connection, key, tranCode, docKey,
+                            logged ? LogLook{LogLook::Reach::Since, *logged} : LogLook{});
 }
 
 void NoteSaveAttemptLogged(const QString &key, const QDateTime &loggedAt) {
@@ -355,7 +371,8 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
         for (const Note &n : readNotes(path))
             told.append({n.key, n.kind, n.tranCode, n.docKey, n.at,
                          landedSaveNumber(connection, n.key, n.tranCode, n.docKey,
-                                          n.logged ? std::optional(n.logged->addDays(-1)) : std::nullopt)});
+                                          n.logged ? LogLook{LogLook::Reach::Since, n.logged->addDays(-1)}
+                                                   : LogLook{LogLook::Reach::Whole, {}})});
         resolved << path;
     }
     for (const QString &path : resolved) NotesFile::at(path).remove();

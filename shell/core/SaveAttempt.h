@@ -46,7 +46,7 @@ void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument
 // The number stored with the key (0 for a document without one), or nothing when the key is not in the
 // database: in its attempt row, or in the log row of the document (code, key) that carries it in its
 // stead. The log row is looked for on the log's date index from the time its insert returned
-// (LoggedSaveAttempt); a key no run logged is looked for over the whole log. Reads in a transaction of its
+// (LoggedSaveAttempt); for a key no run logged, only the attempt row is read. Reads in a transaction of its
 // own, which makes a lost connection again first.
 std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key, qint32 tranCode,
                                        qint64 docKey);
