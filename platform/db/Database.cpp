@@ -1928,6 +1928,15 @@ QByteArrayView DbStatement::octetsValue(int index) const {
     return textAt(s, d->outBuffer.constData() + s.offset);
 }
 
+QByteArrayView DbStatement::utf8Value(int index) const {
+    if (isNull(index))
+        return {};
+    const Slot &s = d->outSlots.at(index);
+    if (s.charSet != kUtf8 || (s.sqlType & ~1u) != SQL_VARYING)
+        throw usageError(QStringLiteral("Column %1 is not UTF8 VARCHAR").arg(index));
+    return textAt(s, d->outBuffer.constData() + s.offset);
+}
+
 QList<QVariantList> DbStatement::fetchAll() {
     QList<QVariantList> rows;
     while (next()) {

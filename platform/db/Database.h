@@ -341,10 +341,12 @@ public:
     QVariant value(const QString &name) const;
     qint64 scaledValue(int index) const;  // NUMERIC as the stored integer (value * 10^-scale)
     // Values without a QVariant, for reads of many rows (an integer column reads as scaledValue()): a
-    // floating column, or an exact one as value() gives it; the bytes of OCTETS text, valid until the next
+    // floating column, or an exact one as value() gives it; the bytes of OCTETS text, or of UTF8 VARCHAR
+    // text as stored (a UTF8 CHAR, padded to four bytes a character, is refused), valid until the next
     // row. NULL reads 0 or no bytes; a column of another type is a usage error.
     double doubleValue(int index) const;
     QByteArrayView octetsValue(int index) const;
+    QByteArrayView utf8Value(int index) const;
 
     // Reads every remaining row of a select into memory.
     QList<QVariantList> fetchAll();

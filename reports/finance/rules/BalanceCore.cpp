@@ -69,6 +69,12 @@ QString accountKey(const char *column) {
     return QStringLiteral("CAST(%1 AS VARCHAR(32) CHARACTER SET OCTETS)").arg(QLatin1String(column));
 }
 
+// The side column as stored: 'D' is a debit, anything else (NULL too) a credit, as IIF(DR_CR = 'D', ...)
+// tells them.
+bool isDebit(const DbStatement &st, int column) {
+    return st.utf8Value(column) == QByteArrayView("D");
+}
+
 QString accountOf(const DbStatement &st) {
     return QString::fromUtf8(st.value(0).toByteArray());
 }
@@ -91,8 +97,10 @@ void addDiscounts(const DefaultAccounts &defaults, const QString &account, doubl
 // range's is passed over. Here the sides of each account are added up, and each discounted header's
 // discount is tested as HeaderDiscountOffTheLines tests it, on the same values (in the voucher's currency,
 // to half the discount), once its lines are in. The engine's join looks each header's lines up through
-// the index from its root, and its grouping sorts every line; both cost more than the rows' way here. A
-// NULL rate leaves a value out, as the engine's SUM does; a NULL side is a credit.
+// the index from its root, and its grouping sorts every line; both cost more than the rows' way here. The
+// columns come as stored (an expression costs the engine more per row than the same test here): a NULL
+// amount is 0, as COALESCE makes it; a NULL rate leaves a value out, as the engine's SUM does; a side
+// other than 'D' (NULL too) is a credit.
 void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &toExclusive,
                      QHash<QString, DebitCredit> &out, double &discDebit, double &discCredit) {
     struct Header {
@@ -110,23 +118,22 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
     QHash<QByteArray, DebitCredit> sides;  // by the account's bytes, made text once at the end
     // The account of the row's column: looked up by its bytes where the row has them, copied once.
     auto sideOf = [&sides](const DbStatement &st, int column) -> DebitCredit & {
-        const QByteArrayView key = st.octetsValue(column);
+        const QByteArrayView key = st.utf8Value(column);
         const auto it = sides.find(QByteArray::fromRawData(key.data(), key.size()));
         return it != sides.end() ? *it : sides[key.toByteArray()];
     };
     {
-        DbStatement st(tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, %1, IIF(H.DR_CR = 'D', 1, 0), "
-                                          "H.FC_AMOUNT, H.DISC_FC_AMOUNT, H.CONV_RATE FROM TRANHEAD H "
+        DbStatement st(tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, H.AC_CODE, H.DR_CR, H.FC_AMOUNT, "
+                                          "H.DISC_FC_AMOUNT, H.CONV_RATE FROM TRANHEAD H "
                                           "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
-                                          "H.TRAN_CODE <> 0 AND ")
-                                   .arg(accountKey("H.AC_CODE")) +
+                                          "H.TRAN_CODE <> 0 AND ") +
                                kActive + QLatin1String(kHeadsPlanAll));
         st.setParam(QStringLiteral("FROM_TS"), from);
         st.setParam(QStringLiteral("TO_TS"), toExclusive);
         st.execute();
         while (st.next()) {
             const qint64 code = st.scaledValue(0);
-            const bool debit = st.scaledValue(3) == 1, rated = !st.isNull(6);
+            const bool debit = isDebit(st, 3), rated = !st.isNull(6);
             const double rate = st.doubleValue(6), discount = st.doubleValue(5);
             const double fc = code == 5 || code == 7 ? 0 : st.doubleValue(4) - discount;
             DebitCredit &dc = sideOf(st, 2);
@@ -140,12 +147,9 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
             byCode[code].push_back({st.scaledValue(1), discounted, rated, rate});
         }
     }
-    DbStatement st(tr,
-                   QStringLiteral("SELECT D.TRAN_NO, %1, IIF(D.DR_CR = 'D', 1, 0), "
-                                  "COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0) FROM TRANDET D "
-                                  "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO >= :LO AND D.TRAN_NO <= :HI "
-                                  "PLAN (D INDEX (TRANDETPRIMARYKEY))")
-                       .arg(accountKey("D.AC_CODE")));
+    DbStatement st(tr, QStringLiteral("SELECT D.TRAN_NO, D.AC_CODE, D.DR_CR, D.FC_AMOUNT, D.DISC_FC_AMOUNT "
+                                      "FROM TRANDET D WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO >= :LO "
+                                      "AND D.TRAN_NO <= :HI PLAN (D INDEX (TRANDETPRIMARYKEY))"));
     // A gap wider than this between two numbers of a code ends a span: a voucher back-dated by years
     // does not bring in the lines of every number since.
     constexpr qint64 kWidestGap = 64;
@@ -166,8 +170,8 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
                     std::lower_bound(first, end, no, [](const Header &x, qint64 n) { return x.no < n; });
                 if (h == end || h->no != no)
                     continue;  // another range's voucher, or a cancelled one
-                const bool debit = st.scaledValue(2) == 1;
-                const double fc = st.doubleValue(3);
+                const bool debit = isDebit(st, 2);
+                const double fc = st.doubleValue(3) - st.doubleValue(4);
                 DebitCredit &dc = sideOf(st, 1);
                 if (h->rated)
                     (debit ? dc.debit : dc.credit) += fc * h->rate;

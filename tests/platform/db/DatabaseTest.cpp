@@ -95,9 +95,9 @@ TEST_F(DatabaseTest, ValuesReadWithoutAVariantAgreeWithValue) {
                        "-9007199254740993, 1234567.891234, 0.5, -12.35, 0.0001, 'AB', 'Grüße')"));
     db.exec(QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
     DbTransaction tr(db.conn);
-    DbStatement sel(tr,
-                    QStringLiteral("SELECT S, I, B, DP, F, N, D4, CAST(V AS VARCHAR(40) CHARACTER SET "
-                                   "OCTETS), CAST(C AS CHAR(5) CHARACTER SET OCTETS), V FROM T ORDER BY ID"));
+    DbStatement sel(
+        tr, QStringLiteral("SELECT S, I, B, DP, F, N, D4, CAST(V AS VARCHAR(40) CHARACTER SET "
+                           "OCTETS), CAST(C AS CHAR(5) CHARACTER SET OCTETS), V, C FROM T ORDER BY ID"));
     sel.execute();
     ASSERT_TRUE(sel.next());
     for (int i : {0, 1, 2}) {
@@ -110,6 +110,7 @@ TEST_F(DatabaseTest, ValuesReadWithoutAVariantAgreeWithValue) {
     }
     EXPECT_EQ(sel.octetsValue(7), QByteArrayView(QStringLiteral("Grüße").toUtf8()));
     EXPECT_EQ(sel.octetsValue(8), QByteArrayView("AB   "));
+    EXPECT_EQ(sel.utf8Value(9), QByteArrayView(QStringLiteral("Grüße").toUtf8()));
     auto refused = [&sel](const std::function<void()> &read) {
         try {
             read();
@@ -121,12 +122,16 @@ TEST_F(DatabaseTest, ValuesReadWithoutAVariantAgreeWithValue) {
     EXPECT_TRUE(refused([&] { sel.doubleValue(9); }));   // text
     EXPECT_TRUE(refused([&] { sel.octetsValue(9); }));   // UTF8 text
     EXPECT_TRUE(refused([&] { sel.octetsValue(3); }));   // a number
-    EXPECT_TRUE(refused([&] { sel.doubleValue(10); }));  // no such column
+    EXPECT_TRUE(refused([&] { sel.utf8Value(7); }));     // OCTETS text
+    EXPECT_TRUE(refused([&] { sel.utf8Value(10); }));    // UTF8 CHAR, padded
+    EXPECT_TRUE(refused([&] { sel.utf8Value(3); }));     // a number
+    EXPECT_TRUE(refused([&] { sel.doubleValue(11); }));  // no such column
     EXPECT_TRUE(refused([&] { sel.isNull(-1); }));
     ASSERT_TRUE(sel.next());
     EXPECT_EQ(sel.scaledValue(1), 0);
     EXPECT_EQ(sel.doubleValue(3), 0);
     EXPECT_TRUE(sel.octetsValue(7).isEmpty());
+    EXPECT_TRUE(sel.utf8Value(9).isEmpty());
     EXPECT_FALSE(sel.next());
 }
 

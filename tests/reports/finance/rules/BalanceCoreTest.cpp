@@ -1,7 +1,8 @@
 // The balance core's movements of every account, read in one pass over the range's headers and the lines
 // of the numbers they span, against the same rules run by the engine (the filtered reads), on the
 // vouchers where the two could part: numbers of other dates and cancelled vouchers inside the span, a
-// header without lines, a journal, dollars, and header discounts on and off the lines.
+// header without lines, a journal with a line without a side and one without an amount, dollars, and
+// header discounts on and off the lines.
 #include "reports/finance/rules/BalanceCore.h"
 
 #include "tests/support/CompanyDb.h"
@@ -81,6 +82,13 @@ protected:
         tr.commit();
         // One branch on every voucher: filtered by it, the engine reads the same vouchers its own way.
         exec(QStringLiteral("UPDATE TRANHEAD SET BRANCH_CODE = 'B1'"));
+        // The journal's lines as a careless import leaves them: a bank line without a side and with a
+        // discount, an expense line without an amount.
+        exec(QStringLiteral("UPDATE TRANDET SET DR_CR = NULL, DISC_FC_AMOUNT = 2 WHERE TRAN_CODE = 5 AND "
+                            "AC_CODE = '%1'")
+                 .arg(kBank));
+        exec(QStringLiteral("UPDATE TRANDET SET FC_AMOUNT = NULL WHERE TRAN_CODE = 5 AND AC_CODE = '%1'")
+                 .arg(kExpense));
     }
 
     QHash<QString, DebitCredit> movements(const MovementFilter &filter = {}) {
@@ -101,7 +109,8 @@ TEST_F(BalanceCoreTest, EveryAccountsMovementsAreTheEnginesByTheSameRules) {
         EXPECT_NEAR(all.value(ac).debit, engine.value(ac).debit, 1e-9);
         EXPECT_NEAR(all.value(ac).credit, engine.value(ac).credit, 1e-9);
     }
-    // By hand: March's vouchers alone, net of their discounts, one discount on each side off the lines.
+    // By hand: March's vouchers alone, net of their discounts, one discount on each side off the lines; a
+    // line without a side is a credit, one without an amount adds nothing.
     struct Expected {
         QString ac;
         double debit, credit;
@@ -112,8 +121,8 @@ TEST_F(BalanceCoreTest, EveryAccountsMovementsAreTheEnginesByTheSameRules) {
                                                              {kSupplier, 0, 500},
                                                              {kPurchases, 525, 0},
                                                              {kPurchDisc, 0, 25},
-                                                             {kBank, 12, 20},
-                                                             {kExpense, 20, 0}}) {
+                                                             {kBank, 12, 20 - 2},
+                                                             {kExpense, 0, 0}}) {
         SCOPED_TRACE(e.ac.toStdString());
         EXPECT_NEAR(all.value(e.ac).debit, e.debit, 1e-9);
         EXPECT_NEAR(all.value(e.ac).credit, e.credit, 1e-9);
