@@ -9,7 +9,8 @@
 //   baseline: one workstation saving N vouchers
 //   program:  eight workstations saving N vouchers each, at the same time, on the same database
 // The books are checked afterwards (numbers without gap or repeat, every voucher balanced, every balance
-// equal to its lines). Each run prints the pages the server wrote per voucher beside its processor time.
+// equal to its lines). Each run prints the pages the server wrote and the transactions it started per voucher
+// beside its processor time.
 // Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
 //
 //   concurrent_save [vouchers per workstation, default 1000] [--no-forced-writes]
@@ -42,30 +43,41 @@ double serverCpu(qint64 pid) {
                               : 0;
 }
 
-// What the server used for a run: processor seconds and pages written.
+// The number the engine gives its next transaction (each start takes one and writes the database's header).
+qint64 nextTransaction(const DbConnectParams &company) {
+    DbConnection db;
+    db.open(company);
+    DbTransaction tr(db, DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE"));
+    st.execute();
+    return st.next() ? st.value(0).toLongLong() : 0;
+}
+
+// What the server used for a run: processor seconds, pages written and transactions.
 struct ServerUse {
     double cpu = 0;
-    qint64 writes = 0;
+    qint64 writes = 0, transactions = 0;
 };
 
 // The company's pages: the size it is made with.
 const qint64 kCompanyPageBytes = DbConnectParams().pageSize;
 
-ServerUse serverUse(qint64 pid) {
-    return {serverCpu(pid), processPagesWritten(pid, kCompanyPageBytes)};
+ServerUse serverUse(qint64 pid, const DbConnectParams &company) {
+    return {serverCpu(pid), processPagesWritten(pid, kCompanyPageBytes), nextTransaction(company)};
 }
 
 ServerUse operator-(const ServerUse &a, const ServerUse &b) {
-    return {a.cpu - b.cpu, a.writes - b.writes};
+    return {a.cpu - b.cpu, a.writes - b.writes, a.transactions - b.transactions};
 }
 
 void report(const char *what, const SaveRun &run, const ServerUse &server) {
     const int saved = std::max(1, run.saved());
     std::printf(
         "%s %5d saved in %7.2f s  %6.1f vouchers/s  processor per voucher: clients %.1f ms, server "
-        "%.1f ms  pages written per voucher: %.1f  (%d saves ran again, %d messages)\n",
+        "%.1f ms  pages written per voucher: %.1f  transactions per voucher: %.2f  (%d saves ran again, %d "
+        "messages)\n",
         what, run.saved(), run.seconds, run.perSecond(), 1000 * run.cpu() / saved, 1000 * server.cpu / saved,
-        double(server.writes) / saved, run.retries(), run.messages());
+        double(server.writes) / saved, double(server.transactions) / saved, run.retries(), run.messages());
 }
 
 }  // namespace
@@ -99,12 +111,12 @@ int main(int argc, char **argv) {
         const QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
 
         const SaveRun warm = runClients(client, company, 2, 50, 100);
-        ServerUse before = serverUse(server.pid());
+        ServerUse before = serverUse(server.pid(), company);
         const SaveRun one = runClients(client, company, 1, each, 1);
-        const ServerUse oneServer = serverUse(server.pid()) - before;
-        before = serverUse(server.pid());
+        const ServerUse oneServer = serverUse(server.pid(), company) - before;
+        before = serverUse(server.pid(), company);
         const SaveRun eight = runClients(client, company, 8, each, 11);
-        const ServerUse eightServer = serverUse(server.pid()) - before;
+        const ServerUse eightServer = serverUse(server.pid(), company) - before;
         DbConnection db;
         db.open(company);
         const QStringList faults = booksFaults(db);
