@@ -13,7 +13,9 @@
 // beside its processor time.
 // Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
 //
-//   concurrent_save [vouchers per workstation, default 1000] [--no-forced-writes]
+//   concurrent_save [vouchers per workstation, default 1000] [--no-forced-writes] [--client PATH]
+// --client runs another build's save client (the save code of that build) against this build's scripts;
+// without it, the client built beside this benchmark.
 
 #include "bench/common/WriteCalls.h"
 #include "platform/db/Database.h"
@@ -87,8 +89,11 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     const bool forcedWrites = !args.contains(QStringLiteral("--no-forced-writes"));
     int each = 1000;
+    QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
     for (int i = 1; i < args.size(); ++i)
-        if (args[i].toInt() > 0)
+        if (args[i] == QLatin1String("--client") && i + 1 < args.size())
+            client = args[++i];
+        else if (args[i].toInt() > 0)
             each = args[i].toInt();
     int rc = 1;
     try {
@@ -108,7 +113,6 @@ int main(int argc, char **argv) {
             db.open(local);  // the wizard switches them on once the scripts ran
         }
         const DbConnectParams company = server.params(QStringLiteral("company.fdb"));
-        const QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
 
         const SaveRun warm = runClients(client, company, 2, 50, 100);
         ServerUse before = serverUse(server.pid(), company);
