@@ -87,12 +87,13 @@ void TIvSalesDocs::InitInvoiceSave() {
 // A line of the saved document was drawn from a delivery order, whose status the save then sets again.
 bool TIvSalesDocs::drawsOnDeliveryOrder() {
     DataSet &l = cdsInvDet;
-    if (!l.Active())
+    const Field *order = l.Active() ? l.FindField(QStringLiteral("DOKEY")) : nullptr;
+    if (!order)
         return false;
+    // The stored column alone: no line's calculated fields are worked out for it.
     for (int r = 1; r <= l.RecordCount(); ++r) {
-        bool drawn = false;
-        l.ReadRecord(r, [&] { drawn = !noKey(l, "DOKEY"); });
-        if (drawn)
+        const QVariant key = l.ValueAt(r, *order);
+        if (!key.isNull() && key.toLongLong() > 0)
             return true;
     }
     return false;

@@ -462,14 +462,17 @@ void DataSet::Private::followMaster(bool force, bool fetch) {
         Provider::FetchResult res = q.provider_->Fetch(linkParams(key), false);
         // Rows kept for their pending changes are laid out for the present fields; a query whose
         // columns changed meanwhile can only replace all rows.
-        bool sameColumns = true;
-        int dynamicSeen = 0;
-        for (const FieldDef &c : res.columns) {
-            Field *f = q.FindField(c.name);
-            sameColumns = sameColumns && f;
-            dynamicSeen += (f && isDynamic(f)) ? 1 : 0;
+        bool sameColumns = laidOutFor(res.columns);
+        if (!sameColumns) {
+            sameColumns = true;
+            int dynamicSeen = 0;
+            for (const FieldDef &c : res.columns) {
+                Field *f = q.FindField(c.name);
+                sameColumns = sameColumns && f;
+                dynamicSeen += (f && isDynamic(f)) ? 1 : 0;
+            }
+            sameColumns = sameColumns && dynamicSeen == int(dynamicFields.size());
         }
-        sameColumns = sameColumns && dynamicSeen == int(dynamicFields.size());
         if (!sameColumns && q.ChangeCount() > 0)
             throw DataSetError(
                 QStringLiteral("The columns of '%1' changed while it has pending changes").arg(q.name_));
@@ -507,7 +510,61 @@ void DataSet::Private::applyLinkValues(std::vector<QVariant> &row) {
     }
 }
 
+// A data field takes what its column says of it: the type of a field made from a column or declared
+// without one, the width of a narrower declared text, the inner fields of a nested one, the provider's flags
+// and the origin.
+void DataSet::Private::adoptColumn(Field *f, const FieldDef &col, bool &layoutChanged) {
+    const bool declaredKey = !isDynamic(f) && (f->def_.providerFlags & pfInKey);
+    if (f->def_.type == FieldType::Unknown || isDynamic(f)) {
+        const bool changed = f->def_.type != col.type;
+        f->def_.type = col.type;
+        f->def_.size = col.size;
+        f->def_.precision = col.precision;
+        f->def_.scale = col.scale;
+        if (isDynamic(f)) {
+            f->def_.required = col.required;
+            f->def_.readOnly = col.readOnly;
+        }
+        f->def_.children = col.children;
+        layoutChanged = layoutChanged || changed;
+    } else if ((f->def_.type == FieldType::String || f->def_.type == FieldType::FixedChar) &&
+               f->def_.size > 0 && (col.size == 0 || col.size > f->def_.size)) {
+        // A declared text field narrower than its column would cut the values it reads.
+        f->def_.size = col.size;
+    }
+    if (f->def_.type == FieldType::Nested) {
+        // The inner dataset follows the inner definitions it is given.
+        QStringList want, have;
+        for (const FieldDef &c : col.children) want << c.name.toUpper();
+        if (f->nested_)
+            have = f->nested_->FieldNames();
+        for (QString &h : have) h = h.toUpper();
+        if (!f->nested_ || want != have) {
+            delete f->nested_;
+            f->def_.children = col.children;
+            f->nested_ = new DataSet(f->def_.name);
+            f->nested_->d->nestedOwner = f;
+            for (const FieldDef &c : col.children) f->nested_->AddField(c);
+        }
+    }
+    f->def_.providerFlags = col.providerFlags | (declaredKey ? unsigned(pfInKey) : 0u);
+    f->def_.origin = col.origin;
+}
+
 void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vector<int> &slotOfColumn) {
+    if (laidOutFor(columns)) {
+        // The fields stand as these columns laid them out: each takes its column's word again.
+        slotOfColumn = adoptedSlots;
+        bool layoutChanged = false;
+        for (int c = 0; c < columns.size(); ++c)
+            if (slotOfColumn[size_t(c)] >= 0)
+                adoptColumn(q.fields_[size_t(slotOfColumn[size_t(c)])].get(), columns[c], layoutChanged);
+        aggCache.assign(q.fields_.size(), AggCache{});
+        if (layoutChanged)
+            notify(DataEvent::LayoutChanged);
+        return;
+    }
+    ++fieldsStamp;  // laid out anew below: until it is done, for no columns
     // Check first, change afterwards: a declared data field must find its column.
     QSet<QString> names;
     for (const FieldDef &c : columns) names.insert(c.name.toUpper());
@@ -541,41 +598,7 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
             dynamicFields.push_back(f);
             layoutChanged = true;
         } else {
-            const bool declaredKey = !isDynamic(f) && (f->def_.providerFlags & pfInKey);
-            if (f->def_.type == FieldType::Unknown || isDynamic(f)) {
-                const bool changed = f->def_.type != col.type;
-                f->def_.type = col.type;
-                f->def_.size = col.size;
-                f->def_.precision = col.precision;
-                f->def_.scale = col.scale;
-                if (isDynamic(f)) {
-                    f->def_.required = col.required;
-                    f->def_.readOnly = col.readOnly;
-                }
-                f->def_.children = col.children;
-                layoutChanged = layoutChanged || changed;
-            } else if ((f->def_.type == FieldType::String || f->def_.type == FieldType::FixedChar) &&
-                       f->def_.size > 0 && (col.size == 0 || col.size > f->def_.size)) {
-                // A declared text field narrower than its column would cut the values it reads.
-                f->def_.size = col.size;
-            }
-            if (f->def_.type == FieldType::Nested) {
-                // The inner dataset follows the inner definitions it is given.
-                QStringList want, have;
-                for (const FieldDef &c : col.children) want << c.name.toUpper();
-                if (f->nested_)
-                    have = f->nested_->FieldNames();
-                for (QString &h : have) h = h.toUpper();
-                if (!f->nested_ || want != have) {
-                    delete f->nested_;
-                    f->def_.children = col.children;
-                    f->nested_ = new DataSet(f->def_.name);
-                    f->nested_->d->nestedOwner = f;
-                    for (const FieldDef &c : col.children) f->nested_->AddField(c);
-                }
-            }
-            f->def_.providerFlags = col.providerFlags | (declaredKey ? unsigned(pfInKey) : 0u);
-            f->def_.origin = col.origin;
+            adoptColumn(f, col, layoutChanged);
         }
     }
     // Fields made from columns follow the columns' order, after the declared ones: files and
@@ -601,6 +624,9 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
         if (Field *f = q.FindField(columns[c].name); f && f->kind_ == FieldKind::Data)
             slotOfColumn[c] = f->index_;
     aggCache.assign(q.fields_.size(), AggCache{});
+    adoptedColumns = columns;
+    adoptedSlots = slotOfColumn;
+    adoptedStamp = ++fieldsStamp;
     if (layoutChanged)
         notify(DataEvent::LayoutChanged);
 }
@@ -910,6 +936,7 @@ void DataSet::ClearFields() {
     fields_.clear();
     hasCalculated_ = -1;
     d->dynamicFields.clear();
+    ++d->fieldsStamp;
     fieldDefs_.clear();
 }
 
@@ -921,6 +948,7 @@ Field &DataSet::AddField(const FieldDef &def, FieldKind kind) {
         throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     fields_.push_back(std::unique_ptr<Field>(new Field(*this, def, kind)));
     hasCalculated_ = -1;
+    ++d->fieldsStamp;
     fields_.back()->index_ = int(fields_.size()) - 1;
     d->aggCache.assign(fields_.size(), Private::AggCache{});
     return *fields_.back();
@@ -2088,6 +2116,7 @@ void DataSet::CloneCursor(DataSet &source, bool reset, bool keepSettings) {
     fields_.clear();
     hasCalculated_ = -1;
     d->dynamicFields.clear();
+    ++d->fieldsStamp;
     for (auto &sf : source.fields_) {
         auto f = std::unique_ptr<Field>(new Field(*this, sf->def_, sf->kind_));
         f->index_ = sf->index_;

@@ -119,6 +119,16 @@ struct DataSet::Private {
     DataSet *cloneSource = nullptr;
     Field *nestedOwner = nullptr;        // for the dataset of a nested field: that field
     std::vector<Field *> dynamicFields;  // made from query or file columns, not declared
+    // The columns the fields were last laid out for and the field of each: the same columns again (a kept
+    // statement's, which its provider hands out as they were) find the fields where they are, while no
+    // field was added or cleared since (fieldsStamp, bumped by every change of the field list).
+    QList<FieldDef> adoptedColumns;
+    std::vector<int> adoptedSlots;
+    quint64 fieldsStamp = 0, adoptedStamp = 0;
+    bool laidOutFor(const QList<FieldDef> &columns) const {
+        return adoptedStamp == fieldsStamp && columns.isSharedWith(adoptedColumns);
+    }
+    void adoptColumn(Field *f, const FieldDef &col, bool &layoutChanged);
 
     // aggregate cache
     struct AggCache {

@@ -267,26 +267,17 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
     return RunAgainAfterLostLink(conn, [&] { return fetchIn(overrides, structureOnly); });
 }
 
-Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureOnly) {
-    DbConnection &conn = *query_->Connection();
-    DbTransaction *tr = query_->Transaction();
-    // A read of its own needs no one view of the data: it runs in the connection's kept read transaction,
-    // which starts and ends none (each would write a page of the database).
-    if (!tr || !tr->inTransaction())
-        tr = &conn.readTransaction();
-    DbStatement st(*tr, query_->SQL());
-    for (const QString &name : st.paramNames()) {
-        if (const Param *p = overrides.FindParam(name))
-            st.setParam(name, bindable(p->Value));
-        else if (const Param *q = query_->GetParams().FindParam(name))
-            st.setParam(name, bindable(q->Value));
-        else
-            st.setParamNull(name);
-    }
-    st.execute();
+struct Provider::Definitions {
+    QList<DbColumn> from;
+    QString table, keys;
+    QList<FieldDef> defs;
+};
 
-    FetchResult res;
-    const QList<DbColumn> &cols = st.columns();
+// The field definitions of a statement's columns: their types, which columns of the update table are
+// written and compared, its key. A kept statement hands out the same columns each time it runs: what was
+// made of them is used again.
+QList<FieldDef> Provider::defineColumns(DbTransaction &tr, const QList<DbColumn> &cols) {
+    QList<FieldDef> defs;
     QString table = updateTable_;
     if (table.isEmpty())
         for (const DbColumn &c : cols)
@@ -298,14 +289,14 @@ Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureO
     if (!table.isEmpty() && !primaryKeys_.contains(table)) {
         QStringList pk, computed;
         DbStatement k(
-            *tr, QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
-                                "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                                "WHERE c.RDB$RELATION_NAME = :T AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                                "ORDER BY s.RDB$FIELD_POSITION"));
+            tr, QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+                               "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                               "WHERE c.RDB$RELATION_NAME = :T AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                               "ORDER BY s.RDB$FIELD_POSITION"));
         k.setParam(QStringLiteral("T"), table);
         k.execute();
         while (k.next()) pk << k.value(0).toString().trimmed();
-        DbStatement cc(*tr,
+        DbStatement cc(tr,
                        QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS rf "
                                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
                                       "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$COMPUTED_BLR IS NOT NULL"));
@@ -346,8 +337,37 @@ Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureO
         const QString keyName = keyFields_.isEmpty() ? c.field.trimmed() : unique;
         if ((ofTable || !keyFields_.isEmpty()) && keyNames.contains(keyName, Qt::CaseInsensitive))
             def.providerFlags |= pfInKey;
-        res.columns.append(def);
+        defs.append(def);
     }
+    defined_ = std::make_shared<const Definitions>(Definitions{cols, updateTable_, keyFields_, defs});
+    return defs;
+}
+
+Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureOnly) {
+    DbConnection &conn = *query_->Connection();
+    DbTransaction *tr = query_->Transaction();
+    // A read of its own needs no one view of the data: it runs in the connection's kept read transaction,
+    // which starts and ends none (each would write a page of the database).
+    if (!tr || !tr->inTransaction())
+        tr = &conn.readTransaction();
+    DbStatement st(*tr, query_->SQL());
+    for (const QString &name : st.paramNames()) {
+        if (const Param *p = overrides.FindParam(name))
+            st.setParam(name, bindable(p->Value));
+        else if (const Param *q = query_->GetParams().FindParam(name))
+            st.setParam(name, bindable(q->Value));
+        else
+            st.setParamNull(name);
+    }
+    st.execute();
+
+    FetchResult res;
+    const QList<DbColumn> &cols = st.columns();
+    if (defined_ && cols.isSharedWith(defined_->from) && defined_->table == updateTable_ &&
+        defined_->keys == keyFields_)
+        res.columns = defined_->defs;
+    else
+        res.columns = defineColumns(*tr, cols);
     if (!structureOnly) {
         const int n = int(cols.size());
         while (st.next()) {

@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class DbConnection;
+struct DbColumn;
 class DbTransaction;
 
 class SqlQuery {
@@ -75,12 +77,17 @@ public:
 
 private:
     FetchResult fetchIn(const Params &overrides, bool structureOnly);
+    QList<FieldDef> defineColumns(DbTransaction &tr, const QList<DbColumn> &cols);
     SqlQuery *query_ = nullptr;
     UpdateMode updateMode_ = UpdateMode::WhereAll;
     QString updateTable_;
     QString keyFields_;
     QHash<QString, QStringList> primaryKeys_;
     QHash<QString, QStringList> computedColumns_;
+    // The definitions last made, with the columns they were made of (held, so never taken for another
+    // statement's) and the update table and key fields they were made for.
+    struct Definitions;
+    std::shared_ptr<const Definitions> defined_;
 };
 
 // Applies several datasets in one transaction: Apply writes each dataset's changes, Commit commits the

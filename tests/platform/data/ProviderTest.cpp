@@ -65,6 +65,41 @@ TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName) {
     EXPECT_EQ(c.cds.FieldCount(), 2);
 }
 
+// A statement the connection keeps hands out the same columns each time: opened again, the dataset reads
+// into the fields it has, laid out anew whenever its fields or the provider's key changed in between.
+TEST_F(ProviderTest, OpenedAgainTheFieldsFollowTheirColumnsAndTheKeyInForce) {
+    Chain c("SELECT ID, NAME, QTY FROM ITEMS WHERE ID >= :LO ORDER BY ID", UpdateMode::WhereKeyOnly);
+    c.cds.ParamByName("LO").SetValue(2);
+    c.cds.Open();
+    Field *name = &c.cds.FieldByName("NAME");
+    c.cds.Close();
+    db().other.executeImmediate("UPDATE ITEMS SET NAME = 'plum' WHERE ID = 2");
+    c.cds.Open();
+    EXPECT_EQ(&c.cds.FieldByName("NAME"), name);
+    EXPECT_EQ(c.cds.FieldByName("NAME").AsString(), "plum");
+    EXPECT_EQ(c.cds.FieldByName("ID").GetProviderFlags(), pfInUpdate | pfInWhere | pfInKey);
+
+    c.cds.Close();
+    c.provider.SetKeyFields("NAME");
+    c.cds.Open();
+    EXPECT_EQ(c.cds.FieldByName("NAME").GetProviderFlags(), pfInUpdate | pfInWhere | pfInKey);
+    EXPECT_EQ(c.cds.FieldByName("ID").GetProviderFlags(), pfInUpdate | pfInWhere);
+
+    // Declared fields in place of the made ones: a narrower text is widened, the columns not declared
+    // follow them, and every value lands in its own field.
+    c.cds.Close();
+    c.cds.ClearFields();
+    c.cds.AddField(MakeFieldDef("QTY", FieldType::Integer));
+    c.cds.AddField(MakeFieldDef("NAME", FieldType::String, 3));
+    c.cds.Open();
+    EXPECT_EQ(c.cds.FieldNames(), (QStringList{"QTY", "NAME", "ID"}));
+    EXPECT_EQ(c.cds.FieldByName("NAME").Size(), 20);
+    c.cds.Last();
+    EXPECT_EQ(c.cds.FieldByName("NAME").AsString(), "cherry");
+    EXPECT_EQ(c.cds.FieldByName("QTY").AsInteger(), 120);
+    EXPECT_EQ(c.cds.FieldByName("ID").AsInteger(), 3);
+}
+
 TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes) {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
     c.cds.Open();
