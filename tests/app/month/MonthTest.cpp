@@ -639,6 +639,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_TRUE(adj);
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(adj->cxdbtxtVchNo->text(), QStringLiteral("1"));  // the month's first adjustment
         // The account of the adjustments as offered; the product, the location it remembers, the difference.
         EXPECT_EQ(adj->cxdbbtnAcCodeH->text(), QStringLiteral("52070001"));
         ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}}));

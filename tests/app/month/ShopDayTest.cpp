@@ -86,9 +86,12 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
     const QString receiptPdf = programFolder + QStringLiteral("/day-till.pdf");
     auto *till = openTill(receiptPdf);
     ASSERT_TRUE(till);
-    // A product scanned and its quantity typed over the one the scan gave.
+    // A product scanned and its quantity typed over the one the scan gave. Each new entry shows the
+    // receipt number after the one just saved.
+    int receipt = 0;
     const auto scan = [&](const QString &quantity) {
         press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(till->edtInvNo->text(), QString::number(++receipt));
         ASSERT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
         type(QStringLiteral("TEA-0001"));
         press(Qt::Key_Return);
