@@ -746,7 +746,7 @@ BankImportResult TBankStatementData::ImportRows(const QList<QList<QVariant>> &ro
     const int cDate = columnOf(c.date), cPart = columnOf(c.particulars), cCheque = columnOf(c.cheque),
               cDebit = columnOf(c.debit), cCredit = columnOf(c.credit), cAmount = columnOf(c.amount),
               cDrCr = columnOf(c.drCr);
-    const QDate to = ToDate();
+    const QDate from = FromDate(), to = ToDate();
     DataSet &l = fdqBankStDet;
     ControlsOff off(l);
     for (int r = std::max(0, c.startRow - 1); r < rows.size(); ++r) {
@@ -769,6 +769,12 @@ BankImportResult TBankStatementData::ImportRows(const QList<QList<QVariant>> &ro
         const QDate date = dateOf(dateCell);
         if (!date.isValid()) {
             skip(QStringLiteral("\"%1\" is not a date").arg(textOf(dateCell)));
+            continue;
+        }
+        // A line before the sheet's first day would be kept as one carried from the sheet before: out
+        // of the statement's closing, yet open to matching.
+        if (date < from) {
+            skip(QStringLiteral("dated before %1").arg(from.toString(QStringLiteral("dd/MM/yyyy"))));
             continue;
         }
         if (date > to) {

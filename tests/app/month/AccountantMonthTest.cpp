@@ -604,10 +604,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         {
             QFile csv(file);
             ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            const QString d = day(20).toString(QStringLiteral("dd/MM/yyyy"));
+            // November's charges, left in the file the bank sent: no line of December's statement
+            const QString d = day(20).toString(QStringLiteral("dd/MM/yyyy")),
+                          november = day(30).addMonths(-1).toString(QStringLiteral("dd/MM/yyyy"));
             csv.write(QStringLiteral("Date,Particulars,Cheque No.,Debit,Credit\n"
-                                     "%1,CAPITAL DEPOSIT,,,4000\n%1,CHEQUE DEPOSIT,000777,,200\n")
-                          .arg(d)
+                                     "%1,CAPITAL DEPOSIT,,,4000\n%1,CHEQUE DEPOSIT,000777,,200\n"
+                                     "%2,BANK CHARGES,,5,\n")
+                          .arg(d, november)
                           .toUtf8());
         }
         auto *rec = qobject_cast<TBankReconExForm *>(openFromRibbon(QStringLiteral("AC"), 418));
@@ -653,8 +656,10 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         type(QStringLiteral("2"));
         ASSERT_NO_FATAL_FAILURE(click(rec->btnImportEx));
         ASSERT_EQ(messages.texts().size(), 1);
-        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("2 records imported")))
-            << messages.texts().first().toStdString();
+        EXPECT_EQ(messages.texts().first().toStdString(),
+                  QStringLiteral("2 records imported\n\nNot imported:\nRow 4: dated before %1")
+                      .arg(day(1).toString(QStringLiteral("dd/MM/yyyy")))
+                      .toStdString());
         messages.clear();
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
