@@ -848,14 +848,14 @@ QStringList TJvData::DirectImportJvLines(const QString &fileName) {
 namespace {
 const QString kTemplateOf =
     QStringLiteral("select TRAN_NO from PJHEAD where LTRAN_NO = :L and TRAN_CODE = 6 order by TRAN_NO");
+// A new template posts twelve times; one rebuilt from its voucher keeps what is left of its count.
 const QString kNewTemplate = QStringLiteral(
     "insert into PJHEAD (TRAN_CODE, TRAN_NO, LTRAN_NO, FIN_YR_CODE, TRAN_DATE, TRAN_TYPE, TRAN_TYPE_ID, "
-    "USER_ID, "
-    "LASTPOSTEDON, VOUCHER_NO) values (6, :N, :L, :Y, :D, 'N', :C, :U, :P, :V)");
+    "USER_ID, LASTPOSTEDON, VOUCHER_NO, REMAINING) values (6, :N, :L, :Y, :D, 'N', :C, :U, :P, :V, 12)");
 const QString kTemplateValues = QStringLiteral(
     "update PJHEAD set VOUCHER_DATE = :VD, CURRENCY_CODE = :CC, CONV_RATE = :R, AMOUNT = :A, FC_AMOUNT = "
     ":FA, "
-    "DOC_CR_REF = :REF, NARRATION = :NAR, DR_CR = :S, REMAINING = 12, TRAN_STATUS = 'A', LASTUSER = :U "
+    "DOC_CR_REF = :REF, NARRATION = :NAR, DR_CR = :S, TRAN_STATUS = 'A', LASTUSER = :U "
     "where TRAN_CODE = 6 and TRAN_NO = :N");
 const QString kDropTemplateLines = QStringLiteral("delete from PJDET where TRAN_CODE = 6 and TRAN_NO = :N");
 const QString kTemplateLine = QStringLiteral(

@@ -3,6 +3,7 @@
 // imported from a workbook that openpyxl wrote.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
+#include "accounts/documents/RecurringPosting.h"
 #include "accounts/documents/VoucherSave.h"
 #include "accounts/documents/ui/Jv.h"
 #include "admin/ui/AdminServices.h"
@@ -537,11 +538,25 @@ TEST_F(JvFormTest, ASavedJournalBecomesARecurringTemplateAndIsPrinted) {
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     ASSERT_TRUE(form->lblRecurringVoucher->isVisible());
     const qint64 jv = hv("TRAN_NO").toLongLong();
+    const auto remaining = [&] {
+        return scalar(QStringLiteral("select REMAINING from PJHEAD where LTRAN_NO = %1").arg(jv)).toInt();
+    };
     for (int round = 0; round < 2; ++round) {  // made, then rebuilt from the same voucher
         messages.addAnswers({mrYes});
         form->lblRecurringVoucherClick();
+        EXPECT_EQ(remaining(), 12 - round);
+        if (round == 0) {
+            // one posting before the rebuild: the rebuild keeps what is left of the count
+            TRecurringPosting posting;
+            posting.MayAddVoucher = [](qint16) { return true; };
+            posting.PostingDate = QDate(2026, 1, 31);
+            posting.ReloadDueTemplates();
+            posting.SetAllTicked(true);
+            ASSERT_EQ(posting.PostTicked().voucherNos, QList<qint32>{2});
+        }
     }
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Add this voucher to Recurring Voucher?"),
+                                             QStringLiteral("Posted to voucher(s) 2"),
                                              QStringLiteral("Add this voucher to Recurring Voucher?")}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJHEAD where LTRAN_NO = %1").arg(jv)).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral(
@@ -549,7 +564,7 @@ TEST_F(JvFormTest, ASavedJournalBecomesARecurringTemplateAndIsPrinted) {
                          "from PJHEAD where LTRAN_NO = %1")
                          .arg(jv))
                   .toString(),
-              "5/12/Monthly rent/1");
+              "5/11/Monthly rent/1");
     EXPECT_EQ(
         scalar(QStringLiteral("select count(*) from PJDET d join PJHEAD h on h.TRAN_CODE = d.TRAN_CODE and "
                               "h.TRAN_NO = d.TRAN_NO where h.LTRAN_NO = %1")
