@@ -1370,7 +1370,7 @@ bool TBankStatementData::Unallocate(int slno) {
         if (a.ValueAt(i, F(a, "SLNO")).toInt() == slno)
             first = i;
     if (!first)
-        return false;
+        return releaseLinesMatchedAmongThemselves(slno);
     const int code = a.ValueAt(first, F(a, "TRAN_CODE")).toInt();
     const qint64 no = a.ValueAt(first, F(a, "TRAN_NO")).toLongLong();
     const int serial = a.ValueAt(first, F(a, "SERIAL_NO")).toInt();
@@ -1400,6 +1400,25 @@ bool TBankStatementData::Unallocate(int slno) {
         }
     }
     clearVoucherMarks(vouchers);
+    return true;
+}
+
+// Statement lines matched among themselves keep no group of their own: every such line of the sheet is
+// released with the one asked for, which leaves what stays matched netting to zero.
+bool TBankStatementData::releaseLinesMatchedAmongThemselves(int slno) {
+    DataSet &a2 = fdqBankStAlloc2;
+    bool found = false;
+    for (int i = 1; i <= a2.RecordCount() && !found; ++i)
+        found = a2.ValueAt(i, F(a2, "SLNO")).toInt() == slno;
+    if (!found)
+        return false;
+    QList<int> lines;
+    while (!a2.IsEmpty()) {
+        a2.First();
+        lines << F(a2, "SLNO").AsInteger();
+        a2.Delete();
+    }
+    for (int line : lines) setReconciled(line, QStringLiteral("N"));
     return true;
 }
 

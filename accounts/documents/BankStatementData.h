@@ -147,6 +147,7 @@ private:
     void addAlloc(int slno, const BankOpenItem &book);
     bool hasAlloc(const BankOpenItem &book) const;
     void addAlloc2(int slno);
+    bool releaseLinesMatchedAmongThemselves(int slno);
     void setReconciled(int slno, const QString &flag);
     void clearVoucherMarks(const QList<QPair<int, qint64>> &vouchers);
     void releaseMatchesOfLine(int slno);

@@ -278,6 +278,25 @@ TEST_F(StatementSheetTest, MatchRefusalsGroupsWithinOneSideAndReleasingMatches) 
     d.LoadOpenItems();
     EXPECT_EQ(d.BankItems.size(), 2);
     EXPECT_EQ(d.BookItems.size(), 1);
+
+    // un-allocating a line matched with another statement line releases both
+    const int slnoOut =
+        scalar(QStringLiteral("select SLNO from BANKSTDET where ID = %1 and PARTICULARS = 'REVERSAL OUT'")
+                   .arg(id))
+            .toInt();
+    EXPECT_TRUE(d.MatchedVouchers(slnoOut).isEmpty());
+    messages.addAnswers({mrYes});
+    ASSERT_TRUE(d.Unallocate(slnoOut));
+    d.SaveSheet(true);
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from BANKSTDET where ID = %1 and PARTICULARS starting 'REVERSAL' "
+                        "and RECONCILED = 'N'")
+                        .arg(id)),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTALLOC2 where ID = %1").arg(id)), 0);
+    d.LoadOpenItems();
+    EXPECT_EQ(d.BankItems.size(), 4);
+    EXPECT_EQ(d.BookItems.size(), 1);
 }
 
 TEST_F(StatementSheetTest, MatchingArithmeticRoundsEachAmountAndAutoMatchTakesTheFirstChequePartner) {
