@@ -150,8 +150,12 @@ void TIvSalesDocs::InitInvoiceRules() {
     validate(h, "CRDAYS", [this](Field &f) { cdsInvMasCRDAYSValidate(f); });
     validate(h, "SALESMAN_CODE", [this](Field &f) { cdsInvMasSALESMAN_CODEValidate(f); });
     validate(h, "CREDIT", [this](Field &f) { cdsInvMasCREDITValidate(f); });
-    validate(h, "DISC_PER", [this](Field &f) { cdsInvMasDISC_PERValidate(f); });
-    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsInvMasDISC_AMOUNTValidate(f); });
+    // A document discount changes the tax, and so the total the customer pays, at once.
+    validate(h, "DISC_PER", [this](Field &f) { cdsInvMasDISC_PERValidate(f); }).OnChange = [this](Field &) {
+        CalcInvTotal();
+    };
+    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsInvMasDISC_AMOUNTValidate(f); }).OnChange =
+        [this](Field &) { CalcInvTotal(); };
     validate(h, "CURRENCY_CODE", [this](Field &f) { cdsInvMasCURRENCY_CODEValidate(f); }).OnChange =
         [this](Field &f) { cdsInvMasCURRENCY_CODEChange(f); };
     validate(h, "PAIDAMOUNT", [this](Field &f) { cdsInvMasPAIDAMOUNTValidate(f); });

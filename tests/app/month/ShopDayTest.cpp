@@ -29,6 +29,48 @@ protected:
                       {{QStringLiteral("P"), prodKey}})
             .toDouble();
     }
+    // The shop as its first morning finds it: the company made by the wizard, the tea entered with its
+    // 100 pieces of opening stock at 1.200, the till shown and its pay types set up; the till open, its
+    // receipts printed to receiptPdf.
+    void openShop(TI_POSEntryForm *&till) {
+        ASSERT_NO_FATAL_FAILURE(firstStart());
+
+        // ---- the tea: kept and sold by the piece, 2.500 a piece retail
+        prodKey = enterProduct(QStringLiteral("tea-"), QStringLiteral("TEA-0001"), QStringLiteral("PCS"),
+                               QStringLiteral("PCS"), QStringLiteral("Green tea"), QStringLiteral("2.5"));
+        ASSERT_GT(prodKey, 0);
+
+        // ---- its opening stock: 100 pieces in the store at 1.200
+        {
+            auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
+            ASSERT_TRUE(form);
+            ScopedMessageAnswerer messages;
+            press(Qt::Key_E, Qt::AltModifier);
+            ASSERT_EQ(form->pages->currentWidget(), form->tsUpdate);
+            ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, 0, QStringLiteral("Cost")));
+            type(QStringLiteral("1.2"));
+            press(Qt::Key_Return);  // on to the store's column
+            const QStringList locations = form->Data.LocationColumns();
+            ASSERT_EQ(locations, QStringList{QStringLiteral("Store")});
+            ASSERT_EQ(keyentry::focusedField(form->grdEdit), QStringLiteral("grid:Store"));
+            type(QStringLiteral("100"));
+            press(Qt::Key_Return);
+            shot(QStringLiteral("day-02-opening-stock"));
+            press(Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+            EXPECT_DOUBLE_EQ(stock(), 100);
+            closeByKeys(form);
+        }
+
+        // ---- the till shown by its transaction code, its pay types cash and card
+        ASSERT_NO_FATAL_FAILURE(showTillByItsCode(QStringLiteral("day-03-till-shown")));
+        ASSERT_NO_FATAL_FAILURE(setUpPayTypes(QStringLiteral("day-04-pay-types")));
+
+        // ---- the day at the till; each receipt printed is read back from its PDF
+        receiptPdf = programFolder + QStringLiteral("/day-till.pdf");
+        till = openTill(receiptPdf);
+        ASSERT_TRUE(till);
+    }
     // A till sale's debit to an account (credit negative).
     double saleLine(int no, const QString &account) {
         return scalar(
@@ -44,48 +86,14 @@ protected:
         return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt();
     }
     int prodKey = 0;
+    QString receiptPdf;
 };
 
 }  // namespace
 
 TEST_F(ShopDay, SalesAReturnAndTheClose) {
-    ASSERT_NO_FATAL_FAILURE(firstStart());
-
-    // ---- the tea: kept and sold by the piece, 2.500 a piece retail
-    prodKey = enterProduct(QStringLiteral("tea-"), QStringLiteral("TEA-0001"), QStringLiteral("PCS"),
-                           QStringLiteral("PCS"), QStringLiteral("Green tea"), QStringLiteral("2.5"));
-    ASSERT_GT(prodKey, 0);
-
-    // ---- its opening stock: 100 pieces in the store at 1.200
-    {
-        auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
-        ASSERT_TRUE(form);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_E, Qt::AltModifier);
-        ASSERT_EQ(form->pages->currentWidget(), form->tsUpdate);
-        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, 0, QStringLiteral("Cost")));
-        type(QStringLiteral("1.2"));
-        press(Qt::Key_Return);  // on to the store's column
-        const QStringList locations = form->Data.LocationColumns();
-        ASSERT_EQ(locations, QStringList{QStringLiteral("Store")});
-        ASSERT_EQ(keyentry::focusedField(form->grdEdit), QStringLiteral("grid:Store"));
-        type(QStringLiteral("100"));
-        press(Qt::Key_Return);
-        shot(QStringLiteral("day-02-opening-stock"));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(stock(), 100);
-        closeByKeys(form);
-    }
-
-    // ---- the till shown by its transaction code, its pay types cash and card
-    ASSERT_NO_FATAL_FAILURE(showTillByItsCode(QStringLiteral("day-03-till-shown")));
-    ASSERT_NO_FATAL_FAILURE(setUpPayTypes(QStringLiteral("day-04-pay-types")));
-
-    // ---- the day at the till; each receipt printed is read back from its PDF
-    const QString receiptPdf = programFolder + QStringLiteral("/day-till.pdf");
-    auto *till = openTill(receiptPdf);
-    ASSERT_TRUE(till);
+    TI_POSEntryForm *till = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openShop(till));
     // A product scanned and its quantity typed over the one the scan gave. Each new entry shows the
     // receipt number after the one just saved.
     int receipt = 0;
@@ -217,4 +225,51 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
              QStringLiteral("Current Period Debit: 11.000"), QStringLiteral("Current Period Credit: 2.750")});
         ASSERT_NO_FATAL_FAILURE(click(ledger->cxButton1));
     }
+}
+
+// Discounts at the till, on a line and on the bill, each figure worked out by hand.
+TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
+    TI_POSEntryForm *till = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openShop(till));
+    ScopedMessageAnswerer messages;
+    const auto typeInto = [&](const QString &field, const QString &text) {
+        ASSERT_NO_FATAL_FAILURE(clickCell(till->grdLines, till->grdLines->model()->rowCount() - 1, field));
+        type(text);
+        press(Qt::Key_Return);
+    };
+    const auto scan = [&](const QString &quantity) {
+        type(QStringLiteral("TEA-0001"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("QUANTITY"), quantity));
+    };
+
+    // Four teas, 10.000, with 1.000 off the line: 9.000 and its tax, 9.900. Then 0.900 off the bill
+    // (10 %): 8.100 and its tax 0.810, 8.910 to pay at once (the tax stayed on 9.000 until the save, the
+    // till asking 9.000); 10 tendered, 1.090 change.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("DISC_AMOUNT"), QStringLiteral("1")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("9.900"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscAmt));
+    type(QStringLiteral("0.9"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->edtDiscPer->text(), QStringLiteral("10"));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("8.910"));
+    ASSERT_EQ(focused(), till->edtPaid) << nameOf(focused()).toStdString();
+    type(QStringLiteral("10"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("1.090"));
+    ASSERT_EQ(focused(), till->btnSave) << nameOf(focused()).toStdString();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int sale = lastSale();
+    EXPECT_NEAR(saleLine(sale, kCash), 8.91, 1e-9);
+    EXPECT_NEAR(saleLine(sale, kSales), -9, 1e-9);
+    EXPECT_NEAR(saleLine(sale, kTax), -0.81, 1e-9);
+    EXPECT_NEAR(saleLine(sale, QStringLiteral("52040006")), 0.9, 1e-9);  // the sales discount
+    EXPECT_DOUBLE_EQ(stock(), 96);
+
+    closeByKeys(till);
+    InventoryServices.PrintPOSRcpt = nullptr;
 }
