@@ -202,6 +202,7 @@ inline const QString kNegativeQty = QStringLiteral("Negative Quantity is not all
 inline const QString kNegativeDiscount = QStringLiteral("Negative discount is not allowed.");
 inline const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not allowed.");
 inline const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
+inline const QString kDiscountOverAmount = QStringLiteral("Cannot accept discount more than amount");
 inline const QString kNoProductChange = QStringLiteral("Can't change product code.");
 inline const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
 inline const QString kPartyLimit = QStringLiteral("Discount Limit for this Party is exceeded.");

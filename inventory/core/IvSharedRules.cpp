@@ -12,6 +12,8 @@
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
 
+#include <cmath>
+
 using namespace ivrules;
 using ivmath::Keep;
 using Payable = ivmath::TotalsRules::Payable;
@@ -460,6 +462,11 @@ void TIvShared::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEnte
     const double limit = N(productsL(), "DISC_LIMIT");
     const double percent =
         percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
+    // A discount beyond the line's amount would turn the line into money paid out.
+    const double over =
+        percentEntered ? ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f)) : field.AsFloat();
+    if (RoundN(std::abs(over) - std::abs(amount), docDecimals(f)) > 0)
+        throw InitError(kDiscountOverAmount);
     if (!limitText.isEmpty() && limit > 0 && percent > limit)
         Tell(limitText, mtWarning);
     if (percentEntered)

@@ -270,6 +270,16 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_NEAR(saleLine(sale, QStringLiteral("52040006")), 0.9, 1e-9);  // the sales discount
     EXPECT_DOUBLE_EQ(stock(), 96);
 
+    // Two teas, 5.000: 6.000 off the line is more than it comes to and is refused (it was taken, the
+    // till then owing the customer 1.100 for the two teas); the line keeps no discount, 5.500.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("DISC_AMOUNT"), QStringLiteral("6")));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Cannot accept discount more than amount")});
+    messages.clear();
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.500"));
+    ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
+
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
