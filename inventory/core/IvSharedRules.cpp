@@ -449,9 +449,12 @@ void TIvShared::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEnte
         return;
     if (resetHeader)
         put(f.master(), "DISC_AMOUNT", 0.0);
-    if (field.AsFloat() < 0)
-        throw InitError(negative);
     const double amount = lineAmount(f, ds);
+    // A line that takes goods back (below nothing, the till's return) gives its discount back less: the
+    // amount typed takes the line's sign, as the amount of a percentage does.
+    const bool back = amount < 0 && !percentEntered;
+    if (field.AsFloat() < 0 && !back)
+        throw InitError(negative);
     if (amount == 0) {
         if (percentEntered)
             putQuiet(ds, "DISC_AMOUNT", 0.0);
@@ -460,19 +463,19 @@ void TIvShared::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEnte
     if (!locateProduct(I(ds, "PRODKEY")))
         throw InitError(QStringLiteral("Product not Found."));
     const double limit = N(productsL(), "DISC_LIMIT");
-    const double percent =
-        percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
+    const double discount = percentEntered
+                                ? ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f))
+                            : back ? -std::abs(field.AsFloat())
+                                   : field.AsFloat();
+    const double percent = percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, discount);
     // A discount beyond the line's amount would turn the line into money paid out.
-    const double over =
-        percentEntered ? ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f)) : field.AsFloat();
-    if (RoundN(std::abs(over) - std::abs(amount), docDecimals(f)) > 0)
+    if (RoundN(std::abs(discount) - std::abs(amount), docDecimals(f)) > 0)
         throw InitError(kDiscountOverAmount);
     if (!limitText.isEmpty() && limit > 0 && percent > limit)
         Tell(limitText, mtWarning);
-    if (percentEntered)
-        putQuiet(ds, "DISC_AMOUNT",
-                 money(ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f))));
-    else
+    if (percentEntered || back)
+        putQuiet(ds, "DISC_AMOUNT", money(discount));
+    if (!percentEntered)
         putQuiet(ds, "DISC_PER", percent);
 }
 

@@ -277,8 +277,31 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("DISC_AMOUNT"), QStringLiteral("6")));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Cannot accept discount more than amount")});
     messages.clear();
+    press(Qt::Key_Escape);  // the cashier gives the figure up
     EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.500"));
     ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+
+    // A tea of the first sale brought back: -1 at 2.500 with the 0.250 it had off, -2.250 and its tax,
+    // 2.475 paid out (the discount had been added to what went back: 3.025). Saved as it stands; the
+    // tea back in stock at its cost, the sale, the tax and the cash taken back by what the tea fetched.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("-1")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("DISC_AMOUNT"), QStringLiteral("0.25")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("-2.475"));
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("-2.475"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int back = lastSale();
+    ASSERT_EQ(back, sale + 1);
+    EXPECT_NEAR(saleLine(back, kCash), -2.475, 1e-9);
+    EXPECT_NEAR(saleLine(back, kSales), 2.25, 1e-9);
+    EXPECT_NEAR(saleLine(back, kTax), 0.225, 1e-9);
+    EXPECT_NEAR(saleLine(back, QStringLiteral("12040001")), 1.2, 1e-9);  // the inventory
+    EXPECT_DOUBLE_EQ(stock(), 97);
+    expectPrinted(printedReceipt(receiptPdf),
+                  {QStringLiteral("GREEN TEA -1 -2.250"), QStringLiteral("Total -2.475 Balance 0.000")});
 
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
