@@ -56,7 +56,8 @@ std::optional<TPosReceipt> ReadPosReceipt(DbConnection &connection, int finYear,
     r.discAmount = number(h.at(4));
     r.paidAmount = number(h.at(5));
     // The bill the customer pays: the tax on top of prices that leave it out.
-    r.totAmt = r.netAmt - r.discAmount + number(h.at(6));
+    r.taxAmount = number(h.at(6));
+    r.totAmt = r.netAmt - r.discAmount + r.taxAmount;
     r.balanceAmount = r.totAmt - r.paidAmount;
     for (const QVariantList &l :
          query(tr,

@@ -21,6 +21,7 @@ struct TPosReceipt {
     QDateTime date;
     double netAmt = 0;      // goods + charges
     double discAmount = 0;  // header discount
+    double taxAmount = 0;   // the tax added to the prices (none when they include it)
     double paidAmount = 0;
     double totAmt = 0;             // goods - discount + charges, + tax unless prices include it
     double balanceAmount = 0;      // total - paid

@@ -33,12 +33,12 @@ void send(int tranCode, int invNo, ReportDevice deviceType, const QString &fileN
 TPosReceiptReport::TPosReceiptReport(const TPosReceipt &sale)
     : head(QStringLiteral("plPOSHead"),
            {QStringLiteral("INVNO"), QStringLiteral("INVDATE"), QStringLiteral("NETAMT"),
-            QStringLiteral("DISC_AMOUNT"), QStringLiteral("PAIDAMOUNT"), QStringLiteral("TOTAMT"),
-            QStringLiteral("BALANCEAMOUNT")}),
+            QStringLiteral("DISC_AMOUNT"), QStringLiteral("TAX_AMOUNT"), QStringLiteral("PAIDAMOUNT"),
+            QStringLiteral("TOTAMT"), QStringLiteral("BALANCEAMOUNT")}),
       det(QStringLiteral("plPOSDet"),
           {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}) {
-    head.addRow({sale.invNo, sale.date, sale.netAmt, sale.discAmount, sale.paidAmount, sale.totAmt,
-                 sale.balanceAmount});
+    head.addRow({sale.invNo, sale.date, sale.netAmt, sale.discAmount, sale.taxAmount, sale.paidAmount,
+                 sale.totAmt, sale.balanceAmount});
     for (const TPosReceiptLine &l : sale.lines) det.addRow({l.description, l.quantity, l.total});
     report.bindPipeline(&head);
     report.bindPipeline(&det);

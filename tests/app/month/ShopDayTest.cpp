@@ -269,6 +269,12 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_NEAR(saleLine(sale, kTax), -0.81, 1e-9);
     EXPECT_NEAR(saleLine(sale, QStringLiteral("52040006")), 0.9, 1e-9);  // the sales discount
     EXPECT_DOUBLE_EQ(stock(), 96);
+    // The receipt adds up as the customer reads it: 9.000 less 0.900 and the tax 0.810 (not printed
+    // before), 8.910.
+    expectPrinted(printedReceipt(receiptPdf),
+                  {QStringLiteral("GREEN TEA 4 9.000"), QStringLiteral("Sub Total 9.000"),
+                   QStringLiteral("Discount 0.900"), QStringLiteral("Tax 0.810"),
+                   QStringLiteral("Paid 8.910"), QStringLiteral("Total 8.910 Balance 0.000")});
 
     // Two teas, 5.000: 6.000 off the line is more than it comes to and is refused (it was taken, the
     // till then owing the customer 1.100 for the two teas); the line keeps no discount, 5.500.
