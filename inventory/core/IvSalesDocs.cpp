@@ -18,6 +18,8 @@
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
+#include <cmath>
+
 using namespace ivrules;
 using ivmath::Keep;
 using Payable = ivmath::TotalsRules::Payable;
@@ -487,6 +489,12 @@ void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
             putQuiet(h, "DISC_AMOUNT", 0.0);
         return;
     }
+    // A discount beyond the bill would pay the customer for the goods.
+    const int d = m_.docDecimals(famInv);
+    const double discount =
+        percentEntered ? ivmath::documentDiscountOfPercent(base, f.AsFloat(), d) : f.AsFloat();
+    if (RoundN(std::abs(discount) - std::abs(base), d) > 0)
+        throw InitError(kDiscountOverAmount);
     if (codeOf(h) == 1) {
         if (const std::optional<TIvShared::TIvParty> party = m_.partyOf(S(h, "AC_CODE"));
             party && party->discount > 0) {
@@ -496,8 +504,7 @@ void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         }
     }
     if (percentEntered)
-        putQuiet(h, "DISC_AMOUNT",
-                 money(ivmath::documentDiscountOfPercent(base, f.AsFloat(), m_.docDecimals(famInv))));
+        putQuiet(h, "DISC_AMOUNT", money(discount));
     else
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, f.AsFloat()));
 }

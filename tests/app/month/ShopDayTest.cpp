@@ -285,6 +285,14 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     messages.clear();
     press(Qt::Key_Escape);  // the cashier gives the figure up
     EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.500"));
+    // Nor may the bill's discount pass the bill: 150 % of it is refused (it was taken, and the sale
+    // saved as 2.750 paid out of the cash for the two teas), the bill stays as it was.
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("150"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Cannot accept discount more than amount")});
+    messages.clear();
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.500"));
     ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 
