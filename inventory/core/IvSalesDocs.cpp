@@ -152,12 +152,8 @@ void TIvSalesDocs::InitInvoiceRules() {
     validate(h, "CRDAYS", [this](Field &f) { cdsInvMasCRDAYSValidate(f); });
     validate(h, "SALESMAN_CODE", [this](Field &f) { cdsInvMasSALESMAN_CODEValidate(f); });
     validate(h, "CREDIT", [this](Field &f) { cdsInvMasCREDITValidate(f); });
-    // A document discount changes the tax, and so the total the customer pays, at once.
-    validate(h, "DISC_PER", [this](Field &f) { cdsInvMasDISC_PERValidate(f); }).OnChange = [this](Field &) {
-        CalcInvTotal();
-    };
-    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsInvMasDISC_AMOUNTValidate(f); }).OnChange =
-        [this](Field &) { CalcInvTotal(); };
+    validate(h, "DISC_PER", [this](Field &f) { cdsInvMasDISC_PERValidate(f); });
+    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsInvMasDISC_AMOUNTValidate(f); });
     validate(h, "CURRENCY_CODE", [this](Field &f) { cdsInvMasCURRENCY_CODEValidate(f); }).OnChange =
         [this](Field &f) { cdsInvMasCURRENCY_CODEChange(f); };
     validate(h, "PAIDAMOUNT", [this](Field &f) { cdsInvMasPAIDAMOUNTValidate(f); });
@@ -507,6 +503,9 @@ void TIvSalesDocs::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         putQuiet(h, "DISC_AMOUNT", money(discount));
     else
         putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, f.AsFloat()));
+    // The tax follows the discount, and with it the total the customer pays.
+    if (f.PriorValue().toDouble() != f.AsFloat())
+        CalcInvTotal();
 }
 
 void TIvSalesDocs::cdsInvMasDISC_PERValidate(Field &f) {
