@@ -9,6 +9,8 @@
 // by hand.
 #include "tests/app/month/MonthHarness.h"
 
+#include <QRadioButton>
+
 namespace {
 
 class TradingMonth : public KeyboardMonth {
@@ -25,6 +27,27 @@ protected:
                            form->cxDBTextEdit6->text(), form->cxDBTextEdit1->text()}
             .join(QLatin1Char(' '))
             .toStdString();
+    }
+    // A party made on its master screen (110 customers, 111 suppliers) by its name alone: its code.
+    QString enterParty(int formNo, const char *name) {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
+        EXPECT_TRUE(form);
+        if (!form)
+            return {};
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(focused(), form->edtName);
+        type(QLatin1String(name));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString code = form->edtCode->text();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :C"),
+                         {{QStringLiteral("C"), code}})
+                      .toString()
+                      .toStdString(),
+                  QString::fromLatin1(name).toUpper().toStdString());
+        closeByKeys(form);
+        return code;
     }
     int prodKey = 0;
     QString supplier, customer;
@@ -76,24 +99,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     }
 
     // ---- the supplier and the customer
-    for (const auto &[formNo, name] : {std::pair{111, "Acme Supplies"}, std::pair{110, "Best Buyers"}}) {
-        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
-        ASSERT_TRUE(form);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(focused(), form->edtName);
-        type(QLatin1String(name));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        const QString code = form->edtCode->text();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :C"),
-                         {{QStringLiteral("C"), code}})
-                      .toString()
-                      .toStdString(),
-                  QString::fromLatin1(name).toUpper().toStdString());
-        (formNo == 111 ? supplier : customer) = code;
-        closeByKeys(form);
-    }
+    ASSERT_NO_FATAL_FAILURE(supplier = enterParty(111, "Acme Supplies"));
+    ASSERT_NO_FATAL_FAILURE(customer = enterParty(110, "Best Buyers"));
 
     // ---- the purchase order: 10 dozen at 48.000 the dozen, VAT 10 %
     {
@@ -1110,4 +1117,64 @@ TEST_F(TradingMonth, TabWalksADocumentFromItsDateToSaveAndBack) {
     walk(report, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("cxdeAsOn"));
     walk(report, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("cxbtnExecute"));
     walk(report, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("cxCbRound"));
+}
+
+// A fitting service sold on a services order: the order typed on its Services page, Generate Invoice
+// pressed, the invoice it opens saved as filled, and the order then naming that invoice.
+TEST_F(TradingMonth, AServicesOrderInvoicedByItsButton) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(customer = enterParty(110, "Best Buyers"));
+    auto *so = open<TI_QuoteForm>(QStringLiteral("IV"), 20201031);
+    ASSERT_TRUE(so);
+    ScopedMessageAnswerer messages;
+    ASSERT_NO_FATAL_FAILURE(newDocumentFor(so, customer));
+    QRadioButton *services = nullptr;
+    for (QRadioButton *b : so->rgTranType->findChildren<QRadioButton *>())
+        if (b->text() == QLatin1String("Services"))
+            services = b;
+    ASSERT_TRUE(services);
+    click(services, QPoint(8, services->height() / 2));
+    ASSERT_EQ(so->cxpgTrans->currentWidget(), so->cxtbsChargesEntry);
+    ASSERT_NO_FATAL_FAILURE(
+        enterLine(so->cxgrdChargesEntry, {{"CHARGEKEY", "Service"}, {"QUANTITY", "2"}, {"PRICE", "125"}}));
+    shot(QStringLiteral("30-services-order"));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    // No items; the services are the net amount and the other charges; no tax on the service.
+    EXPECT_EQ(totals(so), "0.000 250.000 250.000 250.000");
+    ASSERT_TRUE(so->btnGenerateInvoice->isVisible());
+    EXPECT_TRUE(so->lblInvNo->text().isEmpty());
+
+    // Tab to the button, which comes into view with the keyboard, and Space.
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, so->btnGenerateInvoice));
+    EXPECT_TRUE(shownOnPage(so->btnGenerateInvoice));
+    press(Qt::Key_Space);
+    settle(100);
+    TI_SalesInvoiceForm *inv = nullptr;
+    for (auto *w : main->findChildren<TI_SalesInvoiceForm *>())
+        if (w->isVisible())
+            inv = w;
+    ASSERT_TRUE(inv) << "Generate Invoice opened no invoice screen";
+    EXPECT_EQ(inv->cxdbbtnAcCodeH->text(), customer);
+    shot(QStringLiteral("31-invoice-from-the-order"));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(totals(inv), "0.000 250.000 250.000 250.000");  // as the order
+    EXPECT_DOUBLE_EQ(balanceOf(customer), 250);
+    EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010002")), -250);  // service charges
+    closeByKeys(inv);
+
+    // Back on the order by its tab, Tab to Refresh and Space.
+    auto *tabs = main->findChild<TPageControl *>();
+    ASSERT_TRUE(tabs);
+    QWidget *page = so;
+    while (page && tabs->indexOf(page) < 0) page = page->parentWidget();
+    ASSERT_TRUE(page);
+    ASSERT_NO_FATAL_FAILURE(clickTab(tabs, page));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, so->btnRefreshInvoice));
+    press(Qt::Key_Space);
+    settle(50);
+    EXPECT_EQ(so->lblInvNo->text(), QStringLiteral("Invoice # 1"));
+    shot(QStringLiteral("32-services-order-invoiced"));
+    closeByKeys(so);
 }
