@@ -418,8 +418,7 @@ QVariant Field::Convert(const QVariant &v) const {
     return v;
 }
 
-QString Field::AsString() const {
-    const QVariant v = Value();
+QString Field::TextOf(const QVariant &v) const {
     if (!v.isValid())
         return {};
     switch (def_.type) {

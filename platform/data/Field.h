@@ -154,7 +154,9 @@ public:
     // While OnValidate runs: the value the write replaces; invalid at any other time.
     const QVariant &PriorValue() const { return prior_; }
 
-    QString AsString() const;
+    QString AsString() const { return TextOf(Value()); }
+    // The text AsString gives for a value of this field (a row's value read without moving to it).
+    QString TextOf(const QVariant &v) const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;

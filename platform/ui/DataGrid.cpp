@@ -1459,9 +1459,7 @@ static QString columnText(DataSet *ds, int recNo, const QString &fieldName, cons
         case FieldType::LargeInt:
             if (!format.isEmpty())
                 return FormatFloat(format, toDouble(v));
-            if (v.typeId() == qMetaTypeId<Currency>())
-                return v.value<Currency>().toString();
-            return v.toString();
+            return f->TextOf(v);  // a stock of 100000 is "100000", not the variant's "1e+05"
         case FieldType::Date:
         case FieldType::DateTime: {
             // A date column of a timestamp field (a cheque's date) shows the date its editor takes.

@@ -132,6 +132,22 @@ TEST_F(GridFixture, AFooterWithoutAFormatOfItsOwnShowsTheFigureAsItsCellsDo) {
     EXPECT_EQ(grid.footerText(QStringLiteral("QTY")), QStringLiteral("6"));
 }
 
+TEST_F(GridFixture, AFigureWithoutAnyFormatShowsTheDigitsItsFieldGives) {
+    GridColumn *amount = grid.columnByField(QStringLiteral("AMOUNT"));
+    amount->displayFormat.clear();
+    grid.columnsChanged();
+    Field &f = ds.FieldByName(QStringLiteral("AMOUNT"));
+    for (const auto &[value, shown] : std::initializer_list<std::pair<double, const char *>>{
+             {100000, "100000"}, {2000000, "2000000"}, {99991, "99991"}, {1250.5, "1250.5"}, {0.1, "0.1"}}) {
+        ds.First();
+        ds.Edit();
+        f.SetAsFloat(value);
+        ds.Post();
+        EXPECT_EQ(grid.cellText(ds.RecNo(), QStringLiteral("AMOUNT")).toStdString(), shown) << value;
+        EXPECT_EQ(f.AsString().toStdString(), shown) << value;  // the editor shows the same digits
+    }
+}
+
 TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive) {
     EXPECT_FALSE(grid.filterActive());
     EXPECT_EQ(grid.distinctValues(QStringLiteral("PAID")), (QStringList{"N", "Y"}));
