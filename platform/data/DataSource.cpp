@@ -72,12 +72,20 @@ void DataSource::Hold() {
 }
 
 void DataSource::Resume() {
-    if (held_ == 0 || --held_ > 0 || !std::exchange(withheld_, false) || !enabled_)
+    if (held_ == 0 || --held_ > 0)
+        return;
+    const bool withheld = std::exchange(withheld_, false);
+    if (!enabled_)
         return;
     const std::vector<DataLink *> copy = links_;
-    for (DataLink *l : copy)
-        if (l->waitsOnHold_ && std::find(links_.begin(), links_.end(), l) != links_.end())
+    for (DataLink *l : copy) {
+        if (std::find(links_.begin(), links_.end(), l) == links_.end())
+            continue;
+        if (!l->waitsOnHold_)
+            l->HoldEnded();
+        else if (withheld)
             l->DataEventFired(DataEvent::DataSetChanged, nullptr);
+    }
 }
 
 void DataSource::Notify(DataEvent event, Field *field) {

@@ -40,6 +40,9 @@ public:
 
     // A link that only shows the active record (an editor) waits out a held source (DataSource::Hold).
     void SetWaitsOnHold(bool on) { waitsOnHold_ = on; }
+    // A link that hears every step of a held source is told when the last hold ends, to do then what
+    // it put off meanwhile.
+    virtual void HoldEnded() {}
 
 private:
     friend class DataSource;
@@ -67,9 +70,11 @@ public:
     void Edit();
     // While held (counted), the links that wait on a hold hear nothing but UpdateData (a pending text is
     // still written before a post); the last Resume tells each of them DataSetChanged once when anything
-    // was withheld. The other links and the handlers hear every step as it comes.
+    // was withheld. The other links and the handlers hear every step as it comes; the last Resume tells
+    // those links HoldEnded.
     void Hold();
     void Resume();
+    bool Held() const { return held_ > 0; }
 
     std::function<void(DataSource &)> OnStateChange;
     std::function<void(DataSource &, Field *field)> OnDataChange;  // field null: whole record/rows

@@ -32,9 +32,14 @@ class QToolButton;
 class FunctionLink : public DataLink {
 public:
     std::function<void(DataEvent, Field *)> onEvent;
+    std::function<void()> onHoldEnded;
     void DataEventFired(DataEvent event, Field *field) override {
         if (onEvent)
             onEvent(event, field);
+    }
+    void HoldEnded() override {
+        if (onHoldEnded)
+            onHoldEnded();
     }
 };
 

@@ -918,6 +918,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     });
 
     link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
+    link_.onHoldEnded = [this] {
+        if (shownDue_)
+            showRows();
+        else if (footerDue_)
+            updateFooter();
+    };
 }
 
 DataGrid::~DataGrid() {
@@ -1151,6 +1157,20 @@ void DataGrid::refresh() {
         if (model_->isGroupRow(r))
             view_->setSpan(r, 0, 1, model_->columnCount());
     syncing_ = moving;
+    // A held source (a document being saved) is shown once, when the hold ends.
+    if (held()) {
+        shownDue_ = true;
+        return;
+    }
+    showRows();
+}
+
+bool DataGrid::held() const {
+    return link_.Source() && link_.Source()->Held();
+}
+
+void DataGrid::showRows() {
+    shownDue_ = footerDue_ = false;
     syncCurrentFromDataSet();
     keepCurrentShown();
     sizeColumns();
@@ -1575,6 +1595,11 @@ bool DataGrid::footerVisible() const {
 void DataGrid::updateFooter() {
     if (footer_->isHidden())
         return;
+    if (held()) {  // summed once, when the hold ends
+        footerDue_ = true;
+        return;
+    }
+    footerDue_ = false;
     QHeaderView *h = view_->horizontalHeader();
     const int offset = view_->verticalHeader()->width() + view_->frameWidth();
     int n = 0;

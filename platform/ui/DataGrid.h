@@ -285,6 +285,9 @@ private:
     void keepCurrentShown();
     int cursorColumn() const;
     void refresh();
+    // The current row, the column widths, the footer, the bands and the filter bar of the rows built.
+    void showRows();
+    bool held() const;  // its source is held: the rows are kept in step, the rest waits for the end
     void updateFooter();
     void updateBands();
     void updateFilterBar();
@@ -317,6 +320,8 @@ private:
     QWidget *filterBar_;
     QLabel *filterLabel_;
     MruList findMru_;
+    bool shownDue_ = false;   // rows built while the source was held
+    bool footerDue_ = false;  // a footer put off while the source was held
     bool editable_ = false;
     bool appendAllowed_ = false;
     bool enterMoves_ = true;

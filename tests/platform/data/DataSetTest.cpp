@@ -406,7 +406,9 @@ TEST(DataSet, TextFormatsAndTextEvents) {
 namespace {
 struct RecordingLink : DataLink {
     std::vector<DataEvent> events;
+    int holdsEnded = 0;
     void DataEventFired(DataEvent e, Field *) override { events.push_back(e); }
+    void HoldEnded() override { ++holdsEnded; }
 };
 }  // namespace
 
@@ -461,8 +463,12 @@ TEST(DataSet, HeldSourceTellsWaitingLinksOnceAtTheEnd) {
         ds.Next();
         src.Resume();
         EXPECT_EQ(editor.events, std::vector<DataEvent>{DataEvent::UpdateData});
+        EXPECT_EQ(follower.holdsEnded, 0);
     }
     EXPECT_EQ(editor.events, (std::vector<DataEvent>{DataEvent::UpdateData, DataEvent::DataSetChanged}));
+    // The link that heard every step is told the end, to do then what it put off.
+    EXPECT_EQ(follower.holdsEnded, 1);
+    EXPECT_EQ(editor.holdsEnded, 0);
     EXPECT_EQ(follower.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::RecordChanged,
                                                        DataEvent::UpdateData, DataEvent::StateChanged,
                                                        DataEvent::DataSetChanged, DataEvent::Scrolled}));
@@ -479,6 +485,7 @@ TEST(DataSet, HeldSourceTellsWaitingLinksOnceAtTheEnd) {
     } catch (const std::runtime_error &) {
     }
     EXPECT_EQ(editor.events, std::vector<DataEvent>{DataEvent::DataSetChanged});
+    EXPECT_EQ(follower.holdsEnded, 3);  // each hold's end, withheld or not
     ds.Next();
     EXPECT_EQ(editor.events, (std::vector<DataEvent>{DataEvent::DataSetChanged, DataEvent::Scrolled}));
 }

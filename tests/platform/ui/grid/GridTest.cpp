@@ -148,6 +148,36 @@ TEST_F(GridFixture, AFigureWithoutAnyFormatShowsTheDigitsItsFieldGives) {
     }
 }
 
+// While its source is held (a document being saved) the grid keeps its rows in step with the dataset, so
+// that a paint meanwhile reads no row that is gone, and shows the footer and the current row once, at the
+// end: after an edit that kept the rows and after one that added a row.
+TEST_F(GridFixture, AHeldSourceIsShownOnceWhenTheHoldEnds) {
+    auto *label = grid.findChild<QLabel *>(QStringLiteral("footer_AMOUNT"));
+    ASSERT_NE(label, nullptr);
+    const auto footerShown = [&] {
+        EXPECT_EQ(label->text(), grid.footerText(QStringLiteral("AMOUNT")));
+        EXPECT_DOUBLE_EQ(grid.footerValue(QStringLiteral("AMOUNT")).toDouble(), datasetSum());
+    };
+    src.Hold();
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(1000);
+    ds.Post();
+    src.Resume();
+    EXPECT_EQ(label->text(), QStringLiteral("2,561.50"));
+    footerShown();
+
+    src.Hold();
+    ds.AppendRecord({"F7", "Figs", 5, 1, "N", QDate(2026, 3, 3)});
+    EXPECT_EQ(grid.model()->dataRecNos().size(), ds.RecordCount());
+    EXPECT_EQ(grid.cellText(ds.RecNo(), QStringLiteral("CODE")), QStringLiteral("F7"));
+    const int added = ds.RecNo();
+    src.Resume();
+    EXPECT_EQ(grid.currentRecNo(), added);
+    EXPECT_EQ(label->text(), QStringLiteral("2,566.50"));
+    footerShown();
+}
+
 TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive) {
     EXPECT_FALSE(grid.filterActive());
     EXPECT_EQ(grid.distinctValues(QStringLiteral("PAID")), (QStringList{"N", "Y"}));
