@@ -300,7 +300,9 @@ void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus) {
 }
 
 void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
-    for (QObject *o : root->findChildren<QObject *>()) {
+    // Every kind the rule names is a widget: the other objects (layouts, actions, a line edit's text
+    // control) are not cast at all.
+    for (QWidget *o : root->findChildren<QWidget *>()) {
         // The tag is read of the kinds the rule names only: most children are labels and frames.
         if (auto *image = qobject_cast<DBImage *>(o)) {
             if (tagOf(o) == 0)
@@ -311,8 +313,7 @@ void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
             if (tagOf(o) == 0) {
                 editor->setReadOnlyState(ReadOnlyStatus);
                 if (editor->hasButton())
-                    if (auto *w = qobject_cast<QWidget *>(o))
-                        w->setEnabled(!ReadOnlyStatus);
+                    o->setEnabled(!ReadOnlyStatus);
             }
             continue;
         }

@@ -723,8 +723,11 @@ void TI_SalesInvoiceForm::RefreshDataChange() {
         iv().SalesDocs().SetINVDecimalFormat(h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString());
     UpdatePaymentMethodLabels();
     const bool services = shown && h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
-    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
-                          services ? QStringLiteral("Services") : QStringLiteral("Charges"));
+    // A caption set again lays the pages out and repaints them: only when it changes.
+    const int chargesTab = cxpgTrans->indexOf(cxtbsChargesEntry);
+    if (const QString caption = services ? QStringLiteral("Services") : QStringLiteral("Charges");
+        cxpgTrans->tabText(chargesTab) != caption)
+        cxpgTrans->setTabText(chargesTab, caption);
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
     if (services)
         cxpgTrans->setCurrentWidget(cxtbsChargesEntry);
