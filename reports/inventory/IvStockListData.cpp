@@ -34,10 +34,11 @@ const char *const kNewArrivalSql =
     "SELECT p.PRODKEY, p.PRODCODE1, p.PRODDESC, p.LOWERUNIT, p.STOCK FROM VI_I_PRODUCTS p "
     "WHERE p.OPDATE >= :FOPDT AND p.OPDATE <= :TOPDT ORDER BY p.PRODCODE1";
 
+// The stock of each location in the product's stock unit, which the sheet names beside it.
 const char *const kPhysicalStockSql =
     "SELECT PL.PRODKEY, PL.LOCKEY, PL.LPKGSTOCK, P.LMFACTOR, C.CATDESC, P.PRODCODE1, P.PRODDESC, P.LPKGCOST, "
     "U.UNITDESC, L.LOCCODE FROM I_PRODLOC PL JOIN I_PRODUCT P ON P.PRODKEY = PL.PRODKEY "
-    "LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_UNIT U ON U.UNITKEY = P.PUNITKEY "
+    "LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_UNIT U ON U.UNITKEY = P.LUNITKEY "
     "LEFT JOIN I_LOCATION L ON L.LOCKEY = PL.LOCKEY WHERE P.ISACTIVE = 1";
 
 QString productListSql(const TIvProductListCriteria &c, const char *base, const QString &alias,

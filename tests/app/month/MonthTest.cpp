@@ -9,6 +9,9 @@
 // by hand.
 #include "tests/app/month/MonthHarness.h"
 
+#include "reports/inventory/ui/I_StockListReports.h"
+
+#include <QCheckBox>
 #include <QRadioButton>
 
 namespace {
@@ -678,6 +681,23 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             1)
             << printed.join('\n').toStdString();
         closeByKeys(adj);
+    }
+
+    // ---- the stock taking sheet of both locations: the stock in pieces, the unit it is kept in
+    {
+        auto *sheet = open<TI_PhysicalStkRptDlgForm>(QStringLiteral("IV"), 307);
+        ASSERT_TRUE(sheet);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(sheet->cxchkSZ));
+        ASSERT_TRUE(sheet->cxchkSZ->isChecked());
+        ASSERT_NO_FATAL_FAILURE(click(sheet->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QStringList printed = printedLines(previewText(sheet, QStringLiteral("count")));
+        for (const char *line : {"1 WID-0001 WIDGET PCS 42.00", "1 WID-0001 WIDGET PCS 24.00"})
+            EXPECT_TRUE(printed.contains(QLatin1String(line))) << line << '\n'
+                                                               << printed.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(sheet->cxbtnCancel));
     }
 
     // ---- the pay run: an employee paid from the bank, the month generated and posted
