@@ -161,8 +161,8 @@ bool TIvPhysicalStockData::Open(const TIvPhysicalStockCriteria &c) {
     if (c.catKey.isValid() && !c.catKey.isNull() && c.catKey.toLongLong() != -1)
         criteria.inList(QStringLiteral("P.CATKEY"), IvCategoryWithDescendants(c.catKey));
     criteria.equals(QStringLiteral("PL.LOCKEY"), c.locKey);
-    if (c.skipZero)
-        criteria.where(QStringLiteral("PL.LPKGSTOCK > 0.000"));
+    if (c.skipZero)  // a location short of stock stays on the sheet
+        criteria.where(QStringLiteral("PL.LPKGSTOCK <> 0.000"));
     else if (c.negativeOnly)
         criteria.where(QStringLiteral("PL.LPKGSTOCK < 0.000"));
     criteria.orderBy({QStringLiteral("PL.LOCKEY"),
