@@ -700,6 +700,26 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(sheet->cxbtnCancel));
     }
 
+    // ---- the stock value and the movement of the year as offered: 66 pieces at 4.2; bought 120, 12 sent
+    // back, 48 sold (two dozen invoiced, two at the till), 12 brought back, 6 written off
+    for (const auto &[formNo, name, expected] : QList<std::tuple<int, QString, QStringList>>{
+             {303,
+              QStringLiteral("value"),
+              {QStringLiteral("WID-0001 WIDGET PCS 4.200000 66.000 277.200"),
+               QStringLiteral("Total Stock Value 277.200")}},
+             {365,
+              QStringLiteral("movement"),
+              {QStringLiteral("WID-0001 WIDGET 120 -12 48 12 -6 4.200 66")}}}) {
+        auto *report = qobject_cast<TI_BaseRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), formNo));
+        ASSERT_TRUE(report);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(report->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        expectPrinted(previewText(report, name), expected);
+        ASSERT_NO_FATAL_FAILURE(click(report->cxbtnCancel));
+    }
+
     // ---- the pay run: an employee paid from the bank, the month generated and posted
     {
         auto *emp = qobject_cast<TE_EmployeeForm *>(openFromRibbon(QStringLiteral("E"), 101));
