@@ -508,6 +508,7 @@ void TI_PhysicalStkRptDlgForm::GenStockSheet() {
     c.negativeOnly = !c.skipZero && cxchkNS->isChecked();
     c.byDescription = cxrgSort->checkedId() == 1;
     const bool any = data.Open(c);
+    SetReportQtyFormatByName(QStringLiteral("Stock"), &PhysicalStkReport, IvQtyDecimals(), true);
     SetReportComponentVisible(QStringLiteral("Stock"), !cxChkHideStock->isChecked(), &PhysicalStkReport);
     if (!any) {
         ShowNoRecordsFound();

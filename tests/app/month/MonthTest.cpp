@@ -694,7 +694,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         const QStringList printed = printedLines(previewText(sheet, QStringLiteral("count")));
-        for (const char *line : {"1 WID-0001 WIDGET PCS 42.00", "1 WID-0001 WIDGET PCS 24.00"})
+        for (const char *line : {"1 WID-0001 WIDGET PCS 42.000", "1 WID-0001 WIDGET PCS 24.000"})
             EXPECT_TRUE(printed.contains(QLatin1String(line))) << line << '\n'
                                                                << printed.join('\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(click(sheet->cxbtnCancel));

@@ -260,13 +260,13 @@ TEST_F(StockReportScreensTest, EveryOtherStockReportPrintsItsRows) {
 }
 
 // The stock taking sheet's filters: skipping zero leaves a location short of stock on the sheet (it is
-// the one to count); negative only lists it alone.
+// the one to count); negative only lists it alone. The stock prints in the company's quantity decimals.
 TEST_F(StockReportScreensTest, TheStockTakingSheetSkipsOnlyZeroStock) {
-    const int tape = addProduct(QStringLiteral("TAP01"), QStringLiteral("Tape measure"), 10, 1);
+    const int rope = addProduct(QStringLiteral("ROP01"), QStringLiteral("Rope"), 10, 1);
     const int chisel = addProduct(QStringLiteral("CHI01"), QStringLiteral("Chisel"), 10, 1);
     const QDateTime at(QDate(2026, 2, 5), QTime(10, 0));
-    ledgerRow(tape, 2, at, 1, 1);
-    ledgerRow(tape, 2, at.addSecs(60), 3, 1, 1, 9);  // three sold with one in the yard
+    ledgerRow(rope, 2, at, 1.125, 1);
+    ledgerRow(rope, 2, at.addSecs(60), 3, 1, 1, 9);  // three sold with 1.125 in the yard
     ledgerRow(chisel, 1, at, 2, 1);
     ledgerRow(chisel, 1, at.addSecs(60), 2, 1, 1, 10);
     TI_PhysicalStkRptDlgForm sheet;
@@ -283,16 +283,15 @@ TEST_F(StockReportScreensTest, TheStockTakingSheetSkipsOnlyZeroStock) {
     sheet.cxchkSZ->click();
     ASSERT_TRUE(sheet.cxchkSZ->isChecked());
     QString text = printed();
-    EXPECT_TRUE(text.contains(QStringLiteral("TAP01 Tape measure"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("-2.00"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ROP01 Rope PCS -1.875"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("HAM01 Claw hammer PCS 6.000"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Chisel"))) << text.toStdString();
 
     sheet.cxchkSZ->click();
     sheet.cxchkNS->click();
     ASSERT_TRUE(sheet.cxchkNS->isChecked());
     text = printed();
-    EXPECT_TRUE(text.contains(QStringLiteral("TAP01 Tape measure"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ROP01 Rope"))) << text.toStdString();
     for (const char *other : {"Claw hammer", "Hand saw", "Chisel"})
         EXPECT_FALSE(text.contains(QLatin1String(other))) << other << '\n' << text.toStdString();
 }
