@@ -90,6 +90,32 @@ std::vector<std::tuple<int, QString, double>> payments(double bill) {
     return {{1, CashAc, half}, {2, CardAc, bill - half}};
 }
 
+// The engine removes a committed save's old row versions in a thread of its own once a later transaction
+// starts, and then writes the pages it finds dirty, the running save's among them: a save begun right after
+// another has part of its pages written beside it. A user's save finds that done, and so does the
+// program's here: New takes the document's key in a committed transaction of its own and the typing
+// follows. The baseline's save starts the same way: a committed read-only transaction, then nothing timed
+// until the process has written no page for 10 ms (at most half a second). The wait keeps its thread busy,
+// as the typing does: one that sleeps hands the processor to the machine's other work and the save after
+// it starts cold.
+void settle(DbConnection &db) {
+    DbTransactionOptions readOnly;
+    readOnly.readOnly = true;
+    DbTransaction tr(db, readOnly);
+    tr.commit();
+    QElapsedTimer quiet, total;
+    quiet.start();
+    total.start();
+    qint64 written = processPagesWritten();
+    while (quiet.elapsed() < 10 && total.elapsed() < 500) {
+        const qint64 now = processPagesWritten();
+        if (now != written) {
+            written = now;
+            quiet.restart();
+        }
+    }
+}
+
 struct Program {
     TI_DataModule &iv;
     int code;
@@ -174,6 +200,7 @@ struct Baseline {
     };
 
     Posted save(const Sale &s, double *seconds) {
+        settle(db);
         std::fflush(stdout);
         const qint64 written = processPagesWritten();
         QElapsedTimer timer;

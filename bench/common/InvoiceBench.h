@@ -7,8 +7,11 @@
 // document (header, lines with their cost, the stock rows, the products' cost and last price, the voucher's
 // lines summed in the client; no procedure of the program), the two alternating document by document after
 // a warm-up in which every sale is saved by both and their rows (stock rows, line costs, voucher header and
-// lines, the products' stock, cost and last price) must agree, and the report: median and slowest of each
-// and "ratio: <median of the program / median of the baseline>". An argument sets the number of documents.
+// lines, the products' stock, cost and last price) must agree, every timed save starting once the engine
+// has written what it cleaned after the save before (the program's after New and the typing, the baseline's
+// after a committed read-only transaction and no page written for 10 ms), and the report: median and slowest
+// of each and "ratio: <median of the program / median of the baseline>". An argument sets the number of
+// documents.
 
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
