@@ -258,6 +258,24 @@ void TE_EmployeeData::stampDetailCodes() {
     }
 }
 
+void TE_EmployeeData::signDeductions() {
+    if (!cdsPay.Active())
+        return;
+    // A fixed deduction is kept negative, as the pay run, the payslip and the grid's total add it; typed
+    // as a positive figure it would be paid instead of taken off.
+    for (int i = 1; i <= cdsPay.RecordCount(); ++i) {
+        cdsPay.SetRecNo(i);
+        const QVariant type = PayItemsL.cds.Lookup(QStringLiteral("PAYMENTID"),
+                                                   F(cdsPay, "PAYMENTID").Value(), QStringLiteral("PAYTYPE"));
+        const double amount = F(cdsPay, "AMOUNT").AsFloat();
+        if (type.toString() == QLatin1String("2") && amount > 0) {
+            cdsPay.Edit();
+            F(cdsPay, "AMOUNT").SetAsFloat(-amount);
+            cdsPay.Post();
+        }
+    }
+}
+
 void TE_EmployeeData::Save() {
     if (!cdsEmployee.IsEditing())
         return;
@@ -295,6 +313,7 @@ void TE_EmployeeData::Save() {
     F(cdsAccount, "PREFIX").SetValue(F(cdsEmployee, "SALUTATION").Value());
     cdsAccount.Post();
     stampDetailCodes();
+    signDeductions();
     if (cdsDocs.Active())
         for (int i = 1; i <= cdsDocs.RecordCount(); ++i) {
             cdsDocs.SetRecNo(i);

@@ -83,6 +83,7 @@ public:
 private:
     void initRules();
     void stampDetailCodes();
+    void signDeductions();
     QString code() const;
 };
 

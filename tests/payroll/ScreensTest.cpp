@@ -159,6 +159,51 @@ TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {
     EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
 }
 
+// Bob's insurance typed as the clerk reads it, a positive 100 on the Payments & Deductions page: kept as a
+// deduction, so the grid's total, the payslip and the month's net pay take it off (2000 + 300 - 100, less
+// his instalment of 100).
+TEST_F(PayrollScreens, AFixedDeductionTypedPositiveIsTakenOffThePay) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_EmployeeForm>(101, "Employee");
+    ASSERT_NE(form, nullptr);
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(form->Data.cdsEmployee.Locate("AC_CODE", "1205A002"));
+    settle();
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    ASSERT_TRUE(form->Data.Editing());
+    form->pgEmployee->setCurrentWidget(form->tsPay);
+    settle();
+    QTest::keyClick(form->btnAddPay, Qt::Key_Space);
+    ASSERT_EQ(keyentry::focusedField(form->cxgrdPay), "grid:PAYMENTID");
+    keyentry::typeText("Insurance");
+    keyentry::press(Qt::Key_Return);
+    QStringList stops;
+    ASSERT_NO_FATAL_FAILURE(keyentry::enterTo(form->cxgrdPay, "grid:AMOUNT", "100", stops));
+    keyentry::press(Qt::Key_Return);
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(form->Data.Editing()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    {
+        DbTransaction tr(company());
+        DbStatement st(tr,
+                       "select cast(AMOUNT as integer) from E_EMPPAY where AC_CODE = '1205A002' and "
+                       "PAYMENTID = 4");
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.value(0).toInt(), -100);
+    }
+    EXPECT_DOUBLE_EQ(form->Data.PayTotal().toDouble(), 2200);
+
+    TE_PayRunData run;
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.finYrCode == 1 && p.period == 3)
+            run.SetMonth(p);
+    ASSERT_TRUE(run.Generate()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(run.NetPayOf("1205A002").toDouble(), 2100);
+}
+
 // The month's overtime entered as the clerk types it: Add, the employee and the pay item picked from
 // their lists by a part of the name, Enter from field to field and at last on Save.
 TEST_F(PayrollScreens, AnAdditionEnteredWithTheKeyboard) {
