@@ -35,6 +35,13 @@ TE_AddDedData::TE_AddDedData()
         if (Field *f = ds.FindField(QStringLiteral("AMOUNT")))
             f->SetDisplayFormat(PayrollAmountFormat());
     };
+    // The pay item says whether the amount is paid or taken off; a negative figure would turn it round.
+    cdsRows.BeforePost = [](DataSet &ds) {
+        if (F(ds, "AMOUNT").AsFloat() < 0)
+            throw InitError(
+                QStringLiteral("The Amount of the line cannot be negative: its pay item adds it to "
+                               "the pay or deducts it."));
+    };
     cdsRows.OnNewRecord = [this](DataSet &ds) {
         Rows.ResolveConnection();
         DbTransaction tr(*Rows.sds.Connection());

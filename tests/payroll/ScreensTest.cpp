@@ -246,7 +246,7 @@ TEST_F(PayrollScreens, AnAdditionEnteredWithTheKeyboard) {
 }
 
 // Alt+S with the keyboard still in Amount saves the amount typed there; a line begun and left without an
-// amount is refused with a message that names it, and stays on the screen.
+// amount, or with a negative one, is refused with a message that names it, and stays on the screen.
 TEST_F(PayrollScreens, AltSSavesTheAmountBeingTypedAndRefusesALineWithoutOne) {
     payrollseed::fiveEmployees(company());
     auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
@@ -282,6 +282,13 @@ TEST_F(PayrollScreens, AltSSavesTheAmountBeingTypedAndRefusesALineWithoutOne) {
     lineTo("25");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(saved(), 1);
+    // A negative figure would turn the overtime into a deduction (and a deduction into pay): refused.
+    lineTo("-80");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("Amount")) << messages.texts().first().toStdString();
+    EXPECT_EQ(saved(), 1);
+    form->Data.Undo();
+    messages.clear();
     lineTo("");
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains("Amount")) << messages.texts().first().toStdString();
