@@ -55,6 +55,9 @@ const QString kPostEmployee = QStringLiteral(
     "update E_PAYDET set ISPOSTED = 1 where FIN_YR_CODE = :Y and PERIOD = :P and AC_CODE = :A and "
     "coalesce(ISPOSTED, 0) = 0");
 
+const QString kGeneratedSlip = QStringLiteral(
+    "select AC_CODE, PAYMENTID, NARRATION, AMOUNT from E_PAYSLIP where FIN_YR_CODE = :Y and PERIOD = :P");
+
 const QString kPrevMonthMessage = QStringLiteral("Cannot post payroll in the previous month");
 const QString kNextYearMessage = QStringLiteral("Cannot post payroll in the next financial year");
 const QString kNoPaymentAccount = QStringLiteral("Bank / Cash Payment Account cannot be empty.");
@@ -543,6 +546,26 @@ void TE_PayRunData::PreparePosting() {
     CashBankL.Reopen();
 }
 
+bool TE_PayRunData::generationCurrent() {
+    const auto key = [](const QString &acCode, qint32 paymentId, const QString &narration, Currency amount) {
+        return QStringLiteral("%1|%2|%3|%4").arg(acCode).arg(paymentId).arg(narration, amount.toString());
+    };
+    QStringList now, stored;
+    for (const TPayslipRow &r : readAndCompute().payslip)
+        now << key(r.acCode, r.paymentId, r.narration, r.amount);
+    DbTransaction tr = readTransaction();
+    DbStatement st(tr, kGeneratedSlip);
+    st.setParam(QStringLiteral("Y"), Month.finYrCode);
+    st.setParam(QStringLiteral("P"), Month.period);
+    st.execute();
+    while (st.next())
+        stored << key(text(st.value(0)), qint32(st.value(1).toLongLong()), text(st.value(2)),
+                      MoneyOf(st.value(3)));
+    now.sort();
+    stored.sort();
+    return now == stored;
+}
+
 bool TE_PayRunData::Post(const QDate &postingDate) {
     if (!Month.isValid())
         return false;
@@ -555,6 +578,12 @@ bool TE_PayRunData::Post(const QDate &postingDate) {
     LoadMonth();
     if (!HasHeader)
         return false;
+    // The month closes with its first posting: pay data entered after the generation (an addition, the
+    // timesheet's overtime, an employee's pay items) would then never be paid.
+    if (!Closed && !generationCurrent())
+        throw InitError(QStringLiteral("The pay data of %1 changed after it was generated: Generate it again "
+                                       "before posting.")
+                            .arg(Month.monthYear()));
 
     QList<TPostingRow> rows;
     for (int i = 1; i <= PostRows.RecordCount(); ++i) {

@@ -7,7 +7,8 @@
 // leaves nothing behind. A re-run edits the same voucher. Clear removes the voucher's lines, the unposted
 // E_PAYDET rows and the payslip lines in one transaction, keeping the header and its number. Posting
 // writes a second voucher that pays each chosen employee's net pay out of his payment account, marks
-// him posted and closes the month, again in one transaction. A closed month is never generated or
+// him posted and closes the month, again in one transaction; the first posting is refused while the
+// month's pay data gives other payslip lines than those generated. A closed month is never generated or
 // cleared again, and an employee once posted is never posted again.
 //
 // Money is fixed-point with four decimals throughout; nothing is rounded to the currency's decimals.
@@ -143,6 +144,8 @@ public:
 
 private:
     TPayRunResult readAndCompute();
+    // The month's payslip lines as stored agree with those its pay data gives now.
+    bool generationCurrent();
 };
 
 // The payslip lines of a month as the screens and printouts read them. The query takes :FIN_YR_CODE,

@@ -4,6 +4,7 @@
 // master and the pay-run screen are saved there as PNG files.
 #include "PayrollFixture.h"
 
+#include "payroll/E_AddDed.h"
 #include "payroll/E_Loans.h"
 #include "payroll/E_PayRun.h"
 #include "payroll/E_TimesheetDb.h"
@@ -359,6 +360,76 @@ TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
     st.execute();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.value(0).toInt(), 1);
+}
+
+// Carol's overtime of 25 saved for March after its pay run was generated: Post Payroll is refused (the
+// month would close with the overtime never paid) and leaves the month open; generated again, the posting
+// pays her 2500 - 150 + 25.
+TEST_F(PayrollScreens, APostingAfterThePayDataChangedAsksForANewGeneration) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(form, nullptr);
+    const int march = form->cmbMonth->findText("March 2026");
+    ASSERT_GE(march, 0);
+    form->cmbMonth->setCurrentIndex(march);
+    ASSERT_EQ(form->Data.Month.monthYear(), "March 2026");
+    ScopedMessageAnswerer messages({mrYes});
+    QTest::keyClick(form->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(form->cxBtnPostPayroll->isEnabled()) << messages.texts().join('|').toStdString();
+
+    TE_AddDedData addDed;
+    addDed.LoadPeriods();
+    for (const TPayPeriod &p : addDed.Periods)
+        if (p.period == 3)
+            addDed.SetMonth(p);
+    addDed.Add();
+    addDed.cdsRows.FieldByName("AC_CODE").SetAsString("1205B001");
+    addDed.cdsRows.FieldByName("PAYMENTID").SetAsInteger(6);
+    addDed.cdsRows.FieldByName("NARRATION").SetAsString("Saturday");
+    addDed.cdsRows.FieldByName("AMOUNT").SetAsFloat(25);
+    addDed.Save();
+    addDed.Close();
+
+    const auto postByKeys = [&] {
+        messages.clear();
+        messages.addAnswers({mrYes, mrOk});
+        ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
+            auto &post = static_cast<TE_PostPayrollForm &>(d);
+            post.cxBtnOk->click();
+            return post.result();
+        });
+        QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
+        settle();
+    };
+    const auto postings = [&] {
+        DbTransaction tr(company());
+        DbStatement st(tr, "select count(*) from TRANHEAD where TRAN_CODE = 19 and REF_DOC_NO = 'P'");
+        st.execute();
+        return st.next() ? st.value(0).toInt() : -1;
+    };
+    postByKeys();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_EQ(messages.texts().last().toStdString(),
+              "The pay data of March 2026 changed after it was generated: Generate it again before posting.");
+    EXPECT_EQ(postings(), 0);
+    EXPECT_TRUE(form->cxBtnGenerate->isEnabled());
+
+    messages.clear();
+    messages.addAnswers({mrYes});
+    QTest::keyClick(form->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({"CAROL"}, {}, "AMOUNT").toDouble(), 2375);
+    postByKeys();
+    EXPECT_EQ(postings(), 1) << messages.texts().join('|').toStdString();
+    DbTransaction tr(company());
+    DbStatement st(tr,
+                   "select cast(d.AMOUNT as integer) from TRANDET d join TRANHEAD h on h.TRAN_CODE = "
+                   "d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO where h.TRAN_CODE = 19 and h.REF_DOC_NO = 'P' "
+                   "and d.AC_CODE = '1205B001' and d.DR_CR = 'D'");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toInt(), 2375);
 }
 
 // March locked in the monthly reconciliation of the bank that pays Alice and Bob: a posting dated in it is
