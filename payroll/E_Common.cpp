@@ -18,6 +18,13 @@ const QString WorkSitesByNameSql =
 const QString WorkLocationsByNameSql =
     QStringLiteral("select LOC_ID, LOC_NAME from E_WORKLOCATION order by LOC_NAME");
 
+QString InstalmentRepaidSql() {
+    return QStringLiteral(
+        "exists (select 1 from PERIODS p join E_PAYDET pd on pd.FIN_YR_CODE = p.FIN_YR_CODE and pd.PERIOD = "
+        "p.PERIOD where pd.AC_CODE = h.EMP_AC_CODE and pd.ISPOSTED = 1 and cast(p.START_DATE as date) = "
+        "d.INST_DATE)");
+}
+
 namespace {
 const QString kPeriods = QStringLiteral(
     "select FIN_YR_CODE, PERIOD, cast(START_DATE as date) START_DATE, cast(END_DATE as date) END_DATE "

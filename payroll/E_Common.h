@@ -65,6 +65,10 @@ inline Field &F(DataSet &ds, const char *name) {
 // A stored amount as money of four decimals; NULL is 0.
 Currency MoneyOf(const QVariant &value);
 
+// The condition that instalment d (E_LOANDET) of loan h (E_LOANHDR) is repaid: the pay of its month is
+// posted for the loan's employee, so his net pay was paid without it.
+QString InstalmentRepaidSql();
+
 // Cash and bank accounts (level-3 SUBGROUP_TYPE 'C' or 'B') with AC_CODE and AC_NAME, by code.
 extern const QString CashBankAccountsSql;
 // The look-up lists several payroll screens share: employees (AC_CODE, EMPNAME) by name, work sites

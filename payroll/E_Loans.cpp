@@ -32,10 +32,11 @@ const QString kPaidByL = QStringLiteral(
     "where coalesce(m.AC_NAME, '') <> '' and l1.PL_BS = 'B' and l1.DR_CR = 'D' "
     "and coalesce(l3.SUBGROUP_TYPE, '') not in ('R', 'A', 'T') order by l3.L3_CODE, m.AC_NAME");
 const QString kJoined = QStringLiteral("select DOJ from E_EMPMAS where AC_CODE = :A");
-const QString kPaidInstalments = QStringLiteral(
-    "select coalesce(sum(d.INST_AMOUNT), 0) from E_LOANDET d where d.TRAN_CODE = :C and d.TRAN_NO = :N "
-    "and exists (select 1 from PERIODS p join E_PAYHDR ph on ph.FIN_YR_CODE = p.FIN_YR_CODE and "
-    "ph.PERIOD = p.PERIOD where ph.ISCLOSED = 1 and cast(p.START_DATE as date) = d.INST_DATE)");
+const QString kPaidInstalments =
+    QStringLiteral(
+        "select coalesce(sum(d.INST_AMOUNT), 0) from E_LOANDET d join E_LOANHDR h on h.TRAN_CODE = "
+        "d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO where d.TRAN_CODE = :C and d.TRAN_NO = :N and ") +
+    InstalmentRepaidSql();
 const QString kWriteLoan = QStringLiteral(
     "update or insert into E_LOANHDR (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VOUCHER_NO, VOUCHER_DATE, "
     "EMP_AC_CODE, LOAN_AMOUNT, OP_BALANCE, START_MONTH, START_YEAR, INSTALLMENTS, CR_AC_CODE, ISACTIVE) "
@@ -47,13 +48,17 @@ const QString kWriteInstalment = QStringLiteral(
     ":M)");
 const QString kRecordVoucher = QStringLiteral(
     "update E_LOANHDR set LOANJV_VOUCHER_NO = :V where FIN_YR_CODE = :Y and TRAN_CODE = :C and TRAN_NO = :N");
-const QString kLoanList = QStringLiteral(
-    "select h.TRAN_CODE, h.TRAN_NO, h.VOUCHER_NO, h.VOUCHER_DATE, h.EMP_AC_CODE, e.EMPNAME, h.LOAN_AMOUNT, "
-    "h.OP_BALANCE, (select coalesce(sum(d.INST_AMOUNT), 0) from E_LOANDET d where d.TRAN_CODE = h.TRAN_CODE "
-    "and d.TRAN_NO = h.TRAN_NO and exists (select 1 from PERIODS p join E_PAYHDR ph on ph.FIN_YR_CODE = "
-    "p.FIN_YR_CODE and ph.PERIOD = p.PERIOD where ph.ISCLOSED = 1 and cast(p.START_DATE as date) = "
-    "d.INST_DATE)) PAID from E_LOANHDR h left join E_EMPMAS e on e.AC_CODE = h.EMP_AC_CODE "
-    "where h.ISACTIVE = 1 and h.VOUCHER_DATE <= :D order by h.EMP_AC_CODE, h.VOUCHER_DATE");
+const QString kLoanList =
+    QStringLiteral(
+        "select h.TRAN_CODE, h.TRAN_NO, h.VOUCHER_NO, h.VOUCHER_DATE, h.EMP_AC_CODE, e.EMPNAME, "
+        "h.LOAN_AMOUNT, "
+        "h.OP_BALANCE, (select coalesce(sum(d.INST_AMOUNT), 0) from E_LOANDET d where d.TRAN_CODE = "
+        "h.TRAN_CODE "
+        "and d.TRAN_NO = h.TRAN_NO and ") +
+    InstalmentRepaidSql() +
+    QStringLiteral(
+        ") PAID from E_LOANHDR h left join E_EMPMAS e on e.AC_CODE = h.EMP_AC_CODE "
+        "where h.ISACTIVE = 1 and h.VOUCHER_DATE <= :D order by h.EMP_AC_CODE, h.VOUCHER_DATE");
 
 QDate firstOfMonth(const QDate &d) {
     return QDate(d.year(), d.month(), 1);

@@ -3,9 +3,9 @@
 // code 37) carries a monthly instalment schedule (E_LOANDET); while its amount equals its opening
 // balance it is paid out by a system journal voucher (code 19) that debits the employee and credits the
 // paying account. The pay run deducts each instalment due in its month of an active loan; an instalment
-// is paid once its month is closed. A cancel takes the payout back until an instalment is paid. A save is one
-// transaction: the loan's number claimed inside it, its log row, the header, the schedule and the payout
-// voucher all commit or all roll back. Main thread only; dmAccounts must exist.
+// is paid once the employee's pay of its month is posted. A cancel takes the payout back until an instalment
+// is paid. A save is one transaction: the loan's number claimed inside it, its log row, the header, the
+// schedule and the payout voucher all commit or all roll back. Main thread only; dmAccounts must exist.
 
 #include "E_Common.h"
 #include "E_PayrollVoucher.h"
@@ -68,7 +68,7 @@ public:
     void Recalculate();
     // Checks, recalculates and saves; false when the save sequence refused or failed (it told the user).
     bool Save();
-    // Refuses (InitError) the cancel of a loan of which an instalment was deducted in a closed month: its
+    // Refuses (InitError) the cancel of a loan of which an instalment was deducted in a posted pay: its
     // deductions stand against its payout on the employee's account.
     void CheckCancel();
     // Marks the loan cancelled and saves it: its payout voucher is cancelled in the same transaction, so
@@ -112,5 +112,5 @@ struct TLoanListEmployee {
     QString acCode, empName;
 };
 QList<TLoanListEmployee> LoanListEmployees();
-// The paid instalments of a loan (those whose month is closed).
+// The paid instalments of a loan (those whose month's pay of the employee is posted).
 Currency PaidInstalments(DbTransaction &tr, qint32 tranCode, qint32 tranNo);

@@ -265,9 +265,7 @@ QString PayslipLinesSql(const TPayslipQuery &q) {
                "from E_LOANHDR where ISACTIVE = 1 and VOUCHER_DATE <= :END_DATE group by EMP_AC_CODE), "
                "LP as (select h.EMP_AC_CODE AC_CODE, sum(d.INST_AMOUNT) PAID from E_LOANDET d "
                "join E_LOANHDR h on h.TRAN_CODE = d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO "
-               "where h.ISACTIVE = 1 and h.VOUCHER_DATE <= :END_DATE and exists (select 1 from PERIODS p "
-               "join E_PAYHDR ph on ph.FIN_YR_CODE = p.FIN_YR_CODE and ph.PERIOD = p.PERIOD "
-               "where ph.ISCLOSED = 1 and cast(p.START_DATE as date) = d.INST_DATE) group by h.EMP_AC_CODE), "
+               "where h.ISACTIVE = 1 and h.VOUCHER_DATE <= :END_DATE and %5 group by h.EMP_AC_CODE), "
                "L as (select LH.AC_CODE, LH.LOAN_AMOUNT, LH.OP_BALANCE - coalesce(LP.PAID, 0) LOAN_BALANCE "
                "from LH left join LP on LP.AC_CODE = LH.AC_CODE) "
                "select x.AC_CODE, x.ID, x.EMPNAME, x.SALUTATION, x.POSITIONDESC, x.PAYTYPE, x.PAYMENTCODE, "
@@ -289,7 +287,7 @@ QString PayslipLinesSql(const TPayslipQuery &q) {
                ":START_DATE "
                "and d.INST_AMOUNT > 0%2%4) x left join L on L.AC_CODE = x.AC_CODE "
                "order by x.AC_CODE, x.PAYTYPE desc, x.BASICPAY desc, x.SLNO")
-        .arg(employee, loans, loanAmount, loanGroup);
+        .arg(employee, loans, loanAmount, loanGroup, InstalmentRepaidSql());
 }
 
 void SetPayslipParams(DataChain &chain, const TPayPeriod &month) {

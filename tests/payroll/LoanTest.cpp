@@ -3,6 +3,7 @@
 #include "PayrollFixture.h"
 
 #include "payroll/E_Loans.h"
+#include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/Errors.h"
@@ -122,6 +123,50 @@ TEST_F(LoanTest, PaidOutByItsVoucherAndRepaidOverThreePayRuns) {
     loans->Edit();
     EXPECT_THROW(loans->cdsInstalments.Edit(), InitError);
     loans->Undo();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// March posted without Bob closes the month, but his instalment is taken off only when his net pay is
+// posted: till then his loan owes 300 (as his account shows), after it 200; an instalment of an employee
+// left inactive is never taken off.
+TEST_F(LoanTest, AnInstalmentIsRepaidWhenTheEmployeesPayIsPosted) {
+    addEmployee("1205A001", "ALICE", "ADM", QDate(2025, 6, 1));
+    addFixedPay("1205A001", 1, 1000);
+    addEmployee("1205A003", "LEFT", "ADM", QDate(2025, 6, 1), "12030003", false);
+    ScopedMessageAnswerer messages;
+    enterLoan(300, QDate(2026, 2, 10), 3, 3);
+    ASSERT_TRUE(loans->Save()) << messages.texts().join('|').toStdString();
+    enterLoan(200, QDate(2026, 2, 10), 3, 2, "1205A003");
+    ASSERT_TRUE(loans->Save()) << messages.texts().join('|').toStdString();
+    const auto balances = [] {
+        QStringList out;
+        for (const TLoanListRow &r : LoanListRows(QDate(2026, 12, 31), TLoanListKind::All))
+            out << r.acCode + ' ' + r.balance.toString();
+        return out.join(", ").toStdString();
+    };
+
+    TE_PayRunData run;
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.finYrCode == 1 && p.period == 3)
+            run.SetMonth(p);
+    ASSERT_TRUE(run.Generate());
+    run.PreparePosting();
+    for (run.PostRows.First(); !run.PostRows.Eof(); run.PostRows.Next())
+        if (run.PostRows.FieldByName("AC_CODE").AsString() == "1205A002") {
+            run.PostRows.Edit();
+            run.PostRows.FieldByName("SELECTED").SetAsBoolean(false);
+            run.PostRows.Post();
+        }
+    ASSERT_TRUE(run.Post(QDate(2026, 3, 31)));
+    ASSERT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 1);
+    EXPECT_EQ(balances(), "1205A002 300, 1205A003 200");
+    EXPECT_DOUBLE_EQ(balance("1205A002") + 2000, 300);  // the payout, less his gross pay not yet paid
+
+    run.PreparePosting();
+    ASSERT_TRUE(run.Post(QDate(2026, 3, 31)));
+    EXPECT_EQ(balances(), "1205A002 200, 1205A003 200");
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 200);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
@@ -318,16 +363,24 @@ TEST_F(LoanTest, LoanListOffersEveryEmployeeByName) {
     EXPECT_EQ(offered, (QStringList{"ALI=1205A003", "BOB=1205A002", "ZED=1205A001"}));
 }
 
-// The Loan List as of a date: loans dated after it are left out, paid instalments are those of closed
-// months, "Outstanding" keeps a balance above 0, "Completed" a paid amount equal to the loan's.
+// The Loan List as of a date: loans dated after it are left out, paid instalments are those of months
+// whose pay of the employee is posted, "Outstanding" keeps a balance above 0, "Completed" a paid amount equal
+// to the loan's.
 TEST_F(LoanTest, LoanListKindsAndEmployee) {
     addEmployee("1205A001", "ALI", "ADM", QDate(2025, 1, 1));
     addLoan("1205A002", 300, QDate(2026, 2, 10), {100, 100, 100}, QDate(2026, 3, 1));  // 200 paid
     addLoan("1205A002", 200, QDate(2026, 1, 5), {100, 100}, QDate(2026, 2, 1));        // paid off
     addLoan("1205A002", 500, QDate(2026, 5, 1), {500}, QDate(2026, 5, 1));             // after the date
     addLoan("1205A001", 150, QDate(2026, 3, 20), {100, 50}, QDate(2026, 4, 1));        // 100 paid
-    for (int period : {2, 3, 4})
+    for (int period : {2, 3, 4}) {
         exec("insert into E_PAYHDR (FIN_YR_CODE, PERIOD, ISCLOSED) values (1, :P, 1)", {{"P", period}});
+        for (const char *code : {"1205A001", "1205A002"})
+            exec(
+                "insert into E_PAYDET (FIN_YR_CODE, PERIOD, AC_CODE, ISPOSTED, ISPRINTED) values (1, :P, :A, "
+                "1, "
+                "0)",
+                {{"P", period}, {"A", code}});
+    }
     struct Case {
         TLoanListKind kind;
         const char *employee;
