@@ -594,6 +594,9 @@ bool TE_PayRunData::Post(const QDate &postingDate) {
             throw InitError(kNoPaymentAccount);
         rows << r;
     }
+    // A posting of nobody would close the month with an empty voucher.
+    if (rows.isEmpty())
+        throw InitError(QStringLiteral("Choose the employees to post."));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TPostingRow &a, const TPostingRow &b) { return a.acCode < b.acCode; });
     const QString narration = QStringLiteral("Salary Posting for ") + Month.monthYear();

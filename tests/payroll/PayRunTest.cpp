@@ -278,6 +278,16 @@ TEST_F(PayRunTest, PostingDatesSelectionAndRights) {
     EXPECT_THROW(post(March1), UMAccessError);
     CanAdd = true;
 
+    // Nobody chosen: refused, and the month stays open.
+    try {
+        post(March1, {"1205A001", "1205A002", "1205B001", "1205B002", "1205C001"});
+        ADD_FAILURE() << "posted with nobody chosen";
+    } catch (const MolvoError &e) {
+        EXPECT_EQ(e.message(), "Choose the employees to post.");
+    }
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 1);
+    EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 0);
+
     // Posted on the first day, without Bob: the month closes, Bob stays to be posted later by himself.
     ASSERT_TRUE(post(March1, {"1205A002"}));
     EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 1);
