@@ -117,7 +117,8 @@ public:
 
     // The month's payslip lines: every E_PAYSLIP row with its employee, pay item and position, and one
     // "LOAN" line per employee with the instalments due in the month; ordered by employee, heading
-    // descending, basic pay first. LOAN_AMOUNT and LOAN_BALANCE carry the employee's loans.
+    // descending, basic pay first. LOAN_AMOUNT and LOAN_BALANCE carry the employee's loans, the balance less
+    // the instalments repaid up to the month, whenever it is looked at.
     DataChain PayslipLines;
     DataSet &cdsPayslipLines = PayslipLines.cds;
     void ReopenPayslipLines();

@@ -118,6 +118,19 @@ TEST_F(LoanTest, PaidOutByItsVoucherAndRepaidOverThreePayRuns) {
     EXPECT_DOUBLE_EQ(balance("1205A002"), 0);
     EXPECT_EQ(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Completed).size(), 1);
     EXPECT_TRUE(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Outstanding).isEmpty());
+    // March's salary list, looked at again after May, keeps the balance left after March's instalment.
+    {
+        TE_PayRunData march;
+        march.LoadPeriods();
+        for (const TPayPeriod &p : march.Periods)
+            if (p.finYrCode == 1 && p.period == 3)
+                march.SetMonth(p);
+        DataSet &lines = march.cdsPayslipLines;
+        ASSERT_FALSE(lines.IsEmpty());
+        lines.First();
+        EXPECT_DOUBLE_EQ(lines.FieldByName("LOAN_AMOUNT").AsFloat(), 300);
+        EXPECT_DOUBLE_EQ(lines.FieldByName("LOAN_BALANCE").AsFloat(), 200);
+    }
 
     // Its instalments are paid now: they can no longer be changed.
     loans->Edit();
