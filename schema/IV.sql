@@ -2076,14 +2076,26 @@ END^
 /* One voucher line of an inventory posting, merged into an existing line of the same account and side
    whose listed key columns are equal (AMATCH: D department, J job, C cost centre, T tax code; 'N' never
    merges). A null key never matches. Lines without an account are not written. The account is compared as
-   an expression so that the lookup stays on the voucher's key, never on the account's index over all years. */
+   an expression so that the lookup stays on the voucher's key, never on the account's index over all years.
+   A voucher at a rate of 1 takes the line in the base currency's decimals, half away from zero, as its
+   header (PROC_IV_WRITEHEAD); PROC_IV_BALANCE posts what that leaves. At another rate the ledger reads the
+   base amount as the document's times the rate, and both stay as the caller gives them. */
 CREATE PROCEDURE PROC_IV_POSTLINE (ATRAN_CODE INTEGER, ATRAN_NO INTEGER, AAC_CODE VARCHAR(8), ADR_CR VARCHAR(1),
     AAMOUNT DOUBLE PRECISION, AFC_AMOUNT DOUBLE PRECISION, ADEPTCODE VARCHAR(10), AJOB_NO VARCHAR(15),
     ACCKEY INTEGER, ATAX_CODE VARCHAR(5), ATRAN_TYPE_ID SMALLINT, ANARRATION VARCHAR(500), AMATCH VARCHAR(8))
 AS
 DECLARE VARIABLE S SMALLINT;
+DECLARE VARIABLE R DOUBLE PRECISION;
 BEGIN
   IF (AAC_CODE IS NULL OR TRIM(AAC_CODE) = '') THEN EXIT;
+  R = NULL;
+  SELECT COALESCE(NULLIF(CONV_RATE, 0), 1) FROM TRANHEAD WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO
+  INTO :R;
+  IF (COALESCE(R, 1) = 1) THEN
+  BEGIN
+    AAMOUNT = ROUND(AAMOUNT, FUNC_BASEDECIMALS());
+    AFC_AMOUNT = AAMOUNT;
+  END
   S = NULL;
   IF (AMATCH <> 'N') THEN
     SELECT FIRST 1 SERIAL_NO FROM TRANDET
@@ -3671,7 +3683,8 @@ SET TERM ; ^
 SET TERM ^ ;
 
 /* The voucher header of an inventory document: rewritten where it stands (found by year, code and number
-   before the change), created with a TRAN_NO from generator TRANNO when there is none. */
+   before the change), created with a TRAN_NO from generator TRANNO when there is none. At a rate of 1 its
+   amounts are taken in the base currency's decimals, as its lines are (PROC_IV_POSTLINE). */
 CREATE PROCEDURE PROC_IV_WRITEHEAD (OFY INTEGER, OCODE INTEGER, ONO INTEGER, FY INTEGER, TCODE INTEGER,
     VNO INTEGER, VDATE TIMESTAMP, DUEDATE TIMESTAMP, AC VARCHAR(8), REFNO VARCHAR(200), CRREF VARCHAR(200),
     REFDATE TIMESTAMP, CRDATE TIMESTAMP, NARR VARCHAR(2000), CUR VARCHAR(4), RATE DOUBLE PRECISION,
@@ -3681,6 +3694,13 @@ CREATE PROCEDURE PROC_IV_WRITEHEAD (OFY INTEGER, OCODE INTEGER, ONO INTEGER, FY 
     RCVAC VARCHAR(8), TTID INTEGER, BRANCH VARCHAR(20))
 AS
 BEGIN
+  IF (COALESCE(NULLIF(RATE, 0), 1) = 1) THEN
+  BEGIN
+    AMT = ROUND(AMT, FUNC_BASEDECIMALS());
+    FCAMT = AMT;
+    DAMT = ROUND(DAMT, FUNC_BASEDECIMALS());
+    DFCAMT = DAMT;
+  END
   UPDATE TRANHEAD SET FIN_YR_CODE = :FY, TRAN_CODE = :TCODE, VOUCHER_NO = :VNO, TRAN_DATE = CURRENT_TIMESTAMP,
     USER_ID = LEFT(:USR, 20), LASTUSER = LEFT(:USR, 10), VOUCHER_DATE = :VDATE, DUE_DATE = :DUEDATE,
     AC_CODE = :AC, REF_DOC_NO = LEFT(:REFNO, 20), DOC_CR_REF = LEFT(:CRREF, 20), REF_DOC_DATE = :REFDATE,

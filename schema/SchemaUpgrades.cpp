@@ -292,6 +292,9 @@ QList<Change> laterChanges() {
         // earliest time the insert trigger noted, and a look by attempt key from the time the insert
         // returned.
         {"10310", "AC", {"TRANSLOG_INS", "UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO"}, {}, {"TRANSLOG_IDX2"}},
+        // A voucher of an inventory document at a rate of 1 takes its lines and its header in the base
+        // currency's decimals.
+        {"10330", "IV", {"PROC_IV_POSTLINE", "PROC_IV_WRITEHEAD"}, {}},
     };
 }
 

@@ -1,9 +1,9 @@
 // A shop's day at the till on the program's own screens, typed as its cashier types it: a first start on
 // an empty data folder makes the company through the wizard, the administrator signs in, the tea the shop
 // sells is entered with its price and its opening stock, the till is shown and its pay types set up; then
-// the day: sales in cash and by card, a customer's return at the till refunded in cash, and the day's
-// close, the till's payment summary and the cash account's ledger of the day read back from their PDFs.
-// Every figure is worked out by hand beside the step that makes it.
+// the day: sales in cash and by card, tea weighed out, a customer's return at the till refunded in cash, and
+// the day's close, the till's payment summary and the cash account's ledger of the day read back from their
+// PDFs. Every figure is worked out by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
 #include "inventory/core/ui/I_UpdateOpStock.h"
@@ -151,32 +151,53 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
                   {QStringLiteral("GREEN TEA -1 -2.500"), QStringLiteral("Paid -2.750"),
                    QStringLiteral("Total -2.750 Balance 0.000")});
 
-    // Six teas by card, 16.500, paid in the payment details (F8).
-    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("6")));
-    {
+    // The bill paid by card in the payment details (F8), the total they show, and the sale saved.
+    const auto byCard = [&](const QString &total, const QString &typed) {
         ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
             auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
             showModal(d);
-            EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("16.500"));
-            enterCardRow(dialog, QStringLiteral("16.5"));
+            EXPECT_EQ(dialog.lblTotal->text(), total);
+            enterCardRow(dialog, typed);
             press(Qt::Key_O, Qt::AltModifier);
             return d.result();
         });
         press(Qt::Key_F8);
         EXPECT_EQ(details.count(), 1);
-    }
-    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
-    press(Qt::Key_Space);
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+        press(Qt::Key_Space);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    };
+
+    // Six teas by card, 16.500.
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("6")));
+    ASSERT_NO_FATAL_FAILURE(byCard(QStringLiteral("16.500"), QStringLiteral("16.5")));
     const int cardSale = lastSale();
     EXPECT_EQ(cardSale, returned + 1);
     EXPECT_DOUBLE_EQ(stock(), 91);
     EXPECT_NEAR(saleLine(cardSale, kCard), 16.5, 1e-9);
+
+    // Tea weighed out, 1.23456 by card: 3.0864 and its tax 0.30864, 3.39504; the ledger signs each line in
+    // the three decimals: the sale 3.086, the tax 0.309, the card 3.395, the inventory and its cost of sales
+    // 1.23456 x 1.200 = 1.481472, 1.481; nothing left for the rounding account.
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("1.23456")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("3.395"));
+    ASSERT_NO_FATAL_FAILURE(byCard(QStringLiteral("3.395"), QStringLiteral("3.395")));
+    const int weighed = lastSale();
+    EXPECT_EQ(weighed, cardSale + 1);
+    EXPECT_NEAR(stock(), 91 - 1.23456, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, kCard), 3.395, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, kSales), -3.086, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, kTax), -0.309, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, QStringLiteral("12040001")), -1.481, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, QStringLiteral("51010001")), 1.481, 1e-9);
+    const QString rounding =
+        scalar(QStringLiteral("SELECT FIRST 1 ROUNDING_DIFF_ACCODE FROM DEFA_AC")).toString();
+    EXPECT_EQ(saleLine(weighed, rounding), 0);
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 
     // ---- the day's close: the till's payment summary, each pay type in the company's three decimals
-    // (they printed with two): cash 11 - 2.75, the card's 16.5
+    // (they printed with two): cash 11 - 2.75, the card's 16.5 + 3.395
     {
         auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
         ASSERT_TRUE(journal);
@@ -189,8 +210,8 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(journal, QStringLiteral("payments")),
-                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 16.500"),
-                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 24.750")});
+                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.895"),
+                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.145")});
         ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnCancel));
     }
     // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left

@@ -423,8 +423,8 @@ TEST_F(DocumentOrderTest, EveryFamilyEndsTheSameWhateverTheOrderOfItsRows) {
           {"P.stock", 56},
           {"P.cost", 620.0 / 60},
           {supplier, 48},
-          {inventory, -4 * 620.0 / 60}},
-         {{"src.1.returned", 1}, {"P.stock", 59}, {supplier, 12}, {inventory, -620.0 / 60}},
+          {inventory, -41.33}},  // 4 x 620 / 60 in the ledger's two decimals
+         {{"src.1.returned", 1}, {"P.stock", 59}, {supplier, 12}, {inventory, -10.33}},
          {{"src.1.returned", 0}, {"P.stock", 60}, {supplier, 0}, {inventory, 0}},
          {{"src.1.returned", 0}, {"P.stock", 60}, {supplier, 0}}},
         {"stock transfer",

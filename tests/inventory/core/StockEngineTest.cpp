@@ -234,7 +234,7 @@ TEST_F(StockTest, InvoiceFromAnEarlierDeliveryOrderReaveragesFromItsDate) {
             {{"K", pch}}),
         blend);
     EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COST FROM I_INVDET WHERE INVKEY = :K"), {{"K", inv}}), blend);
-    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 4 * blend);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 31.43);  // 4 x blend in the ledger's two decimals
     EXPECT_DOUBLE_EQ(avgCost(p), blend);
 }
 

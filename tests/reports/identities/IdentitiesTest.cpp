@@ -39,12 +39,27 @@ const Range kRanges[] = {{QDate(2026, 1, 1), QDate(2026, 12, 31)},
                          {QDate(2026, 3, 1), QDate(2026, 3, 15)},
                          {QDate(2026, 3, 16), QDate(2026, 4, 30)}};
 
-// Two figures that print alike in the base currency's three decimals. The cost of sales keeps the average
-// cost's full precision in the ledger, so sums rounded at different steps may part in the fourth decimal.
+// Two figures that print alike in the base currency's three decimals. A line in another currency keeps its
+// document amount times the rate in the ledger, so sums rounded at different steps may part in the fourth
+// decimal.
 constexpr double kPrinted = 0.0005 + 1e-9;
 
 class IdentitiesTest : public MonthTest {
 protected:
+    // How far an account's ledger may part from the stock's costs kept in full: an inventory document's line
+    // is taken in the base currency's decimals, half a unit at most, on top of the printed figure's own.
+    double lineRounding(const QString &acCode, const QDate &from, const QDate &to) {
+        return kPrinted +
+               0.0005 *
+                   scalar(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                                         "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE D.AC_CODE = :A AND "
+                                         "H.MODULECODE = 'I' AND H.TRAN_STATUS IS DISTINCT FROM 'C' AND "
+                                         "CAST(H.VOUCHER_DATE AS DATE) BETWEEN :F AND :T"),
+                          {{QStringLiteral("A"), acCode},
+                           {QStringLiteral("F"), from},
+                           {QStringLiteral("T"), to}})
+                       .toDouble();
+    }
     TrialBalanceResult trialBalance(DbTransaction &tr, const Range &r) {
         return BuildTrialBalance(tr, ActiveFinYear(),
                                  {.fromDate = r.from, .toDate = r.to, .suppressZero = false});
@@ -112,7 +127,7 @@ protected:
             qty[v.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] +=
                 v.FieldByName(QStringLiteral("STOCK")).AsFloat();
         }
-        EXPECT_NEAR(valued, inventory, kPrinted);
+        EXPECT_NEAR(valued, inventory, lineRounding(Inventory, year.startDate, r.to));
         // Quantity on hand times the average cost of the day, product by product.
         double byHand = 0;
         for (int prod : {widget, gadget}) {
@@ -128,7 +143,7 @@ protected:
             EXPECT_NEAR(qty.value(prod), onHand, 1e-9) << prod;
             byHand += onHand * cost;
         }
-        EXPECT_NEAR(byHand, inventory, kPrinted);
+        EXPECT_NEAR(byHand, inventory, lineRounding(Inventory, year.startDate, r.to));
         // The two locations' stock values add up to the whole, each row rounded to the currency as it
         // prints.
         double byLocation = 0;
@@ -266,7 +281,7 @@ protected:
             pCost += p.FieldByName(QStringLiteral("COST")).AsFloat();
         }
         EXPECT_NEAR(pAmount, sales, kPrinted);
-        EXPECT_NEAR(pCost, cost, kPrinted);
+        EXPECT_NEAR(pCost, cost, lineRounding(Cogs, from, to));
         return {sales, cost};
     }
 };
