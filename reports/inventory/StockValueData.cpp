@@ -47,17 +47,19 @@ const char *const kCategoryWiseSql =
     "EXPIRYDATE, COALESCE(AVGCOST, 0) AS AVGCOST, COALESCE(STOCK, 0) AS STOCK, PUNIT, LMFACTOR "
     "FROM PROC_STOCKVALUE(:ASONDATE, :CATKEY, :ORDERBY)";
 
-// Per product with ledger rows in the location up to the end of the as-on date.
+// Per product with ledger rows in the location up to the end of the as-on date, at the as-at cost that code
+// wise values the product's whole stock with: the locations' values add up to the company's.
 const char *const kLocationWiseSql =
+    "SELECT v.*, (SELECT g.AVGCOST FROM PROC_GETAVGCOST(v.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST FROM ("
     "SELECT e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
-    "b.UNITDESC, a.LPKGCOST, SUM(t.QUANTITY) AS QUANTITY "
+    "b.UNITDESC, SUM(t.QUANTITY) AS QUANTITY "
     "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY = "
     "a.LUNITKEY "
     "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY "
     "WHERE t.LOCKEY = :LOCKEY AND t.VOUCHER_DATE < :ASONLIMIT "
     "GROUP BY e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
-    "b.UNITDESC, a.LPKGCOST "
-    "ORDER BY e.CATDESC, a.PRODCODE1";
+    "b.UNITDESC) v "
+    "ORDER BY v.CATDESC, v.PRODCODE1";
 
 const QStringList kSortFields = {QStringLiteral("PRODCODE1"), QStringLiteral("PRODDESC"),
                                  QStringLiteral("PRODCODE2"), QStringLiteral("PRODCODE3"),
@@ -108,24 +110,18 @@ TStockValueData::TStockValueData()
     : StockValue(QStringLiteral("StockValue"), QString::fromLatin1(kCodeWiseSql)),
       LocStock(QStringLiteral("LocStock"), QString::fromLatin1(kLocationWiseSql)) {
     cdsStockValue.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
-    cdsStockValue.OnCalcFields = [this](DataSet &ds) { cdsStockValueCalcFields(ds); };
+    cdsStockValue.OnCalcFields = [this](DataSet &ds) { valueCalcFields(ds, QStringLiteral("STOCK")); };
     cdsLocStock.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
-    cdsLocStock.OnCalcFields = [this](DataSet &ds) { cdsLocStockCalcFields(ds); };
+    cdsLocStock.OnCalcFields = [this](DataSet &ds) { valueCalcFields(ds, QStringLiteral("QUANTITY")); };
     for (DataSet *d : {&cdsStockValue, &cdsLocStock}) d->SetReadOnly(true);
 }
 
-void TStockValueData::cdsStockValueCalcFields(DataSet &ds) {
+void TStockValueData::valueCalcFields(DataSet &ds, const QString &quantityField) {
     double cost = ds.FieldByName(QStringLiteral("AVGCOST")).AsFloat();
     if (roundCost_ && dmAccounts)
         cost = RoundN(cost, dmAccounts->AC_BaseCurrencyDecimals());
     ds.FieldByName(QStringLiteral("stockvalue"))
-        .SetAsCurrency(stockValue(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), cost));
-}
-
-void TStockValueData::cdsLocStockCalcFields(DataSet &ds) {
-    ds.FieldByName(QStringLiteral("stockvalue"))
-        .SetAsCurrency(stockValue(ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
-                                  ds.FieldByName(QStringLiteral("LPKGCOST")).AsFloat()));
+        .SetAsCurrency(stockValue(ds.FieldByName(quantityField).AsFloat(), cost));
 }
 
 DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
@@ -137,6 +133,7 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
         LocStock.sds.SetSQL(QString::fromLatin1(kLocationWiseSql));
         LocStock.sds.SetParam(QStringLiteral("LOCKEY"), c.locKey);
         LocStock.sds.SetParam(QStringLiteral("ASONLIMIT"), limit);
+        LocStock.sds.SetParam(QStringLiteral("ASONDATE"), start);
         lastSql = LocStock.sds.SQL();
         cdsLocStock.SetFiltered(false);
         cdsLocStock.SetFilter(QStringLiteral("QUANTITY<>0"));

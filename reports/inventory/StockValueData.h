@@ -2,7 +2,7 @@
 // The stock value report's rows: the stock on hand at the end of an as-on date times the as-at average
 // cost, in four variants: code wise (all products or a code range), category wise (a category subtree
 // through PROC_STOCKVALUE), manufacturer wise (all or one manufacturer; stock of the rows dated before the
-// as-on date) and location wise (one location, valued at the product's current cost). Window-free; the
+// as-on date) and location wise (one location's stock, at the as-at cost of code wise). Window-free; the
 // values reach the database bound. Main thread only.
 
 #include "shell/core/DataChain.h"
@@ -48,8 +48,8 @@ public:
     QString lastSql;
 
 private:
-    void cdsStockValueCalcFields(DataSet &ds);
-    void cdsLocStockCalcFields(DataSet &ds);
+    // stockvalue: the quantity field times AVGCOST (rounded first when asked).
+    void valueCalcFields(DataSet &ds, const QString &quantityField);
     bool roundCost_ = false;
 };
 

@@ -1,6 +1,6 @@
 // The stock value rows against the stock ledger itself: for every product the quantity up to the end of
 // the as-on date times the cost that the ledger's rows give by the as-at rule, summed by category, by
-// manufacturer and (at the current cost) by location.
+// manufacturer and by location.
 
 #include "IvReportFixture.h"
 
@@ -220,21 +220,32 @@ TEST_F(StockValueDataTest, ManufacturerWiseCountsTheRowsOfTheAsOnDayAsCodeWise) 
     EXPECT_DOUBLE_EQ(data.cdsStockValue.FieldByName(QStringLiteral("STOCK")).AsFloat(), 15);
 }
 
-TEST_F(StockValueDataTest, LocationWiseValuesTheLocationsStockAtTheCurrentCost) {
+// A location's stock as on a day is valued at the cost code wise values the product with on that day, so
+// the locations add up to the company's value: B's purchase of March (4 at 5 into Loc2, its average from
+// 2.5 to 3.5) leaves February's 6 in Loc2 at 2.5.
+TEST_F(StockValueDataTest, LocationWiseValuesAtTheAsAtCostAndTheLocationsAddUpToTheCompany) {
     TStockValueCriteria k;
     k.variant = TStockValueVariant::Location;
     k.asOn = QDate(2026, 2, 28);
     k.locKey = Loc2;
     DataSet &ds = data.Open(k);
-    double expected = 0;
-    for (int p : {a, b, c}) {
-        const double q =
-            num(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
-                               "LOCKEY = :L AND VOUCHER_DATE < '2026-03-01'"),
-                {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc2}});
-        expected += q * avgCost(p);
-    }
+    ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), b));
+    EXPECT_NEAR(ds.FieldByName(QStringLiteral("stockvalue")).AsCurrency().toDouble(), 6 * 2.5, 1e-9);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));  // 3 transferred in, at 5
     QMap<QString, double> byCat;
-    EXPECT_NEAR(sumBy(ds, QStringLiteral("CATDESC"), byCat), expected, 1e-4);
-    EXPECT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));  // transferred in
+    // A 3 x 5, B 6 x 2.5, C 2 x 10.8 (3 at 10 and 2 at 12)
+    EXPECT_NEAR(sumBy(ds, QStringLiteral("CATDESC"), byCat), 15 + 15 + 21.6, 1e-4);
+
+    for (const QDate &asOn : {QDate(2026, 2, 10), QDate(2026, 2, 28), QDate(2026, 12, 31)}) {
+        k.asOn = asOn;
+        double locations = 0;
+        for (const int loc : {Loc1, Loc2}) {
+            k.locKey = loc;
+            locations += sumBy(data.Open(k), QStringLiteral("CATDESC"), byCat);
+        }
+        TStockValueCriteria company;
+        company.asOn = asOn;
+        EXPECT_NEAR(locations, sumBy(data.Open(company), QStringLiteral("CATDESC"), byCat), 1e-4)
+            << asOn.toString().toStdString();
+    }
 }

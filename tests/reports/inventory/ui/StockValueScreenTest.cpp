@@ -82,6 +82,23 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
     EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
 }
 
+// A past day's location value stays what it was when a later purchase moves the average: the saw's 4 in the
+// yard as on 31 March at 2.50, though April's 4 at 4.50 make its cost 3.50.
+TEST_F(StockValueScreenTest, LocationWiseValuesAPastDayAtThatDaysCost) {
+    ledgerRow(saw, 2, QDateTime(QDate(2026, 4, 1), QTime(10, 0)), 4, 4.5, 2, 9);  // a purchase
+    TI_StockValueReportForm form;
+    form.show();
+    form.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    form.cxRgSelection->button(3)->click();
+    form.cxLkpLoc->setCurrentIndex(form.cxLkpLoc->findText(QStringLiteral("Yard")));
+    const QString text =
+        IvPrintToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK VALUE REPORT - LOCATION WISE"));
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("Hand saw +PCS +2\\.500000 +4\\.000 +10\\.000"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("14.000"))) << text.toStdString();
+}
+
 // The stock is counted in the product's lower unit, so the unit shown beside it is that one: 81 pieces of
 // a product bought by the carton of twelve read "PCS ... 81", in each variant that lists products.
 // Costs follow the "Show Cost" right: a storeman whose group does not hold it gets no Hide Cost box and a
