@@ -404,15 +404,11 @@ void TI_ProdMovmentRptDlgForm::cxbtnExecuteClick() {
     data.Open(c);
     SetReportText(QStringLiteral("FromTo"), cxDtFrom->text() + QStringLiteral(" - ") + cxDtTo->text(),
                   &rptProdMovement);
-    formatQuantities(
-        rptProdMovement,
-        {QStringLiteral("opb"), QStringLiteral("grv"), QStringLiteral("grr"), QStringLiteral("pch"),
-         QStringLiteral("sret"), QStringLiteral("pret"), QStringLiteral("fdj"), QStringLiteral("stock")},
-        decimals, true);
-    formatQuantities(
-        rptProdMovement,
-        {QStringLiteral("sal"), QStringLiteral("del"), QStringLiteral("dor"), QStringLiteral("si")}, decimals,
-        false);
+    // Every column as the ledger signs it, in positive and out negative, so that a row adds up to its stock.
+    QStringList quantities{QStringLiteral("stock")};
+    for (const TIvMovementColumn &col : IvMovementColumns())
+        quantities << QString::fromLatin1(col.field).toLower();
+    formatQuantities(rptProdMovement, quantities, decimals, true);
     FormatReportAmounts(baseCurrency(), &rptProdMovement);
     lastReport = &rptProdMovement;
     Output(rptProdMovement, QStringLiteral("PRODUCT MOVEMENT REPORT"));

@@ -701,7 +701,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     }
 
     // ---- the stock value and the movement of the year as offered: 66 pieces at 4.2; bought 120, 12 sent
-    // back, 48 sold (two dozen invoiced, two at the till), 12 brought back, 6 written off
+    // back, 48 sold (two dozen invoiced, two at the till), 12 brought back, 6 written off; out negative
     for (const auto &[formNo, name, expected] : QList<std::tuple<int, QString, QStringList>>{
              {303,
               QStringLiteral("value"),
@@ -709,7 +709,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                QStringLiteral("Total Stock Value 277.200")}},
              {365,
               QStringLiteral("movement"),
-              {QStringLiteral("WID-0001 WIDGET 120 -12 48 12 -6 4.200 66")}}}) {
+              {QStringLiteral("WID-0001 WIDGET 120 -12 -48 12 -6 4.200 66")}}}) {
         auto *report = qobject_cast<TI_BaseRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), formNo));
         ASSERT_TRUE(report);
         ScopedMessageAnswerer messages;

@@ -222,7 +222,8 @@ TEST_F(StockReportScreensTest, EveryOtherStockReportPrintsItsRows) {
              return std::pair<Report *, QString>{&f.rptProdMovement,
                                                  QStringLiteral("PRODUCT MOVEMENT REPORT")};
          },
-         {QStringLiteral("PRODUCT MOVEMENT REPORT"), QStringLiteral("Claw hammer")}},
+         // in positive, out negative: 10 at the start, 4 sold, 3 returned, 9 left
+         {QStringLiteral("PRODUCT MOVEMENT REPORT"), QStringLiteral("Claw hammer 10 -4 3 ")}},
         {QStringLiteral("TI_ExceptionReportsForm"),
          [](QWidget &w) {
              return std::pair<Report *, QString>{
