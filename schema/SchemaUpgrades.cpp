@@ -295,6 +295,9 @@ QList<Change> laterChanges() {
         // A voucher of an inventory document at a rate of 1 takes its lines and its header in the base
         // currency's decimals.
         {"10330", "IV", {"PROC_IV_POSTLINE", "PROC_IV_WRITEHEAD"}, {}},
+        // Without inventory posting, a purchase's charge not paid to the supplier comes off the goods' line
+        // as a posted line, in the base currency's decimals.
+        {"10360", "IV", {"PROC_UPDATE_PURCHASE"}, {}},
     };
 }
 

@@ -734,6 +734,37 @@ TEST_F(StockTest, LedgerLinesWithAndWithoutInventoryPosting) {
     }
 }
 
+// Without inventory posting a charge not paid to the supplier comes off the goods' debit as a posted line
+// does, in the base currency's decimals: 100 of goods at a cost factor of 1.037037 debit 103.704, customs of
+// 3 at a rate of 1.23456 (3.70368) come off as 3.704, leaving the purchase account 100 and nothing over for
+// the rounding account.
+TEST_F(StockTest, AChargeTakenOffTheGoodsIsRoundedAsALedgerLine) {
+    const QString Customs = QStringLiteral("51020002");
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) VALUES "
+                        "(907, :C, :C, 'CUSTOMS', 'P')"),
+         {{"C", Customs}});
+    setting(QStringLiteral("IV_AC_POSTING"), 0);
+    const int decimals = int(num(QStringLiteral("SELECT FUNC_BASEDECIMALS() FROM RDB$DATABASE")));
+    ASSERT_EQ(decimals, 2);
+    const int p = addProduct(QStringLiteral("CUS"));
+    const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 10}}, .costFactor = 1.03704});
+    exec(QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, "
+                        "PAIDTOSUP) VALUES (:K, 1, 907, 'USD', 1.23456, 3, 'N')"),
+         {{"K", pch}});
+    repost(2, pch);
+    const QString lines = QStringLiteral(
+        "SELECT %1 FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+        "WHERE H.TRAN_CODE = 2 AND H.VOUCHER_NO = :K");
+    EXPECT_DOUBLE_EQ(voucherLines(2, pch, Cogs), 100);
+    EXPECT_DOUBLE_EQ(voucherLines(2, pch, Customs), 0);
+    EXPECT_EQ(num(lines.arg(QStringLiteral("COUNT(*)")), {{"K", pch}}), 1);  // the goods' line alone
+    EXPECT_EQ(num(lines.arg(QStringLiteral("COUNT(*)")) +
+                      QStringLiteral(" AND (D.AMOUNT <> ROUND(D.AMOUNT, 2) OR D.FC_AMOUNT <> D.AMOUNT)"),
+                  {{"K", pch}}),
+              0);
+    checkInvariants();
+}
+
 // Money received as an advance payment carries tax already booked with the advance: the invoice takes that
 // tax back; charges are credited to their sales account with their narration, and taxed like lines.
 TEST_F(StockTest, InvoiceWithChargesAndAnAdvancePayment) {
