@@ -414,15 +414,21 @@ void TI_RptDataModule::initDocuments() {
                                   f(" JOIN I_PCHMAS H ON H.PCHKEY = D.PCHKEY")));
     PRdetVch.sds.SetSQL(linesSql(f("I_PRDET"), f("PRKEY"), true, false, landed, QString(), f("D.SLKEY"),
                                  f(" JOIN I_PRMAS H ON H.PRKEY = D.PRKEY")));
+    // The lines' COST is kept per lower unit; the printouts show it per the line's own unit, beside its
+    // quantity, so that the quantity times the cost is the amount.
     TrDetVch.sds.SetSQL(QStringLiteral(
-        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, PR.PRODCODE5, "
+        "SELECT D.TRKEY, D.SLKEY, D.PRODCODE, D.PRODKEY, D.PRODDESC, D.UNITKEY, D.QUANTITY, "
+        "D.COST * COALESCE(NULLIF(U.LMFACTOR, 0), 1) AS COST, "
+        "D.PRODCODE AS PRODCODE1, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, PR.PRODCODE5, "
         "U.UNITDESC, "
         "COALESCE(D.QUANTITY, 0) * COALESCE(NULLIF(U.LMFACTOR, 0), 1) * COALESCE(D.COST, 0) AS DAMOUNT FROM "
         "I_TRDET D LEFT JOIN I_PRODUCT PR ON "
         "PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE D.TRKEY = :KEY ORDER BY "
         "D.SLKEY"));
     AdjDetVch.sds.SetSQL(QStringLiteral(
-        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODDESC, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, "
+        "SELECT D.ADJKEY, D.SLKEY, D.PRODKEY, D.UNITKEY, D.LOCKEY, D.QUANTITY, D.ADJQUANTITY, "
+        "D.COST * COALESCE(NULLIF(U.LMFACTOR, 0), 1) AS COST, D.ASMKEY, D.PRODCODE, "
+        "D.PRODCODE AS PRODCODE1, PR.PRODDESC, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, "
         "PR.PRODCODE5, "
         "U.UNITDESC, L.LOCCODE, COALESCE(D.ADJQUANTITY, 0) - COALESCE(D.QUANTITY, 0) AS CURSTOCK, "
         "D.ADJQUANTITY AS NEWSTOCK, D.QUANTITY AS DIFFQTY, COALESCE(D.QUANTITY, 0) * "

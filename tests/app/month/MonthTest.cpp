@@ -52,17 +52,8 @@ protected:
         closeByKeys(form);
         return code;
     }
-    int prodKey = 0;
-    QString supplier, customer;
-};
-
-}  // namespace
-
-TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
-    ASSERT_NO_FATAL_FAILURE(firstStart());
-
-    // ---- a second location, the shop beside the store
-    {
+    // The second location, the shop beside the store, entered on its master screen.
+    void enterShop() {
         auto *form = open<TI_LocationForm>(QStringLiteral("IV"), 102);
         ASSERT_TRUE(form);
         ScopedMessageAnswerer messages;
@@ -79,6 +70,17 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_EQ(form->cxGrid->model()->dataRowCount(), 2);
         closeByKeys(form);
     }
+    int prodKey = 0;
+    QString supplier, customer;
+};
+
+}  // namespace
+
+TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+
+    // ---- a second location, the shop beside the store
+    ASSERT_NO_FATAL_FAILURE(enterShop());
 
     // ---- the product: bought by the dozen, sold by the piece at 72.000, kept in both locations
     {
@@ -1217,4 +1219,133 @@ TEST_F(TradingMonth, AServicesOrderInvoicedByItsButton) {
     EXPECT_EQ(so->lblInvNo->text(), QStringLiteral("Invoice # 1"));
     shot(QStringLiteral("32-services-order-invoiced"));
     closeByKeys(so);
+}
+
+// The storeman's month past the counter: goods bought into the store, two dozen sent to the shop by the
+// dozen, the store counted (three widgets more than the books, four bolts fewer, the shop not counted) and
+// the count posted, the shop's pieces brought back. Each step's stock and books worked out by hand.
+TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(enterShop());
+    const int shop = scalar(QStringLiteral("SELECT LOCKEY FROM I_LOCATION WHERE LOCCODE = '02'")).toInt();
+    prodKey = enterProduct(QStringLiteral("wid-"), QStringLiteral("WID-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("DOZ"), QStringLiteral("Widget"), QStringLiteral("72"));
+    ASSERT_GT(prodKey, 0);
+    const int bolt = enterProduct(QStringLiteral("bol-"), QStringLiteral("BOL-0001"), QStringLiteral("PCS"),
+                                  QStringLiteral("PCS"), QStringLiteral("Bolt"), QStringLiteral("1"));
+    ASSERT_GT(bolt, 0);
+    const auto boltsAt = [&](int loc) {
+        return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
+                      {{QStringLiteral("P"), bolt}, {QStringLiteral("L"), loc}})
+            .toDouble();
+    };
+    ASSERT_NO_FATAL_FAILURE(supplier = enterParty(111, "Acme Supplies"));
+    const QString stockAc = QStringLiteral("12040001"), adjustAc = QStringLiteral("52070001");
+
+    // ---- bought into the store: 10 dozen widgets at 48.000 (4.000 the piece) and 50 bolts at 0.500
+    {
+        SCOPED_TRACE("purchase");
+        auto *pch = open<TI_PurchaseForm>(QStringLiteral("IV"), 20209002);
+        ASSERT_TRUE(pch);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pch, supplier, {{pch->edtInvNo, QStringLiteral("AS-7101")}}));
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(pch->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", "48"}}));
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(pch->cxgrdProdEntry, {{"PRODCODE", "BOL-0001"}, {"QUANTITY", "50"}, {"PRICE", "0.5"}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 120);
+        EXPECT_DOUBLE_EQ(boltsAt(1), 50);
+        EXPECT_NEAR(balanceOf(stockAc), 480 + 25, 1e-9);
+        closeByKeys(pch);
+    }
+
+    // A transfer by keys: New, the locations by their names, one line typed; saved as confirmed.
+    const auto transfer = [&](const QString &from, const QString &to,
+                              const QList<std::pair<const char *, const char *>> &line, const QString &name) {
+        auto *tr = open<TI_StockTransferForm>(QStringLiteral("IV"), 20211040);
+        EXPECT_TRUE(tr);
+        if (!tr)
+            return QStringList();
+        ScopedMessageAnswerer messages({mrYes});
+        press(Qt::Key_N, Qt::AltModifier);
+        pressTo(Qt::Key_Return, tr->cxdblkpFromLoc);
+        type(from);
+        press(Qt::Key_Return);
+        pressTo(Qt::Key_Return, tr->cxdblkpToLoc);
+        type(to);
+        press(Qt::Key_Return);
+        enterLine(tr->cxgrdProdEntry, line);
+        shot(QStringLiteral("40-transfer-") + name);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(
+            messages.texts(),
+            QStringList{QStringLiteral("Please verify location and items are entered correctly.Confirm?")});
+        const QStringList printed = printedLines(printedText(tr, name));
+        closeByKeys(tr);
+        return printed;
+    };
+
+    // ---- two dozen to the shop, typed in dozens: 24 pieces move at their cost, the books unchanged
+    {
+        SCOPED_TRACE("transfer");
+        const QStringList printed = transfer(
+            QStringLiteral("Store"), QStringLiteral("Shop"),
+            {{"PRODCODE", "WID-0001"}, {"UNITKEY", "DOZ"}, {"QUANTITY", "2"}}, QStringLiteral("dozens"));
+        EXPECT_DOUBLE_EQ(stockAt(1), 96);
+        EXPECT_DOUBLE_EQ(stockAt(shop), 24);
+        EXPECT_NEAR(balanceOf(stockAc), 505, 1e-9);
+        EXPECT_TRUE(printed.contains(QStringLiteral("WID-0001 WIDGET 2 DOZEN 48.000 96.000")))
+            << printed.join('\n').toStdString();
+    }
+
+    // ---- the store counted: 99 widgets where the books hold 96, 46 bolts of 50; the shop not counted.
+    // The count posted as an adjustment of the differences: the stock takes 3 x 4 in and gives 4 x 0.5 up
+    // against the adjustment account.
+    {
+        SCOPED_TRACE("count");
+        auto *adj = open<TI_AdjustmentForm>(QStringLiteral("IV"), 20212041);
+        ASSERT_TRUE(adj);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(adj->cxdbbtnAcCodeH->text(), adjustAc);
+        // Enter past a line's difference starts the next line and offers the product search there; the
+        // storeman gives it up and types the code.
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"),
+                                    [](QDialog &) { return int(QDialog::Rejected); });
+        for (const auto &[code, difference] : {std::pair{"WID-0001", "3"}, std::pair{"BOL-0001", "-4"}}) {
+            ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"PRODCODE", code}}));
+            press(Qt::Key_Return);
+            ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"QUANTITY", difference}}));
+        }
+        shot(QStringLiteral("41-count"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 99);
+        EXPECT_DOUBLE_EQ(boltsAt(1), 46);
+        EXPECT_DOUBLE_EQ(stockAt(shop), 24);  // not counted, not moved
+        EXPECT_NEAR(balanceOf(stockAc), 505 + 12 - 2, 1e-9);
+        EXPECT_NEAR(balanceOf(adjustAc), -12 + 2, 1e-9);
+        const QStringList printed = printedLines(printedText(adj, QStringLiteral("count")));
+        for (const char *line : {"^WID-0001 WIDGET .*96 99 3 4\\.000 12\\.000$",
+                                 "^BOL-0001 BOLT .*50 46 -4 0\\.500 -2\\.000$", "^Total 10\\.000$"})
+            EXPECT_EQ(printed.filter(QRegularExpression(QLatin1String(line))).size(), 1)
+                << line << '\n'
+                << printed.join('\n').toStdString();
+        closeByKeys(adj);
+    }
+
+    // ---- the shop's 24 pieces brought back, typed in pieces
+    {
+        SCOPED_TRACE("back");
+        const QStringList printed =
+            transfer(QStringLiteral("Shop"), QStringLiteral("Store"),
+                     {{"PRODCODE", "WID-0001"}, {"QUANTITY", "24"}}, QStringLiteral("back"));
+        EXPECT_DOUBLE_EQ(stockAt(1), 123);
+        EXPECT_DOUBLE_EQ(stockAt(shop), 0);
+        EXPECT_NEAR(balanceOf(stockAc), 515, 1e-9);
+        EXPECT_TRUE(printed.contains(QStringLiteral("WID-0001 WIDGET 24 PCS 4.000 96.000")))
+            << printed.join('\n').toStdString();
+    }
 }
