@@ -584,10 +584,11 @@ protected:
     }
     // A stock product entered by keys in the product master: New, a stock item, the code's prefix (the
     // code is the prefix's next), the lower and the default unit taken from their lists by the text typed,
-    // the category as offered, the description, the retail price of the lower unit in the price list;
-    // Save. Returns the product's key.
+    // the category as offered, the description, the minimum level on the Details page when given, the
+    // retail price of the lower unit in the price list; Save. Returns the product's key.
     int enterProduct(const QString &prefix, const QString &code, const QString &lower, const QString &unit,
-                     const QString &description, const QString &retailPrice) {
+                     const QString &description, const QString &retailPrice,
+                     const QString &minimumLevel = QString()) {
         auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
         if (!form)
             return 0;
@@ -612,6 +613,11 @@ protected:
         press(Qt::Key_Return);  // the category as offered
         EXPECT_EQ(focused(), form->edtDesc);
         type(description);
+        if (!minimumLevel.isEmpty()) {
+            clickTab(form->pcDetails, form->tsDetails);
+            click(form->edtMinLevel);
+            type(minimumLevel);
+        }
         // The selling price in the Retail Price row of the price list (the list is per lower unit).
         EXPECT_EQ(form->pcPrices->currentWidget(), form->tsSelling);
         const int retail =

@@ -9,8 +9,10 @@
 // by hand.
 #include "tests/app/month/MonthHarness.h"
 
+#include "reports/inventory/ui/I_StockAnalysisReports.h"
 #include "reports/inventory/ui/I_StockListReports.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QRadioButton>
 
@@ -1232,7 +1234,8 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
                            QStringLiteral("DOZ"), QStringLiteral("Widget"), QStringLiteral("72"));
     ASSERT_GT(prodKey, 0);
     const int bolt = enterProduct(QStringLiteral("bol-"), QStringLiteral("BOL-0001"), QStringLiteral("PCS"),
-                                  QStringLiteral("PCS"), QStringLiteral("Bolt"), QStringLiteral("1"));
+                                  QStringLiteral("PCS"), QStringLiteral("Bolt"), QStringLiteral("1"),
+                                  QStringLiteral("60"));
     ASSERT_GT(bolt, 0);
     const auto boltsAt = [&](int loc) {
         return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
@@ -1321,7 +1324,8 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
         }
         shot(QStringLiteral("41-count"));
         press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Stock falls behind the Minimum level (60 \"PCS\"). !!")});
         EXPECT_DOUBLE_EQ(stockAt(1), 99);
         EXPECT_DOUBLE_EQ(boltsAt(1), 46);
         EXPECT_DOUBLE_EQ(stockAt(shop), 24);  // not counted, not moved
@@ -1347,5 +1351,27 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
         EXPECT_NEAR(balanceOf(stockAc), 515, 1e-9);
         EXPECT_TRUE(printed.contains(QStringLiteral("WID-0001 WIDGET 24 PCS 4.000 96.000")))
             << printed.join('\n').toStdString();
+    }
+
+    // ---- what to order: the bolts' minimum of 60 less the 46 counted, nothing on order or reserved; the
+    // widgets, with no minimum, want nothing
+    {
+        SCOPED_TRACE("forecast");
+        auto *forecast = qobject_cast<TI_StockForcastReportForm *>(openFromRibbon(QStringLiteral("IV"), 386));
+        ASSERT_TRUE(forecast);
+        ScopedMessageAnswerer messages;
+        QAbstractButton *positive = forecast->rgReorderQtyType->button(2);  // Positive Reorder
+        ASSERT_NO_FATAL_FAILURE(click(positive, QPoint(8, positive->height() / 2)));
+        ASSERT_TRUE(positive->isChecked());
+        ASSERT_NO_FATAL_FAILURE(click(forecast->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QStringList printed = printedLines(previewText(forecast, QStringLiteral("forecast")));
+        EXPECT_EQ(
+            printed.filter(QRegularExpression(QStringLiteral("^BOL-0001 .*BOLT PCS 46 0 0 60 0 14$"))).size(),
+            1)
+            << printed.join('\n').toStdString();
+        EXPECT_TRUE(printed.filter(QStringLiteral("WID-0001")).isEmpty()) << printed.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(forecast->cxbtnCancel));
     }
 }
