@@ -36,6 +36,7 @@ struct TemplateLine {
 struct Template {
     qint32 tranCode = 0, tranNo = 0, voucherNo = 0;
     QVariant currency, rate, amount, fcAmount, narration;
+    QDate lastPosted;
     QVariantList narrationLines;  // LINE_1 .. LINE_5, empty when the template has none
     QList<TemplateLine> lines;
 };
@@ -71,6 +72,7 @@ QList<Template> readTicked(DataSet &list) {
             t.amount = F(list, "AMOUNT").Value();
             t.fcAmount = F(list, "FC_AMOUNT").Value();
             t.narration = F(list, "NARRATION").Value();
+            t.lastPosted = F(list, "LASTPOSTEDON").AsDateTime().date();
             out.append(t);
         }
     }
@@ -95,6 +97,17 @@ QList<Template> readTicked(DataSet &list) {
     }
     tr.commit();
     return out;
+}
+
+// A template already posted in the month of the date is posted again only when the user says so.
+bool postAgainInMonth(const Template &t, const QDate &date) {
+    if (!t.lastPosted.isValid() || t.lastPosted.year() != date.year() || t.lastPosted.month() != date.month())
+        return true;
+    return Ask(QStringLiteral("Recurring voucher %1 (%2) was posted for %3 already, on %4.\rPost it again?")
+                   .arg(t.voucherNo)
+                   .arg(t.narration.toString().trimmed(), date.toString(QStringLiteral("MMMM yyyy")),
+                        t.lastPosted.toString(QStringLiteral("dd/MM/yyyy"))),
+               mtConfirmation, mbYesNo, mbNo) == mrYes;
 }
 
 void setIfValid(DataSet &ds, const char *name, const QVariant &value) {
@@ -238,7 +251,8 @@ TRecurringPostResult TRecurringPosting::PostTicked() {
         throw UMAccessError(NewAccessDeniedMessage);
     if (DueList().Active() && DueList().IsEditing())
         DueList().Post();
-    const QList<Template> ticked = DueList().Active() ? readTicked(DueList()) : QList<Template>();
+    QList<Template> ticked = DueList().Active() ? readTicked(DueList()) : QList<Template>();
+    ticked.removeIf([this](const Template &t) { return !postAgainInMonth(t, PostingDate); });
     if (ticked.isEmpty())
         return result;
 

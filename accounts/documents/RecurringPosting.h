@@ -41,8 +41,10 @@ public:
     bool IsTicked() const;
     int TickedCount() const;
 
-    // Posts the ticked templates. Messages through Tell: the refusal that stopped the run, then
-    // "Posted to voucher(s) " + the numbers when any voucher was saved. The due list is reloaded.
+    // Posts the ticked templates. A template last posted in the posting date's month is asked about
+    // (Ask, Yes posts it again, No leaves it out of the run). Messages through Tell: the refusal that stopped
+    // the run, then "Posted to voucher(s) " + the numbers when any voucher was saved. The due list is
+    // reloaded.
     TRecurringPostResult PostTicked();
 };
 

@@ -157,6 +157,44 @@ TEST_F(RecurringPostingTest, AFailedMonthLeavesTheEarlierOneAndTheNextRunContinu
     EXPECT_FALSE(posting.DueList().Locate(QStringLiteral("TRAN_NO"), rent));
 }
 
+// A template already posted in the posting date's month is asked about: No leaves it out of the run and
+// the other ticked templates are posted, Yes posts it a second time; another month is not asked about.
+TEST_F(RecurringPostingTest, ATemplatePostedInTheMonthAlreadyIsPostedAgainOnlyWhenSaidSo) {
+    ScopedMessageAnswerer messages;
+    const qint32 rent = addTemplate(1, 5, 12, {{"52010001", 800, "D"}, {"12020001", 800, "C"}});
+    const qint32 phone =
+        addTemplate(2, 5, 12, {{"52010004", 60, "D"}, {"12020001", 60, "C"}}, QStringLiteral("Telephone"));
+    ASSERT_FALSE(post(QDate(2026, 3, 5), {rent}).stopped) << messages.texts().join('|').toStdString();
+    messages.clear();
+
+    messages.addAnswers({mrNo});
+    const TRecurringPostResult skipped = post(QDate(2026, 3, 31), {rent, phone});
+    EXPECT_FALSE(skipped.stopped);
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList({QStringLiteral("Recurring voucher 1 (Office rent) was posted for March 2026 already, "
+                                    "on 05/03/2026.\rPost it again?"),
+                     QStringLiteral("Posted to voucher(s) 2")}));
+    EXPECT_EQ(vouchers(5), 2);
+    EXPECT_EQ(remaining(rent), 11);
+    EXPECT_EQ(lastPosted(rent), QDate(2026, 3, 5));
+    EXPECT_EQ(remaining(phone), 11);
+
+    messages.clear();
+    messages.addAnswers({mrYes});
+    EXPECT_EQ(post(QDate(2026, 3, 31), {rent}).voucherNos, QList<qint32>{3});
+    EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(remaining(rent), 10);
+
+    messages.clear();
+    EXPECT_EQ(post(QDate(2026, 4, 30), {rent, phone}).voucherNos, (QList<qint32>{4, 5}));
+    EXPECT_EQ(messages.texts().filter(QStringLiteral("Recurring voucher")), QStringList());
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Posted to voucher(s) 4, 5"));
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select sum(NET_AMOUNT) from VI_LEDGER where AC_CODE = '52010001'")).toDouble(),
+        2400);
+}
+
 TEST_F(RecurringPostingTest, ARefusedTemplateStopsTheRunAndLeavesItAndTheLaterOnesForTheNextRun) {
     ScopedMessageAnswerer messages;
     const qint32 a = addTemplate(1, 5, 12, {{"52010001", 100, "D"}, {"12020001", 100, "C"}});
