@@ -749,6 +749,21 @@ BankImportResult TBankStatementData::ImportRows(const QList<QList<QVariant>> &ro
     const QDate from = FromDate(), to = ToDate();
     DataSet &l = fdqBankStDet;
     ControlsOff off(l);
+    // The sheet's lines by what a row gives: a file read again adds none of them twice, while a row the
+    // file holds more often than the sheet is still taken.
+    const auto keyOf = [](const QDate &date, const QString &particulars, const QString &cheque,
+                          Currency debit, Currency credit) {
+        return QStringList{date.toString(Qt::ISODate), particulars, cheque, QString::number(debit.scaled()),
+                           QString::number(credit.scaled())}
+            .join(QChar(0x1f));
+    };
+    QHash<QString, int> onSheet;
+    for (int i = 1; i <= l.RecordCount(); ++i)
+        ++onSheet[keyOf(l.ValueAt(i, F(l, "TRAN_DATE")).toDate(),
+                        l.ValueAt(i, F(l, "PARTICULARS")).toString().trimmed(),
+                        l.ValueAt(i, F(l, "CHEQUE_NO")).toString().trimmed(),
+                        Currency::fromDouble(l.ValueAt(i, F(l, "DEBIT")).toDouble()),
+                        Currency::fromDouble(l.ValueAt(i, F(l, "CREDIT")).toDouble()))];
     for (int r = std::max(0, c.startRow - 1); r < rows.size(); ++r) {
         const QList<QVariant> &row = rows[r];
         const int sheetRow = r + 1;
@@ -807,6 +822,12 @@ BankImportResult TBankStatementData::ImportRows(const QList<QList<QVariant>> &ro
             lineCredit = amount;
         else if (credit > Currency())
             lineCredit = credit;
+        if (int &same = onSheet[keyOf(date, particulars.left(100), cheque, lineDebit, lineCredit)];
+            same > 0) {
+            --same;
+            skip(QStringLiteral("already on the sheet"));
+            continue;
+        }
         const int no = nextLineNo();
         l.Append();
         F(l, "ID").SetAsLargeInt(SheetId());

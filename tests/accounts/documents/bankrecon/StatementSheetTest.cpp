@@ -322,6 +322,38 @@ TEST_F(StatementSheetTest, MatchingArithmeticRoundsEachAmountAndAutoMatchTakesTh
     EXPECT_EQ(AutoMatchByCheque(bankItems, bookItems), (QList<QPair<int, int>>{{0, 1}, {1, 2}}));
 }
 
+// The bank's file read in again, one row changed and one charge more: the rows already on the sheet are
+// named and not taken twice, two like charges of one day stay two lines, the new and the changed rows come
+// in, and the statement closes on the lines the bank sent.
+TEST_F(StatementSheetTest, AFileImportedAgainAddsOnlyTheRowsNotOnTheSheet) {
+    TBankStatementData d;
+    const QDate d5(2026, 1, 5), d13(2026, 1, 13), d21(2026, 1, 21);
+    ASSERT_NO_FATAL_FAILURE(sheetWith(d, {{d5, QStringLiteral("deposit"), QStringLiteral("C100"), 0, 1000},
+                                          {d13, QStringLiteral("charge"), {}, 50, 0},
+                                          {d13, QStringLiteral("charge"), {}, 50, 0}}));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where SLNO > 0")), 3);
+    const QList<QList<QVariant>> again{
+        {QDateTime(d5, QTime()), QStringLiteral("deposit"), QStringLiteral("C100"), QVariant(), 1000},
+        {QDateTime(d13, QTime()), QStringLiteral("charge"), QVariant(), 50, QVariant()},
+        {QDateTime(d13, QTime()), QStringLiteral("charge"), QVariant(), 50, QVariant()},
+        {QDateTime(d13, QTime()), QStringLiteral("charge"), QVariant(), 50, QVariant()},
+        {QDateTime(d21, QTime()), QStringLiteral("cheque paid"), QStringLiteral("CH1"), 300, QVariant()},
+        {QDateTime(d21, QTime()), QStringLiteral("deposit"), QStringLiteral("C100"), QVariant(), 1000}};
+    ScopedMessageAnswerer messages;
+    EXPECT_EQ(d.ImportRows(again, BankImportColumns{}).added, 3);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("3 records imported\n\nNot imported:\nRow 1: already "
+                                         "on the sheet\nRow 2: already on the sheet\nRow 3: "
+                                         "already on the sheet")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where SLNO > 0")), 6);
+    // 1,000 + 1,000 paid in, three charges of 50 and the cheque's 300 paid out
+    EXPECT_DOUBLE_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("CL_BALANCE")).AsFloat(), 1550);
+    messages.clear();
+    EXPECT_EQ(d.ImportRows(again, BankImportColumns{}).added, 0);
+    EXPECT_EQ(messages.texts().value(0).left(18), QStringLiteral("0 records imported"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where SLNO > 0")), 6);
+}
+
 TEST_F(StatementSheetTest, SheetDatesNumbersAndDeletion) {
     ScopedMessageAnswerer messages({mrOk, mrYes, mrYes});
     TBankStatementData d;
