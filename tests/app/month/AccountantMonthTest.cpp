@@ -393,6 +393,25 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
             << messages.texts().join('|').toStdString();
         ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
     }
+    // Ticked again on the 31st: posted for December already, it is asked about, and No posts nothing.
+    {
+        auto *post = open<TPJpostForm>(QStringLiteral("AC"), 403);
+        ASSERT_TRUE(post);
+        ScopedMessageAnswerer messages({mrYes, mrNo});
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnSelectAll));
+        post->cxdtPostDate->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(digits(31));
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnPost));
+        EXPECT_EQ(
+            messages.texts().mid(1),
+            QStringList{QStringLiteral("Recurring voucher 1 (Office rent) was posted for %1 already, on "
+                                       "%2.\rPost it again?")
+                            .arg(day(1).toString(QStringLiteral("MMMM yyyy")),
+                                 day(20).toString(QStringLiteral("dd/MM/yyyy")))})
+            << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
+    }
     EXPECT_EQ(scalar(QStringLiteral("SELECT REMAINING FROM PJHEAD")).toInt(), 10);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT LIST(CAST(VOUCHER_DATE AS DATE), ', ') FROM (SELECT VOUCHER_DATE "
@@ -627,39 +646,51 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         press(Qt::Key_S, Qt::AltModifier);  // the sheet, then its lines from the file
         ASSERT_TRUE(rec->data.HasSheet()) << messages.texts().join('|').toStdString();
         press(Qt::Key_E, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(click(rec->btnImport));
-        ASSERT_EQ(rec->pages->currentWidget(), rec->tsImport);
-        // The file dialog, once it is up: the CSV type chosen in its type box, the file's path typed where it
-        // offers a name, Enter.
-        answerWhenShown<QFileDialog>([file](QFileDialog &dialog) {
-            auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(types && edit);
-            dialog.windowHandle()->requestActivate();
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
-            types->setFocus(Qt::MouseFocusReason);
-            ASSERT_EQ(focused(), types);
-            press(Qt::Key_Down);
-            EXPECT_EQ(types->currentText(), QStringLiteral("CSV Files (*.csv)"));
-            edit->setFocus(Qt::MouseFocusReason);
-            edit->selectAll();
-            type(file);
-            press(Qt::Key_Return);
-            EXPECT_FALSE(dialog.isVisible());
-        });
-        ASSERT_NO_FATAL_FAILURE(click(rec->btnOpen));
-        settle(100);
-        ASSERT_EQ(rec->lblFile->text(), file);
-        ASSERT_NO_FATAL_FAILURE(click(rec->spnStartRow));  // the heading row is not a line
-        press(Qt::Key_A, Qt::ControlModifier);
-        type(QStringLiteral("2"));
-        ASSERT_NO_FATAL_FAILURE(click(rec->btnImportEx));
+        // Import, the file opened, its lines from the second row, Import.
+        const auto importFile = [&] {
+            ASSERT_NO_FATAL_FAILURE(click(rec->btnImport));
+            ASSERT_EQ(rec->pages->currentWidget(), rec->tsImport);
+            // The file dialog, once it is up: the CSV type chosen in its type box, the file's path typed
+            // where it offers a name, Enter.
+            answerWhenShown<QFileDialog>([file](QFileDialog &dialog) {
+                auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(types && edit);
+                dialog.windowHandle()->requestActivate();
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
+                types->setFocus(Qt::MouseFocusReason);
+                ASSERT_EQ(focused(), types);
+                press(Qt::Key_Down);
+                EXPECT_EQ(types->currentText(), QStringLiteral("CSV Files (*.csv)"));
+                edit->setFocus(Qt::MouseFocusReason);
+                edit->selectAll();
+                type(file);
+                press(Qt::Key_Return);
+                EXPECT_FALSE(dialog.isVisible());
+            });
+            ASSERT_NO_FATAL_FAILURE(click(rec->btnOpen));
+            settle(100);
+            ASSERT_EQ(rec->lblFile->text(), file);
+            ASSERT_NO_FATAL_FAILURE(click(rec->spnStartRow));  // the heading row is not a line
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("2"));
+            ASSERT_NO_FATAL_FAILURE(click(rec->btnImportEx));
+        };
+        ASSERT_NO_FATAL_FAILURE(importFile());
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_EQ(messages.texts().first().toStdString(),
                   QStringLiteral("2 records imported\n\nNot imported:\nRow 4: dated before %1")
                       .arg(day(1).toString(QStringLiteral("dd/MM/yyyy")))
                       .toStdString());
+        messages.clear();
+        // The file imported a second time: its lines are on the sheet already and none is taken twice.
+        ASSERT_NO_FATAL_FAILURE(importFile());
+        EXPECT_EQ(
+            messages.texts(),
+            QStringList{QStringLiteral("0 records imported\n\nNot imported:\nRow 2: already on the sheet\n"
+                                       "Row 3: already on the sheet\nRow 4: dated before %1")
+                            .arg(day(1).toString(QStringLiteral("dd/MM/yyyy")))});
         messages.clear();
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
