@@ -226,7 +226,7 @@ void TStatementPrinter::fillStatementRows(const StatementResult &r, const Statem
                               p ? p->ag[2].toDouble() : 0.0,
                               p ? p->ag[3].toDouble() : 0.0,
                               p ? p->ag[4].toDouble() : 0.0,
-                              closing.toDouble(),
+                              multi ? (p ? p->amountInCurrency : 0.0) : closing.toDouble(),
                               multi ? std::abs(p ? p->amountInCurrency : 0.0) : std::abs(closing.toDouble()),
                               (multi ? p && p->amountInCurrency < 0 : closing < Currency())
                                   ? QStringLiteral("Cr")

@@ -573,7 +573,8 @@ QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult 
     return closing;
 }
 
-// Closing balance and ageing of the open amounts on each party row; merged, every row counts for each.
+// Closing balance and ageing of the open amounts on each party row (in the chosen currency for the
+// multi-currency layout, as its balances); merged, every row counts for each.
 void ageParties(const StatementOptions &o, const QStringList &codes, const QHash<QString, Currency> &closing,
                 const QHash<QString, double> &closingInCurrency, StatementResult &res) {
     for (StatementParty &p : res.parties) {
@@ -585,7 +586,7 @@ void ageParties(const StatementOptions &o, const QStringList &codes, const QHash
             if (!o.merge && r.AC_CODE != p.AC_CODE)
                 continue;
             const Currency amount =
-                o.multiCurrency ? Currency::fromDouble(r.mbalanceamount) : r.baldebit - r.balcredit;
+                o.multiCurrency ? Currency::fromDouble(r.mbaldebit - r.mbalcredit) : r.baldebit - r.balcredit;
             const int k = r.broughtForward || !r.VOUCHER_DATE.isValid()
                               ? 4
                               : std::min(o.buckets.bucketOf(r.VOUCHER_DATE.daysTo(o.to)), 4);

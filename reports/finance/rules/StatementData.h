@@ -130,7 +130,7 @@ struct StatementParty {
         FACSIMILE, EMAIL, SALESMAN_NAME;
     Currency amount;              // closing balance of the statement, signed
     double amountInCurrency = 0;  // the same in the chosen currency of the multi-currency layout
-    Currency ag[5];               // ageing of the open amounts on the statement's date
+    Currency ag[5];  // ageing of the open amounts on the statement's date (multi-currency: in that currency)
 };
 
 struct StatementResult {

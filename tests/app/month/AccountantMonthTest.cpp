@@ -36,6 +36,7 @@
 #include "payroll/ui/E_LoanForm.h"
 #include "payroll/ui/E_PayrollProcess.h"
 #include "platform/ui/PivotGrid.h"
+#include "reports/finance/Statement.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
 #include "shell/core/SessionState.h"
@@ -492,6 +493,44 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     }
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 3850 + 200);
     EXPECT_DOUBLE_EQ(balanceOf(customer), -200);
+
+    // ---- the customer's outstanding statement in euros as on the 10th: the invoice of the 5th is open in
+    // full (EUR 1,000, five days old), the receipt and the cheque of the 20th not yet there
+    {
+        auto *st = open<TStatementForm>(QStringLiteral("AC"), 307);
+        ASSERT_TRUE(st);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(st->cxdeToDate));
+        press(Qt::Key_Home);
+        type(digits(10));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(st->cxdeToDate->date(), day(10));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxCmbOutputFormat));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(st->cxCmbOutputFormat->currentText(), QStringLiteral("Multi-Currency"));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
+        type(QStringLiteral("EUR"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("EUR"));
+        const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), customer);
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
+        shot(QStringLiteral("08b-statement-in-euros"));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // The ageing under it in euros too: the 1,000 in 0 - 30 days, and in all.
+        expectPrinted(previewText(st, QStringLiteral("statement-eur")),
+                      {QStringLiteral("As on %1").arg(day(10).toString(QStringLiteral("dd/MM/yyyy"))),
+                       QStringLiteral("Currency: EUR"),
+                       QStringLiteral("%1 INV 1 EUR 1,000.00 1,000.00 0.00 1,000.00 D")
+                           .arg(day(5).toString(QStringLiteral("dd/MM/yyyy"))),
+                       QStringLiteral("Total 1,000.00 0.00"), QStringLiteral("Closing Balance 1,000.00 Dr"),
+                       QStringLiteral("1,000.00 0.00 0.00 0.00 0.00 1,000.00")});
+        ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
+    }
 
     // ---- December's depreciation, the laptop's 20.000, posted on the month's last day from the month the
     // working date gives
