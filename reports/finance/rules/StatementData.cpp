@@ -275,12 +275,12 @@ bool isDebit(const StatementRow &r) {
 
 // Converted amounts of the "Multi-Currency" layout. A row in the chosen currency stands at what is open of
 // it in that currency (all of it in a full statement), another at its open base amount at the chosen rate;
-// an exchange difference is base alone and has nothing in any currency.
+// an exchange difference is base alone and has nothing in any other currency.
 void convert(StatementRow &r, const StatementOptions &o) {
     const double rate = o.rate == 0 ? 1 : o.rate;
     const bool other = r.CURRENCY_CODE != o.currency;
     const double sign = isDebit(r) ? 1 : -1;
-    if (r.exchangeDifference) {
+    if (r.exchangeDifference && other) {
         r.mbillamount = r.mappliedamount = r.mbalanceamount = r.mbaldebit = r.mbalcredit = r.mbalance = 0;
         return;
     }

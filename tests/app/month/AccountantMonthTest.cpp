@@ -37,12 +37,16 @@
 #include "payroll/ui/E_PayrollProcess.h"
 #include "platform/ui/PivotGrid.h"
 #include "reports/finance/Statement.h"
+#include "reports/finance/rules/FinSession.h"
+#include "reports/finance/rules/StatementData.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
 #include "shell/core/SessionState.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/LoopbackSmtp.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -529,6 +533,31 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                            .arg(day(5).toString(QStringLiteral("dd/MM/yyyy"))),
                        QStringLiteral("Total 1,000.00 0.00"), QStringLiteral("Closing Balance 1,000.00 Dr"),
                        QStringLiteral("1,000.00 0.00 0.00 0.00 0.00 1,000.00")});
+        // ---- the same layout in the base currency, the full statement to the month's end: the receipt's
+        // exchange gain of 10 stands on it as in the ledger, and it closes on the ledger's 200 in credit
+        {
+            QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
+            ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));  // on its circle
+        }
+        ASSERT_NO_FATAL_FAILURE(click(st->cxdeToDate));
+        press(Qt::Key_Home);
+        type(digits(31));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(st->cxdeToDate->date(), day(31));
+        ASSERT_NO_FATAL_FAILURE(clickTab(st->cxPgStOpt, st->cxTsPgCurrency));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
+        type(QStringLiteral("BHD"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("BHD"));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString dec20 = day(20).toString(QStringLiteral("dd/MM/yyyy"));
+        expectPrinted(
+            previewText(st, QStringLiteral("statement-base")),
+            {QStringLiteral("Currency: BHD"),
+             dec20 + QStringLiteral(" SJV 1 Exchange Difference (RV 1) BHD 10.000 10.000 0.000 200.000 C"),
+             QStringLiteral("Total 410.000 610.000"), QStringLiteral("Closing Balance 200.000 Cr")});
         ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
     }
 
