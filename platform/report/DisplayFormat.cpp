@@ -401,13 +401,21 @@ QString formatReportValue(const QString &displayFormat, ReportDataType type, con
         case ReportDataType::Date:
         case ReportDataType::Time:
         case ReportDataType::DateTime: {
+            // A date or time that is not one (an empty date of a row) prints as nothing.
             QDateTime dt;
-            if (value.typeId() == QMetaType::QDate)
+            if (value.typeId() == QMetaType::QDate) {
+                if (!value.toDate().isValid())
+                    return {};
                 dt = QDateTime(value.toDate(), QTime(0, 0));
-            else if (value.typeId() == QMetaType::QTime)
+            } else if (value.typeId() == QMetaType::QTime) {
+                if (!value.toTime().isValid())
+                    return {};
                 dt = QDateTime(QDate(1899, 12, 30), value.toTime());
-            else
+            } else {
                 dt = value.toDateTime();
+                if (!dt.isValid())
+                    return {};
+            }
             if (!displayFormat.isEmpty())
                 return formatDateTimePicture(displayFormat, dt);
             if (type == ReportDataType::Date)

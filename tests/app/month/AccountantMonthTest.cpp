@@ -37,8 +37,6 @@
 #include "payroll/ui/E_PayrollProcess.h"
 #include "platform/ui/PivotGrid.h"
 #include "reports/finance/Statement.h"
-#include "reports/finance/rules/FinSession.h"
-#include "reports/finance/rules/StatementData.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
 #include "shell/core/SessionState.h"
@@ -48,6 +46,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -140,6 +139,29 @@ protected:
         press(Qt::Key_Space);
         settle(50);
         ASSERT_EQ(dialog.count(), 1);
+    }
+    static QString printed(int d) { return day(d).toString(QStringLiteral("dd/MM/yyyy")); }
+    // A day typed into a date box: a click in it, Home to its first part, the digits, Tab.
+    void typeDate(QDateEdit *box, int d) {
+        ASSERT_NO_FATAL_FAILURE(click(box));
+        press(Qt::Key_Home);
+        type(digits(d));
+        press(Qt::Key_Tab);
+        ASSERT_EQ(box->date(), day(d));
+    }
+    // A statement screen's report as chosen, run by a click on its button; what its preview shows.
+    QString runStatement(TStatementForm *st, const QString &name) {
+        ScopedMessageAnswerer messages;
+        click(st->cxbtnExecute);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        return previewText(st, name);
+    }
+    // The account's row of a statement screen's list, clicked.
+    void clickAccount(TStatementForm *st, const QString &account) {
+        const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), account);
+        ASSERT_GE(row, 0) << account.toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
     }
     double rateOf(int tranCode, int voucherNo) {
         return scalar(
@@ -503,12 +525,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     {
         auto *st = open<TStatementForm>(QStringLiteral("AC"), 307);
         ASSERT_TRUE(st);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(click(st->cxdeToDate));
-        press(Qt::Key_Home);
-        type(digits(10));
-        press(Qt::Key_Tab);
-        EXPECT_EQ(st->cxdeToDate->date(), day(10));
+        ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, 10));
         ASSERT_NO_FATAL_FAILURE(click(st->cxCmbOutputFormat));
         press(Qt::Key_Down);
         press(Qt::Key_Down);
@@ -518,45 +535,29 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         type(QStringLiteral("EUR"));
         press(Qt::Key_Return);
         ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("EUR"));
-        const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), customer);
-        ASSERT_GE(row, 0);
-        ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
+        ASSERT_NO_FATAL_FAILURE(clickAccount(st, customer));
         shot(QStringLiteral("08b-statement-in-euros"));
-        ASSERT_NO_FATAL_FAILURE(click(st->cxbtnExecute));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         // The ageing under it in euros too: the 1,000 in 0 - 30 days, and in all.
-        expectPrinted(previewText(st, QStringLiteral("statement-eur")),
-                      {QStringLiteral("As on %1").arg(day(10).toString(QStringLiteral("dd/MM/yyyy"))),
-                       QStringLiteral("Currency: EUR"),
-                       QStringLiteral("%1 INV 1 EUR 1,000.00 1,000.00 0.00 1,000.00 D")
-                           .arg(day(5).toString(QStringLiteral("dd/MM/yyyy"))),
+        expectPrinted(runStatement(st, QStringLiteral("statement-eur")),
+                      {QStringLiteral("As on ") + printed(10), QStringLiteral("Currency: EUR"),
+                       printed(5) + QStringLiteral(" INV 1 EUR 1,000.00 1,000.00 0.00 1,000.00 D"),
                        QStringLiteral("Total 1,000.00 0.00"), QStringLiteral("Closing Balance 1,000.00 Dr"),
                        QStringLiteral("1,000.00 0.00 0.00 0.00 0.00 1,000.00")});
         // ---- the same layout in the base currency, the full statement to the month's end: the receipt's
         // exchange gain of 10 stands on it as in the ledger, and it closes on the ledger's 200 in credit
-        {
-            QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
-            ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));  // on its circle
-        }
-        ASSERT_NO_FATAL_FAILURE(click(st->cxdeToDate));
-        press(Qt::Key_Home);
-        type(digits(31));
-        press(Qt::Key_Tab);
-        EXPECT_EQ(st->cxdeToDate->date(), day(31));
+        QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
+        ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));  // on its circle
+        ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, 31));
         ASSERT_NO_FATAL_FAILURE(clickTab(st->cxPgStOpt, st->cxTsPgCurrency));
         ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
         type(QStringLiteral("BHD"));
         press(Qt::Key_Return);
         ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("BHD"));
-        ASSERT_NO_FATAL_FAILURE(click(st->cxbtnExecute));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        const QString dec20 = day(20).toString(QStringLiteral("dd/MM/yyyy"));
         expectPrinted(
-            previewText(st, QStringLiteral("statement-base")),
+            runStatement(st, QStringLiteral("statement-base")),
             {QStringLiteral("Currency: BHD"),
-             dec20 + QStringLiteral(" SJV 1 Exchange Difference (RV 1) BHD 10.000 10.000 0.000 200.000 C"),
+             printed(20) +
+                 QStringLiteral(" SJV 1 Exchange Difference (RV 1) BHD 10.000 10.000 0.000 200.000 C"),
              QStringLiteral("Total 410.000 610.000"), QStringLiteral("Closing Balance 200.000 Cr")});
         ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
     }
@@ -794,6 +795,22 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_FALSE(rec->data.IsEditing());
         closeByKeys(rec);
+    }
+
+    // ---- the bank book of the year to the 20th as offered: the cheque received, the cheque paid (no date
+    // was typed for it) and the capital paid in, 4,050 left; a row without a cheque date shows none
+    {
+        auto *book = open<TStatementForm>(QStringLiteral("AC"), 305);
+        ASSERT_TRUE(book);
+        ASSERT_NO_FATAL_FAILURE(clickAccount(book, kBank));
+        expectPrinted(
+            runStatement(book, QStringLiteral("bank-book")),
+            {printed(20) + QStringLiteral(" RV 2 000777 ") + printed(18) +
+                 QStringLiteral(" 200.000 0.000 200.000 D"),
+             printed(20) + QStringLiteral(" PV 1 000501 0.000 150.000 50.000 D"),
+             printed(20) + QStringLiteral(" JV 1 Capital paid in 4,000.000 0.000 4,050.000 D"),
+             QStringLiteral("Total 4,200.000 150.000"), QStringLiteral("Closing Balance 4,050.000 Dr")});
+        ASSERT_NO_FATAL_FAILURE(click(book->btnClose));
     }
 
     // ---- the trial balance: the period's debits 400 + 410 + 10 + 6,200 + 25 + 600 + 150 + 200 + 20 + 300

@@ -63,6 +63,10 @@ TEST(DisplayFormat, DatesTimesAndBooleans) {
     EXPECT_EQ(formatReportValue(";Not OK", false), "Not OK");
     EXPECT_EQ(formatReportValue("OK", false), "");
     EXPECT_EQ(formatReportValue("", QVariant()), "");
+    // A row's empty date, time or moment prints as nothing, with a picture or without.
+    for (const QVariant &none : {QVariant(QDate()), QVariant(QTime()), QVariant(QDateTime())})
+        for (const char *format : {"dd/mm/yyyy", "hh:nn", ""})
+            EXPECT_EQ(formatReportValue(format, none), "") << none.typeName() << " " << format;
     EXPECT_EQ(formatReportValue("", ReportDataType::Currency, 12.5), QLocale().toCurrencyString(12.5));
     QLocale::setDefault(QLocale::system());
 }
