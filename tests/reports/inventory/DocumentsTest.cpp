@@ -86,6 +86,31 @@ TEST_F(IvDocumentsTest, AnInvoiceLoadsWithItsTotalsWordsAndLineNumbers) {
               QStringLiteral("DUPLICATE"));
 }
 
+// A transfer's and an adjustment's lines keep their cost per piece; the printouts show it per the line's
+// unit beside its quantity: a dozen at 4.000 the piece reads 1 at 48.000 for 48.000.
+TEST_F(IvDocumentsTest, StockDocumentLinesPrintTheCostOfTheirOwnUnit) {
+    const int p = addProduct(QStringLiteral("DOZ"));
+    opening(p, Loc1, 24, 4);
+    const int tr = post({.code = 40, .lines = {{.prod = p, .qty = 1, .price = 0, .unit = Dozen}}});
+    exec(QStringLiteral("UPDATE I_TRDET SET COST = 4 WHERE TRKEY = :K"), {{QStringLiteral("K"), tr}});
+    const int adj = post({.code = 41, .lines = {{.prod = p, .qty = 1, .price = 0, .unit = Dozen}}});
+    const struct {
+        const char *kind;
+        int code, no;
+        DataSet &lines;
+        const char *amount;
+    } cases[] = {{"STF", 40, tr, rpt->TrDetVch.cds, "DAMOUNT"},
+                 {"ADJ", 41, adj, rpt->AdjDetVch.cds, "NETAMT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(rpt->LoadVoucher(QLatin1String(c.kind), c.code, c.no));
+        ASSERT_EQ(c.lines.RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(c.lines.FieldByName(QStringLiteral("QUANTITY")).AsFloat(), 1);
+        EXPECT_DOUBLE_EQ(c.lines.FieldByName(QStringLiteral("COST")).AsFloat(), 48);
+        EXPECT_DOUBLE_EQ(c.lines.FieldByName(QLatin1String(c.amount)).AsFloat(), 48);
+    }
+}
+
 TEST_F(IvDocumentsTest, NoDocumentIsToldAndAMissingTemplateRaises) {
     const int no = invoice();
     shown.clear();
