@@ -54,6 +54,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -539,8 +540,11 @@ int main(int argc, char **argv) {
                 });
             }
             // A use of the company that failed while the server was away (the typing's own reads) is
-            // shown, and the user types the document again.
-            for (int tries = 0; tries < 5; ++tries) {
+            // shown, and the user types the document again, a moment later, until the server is back
+            // (a loaded machine may take seconds to start it again).
+            QElapsedTimer away;
+            away.start();
+            for (;;) {
                 try {
                     if (w.save(n)) {
                         ++saved;
@@ -552,6 +556,9 @@ int main(int argc, char **argv) {
                         throw;
                     std::fprintf(stderr, "typing again after: %s\n", e.what());
                     ++w.failed;
+                    if (away.elapsed() > 60000)
+                        throw;
+                    QThread::msleep(200);
                 }
             }
         }
