@@ -1679,6 +1679,15 @@ BEGIN
   RETURN COALESCE(D, 2);
 END^
 
+/* Decimals of currency ACUR; the base currency's when it has none or is not known. */
+CREATE FUNCTION FUNC_CURDECIMALS (ACUR VARCHAR(4)) RETURNS INTEGER
+AS
+DECLARE VARIABLE D INTEGER;
+BEGIN
+  SELECT DECIMALS FROM CURRENCY WHERE CURRENCY_CODE = :ACUR INTO :D;
+  RETURN COALESCE(D, FUNC_BASEDECIMALS());
+END^
+
 /* AVGCOST of the product's latest ledger row before ALIMIT that is not a row of document ATRAN_CODE/ATRAN_NO;
    FOUND 0 when there is none. */
 CREATE PROCEDURE PROC_IV_LASTAVG (APRODKEY INTEGER, ALIMIT TIMESTAMP, ATRAN_CODE INTEGER, ATRAN_NO INTEGER)
@@ -2077,25 +2086,27 @@ END^
    whose listed key columns are equal (AMATCH: D department, J job, C cost centre, T tax code; 'N' never
    merges). A null key never matches. Lines without an account are not written. The account is compared as
    an expression so that the lookup stays on the voucher's key, never on the account's index over all years.
-   A voucher at a rate of 1 takes the line in the base currency's decimals, half away from zero, as its
-   header (PROC_IV_WRITEHEAD); PROC_IV_BALANCE posts what that leaves. At another rate the ledger reads the
-   base amount as the document's times the rate, and both stay as the caller gives them. */
+   The line takes its amount in the base currency's decimals and its document-currency amount in the
+   voucher currency's, half away from zero, as its header (PROC_IV_WRITEHEAD); at a rate of 1 both are the
+   base amount. PROC_IV_BALANCE posts what the roundings leave. */
 CREATE PROCEDURE PROC_IV_POSTLINE (ATRAN_CODE INTEGER, ATRAN_NO INTEGER, AAC_CODE VARCHAR(8), ADR_CR VARCHAR(1),
     AAMOUNT DOUBLE PRECISION, AFC_AMOUNT DOUBLE PRECISION, ADEPTCODE VARCHAR(10), AJOB_NO VARCHAR(15),
     ACCKEY INTEGER, ATAX_CODE VARCHAR(5), ATRAN_TYPE_ID SMALLINT, ANARRATION VARCHAR(500), AMATCH VARCHAR(8))
 AS
 DECLARE VARIABLE S SMALLINT;
 DECLARE VARIABLE R DOUBLE PRECISION;
+DECLARE VARIABLE CUR VARCHAR(4);
 BEGIN
   IF (AAC_CODE IS NULL OR TRIM(AAC_CODE) = '') THEN EXIT;
   R = NULL;
-  SELECT COALESCE(NULLIF(CONV_RATE, 0), 1) FROM TRANHEAD WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO
-  INTO :R;
+  SELECT COALESCE(NULLIF(CONV_RATE, 0), 1), CURRENCY_CODE FROM TRANHEAD
+  WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO
+  INTO :R, :CUR;
+  AAMOUNT = ROUND(AAMOUNT, FUNC_BASEDECIMALS());
   IF (COALESCE(R, 1) = 1) THEN
-  BEGIN
-    AAMOUNT = ROUND(AAMOUNT, FUNC_BASEDECIMALS());
     AFC_AMOUNT = AAMOUNT;
-  END
+  ELSE
+    AFC_AMOUNT = ROUND(AFC_AMOUNT, FUNC_CURDECIMALS(:CUR));
   S = NULL;
   IF (AMATCH <> 'N') THEN
     SELECT FIRST 1 SERIAL_NO FROM TRANDET
@@ -2120,11 +2131,15 @@ BEGIN
   END
 END^
 
-/* Posts what the header and the lines of an active voucher leave over, up to one unit of the base currency
-   (roundings of totals, taxes and the spread document discount), to DEFA_AC.ROUNDING_DIFF_ACCODE, so that
-   debits equal credits. A header discount that no line carries counts as posted on its discount account, as
-   the ledger and the balances take it (PROC_HEADDISC_ADD). A larger difference is left for the caller's data
-   to show. */
+/* Posts what the header and the lines of an active voucher, inventory or accounts, leave over in the base
+   currency, up to one unit of it (roundings of each line's base amount, of totals, taxes and the spread
+   document discount), to DEFA_AC.ROUNDING_DIFF_ACCODE, so that debits equal credits in the stored amounts
+   that the ledger and the balances count. The line has no document-currency amount at a rate other than 1:
+   the document's own lines balance in its currency. Such a line of an earlier posting of the voucher is
+   taken out first, so a voucher saved again holds one. The header of a journal or a point-of-sale entry
+   (codes 5 and 7) carries no ledger side. A header discount that no line carries counts as posted on its
+   discount account, as the ledger and the balances take it (PROC_HEADDISC_ADD). A larger difference is left
+   for the caller's data to show. */
 CREATE PROCEDURE PROC_IV_BALANCE (ATRAN_CODE INTEGER, ATRAN_NO INTEGER)
 AS
 DECLARE VARIABLE H DOUBLE PRECISION;
@@ -2134,23 +2149,26 @@ DECLARE VARIABLE DIFF DOUBLE PRECISION;
 DECLARE VARIABLE AC VARCHAR(8);
 DECLARE VARIABLE RATE DOUBLE PRECISION;
 BEGIN
-  SELECT IIF(DR_CR = 'D', 1, -1) * (COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0)),
+  SELECT IIF(TRAN_CODE IN (5, 7), 0, IIF(DR_CR = 'D', 1, -1) * (COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0))),
          IIF(DR_CR = 'D', 1, -1) * COALESCE(DISC_AMOUNT, 0), COALESCE(NULLIF(CONV_RATE, 0), 1)
   FROM TRANHEAD WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO AND TRAN_STATUS IS DISTINCT FROM 'C'
   INTO :H, :DISC, :RATE;
   IF (H IS NULL) THEN EXIT;
+  SELECT FIRST 1 NULLIF(TRIM(ROUNDING_DIFF_ACCODE), '') FROM DEFA_AC INTO :AC;
+  IF (AC IS NOT NULL AND RATE <> 1) THEN
+    DELETE FROM TRANDET WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO AND AC_CODE || '' = :AC
+                          AND COALESCE(FC_AMOUNT, 0) = 0;
   SELECT COALESCE(SUM(IIF(DR_CR = 'D', 1, -1) * (COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0))), 0)
   FROM TRANDET WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO INTO :L;
   IF (DISC <> 0 AND 2 * ABS(H + L) > ABS(DISC)) THEN L = L + DISC;
-  DIFF = ROUND(H + L, 6);
+  DIFF = ROUND(H + L, FUNC_BASEDECIMALS());
   IF (DIFF = 0 OR ABS(DIFF) >= 1) THEN EXIT;
-  SELECT FIRST 1 ROUNDING_DIFF_ACCODE FROM DEFA_AC INTO :AC;
   IF (DIFF > 0) THEN
-    EXECUTE PROCEDURE PROC_IV_POSTLINE(:ATRAN_CODE, :ATRAN_NO, :AC, 'C', :DIFF, :DIFF / :RATE, NULL, NULL, NULL,
-                                       NULL, NULL, NULL, 'N');
+    EXECUTE PROCEDURE PROC_IV_POSTLINE(:ATRAN_CODE, :ATRAN_NO, :AC, 'C', :DIFF, 0, NULL, NULL, NULL, NULL, NULL,
+                                       NULL, 'N');
   ELSE
-    EXECUTE PROCEDURE PROC_IV_POSTLINE(:ATRAN_CODE, :ATRAN_NO, :AC, 'D', -:DIFF, -:DIFF / :RATE, NULL, NULL, NULL,
-                                       NULL, NULL, NULL, 'N');
+    EXECUTE PROCEDURE PROC_IV_POSTLINE(:ATRAN_CODE, :ATRAN_NO, :AC, 'D', -:DIFF, 0, NULL, NULL, NULL, NULL, NULL,
+                                       NULL, 'N');
 END^
 
 SET TERM ; ^
@@ -3689,8 +3707,9 @@ SET TERM ; ^
 SET TERM ^ ;
 
 /* The voucher header of an inventory document: rewritten where it stands (found by year, code and number
-   before the change), created with a TRAN_NO from generator TRANNO when there is none. At a rate of 1 its
-   amounts are taken in the base currency's decimals, as its lines are (PROC_IV_POSTLINE). */
+   before the change), created with a TRAN_NO from generator TRANNO when there is none. Its amounts are taken
+   in the base currency's decimals and its document-currency amounts in the voucher currency's, as its lines
+   are (PROC_IV_POSTLINE); at a rate of 1 both are the base amounts. */
 CREATE PROCEDURE PROC_IV_WRITEHEAD (OFY INTEGER, OCODE INTEGER, ONO INTEGER, FY INTEGER, TCODE INTEGER,
     VNO INTEGER, VDATE TIMESTAMP, DUEDATE TIMESTAMP, AC VARCHAR(8), REFNO VARCHAR(200), CRREF VARCHAR(200),
     REFDATE TIMESTAMP, CRDATE TIMESTAMP, NARR VARCHAR(2000), CUR VARCHAR(4), RATE DOUBLE PRECISION,
@@ -3699,13 +3718,20 @@ CREATE PROCEDURE PROC_IV_WRITEHEAD (OFY INTEGER, OCODE INTEGER, ONO INTEGER, FY 
     USR VARCHAR(40), VERIFIED VARCHAR(1), TAXINCL VARCHAR(1), TAXAMT DOUBLE PRECISION, RCVAMT DOUBLE PRECISION,
     RCVAC VARCHAR(8), TTID INTEGER, BRANCH VARCHAR(20))
 AS
+DECLARE VARIABLE D INTEGER;
 BEGIN
+  AMT = ROUND(AMT, FUNC_BASEDECIMALS());
+  DAMT = ROUND(DAMT, FUNC_BASEDECIMALS());
   IF (COALESCE(NULLIF(RATE, 0), 1) = 1) THEN
   BEGIN
-    AMT = ROUND(AMT, FUNC_BASEDECIMALS());
     FCAMT = AMT;
-    DAMT = ROUND(DAMT, FUNC_BASEDECIMALS());
     DFCAMT = DAMT;
+  END
+  ELSE
+  BEGIN
+    D = FUNC_CURDECIMALS(:CUR);
+    FCAMT = ROUND(FCAMT, D);
+    DFCAMT = ROUND(DFCAMT, D);
   END
   UPDATE TRANHEAD SET FIN_YR_CODE = :FY, TRAN_CODE = :TCODE, VOUCHER_NO = :VNO, TRAN_DATE = CURRENT_TIMESTAMP,
     USER_ID = LEFT(:USR, 20), LASTUSER = LEFT(:USR, 10), VOUCHER_DATE = :VDATE, DUE_DATE = :DUEDATE,
@@ -3969,7 +3995,7 @@ BEGIN
       A = COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0)
           + IIF(M.TAX_INCLUSIVE = 'Y', 0, COALESCE(M.TAX_AMOUNT, 0))
           - IIF(PMTYPE = 1, R - R / (1 + COALESCE(P, 0) / 100), R);
-      A = ROUND(A, FUNC_BASEDECIMALS());
+      A = ROUND(A, FUNC_CURDECIMALS(M.CURRENCY_CODE));
       EXECUTE PROCEDURE PROC_IV_WRITEHEAD(:OFY, :OCODE, :ONO, M.FIN_YR_CODE, M.TRAN_CODE, M.INVNO, M.INVDATE,
         M.DUEDATE, IIF(M.CREDIT = 'Y', M.AC_CODE, :CAC), M.LPONO, M.REFNO, NULL, NULL, M.NARRATION,
         M.CURRENCY_CODE, M.CONV_RATE, 'D', :A * COALESCE(M.CONV_RATE, 1), :A, M.DISC_PER,
@@ -4022,7 +4048,7 @@ BEGIN
   BEGIN
     RATE = COALESCE(M.CONV_RATE, 1);
     A = ROUND(COALESCE(M.AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0)
-              + IIF(M.TAX_INCLUSIVE = 'Y', 0, COALESCE(M.TAX_AMOUNT, 0)), FUNC_BASEDECIMALS());
+              + IIF(M.TAX_INCLUSIVE = 'Y', 0, COALESCE(M.TAX_AMOUNT, 0)), FUNC_CURDECIMALS(M.CURRENCY_CODE));
     EXECUTE PROCEDURE PROC_IV_WRITEHEAD(:OFY, 11, :ONO, M.FIN_YR_CODE, 11, M.SRNO, M.SRDATE, NULL, M.AC_CODE,
       M.REFNO, M.REFNO, NULL, NULL, M.NARRATION, M.CURRENCY_CODE, M.CONV_RATE, 'C', :A * :RATE, :A,
       M.DISC_PER, COALESCE(M.DISC_AMOUNT, 0) * :RATE, M.DISC_AMOUNT, M.TRAN_STATUS, NULL, M.SALESMAN_CODE,

@@ -55,6 +55,20 @@ void showNumber(DataSet &header, qint32 voucherNo) {
     header.SetLogChanges(logging);
 }
 
+// A voucher in another currency takes each line's base amount rounded on its own: what that leaves between
+// its base debits and credits goes to the company's rounding account, as an inventory document's does, so
+// the stored balances and the ledger agree and balance. At a rate of 1 the base amounts are the voucher's
+// own.
+void balanceForeignVoucher(DbTransaction &tr, DataSet &header, qint32 tranCode, qint32 tranNo) {
+    const Field *rate = header.FindField(QStringLiteral("CONV_RATE"));
+    if (!rate || rate->IsNull() || rate->AsFloat() == 1.0 || rate->AsFloat() == 0.0)
+        return;
+    DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_IV_BALANCE(:TRAN_CODE, :TRAN_NO)"));
+    st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
+    st.setParam(QStringLiteral("TRAN_NO"), tranNo);
+    st.execute();
+}
+
 }  // namespace
 
 TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEditStart &start,
@@ -174,6 +188,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             dmAccounts->CheckEditedVoucherBankMonths(header, *request.entryLines);
     };
     save.after = [&](DbTransaction &tr) {
+        balanceForeignVoucher(tr, header, tranCode, tranNo);
         if (request.afterApply)
             request.afterApply(tr);
     };

@@ -99,8 +99,8 @@ void addDiscounts(const DefaultAccounts &defaults, const QString &account, doubl
 // to half the discount), once its lines are in. The engine's join looks each header's lines up through
 // the index from its root, and its grouping sorts every line; both cost more than the rows' way here. The
 // columns come as stored (an expression costs the engine more per row than the same test here): a NULL
-// amount is 0, as COALESCE makes it; a NULL rate leaves a value out, as the engine's SUM does; a side
-// other than 'D' (NULL too) is a credit.
+// amount is 0, as COALESCE makes it; a NULL rate leaves a header discount out, as the engine's SUM does; a
+// side other than 'D' (NULL too) is a credit.
 void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &toExclusive,
                      QHash<QString, DebitCredit> &out, double &discDebit, double &discCredit) {
     struct Header {
@@ -124,7 +124,8 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
     };
     {
         DbStatement st(tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, H.AC_CODE, H.DR_CR, H.FC_AMOUNT, "
-                                          "H.DISC_FC_AMOUNT, H.CONV_RATE FROM TRANHEAD H "
+                                          "H.DISC_FC_AMOUNT, H.CONV_RATE, H.AMOUNT, H.DISC_AMOUNT "
+                                          "FROM TRANHEAD H "
                                           "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
                                           "H.TRAN_CODE <> 0 AND ") +
                                kActive + QLatin1String(kHeadsPlanAll));
@@ -137,8 +138,8 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
             const double rate = st.doubleValue(6), discount = st.doubleValue(5);
             const double fc = code == 5 || code == 7 ? 0 : st.doubleValue(4) - discount;
             DebitCredit &dc = sideOf(st, 2);
-            if (rated)
-                (debit ? dc.debit : dc.credit) += fc * rate;
+            if (code != 5 && code != 7)
+                (debit ? dc.debit : dc.credit) += st.doubleValue(7) - st.doubleValue(8);
             int discounted = -1;
             if (discount != 0) {
                 discounted = int(discounts.size());
@@ -147,9 +148,11 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
             byCode[code].push_back({st.scaledValue(1), discounted, rated, rate});
         }
     }
-    DbStatement st(tr, QStringLiteral("SELECT D.TRAN_NO, D.AC_CODE, D.DR_CR, D.FC_AMOUNT, D.DISC_FC_AMOUNT "
-                                      "FROM TRANDET D WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO >= :LO "
-                                      "AND D.TRAN_NO <= :HI PLAN (D INDEX (TRANDETPRIMARYKEY))"));
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT D.TRAN_NO, D.AC_CODE, D.DR_CR, D.FC_AMOUNT, D.DISC_FC_AMOUNT, "
+                "D.AMOUNT, D.DISC_AMOUNT FROM TRANDET D WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO >= :LO "
+                "AND D.TRAN_NO <= :HI PLAN (D INDEX (TRANDETPRIMARYKEY))"));
     // A gap wider than this between two numbers of a code ends a span: a voucher back-dated by years
     // does not bring in the lines of every number since.
     constexpr qint64 kWidestGap = 64;
@@ -173,8 +176,7 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
                 const bool debit = isDebit(st, 2);
                 const double fc = st.doubleValue(3) - st.doubleValue(4);
                 DebitCredit &dc = sideOf(st, 1);
-                if (h->rated)
-                    (debit ? dc.debit : dc.credit) += fc * h->rate;
+                (debit ? dc.debit : dc.credit) += st.doubleValue(5) - st.doubleValue(6);
                 if (h->discounted >= 0)
                     discounts[size_t(h->discounted)].lines += fc * (debit ? 1 : -1);
             }
@@ -212,10 +214,8 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
         DbStatement st(
             tr, QStringLiteral(
                     "SELECT %1, "
-                    "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                    "H.CONV_RATE, 0)), "
-                    "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                    "H.CONV_RATE)) "
+                    "SUM(IIF(D.DR_CR = 'D', COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0), 0)), "
+                    "SUM(IIF(D.DR_CR = 'D', 0, COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0))) "
                     "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                     "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
                         .arg(accountKey("D.AC_CODE")) +
@@ -244,8 +244,8 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     QString sql =
         QStringLiteral(
             "SELECT E.K, E.S, SUM(E.HV), SUM(E.DV) FROM (SELECT %1 AS K, IIF(H.DR_CR = 'D', 'D', "
-            "'C') AS S, IIF(H.TRAN_CODE IN (5, 7), 0, (COALESCE(H.FC_AMOUNT, 0) - "
-            "COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE) AS HV, %2 AS DV "
+            "'C') AS S, IIF(H.TRAN_CODE IN (5, 7), 0, COALESCE(H.AMOUNT, 0) - "
+            "COALESCE(H.DISC_AMOUNT, 0)) AS HV, %2 AS DV "
             "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
             "H.TRAN_CODE <> 0 AND ")
             .arg(

@@ -7,8 +7,9 @@
 //
 // Rules kept (where report descriptions differ, these hold everywhere):
 //  - a ledger movement is a VI_LEDGER entry: header side of every active voucher but journals (5) and
-//    point of sale (7), line side of every active voucher but opening balances (0); its value is
-//    (FC_AMOUNT - DISC_FC_AMOUNT) * CONV_RATE, signed by DR_CR;
+//    point of sale (7), line side of every active voucher but opening balances (0); its value is the
+//    stored base amount AMOUNT - DISC_AMOUNT (rounded when it was written), signed by DR_CR, the figure
+//    the balance triggers count;
 //  - a header discount (DISC_FC_AMOUNT * CONV_RATE) that no line of its voucher carries is a debit of the
 //    sales-discount account (debit-side header) or a credit of the purchase-discount account (credit-side
 //    header), for every voucher code but 0 (this keeps such a voucher balanced); a voucher whose lines

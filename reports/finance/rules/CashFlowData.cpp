@@ -65,12 +65,12 @@ void forEachVoucher(DbTransaction &tr, const DefaultAccounts &defaults, const QD
                     Visit &&visit) {
     DbStatement st(
         tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, H.AC_CODE, H.DR_CR, "
-                           "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
+                           "(COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)), "
                            "IIF(COALESCE(H.DISC_FC_AMOUNT, 0) = 0, 0, IIF(") +
                 HeaderDiscountOffTheLines() +
                 QStringLiteral(
                     ", H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), H.DEPTCODE, D.AC_CODE, D.DR_CR, "
-                    "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, D.DEPTCODE "
+                    "(COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)), D.DEPTCODE "
                     "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                     "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND "
                     "H.TRAN_STATUS IS DISTINCT FROM 'C' "

@@ -58,7 +58,7 @@ QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate
             tr,
             QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, H.TRAN_CODE, C.TRAN_ABBREV, H.VOUCHER_NO, "
                            "CAST(H.VOUCHER_DATE AS DATE), H.AC_CODE, M.AC_NAME, H.NARRATION, 'N', H.DR_CR, "
-                           "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
+                           "(COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)), "
                            "IIF(H.TRAN_CODE IN (5, 7), 0, 1), "
                            "IIF(H.TRAN_CODE = 0 OR COALESCE(H.DISC_FC_AMOUNT, 0) = 0, 0, IIF(") +
                 HeaderDiscountOffTheLines() +
@@ -80,7 +80,7 @@ QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate
                     "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, C.TRAN_ABBREV, H.VOUCHER_NO, "
                     "CAST(H.VOUCHER_DATE AS DATE), D.AC_CODE, M.AC_NAME, COALESCE(NULLIF(D.NARRATION, ''), "
                     "H.NARRATION), D.RECONCILED, D.DR_CR, "
-                    "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, 1 "
+                    "(COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)), 1 "
                     "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                     "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
                     "LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "

@@ -215,13 +215,13 @@ std::array<double, 3> openingParts(DbTransaction &tr, const QString &acCode, int
                 // VI_LEDGER's entries of the account, read from the tables by account (the view's
                 // outer joins cost a lookup per row and add nothing to a sum)
                 "(SELECT SUM(COALESCE(E.NET, 0)) FROM ("
-                "  SELECT (COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
+                "  SELECT (COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) * "
                 "  IIF(H.DR_CR = 'D', 1, -1) AS NET FROM TRANHEAD H "
                 "  WHERE H.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "
                 "  AND H.TRAN_CODE NOT IN (5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
                 "  PLAN (H INDEX (TRANHEAD_ACCODE)) "
                 "  UNION ALL "
-                "  SELECT (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
+                "  SELECT (COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)) * "
                 "  IIF(D.DR_CR = 'D', 1, -1) FROM TRANDET D "
                 "  JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
                 "  WHERE D.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "

@@ -28,8 +28,7 @@ QString levelJoin(const char *alias) {
         .arg(QString::fromLatin1(alias));
 }
 
-const QString kLineAmount =
-    QStringLiteral("(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * COALESCE(H.CONV_RATE, 1)");
+const QString kLineAmount = QStringLiteral("(COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0))");
 
 QVariant cut(const QVariant &v, int size) {
     return v.isNull() ? v : QVariant(v.toString().left(size));

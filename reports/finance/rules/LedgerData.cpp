@@ -19,10 +19,11 @@ namespace {
 // (the view's outer joins to open items, terms and salesmen cost a lookup per row and give nothing here):
 // the header side by account and date, the lines by the account index; transaction names and the
 // account's name are looked up once. Cheque details of the voucher's first line come in the same query.
+// An entry's figure is its stored base amount, as the view's and the balances'.
 // %1 and %2 are the conditions of the filters on each side; the header side comes first, as in the view.
 const char *const kLedgerSql =
     "SELECT H.TRAN_CODE, H.TRAN_NO, H.TRAN_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
-    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, H.FC_AMOUNT, H.DR_CR, H.DISC_FC_AMOUNT, H.NARRATION, "
+    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, H.AMOUNT, H.DR_CR, H.DISC_AMOUNT, H.NARRATION, "
     "H.DEPTCODE, CAST(NULL AS VARCHAR(15)), F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK "
     "FROM TRANHEAD H "
     "LEFT JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
@@ -32,7 +33,7 @@ const char *const kLedgerSql =
     "PLAN JOIN (H INDEX (TRANHEAD_ACCODE), F INDEX (TRANDETPRIMARYKEY)) "
     "UNION ALL "
     "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
-    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, D.FC_AMOUNT, D.DR_CR, D.DISC_FC_AMOUNT, "
+    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, D.AMOUNT, D.DR_CR, D.DISC_AMOUNT, "
     "COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), D.DEPTCODE, D.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, "
     "F.BANK "
     "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
@@ -127,8 +128,8 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
     // null amount, as in the view.
     QString headWhere, lineWhere;
     if (o.hideZero) {
-        headWhere += QStringLiteral(" AND H.FC_AMOUNT * H.CONV_RATE <> 0");
-        lineWhere += QStringLiteral(" AND D.FC_AMOUNT * H.CONV_RATE <> 0");
+        headWhere += QStringLiteral(" AND H.AMOUNT <> 0");
+        lineWhere += QStringLiteral(" AND D.AMOUNT <> 0");
     }
     if (!o.jobNo.isEmpty()) {
         headWhere += QStringLiteral(" AND FALSE");
@@ -187,8 +188,7 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
             if (!r.Ref_Doc_No.isEmpty() && r.Ref_Doc_No == r.Job_No)
                 r.Ref_Doc_No.clear();
             r.Ref_Doc_Date = lines.value(6).toDateTime().date();
-            const double net =
-                money((lines.value(8).toDouble() - lines.value(10).toDouble()) * lines.value(7).toDouble());
+            const double net = money(lines.value(8).toDouble() - lines.value(10).toDouble());
             (lines.value(9).toString() == QLatin1String("D") ? r.Debit : r.Credit) = net;
             r.Narration = lines.value(11).toString();
             r.DeptCode = lines.value(12).toString();

@@ -88,7 +88,7 @@ const char *const kStatementSql =
     "H.FIN_YR_CODE, CAST(H.DUE_DATE AS DATE), U.BAL_AMOUNT, U.BAL_FC_AMOUNT, H.TERMSKEY, H.SALESMAN_CODE, "
     "H.TRAN_TYPE, A.LINE_1, F.CHEQUE_NO, CAST(F.CHEQUE_DATE AS DATE), F.BANK, "
     "CAST(IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE) AS INTEGER), H.MODULECODE, H.OP_TRAN_CODE, "
-    "H.OP_TRAN_NO, H.OP_SERIAL_NO "
+    "H.OP_TRAN_NO, H.OP_SERIAL_NO, H.AMOUNT, H.DISC_AMOUNT "
     "FROM TRANHEAD H "
     "LEFT JOIN UNALLOC U ON U.TRAN_CODE = H.TRAN_CODE AND U.TRAN_NO = H.TRAN_NO "
     "AND U.SERIAL_NO = IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE) "
@@ -105,7 +105,7 @@ const char *const kStatementSql =
     "CAST(D.CHEQUE_DATE AS DATE), D.BANK, H.FIN_YR_CODE, CAST(H.DUE_DATE AS DATE), U.BAL_AMOUNT, "
     "U.BAL_FC_AMOUNT, H.TERMSKEY, H.SALESMAN_CODE, H.TRAN_TYPE, A.LINE_1, F.CHEQUE_NO, "
     "CAST(F.CHEQUE_DATE AS DATE), F.BANK, CAST(D.SERIAL_NO AS INTEGER), H.MODULECODE, H.OP_TRAN_CODE, "
-    "H.OP_TRAN_NO, H.OP_SERIAL_NO "
+    "H.OP_TRAN_NO, H.OP_SERIAL_NO, D.AMOUNT, D.DISC_AMOUNT "
     "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
     "LEFT JOIN UNALLOC U ON U.TRAN_CODE = D.TRAN_CODE AND U.TRAN_NO = D.TRAN_NO AND U.SERIAL_NO = "
     "D.SERIAL_NO "
@@ -123,7 +123,8 @@ const char *const kStatementPdcSql =
     "CHEQUE_DATE, BANK, FIN_YR_CODE, DUE_DATE, BAL_AMOUNT, BAL_FC_AMOUNT, CAST(NULL AS INTEGER), "
     "CAST(NULL AS VARCHAR(3)), TRAN_TYPE, CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(10)), "
     "CAST(NULL AS DATE), CAST(NULL AS VARCHAR(10)), CAST(UNALLOCSLNO AS INTEGER), CAST(NULL AS VARCHAR(1)), "
-    "CAST(NULL AS SMALLINT), CAST(NULL AS INTEGER), CAST(NULL AS SMALLINT) "
+    "CAST(NULL AS SMALLINT), CAST(NULL AS INTEGER), CAST(NULL AS SMALLINT), FC_AMOUNT * CONV_RATE, "
+    "DISC_FC_AMOUNT * CONV_RATE "
     "FROM VI_PDC WHERE AC_CODE = :AC_CODE AND VOUCHER_DATE >= :FROM_D AND VOUCHER_DATE <= :TO_D";
 
 // Allocations against the account's open items whose two vouchers are dated up to the statement's day.
@@ -192,8 +193,8 @@ StatementRow readRow(const DbStatement &st, const QString &acCode, const QString
     r.FC_AMOUNT = st.value(10).toDouble();
     r.DR_CR = text(st, 11);
     r.DISC_FC_AMOUNT = st.value(12).toDouble();
-    r.AMOUNT = r.FC_AMOUNT * r.CONV_RATE;
-    r.DISC_AMOUNT = r.DISC_FC_AMOUNT * r.CONV_RATE;
+    r.AMOUNT = st.value(35).toDouble();
+    r.DISC_AMOUNT = st.value(36).toDouble();
     r.NARRATION = text(st, 13);
     r.DEPTCODE = text(st, 14);
     r.JOB_NO = text(st, 15);
@@ -438,7 +439,7 @@ AgeingBuckets RescaledBuckets(int b1, bool sevenColumns) {
 // ---- statements
 
 Currency StatementRow::netamount() const {
-    return Currency::fromDouble((FC_AMOUNT - DISC_FC_AMOUNT) * CONV_RATE);
+    return Currency::fromDouble(AMOUNT - DISC_AMOUNT);
 }
 
 const StatementParty *StatementResult::party(const QString &acCode) const {

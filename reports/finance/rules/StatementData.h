@@ -119,7 +119,7 @@ struct StatementRow {
     QString baldr_cr;
     double mbillamount = 0, mappliedamount = 0, mbalanceamount = 0, mbaldebit = 0, mbalcredit = 0,
            mbalance = 0;
-    Currency netamount() const;  // (FC_AMOUNT - DISC_FC_AMOUNT) * CONV_RATE, 4 decimals
+    Currency netamount() const;  // AMOUNT - DISC_AMOUNT, the stored base amounts, 4 decimals
     double netfcamount() const { return FC_AMOUNT - DISC_FC_AMOUNT; }
     double cash() const { return TERMSTYPE == 1 ? BAL_AMOUNT : 0; }
     double credit() const { return TERMSTYPE != 1 && TRAN_CODE == 1 ? BAL_AMOUNT : 0; }

@@ -128,20 +128,19 @@ void addAccountSummary(DbTransaction &tr, const TranListOptions &o, const QStrin
     cond += showCondition(o.show);
     const QString lineDept = o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
     const QString headDept = o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
-    const QString sql =
-        QStringLiteral(
-            "SELECT X.AC_CODE, M.AC_NAME, X.DR_CR, SUM(X.AMT) FROM ("
-            "SELECT H.AC_CODE, H.DR_CR, ") +
-        headAmount + QStringLiteral(" AS AMT FROM TRANHEAD H") + cond + headDept +
-        QStringLiteral(
-            " AND H.TRAN_CODE NOT IN (5, 7) UNION ALL "
-            "SELECT D.AC_CODE, D.DR_CR, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-            "H.CONV_RATE FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND "
-            "D.TRAN_NO = H.TRAN_NO") +
-        cond + QStringLiteral(" AND H.TRAN_CODE <> 0") + lineDept +
-        QStringLiteral(
-            ") X LEFT JOIN ACMASTER M ON M.AC_CODE = X.AC_CODE "
-            "GROUP BY X.AC_CODE, M.AC_NAME, X.DR_CR ORDER BY X.AC_CODE, M.AC_NAME, X.DR_CR");
+    const QString sql = QStringLiteral(
+                            "SELECT X.AC_CODE, M.AC_NAME, X.DR_CR, SUM(X.AMT) FROM ("
+                            "SELECT H.AC_CODE, H.DR_CR, ") +
+                        headAmount + QStringLiteral(" AS AMT FROM TRANHEAD H") + cond + headDept +
+                        QStringLiteral(
+                            " AND H.TRAN_CODE NOT IN (5, 7) UNION ALL "
+                            "SELECT D.AC_CODE, D.DR_CR, COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0) "
+                            "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND "
+                            "D.TRAN_NO = H.TRAN_NO") +
+                        cond + QStringLiteral(" AND H.TRAN_CODE <> 0") + lineDept +
+                        QStringLiteral(
+                            ") X LEFT JOIN ACMASTER M ON M.AC_CODE = X.AC_CODE "
+                            "GROUP BY X.AC_CODE, M.AC_NAME, X.DR_CR ORDER BY X.AC_CODE, M.AC_NAME, X.DR_CR");
     DbStatement st(tr, sql);
     st.setParam(QStringLiteral("TRAN_CODE"), code);
     st.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
@@ -255,8 +254,7 @@ TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o) {
         st.execute();
         while (st.next()) into.append(readRow(st));
     };
-    const QString headAmount =
-        QStringLiteral("(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE");
+    const QString headAmount = QStringLiteral("(COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0))");
     const QString headSelect =
         QStringLiteral(
             "SELECT H.TRAN_CODE, H.TRAN_NO, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
@@ -270,7 +268,7 @@ TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o) {
         QStringLiteral(
             "SELECT H.TRAN_CODE, H.TRAN_NO, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
             "D.AC_CODE, M.AC_NAME, H.DEPTCODE, COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), D.DR_CR, "
-            "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, ") +
+            "(COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)), ") +
         QLatin1String(kHeadCols) +
         QStringLiteral(
             "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "

@@ -163,24 +163,10 @@ protected:
         ASSERT_GE(row, 0) << account.toStdString();
         ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
     }
-    double rateOf(int tranCode, int voucherNo) {
-        return scalar(
-                   QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :V"),
-                   {{QStringLiteral("C"), tranCode}, {QStringLiteral("V"), voucherNo}})
-            .toDouble();
-    }
-
-    QString customer, employee;
-};
-
-}  // namespace
-
-TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
-    ASSERT_NO_FATAL_FAILURE(firstStart());
-    ASSERT_EQ(WorkingDate, day(20));
-
-    // ---- the company keeps more than one currency: Setup, Other Settings, Multiple Currency ticked
-    if (!MultiCurrencyEnabled) {
+    // Setup, Other Settings, Multiple Currency ticked, saved.
+    void keepMoreThanOneCurrency() {
+        if (MultiCurrencyEnabled)
+            return;
         auto *setup = open<TSetupForm>(QStringLiteral("AC"), 412);
         ASSERT_TRUE(setup);
         ScopedMessageAnswerer messages;
@@ -197,16 +183,16 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         EXPECT_TRUE(MultiCurrencyEnabled);
         closeByKeys(setup);
     }
-
-    // ---- the euro: 0.400 from 1 December, 0.410 from the 15th
-    {
+    // The euro's dated rates typed into the currency screen (a day of December and the rate), saved; the
+    // rates stored, as "day rate" listed.
+    void euroRates(const QList<std::pair<int, const char *>> &rates, const char *stored) {
         auto *form = open<TCurrencyForm>(QStringLiteral("AC"), 102);
         ASSERT_TRUE(form);
         ScopedMessageAnswerer messages;
         const int euro = rowShowing(form->cxGrid, QStringLiteral("CURRENCY_CODE"), QStringLiteral("EUR"));
         ASSERT_GE(euro, 0);
         ASSERT_NO_FATAL_FAILURE(clickCell(form->cxGrid, euro, QStringLiteral("CURRENCY_CODE")));
-        for (const auto &[d, rate] : {std::pair{1, "0.4"}, std::pair{15, "0.41"}}) {
+        for (const auto &[d, rate] : rates) {
             ASSERT_NO_FATAL_FAILURE(click(form->btnAddRate));
             ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:NDATE"), form->cxgrdRates));
             type(digits(d));
@@ -222,9 +208,40 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
                                         "ORDER BY NDATE)"))
                       .toString()
                       .toStdString(),
-                  "1 0.400, 15 0.410");
+                  stored);
         closeByKeys(form);
     }
+    struct JournalLine {
+        QString account;
+        const char *amount, *side;
+    };
+    // The journal's lines typed field after field: the account, the narration, the amount and the side.
+    void typeJournal(TJvForm *jv, const QString &narration, const QList<JournalLine> &lines) {
+        for (const JournalLine &l : lines)
+            ASSERT_NO_FATAL_FAILURE(typeLine(jv->cxgrdAcEntry, {{"AC_CODE", l.account},
+                                                                {"NARRATION", narration},
+                                                                {"FC_AMOUNT", QLatin1String(l.amount)},
+                                                                {"DR_CR", QLatin1String(l.side)}}));
+    }
+    double rateOf(int tranCode, int voucherNo) {
+        return scalar(
+                   QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :V"),
+                   {{QStringLiteral("C"), tranCode}, {QStringLiteral("V"), voucherNo}})
+            .toDouble();
+    }
+
+    QString customer, employee;
+};
+
+}  // namespace
+
+TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_EQ(WorkingDate, day(20));
+
+    // ---- the company keeps more than one currency; the euro: 0.400 from 1 December, 0.410 from the 15th
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
 
     // ---- the customer
     {
@@ -302,17 +319,11 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_EQ(focused(), jv->cxdbeVchDate) << nameOf(focused()).toStdString();
-        const struct {
-            QString account;
-            const char *amount, *side;
-        } lines[] = {
-            {kCash, "1000", "D"}, {kBank, "4000", "D"}, {kComputers, "1200", "D"}, {kCapital, "6200", "C"}};
-        for (const auto &l : lines)
-            ASSERT_NO_FATAL_FAILURE(
-                typeLine(jv->cxgrdAcEntry, {{"AC_CODE", l.account},
-                                            {"NARRATION", QStringLiteral("Capital paid in")},
-                                            {"FC_AMOUNT", QLatin1String(l.amount)},
-                                            {"DR_CR", QLatin1String(l.side)}}));
+        ASSERT_NO_FATAL_FAILURE(typeJournal(jv, QStringLiteral("Capital paid in"),
+                                            {{kCash, "1000", "D"},
+                                             {kBank, "4000", "D"},
+                                             {kComputers, "1200", "D"},
+                                             {kCapital, "6200", "C"}}));
         shot(QStringLiteral("04-journal"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -818,14 +829,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     // left of her loan, postage 25, telephone 150, rent 600, depreciation 20 and salaries 500 against the
     // customer's advance 200, the reserve 20, sales 400, the gain 10 and capital 6,200, 6,830 each
     {
-        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
-        ASSERT_TRUE(tb);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(
-            previewText(tb, QStringLiteral("tb")),
+            printedTrialBalance(QStringLiteral("tb")),
             {QStringLiteral("11010004 COMPUTERS & SOFTWARE 0.000 0.000 1,200.000 0.000 1,200.000 0.000"),
              QStringLiteral("11020004 COMPUTERS & SOFTWARE DEP. 0.000 0.000 0.000 20.000 0.000 20.000"),
              QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,410.000 1,325.000 85.000 0.000"),
@@ -841,7 +846,6 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
              QStringLiteral("52030001 SALARIES 0.000 0.000 500.000 0.000 500.000 0.000"),
              QStringLiteral("52060003 DEPRECIATION 0.000 0.000 20.000 0.000 20.000 0.000"),
              QStringLiteral("TOTAL 0.000 0.000 9,215.000 9,215.000 6,830.000 6,830.000")});
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 
     // ---- the profit and loss of the year so far: sales 400 and the exchange gain 10 against the courier's
@@ -1021,15 +1025,9 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     // the laptop 1,200 and the loss 885 carried to retained earnings against the customer's advance 200,
     // the reserve 20 and capital 6,200, 6,420 each
     {
-        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
-        ASSERT_TRUE(tb);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         const QString next = QString::number(day(1).year() + 1);
         expectPrinted(
-            previewText(tb, QStringLiteral("tb-next-year")),
+            printedTrialBalance(QStringLiteral("tb-next-year")),
             {QStringLiteral("TRIAL BALANCE 01/01/%1 - 31/01/%1").arg(next),  // its first month, as offered
              QStringLiteral("11010004 COMPUTERS & SOFTWARE 1,200.000 0.000 0.000 0.000 1,200.000 0.000"),
              QStringLiteral("11020004 COMPUTERS & SOFTWARE DEP. 0.000 20.000 0.000 0.000 0.000 20.000"),
@@ -1040,6 +1038,63 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
              QStringLiteral("31010001 SHARE CAPITAL 0.000 6,200.000 0.000 0.000 0.000 6,200.000"),
              QStringLiteral("33010001 RETAINED EARNINGS 885.000 0.000 0.000 0.000 885.000 0.000"),
              QStringLiteral("TOTAL 6,420.000 6,420.000 0.000 0.000 6,420.000 6,420.000")});
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
+    }
+}
+
+// A journal in euros at 0.410: the bank 1,000.10 debit, capital and sales 500.05 credit each. Each line's
+// base amount is rounded on its own to the base currency's three decimals, half away from zero: the bank
+// 410.041, each credit 205.0205, 205.021; the 0.001 the credits exceed the debit by is debited to the
+// rounding account (the retained earnings), so the voucher, the ledger, the trial balance and the stored
+// balances agree to the last decimal and balance.
+TEST_F(AccountantMonth, AEuroJournalRoundsEachLineAndBalancesInTheBaseCurrency) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{15, "0.41"}}, "15 0.410"));
+    const QString rounding =
+        scalar(QStringLiteral("SELECT FIRST 1 ROUNDING_DIFF_ACCODE FROM DEFA_AC")).toString();
+    ASSERT_EQ(rounding, QStringLiteral("33010001"));
+    {
+        auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
+        ASSERT_TRUE(jv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
+        EXPECT_EQ(jv->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        ASSERT_NO_FATAL_FAILURE(
+            typeJournal(jv, QStringLiteral("Euro journal"),
+                        {{kBank, "1000.10", "D"}, {kCapital, "500.05", "C"}, {kSales, "500.05", "C"}}));
+        shot(QStringLiteral("20-euro-journal"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(jv);
+    }
+    // The voucher's lines as stored, in euros and in the base currency.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(AC_CODE || ' ' || DR_CR || ' ' || CAST(FC_AMOUNT AS "
+                                    "NUMERIC(18, 2)) || ' ' || CAST(AMOUNT AS NUMERIC(18, 4)), ', ') FROM "
+                                    "(SELECT D.* FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                                    "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 5 ORDER BY D.SERIAL_NO)"))
+                  .toString(),
+              kBank + QStringLiteral(" D 1000.10 410.0410, ") + kCapital +
+                  QStringLiteral(" C 500.05 205.0210, ") + kSales + QStringLiteral(" C 500.05 205.0210, ") +
+                  rounding + QStringLiteral(" D 0.00 0.0010"));
+    // The ledger's lines of the voucher and the stored balances, figure by figure.
+    for (const auto &[account, figure] : {std::pair{kBank, 410.041}, std::pair{kCapital, -205.021},
+                                          std::pair{kSales, -205.021}, std::pair{rounding, 0.001}}) {
+        EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE TRAN_CODE = 5 AND "
+                                          "AC_CODE = :A"),
+                           {{QStringLiteral("A"), account}})
+                        .toDouble(),
+                    figure, 1e-9)
+            << account.toStdString();
+        EXPECT_NEAR(balanceOf(account), figure, 1e-9) << account.toStdString();
+    }
+    // The trial balance's printout: the four accounts of the voucher, debits and credits 410.042 each.
+    {
+        expectPrinted(printedTrialBalance(QStringLiteral("tb-euro")),
+                      {QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 410.041 0.000 410.041 0.000"),
+                       QStringLiteral("31010001 SHARE CAPITAL 0.000 0.000 0.000 205.021 0.000 205.021"),
+                       QStringLiteral("33010001 RETAINED EARNINGS 0.000 0.000 0.001 0.000 0.001 0.000"),
+                       QStringLiteral("41010001 SALES 0.000 0.000 0.000 205.021 0.000 205.021"),
+                       QStringLiteral("TOTAL 0.000 0.000 410.042 410.042 410.042 410.042")});
     }
 }

@@ -539,6 +539,21 @@ protected:
         }
         return previewText(screen, name);
     }
+    // The trial balance screen's Print clicked with its settings as offered (no message shown); its preview's
+    // text (previewText), the screen closed.
+    QString printedTrialBalance(const QString &name) {
+        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
+        EXPECT_TRUE(tb);
+        if (!tb)
+            return {};
+        ScopedMessageAnswerer messages;
+        click(tb->btnPrint);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString text = previewText(tb, name);
+        click(tb->btnClose);
+        return text;
+    }
     // Saves the preview in front as a PDF through its Export menu and the file dialog, as the user does;
     // returns what a reader finds in the file. The preview is closed and screen is in front again.
     QString previewText(QWidget *screen, const QString &name) {

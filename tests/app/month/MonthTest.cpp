@@ -376,17 +376,11 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
 
     // ---- the trial balance of the month
     {
-        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
-        ASSERT_TRUE(tb);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         // Opening, this period's debit and credit, closing; the closing sides: cash 1,900.8, stock 96
         // pieces at 4.2, tax paid 43.2, the supplier's 52.8, the cost of the dozen kept 50.4 and the
         // return's stock issue 2.4 against the customer's credit 950.4, the bank's 528, tax due 86.4,
         // sales 864 and the freight 24, 2,452.8 each.
-        expectPrinted(previewText(tb, QStringLiteral("tb")),
+        expectPrinted(printedTrialBalance(QStringLiteral("tb")),
                       {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 1,900.800 2,851.200 0.000 950.400"),
                        QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,900.800 0.000 1,900.800 0.000"),
                        QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 528.000 0.000 528.000"),
@@ -399,7 +393,6 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                        QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 24.000 0.000 24.000"),
                        QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 2.400 0.000 2.400 0.000"),
                        QStringLiteral("TOTAL 0.000 0.000 6,038.400 6,038.400 2,452.800 2,452.800")});
-        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 
     // ---- the till: shown by its transaction code, its pay types set up, reached through the menu search

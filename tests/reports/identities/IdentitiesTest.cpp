@@ -39,9 +39,7 @@ const Range kRanges[] = {{QDate(2026, 1, 1), QDate(2026, 12, 31)},
                          {QDate(2026, 3, 1), QDate(2026, 3, 15)},
                          {QDate(2026, 3, 16), QDate(2026, 4, 30)}};
 
-// Two figures that print alike in the base currency's three decimals. A line in another currency keeps its
-// document amount times the rate in the ledger, so sums rounded at different steps may part in the fourth
-// decimal.
+// Two figures that print alike in the base currency's three decimals.
 constexpr double kPrinted = 0.0005 + 1e-9;
 
 class IdentitiesTest : public MonthTest {

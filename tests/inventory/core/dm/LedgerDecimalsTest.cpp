@@ -1,6 +1,6 @@
 // The ledger lines of an invoice saved through the module in the base currency's two decimals, worked out
 // by hand for a weighed line through the invoice's life (edited, cancelled, active again, re-costed by a
-// purchase dated before it); in a second currency, as the ledger reads them.
+// purchase dated before it); in a second currency, each line's base amount rounded and the voucher balanced.
 #include "IvModuleFixture.h"
 
 #include "inventory/core/IvSalesDocs.h"
@@ -118,23 +118,56 @@ TEST_F(LedgerDecimalsTest, AWeighedLineThroughTheInvoicesLife) {
     EXPECT_NEAR(stored(Cogs), 3.09, 1e-9);
 }
 
-TEST_F(LedgerDecimalsTest, AtAnotherRateTheLedgerKeepsTheDocumentsAmountTimesTheRate) {
-    // The ledger and the day book read a line's base amount as its document amount times the voucher's
-    // rate: at 4 to the dollar each line keeps that product, so the ledger, the stored balances and the
-    // voucher's balance agree (2.621526432 dollars of sales, 10.486105728).
-    const TIvSaveResult r = weighedInvoice(QStringLiteral("USD"));
+TEST_F(LedgerDecimalsTest, AForeignInvoiceOfSeveralLinesTakesEachBaseAmountRoundedAndBalances) {
+    // Dollars of three decimals at 0.5: a line of 1.015 and one of 1.010 (two tax codes, so two postings to
+    // the sales account), the invoice 2.025 dollars in its own decimals. In the base currency's two: the
+    // header 1.0125, 1.01; the postings 0.5075 and 0.505, 0.51 each, 1.02 on the sales line; the cent they
+    // leave is debited to the rounding account without a dollar amount. The tea at its cost, 2 x 1.2 =
+    // 2.40, 4.80 dollars.
+    exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 0.5, DECIMALS = 3 WHERE CURRENCY_CODE = 'USD'"));
+    addTax(QStringLiteral("ZEROA"), 0);
+    addTax(QStringLiteral("ZEROB"), 0);
+    newInvoice();
+    f(h(), "INVDATE").SetAsDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0)));
+    f(h(), "CURRENCY_CODE").SetAsString(QStringLiteral("USD"));
+    ASSERT_DOUBLE_EQ(n(h(), "CONV_RATE"), 0.5);
+    addInvLine(prod, 1, Pcs, 1.015, 0, QStringLiteral("ZEROA"));
+    addInvLine(prod, 1, Pcs, 1.01, 0, QStringLiteral("ZEROB"));
+    const TIvSaveResult r = save(iv().SalesDocs().famInv);
     ASSERT_TRUE(r.saved());
-    EXPECT_NEAR(posted(r.number, Sales, true), -2.621526432, 1e-9);
-    EXPECT_NEAR(posted(r.number, Sales), -10.486105728, 1e-9);
-    EXPECT_EQ(
-        num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
-                           "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND H.VOUCHER_NO = :N AND "
-                           "ABS(D.AMOUNT - D.FC_AMOUNT * H.CONV_RATE) > 1e-9"),
-            {{QStringLiteral("N"), r.number}}),
-        0);
+    expectPosted(r.number, {1.01, 1.02, 0, 2.40, 2.40, 0.01});
+    expectPosted(r.number, {2.025, 2.025, 0, 4.80, 4.80, 0}, true);
+    // The open item in both currencies, the stored balances and the ledger agree to the cent.
+    for (const auto &[column, figure] : {std::pair{"AMOUNT", 1.01}, std::pair{"FC_AMOUNT", 2.025},
+                                         std::pair{"BAL_AMOUNT", 1.01}, std::pair{"BAL_FC_AMOUNT", 2.025}})
+        EXPECT_NEAR(
+            num(QStringLiteral("SELECT U.%1 FROM UNALLOC U JOIN TRANHEAD H ON H.TRAN_CODE = U.TRAN_CODE "
+                               "AND H.TRAN_NO = U.TRAN_NO WHERE H.TRAN_CODE = 1 AND H.VOUCHER_NO = :N")
+                    .arg(QLatin1String(column)),
+                {{QStringLiteral("N"), r.number}}),
+            figure, 1e-9)
+            << column;
+    for (const QString &ac : {Customer, Sales, rounding, Inventory, Cogs})
+        EXPECT_NEAR(
+            num(QStringLiteral("SELECT COALESCE(SUM(NET_AMOUNT), 0) FROM VI_LEDGER WHERE TRAN_CODE = 1 "
+                               "AND VOUCHER_NO = :N AND AC_CODE = :A"),
+                {{QStringLiteral("N"), r.number}, {QStringLiteral("A"), ac}}),
+            stored(ac), 1e-9)
+            << ac.toStdString();
     EXPECT_NEAR(
         num(QStringLiteral("SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE TRAN_CODE = 1 AND VOUCHER_NO = "
-                           ":N AND AC_CODE = :A"),
-            {{QStringLiteral("N"), r.number}, {QStringLiteral("A"), Sales}}),
-        stored(Sales), 1e-9);
+                           ":N"),
+            {{QStringLiteral("N"), r.number}}),
+        0, 1e-9);
+
+    // Saved again with the second line at 1.02 (0.51): 2.035 dollars, 1.0175, 1.02; the lines 1.02, nothing
+    // is left, and the rounding line of the first save is gone.
+    h().Edit();
+    l().Last();
+    l().Edit();
+    f(l(), "PRICE").SetAsFloat(1.02);
+    l().Post();
+    ASSERT_TRUE(iv().SalesDocs().SaveInvoice().saved());
+    expectPosted(r.number, {1.02, 1.02, 0, 2.40, 2.40, 0});
+    EXPECT_NEAR(stored(rounding), 0, 1e-9);
 }

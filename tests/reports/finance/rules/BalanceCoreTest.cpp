@@ -84,10 +84,11 @@ protected:
         exec(QStringLiteral("UPDATE TRANHEAD SET BRANCH_CODE = 'B1'"));
         // The journal's lines as a careless import leaves them: a bank line without a side and with a
         // discount, an expense line without an amount.
-        exec(QStringLiteral("UPDATE TRANDET SET DR_CR = NULL, DISC_FC_AMOUNT = 2 WHERE TRAN_CODE = 5 AND "
-                            "AC_CODE = '%1'")
+        exec(QStringLiteral("UPDATE TRANDET SET DR_CR = NULL, DISC_FC_AMOUNT = 2, DISC_AMOUNT = 2 WHERE "
+                            "TRAN_CODE = 5 AND AC_CODE = '%1'")
                  .arg(kBank));
-        exec(QStringLiteral("UPDATE TRANDET SET FC_AMOUNT = NULL WHERE TRAN_CODE = 5 AND AC_CODE = '%1'")
+        exec(QStringLiteral("UPDATE TRANDET SET FC_AMOUNT = NULL, AMOUNT = NULL WHERE TRAN_CODE = 5 AND "
+                            "AC_CODE = '%1'")
                  .arg(kExpense));
     }
 
