@@ -618,6 +618,95 @@ TEST_F(JvFormTest, ANewRateOfASavedForeignJournalRecomputesEveryLinesBaseAmount)
     MultiCurrencyEnabled = false;
 }
 
+// A journal at 0.41 in another currency: each line's base amount is its own amount times the rate, rounded to
+// the base's three decimals, half away from zero, and what those leave is the rounding account's, on one line
+// without an amount of the journal's currency; through the journal's life (amounts edited, a new rate, a line
+// deleted, cancelled, active again) the stored balances and the ledger agree and balance.
+TEST_F(JvFormTest, AForeignJournalsBaseLinesBalanceThroughItsLife) {
+    MultiCurrencyEnabled = true;
+    const struct Restore {
+        ~Restore() { MultiCurrencyEnabled = false; }
+    } restore;
+    ASSERT_EQ(dmAccounts->AC_BaseCurrencyDecimals(), 3);
+    const QString rounding =
+        scalar(QStringLiteral("select first 1 ROUNDING_DIFF_ACCODE from DEFA_AC")).toString().trimmed();
+    ASSERT_FALSE(rounding.isEmpty());
+    const QString foreign =
+        dmAccounts->AC_BaseCurrency() == QLatin1String("AED") ? QStringLiteral("AUD") : QStringLiteral("AED");
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    const auto expectPosted = [&](double bank, double first, double second, double rest, int restLines) {
+        for (const auto &[account, figure] :
+             {std::pair{QStringLiteral("12030003"), bank}, std::pair{QStringLiteral("11010001"), first},
+              std::pair{QStringLiteral("12020001"), second}, std::pair{rounding, rest}}) {
+            SCOPED_TRACE(account.toStdString());
+            EXPECT_NEAR(curAmount(qPrintable(account)), figure, 1e-9);
+            EXPECT_NEAR(scalar(QStringLiteral("select coalesce(sum(NET_AMOUNT), 0) from VI_LEDGER where "
+                                              "TRAN_CODE = 5 and AC_CODE = '%1'")
+                                   .arg(account))
+                            .toDouble(),
+                        figure, 1e-9);
+        }
+        EXPECT_EQ(
+            rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5 and AC_CODE = '%1' and "
+                                "FC_AMOUNT = 0")
+                     .arg(rounding)),
+            restLines);
+    };
+    DataGrid *g = form->cxgrdAcEntry;
+    const auto amountOfRow = [&](int row, double amount) {
+        g->view()->setCurrentIndex(g->model()->index(row, 0));
+        cell("FC_AMOUNT", amount);
+    };
+
+    // 1,000.10 against 500.05 twice: the bank 410.041, each credit 205.0205, 205.021; the rounding
+    // account's debit 0.001.
+    form->btnNew->click();
+    h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(foreign);
+    h().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(0.41);
+    typeLine("12030003", 1000.10, "D");
+    typeLine("11010001", 500.05, "C");
+    typeLine("12020001", 500.05, "C");
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    expectPosted(410.041, -205.021, -205.021, 0.001, 1);
+
+    // 1,000.08 against 500.04 twice: the bank 410.0328, 410.033; each credit 205.0164, 205.016; the
+    // rounding account's credit 0.001 in place of its debit.
+    form->btnEdit->click();
+    amountOfRow(0, 1000.08);
+    amountOfRow(1, 500.04);
+    amountOfRow(2, 500.04);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    expectPosted(410.033, -205.016, -205.016, -0.001, 1);
+
+    // At 0.3: 300.024 against 150.012 twice, nothing left to round.
+    form->btnEdit->click();
+    h().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(0.3);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    expectPosted(300.024, -150.012, -150.012, 0, 0);
+
+    // At 0.41 again, the second credit deleted and the first raised to 1,000.08: 410.033 each way.
+    form->btnEdit->click();
+    h().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(0.41);
+    g->view()->setCurrentIndex(g->model()->index(2, 0));
+    ASSERT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), QStringLiteral("12020001"));
+    form->cxbtnDel->click();
+    amountOfRow(1, 1000.08);
+    form->btnSave->click();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Delete this Record?")});
+    messages.clear();
+    expectPosted(410.033, -410.033, 0, 0, 0);
+
+    // Cancelled, nothing counts; active again, the same as before.
+    form->btnDelete->click();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Are you sure to cancel this transaction ?")});
+    expectPosted(0, 0, 0, 0, 0);
+    exec(QStringLiteral("update TRANHEAD set TRAN_STATUS = 'A' where TRAN_CODE = 5"));
+    expectPosted(410.033, -410.033, 0, 0, 0);
+}
+
 // A journal in a currency of other decimals than the base's: once the currency is chosen, the amounts typed
 // into the lines and the totals show the currency's places (they kept the base's).
 TEST_F(JvFormTest, AForeignJournalsAmountsShowItsCurrencysDecimals) {
