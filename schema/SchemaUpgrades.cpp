@@ -298,8 +298,9 @@ QList<Change> laterChanges() {
         // Without inventory posting, a purchase's charge not paid to the supplier comes off the goods' line
         // as a posted line, in the base currency's decimals.
         {"10360", "IV", {"PROC_UPDATE_PURCHASE"}, {}},
-        // The ledger and the balance list show the base amounts as stored, the figures the balances count.
-        {"10370", "AC", {"VI_LEDGER", "PROC_BALANCELIST"}, {}},
+        // The ledger, the balance list and the tax registers show the base amounts as stored, the figures
+        // the balances count.
+        {"10370", "AC", {"VI_LEDGER", "PROC_BALANCELIST", "VI_TAX", "VI_TAX2"}, {}},
         // A voucher of an inventory document in another currency takes its lines and its header in the base
         // currency's decimals and in its own currency's, and what the roundings leave goes to the rounding
         // account, as for an accounts voucher.
