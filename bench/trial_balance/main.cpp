@@ -92,20 +92,17 @@ BareTrialBalance bareTrialBalance(DbConnection &db, const DefaultAccounts &defau
     DbStatement st(
         tr, QStringLiteral(
                 "SELECT E.AC_CODE, SUM(E.DR), SUM(E.CR) FROM ("
-                " SELECT D.AC_CODE AS AC_CODE, IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - "
-                "COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                "  H.CONV_RATE, 0) AS DR, IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - "
-                "  COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE) AS CR "
+                " SELECT D.AC_CODE AS AC_CODE, IIF(D.DR_CR = 'D', COALESCE(D.AMOUNT, 0) - "
+                "COALESCE(D.DISC_AMOUNT, 0), 0) AS DR, IIF(D.DR_CR = 'D', 0, COALESCE(D.AMOUNT, 0) - "
+                "  COALESCE(D.DISC_AMOUNT, 0)) AS CR "
                 " FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                 " WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE <> 0 "
                 "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
                 " PLAN JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)) "
                 " UNION ALL "
-                " SELECT H.AC_CODE, IIF(H.DR_CR = 'D', (COALESCE(H.FC_AMOUNT, 0) - "
-                "COALESCE(H.DISC_FC_AMOUNT, 0)) * "
-                "  H.CONV_RATE, 0), IIF(H.DR_CR = 'D', 0, (COALESCE(H.FC_AMOUNT, 0) - "
-                "COALESCE(H.DISC_FC_AMOUNT, 0)) "
-                "  * H.CONV_RATE) FROM TRANHEAD H "
+                " SELECT H.AC_CODE, IIF(H.DR_CR = 'D', COALESCE(H.AMOUNT, 0) - "
+                "COALESCE(H.DISC_AMOUNT, 0), 0), IIF(H.DR_CR = 'D', 0, COALESCE(H.AMOUNT, 0) - "
+                "COALESCE(H.DISC_AMOUNT, 0)) FROM TRANHEAD H "
                 " WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE NOT IN (0, 5, 7) "
                 "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
                 " PLAN (H INDEX (TRANHEAD_VDATE)) "
@@ -158,16 +155,16 @@ QList<BareLedgerRow> bareLedger(DbConnection &db, const QString &ac) {
             "E.NARRATION, E.NET, F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK FROM ("
             " SELECT CAST(H.VOUCHER_DATE AS DATE) AS VOUCHER_DATE, H.TRAN_CODE, H.TRAN_NO, H.TRAN_CODE AS "
             "SERIAL_NO, "
-            "  H.VOUCHER_NO, H.REF_DOC_NO, H.NARRATION, (COALESCE(H.FC_AMOUNT, 0) - "
-            "  COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * IIF(H.DR_CR = 'D', 1, -1) AS NET "
+            "  H.VOUCHER_NO, H.REF_DOC_NO, H.NARRATION, (COALESCE(H.AMOUNT, 0) - "
+            "  COALESCE(H.DISC_AMOUNT, 0)) * IIF(H.DR_CR = 'D', 1, -1) AS NET "
             " FROM TRANHEAD H WHERE H.AC_CODE = :AC AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T "
             "  AND H.TRAN_CODE NOT IN (0, 5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
             " PLAN (H INDEX (TRANHEAD_ACCODE)) "
             " UNION ALL "
             " SELECT CAST(H.VOUCHER_DATE AS DATE), D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, H.VOUCHER_NO, "
             "H.REF_DOC_NO, "
-            "  COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), (COALESCE(D.FC_AMOUNT, 0) - "
-            "  COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * IIF(D.DR_CR = 'D', 1, -1) "
+            "  COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), (COALESCE(D.AMOUNT, 0) - "
+            "  COALESCE(D.DISC_AMOUNT, 0)) * IIF(D.DR_CR = 'D', 1, -1) "
             " FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
             " WHERE D.AC_CODE = :AC AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND D.TRAN_CODE <> 0 "
             "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
@@ -215,10 +212,10 @@ QList<BalanceRow> bareBalanceList(DbConnection &db, bool byAccount) {
         "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
         "LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE WHERE G3.SUBGROUP_TYPE = 'R'");
     const QString head = QStringLiteral(
-        "(COALESCE(H.FC_AMOUNT * H.CONV_RATE, 0) - COALESCE(H.DISC_FC_AMOUNT * H.CONV_RATE, 0)) * "
+        "(COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) * "
         "IIF(H.DR_CR = 'D', 1, -1)");
     const QString line = QStringLiteral(
-        "(COALESCE(D.FC_AMOUNT * H.CONV_RATE, 0) - COALESCE(D.DISC_FC_AMOUNT * H.CONV_RATE, 0)) * "
+        "(COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)) * "
         "IIF(D.DR_CR = 'D', 1, -1)");
     QString sql;
     if (byAccount) {
@@ -288,9 +285,9 @@ void writeJournal(DbConnection &db, const DefaultAccounts &defaults, const QStri
     DbStatement st(
         tr, QStringLiteral(
                 "SELECT H.TRAN_CODE, H.TRAN_NO, CAST(H.VOUCHER_DATE AS DATE), H.AC_CODE, H.DR_CR, "
-                "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
+                "COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0), "
                 "COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, D.AC_CODE, D.DR_CR, "
-                "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE "
+                "COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0) "
                 "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                 "WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE <> 0 "
                 "AND H.TRAN_STATUS IS DISTINCT FROM 'C' "

@@ -174,11 +174,11 @@ void addVoucherSides(DbTransaction &tr, const QDateTime &from, const QDateTime &
                 if (h == end || h->no != no)
                     continue;  // another range's voucher, or a cancelled one
                 const bool debit = isDebit(st, 2);
-                const double fc = st.doubleValue(3) - st.doubleValue(4);
                 DebitCredit &dc = sideOf(st, 1);
                 (debit ? dc.debit : dc.credit) += st.doubleValue(5) - st.doubleValue(6);
-                if (h->discounted >= 0)
-                    discounts[size_t(h->discounted)].lines += fc * (debit ? 1 : -1);
+                if (h->discounted >= 0)  // weighed in the voucher's currency
+                    discounts[size_t(h->discounted)].lines +=
+                        (st.doubleValue(3) - st.doubleValue(4)) * (debit ? 1 : -1);
             }
             first = end;
         }
