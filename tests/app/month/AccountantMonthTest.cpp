@@ -1066,6 +1066,10 @@ TEST_F(AccountantMonth, AEuroJournalRoundsEachLineAndBalancesInTheBaseCurrency) 
         shot(QStringLiteral("20-euro-journal"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // The saved journal shows its fourth line, the rounding account's, without a euro amount.
+        EXPECT_EQ(jv->cxgrdAcEntry->model()->rowCount(), 4);
+        EXPECT_GE(rowShowing(jv->cxgrdAcEntry, QStringLiteral("AC_CODE"), rounding), 0);
+        shot(QStringLiteral("21-euro-journal-saved"));
         closeByKeys(jv);
     }
     // The voucher's lines as stored, in euros and in the base currency.
