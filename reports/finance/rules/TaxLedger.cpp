@@ -140,6 +140,16 @@ TaxLineRow VoucherRow(const Voucher &v) {
     return r;
 }
 
+namespace {
+
+// Journals (5, 19) and till entries (7, whose payments are lines) hold their counter-side among their
+// lines: the sum of their lines off the tax accounts is no amount of theirs, a tax line's own base is.
+bool counterSideInLines(int code) {
+    return code == 5 || code == 19 || code == 7;
+}
+
+}  // namespace
+
 QList<TaxLineRow> TaxLinesOf(const QHash<VoucherKey, Voucher> &vouchers, const QList<LedgerLine> &lines,
                              const TaxAccounts &set, const TaxLineRule &rule) {
     QList<TaxLineRow> out;
@@ -173,11 +183,11 @@ QList<TaxLineRow> TaxLinesOf(const QHash<VoucherKey, Voucher> &vouchers, const Q
         const double side = rule.turned ? credit - debit : debit + credit;
         // No rate, nothing to gross up: the taxable amount is 0 (never 100 times the tax).
         const double base = rate > 0 ? side * 100 / rate : 0;
-        r.amount = RoundToCurrency(std::fabs(c == 5 || c == 19 ? base : v.saamount) - v.disc);
+        r.amount = RoundToCurrency(std::fabs(counterSideInLines(c) ? base : v.saamount) - v.disc);
         r.taxable = RoundToCurrency(base);
         out.append(r);
     }
-    ShareVoucherAmounts(out, [](const TaxLineRow &r) { return r.code != 5 && r.code != 19; });
+    ShareVoucherAmounts(out, [](const TaxLineRow &r) { return !counterSideInLines(r.code); });
     return out;
 }
 

@@ -149,14 +149,6 @@ protected:
         press(Qt::Key_Tab);
         ASSERT_EQ(box->date(), day(d));
     }
-    // A statement screen's report as chosen, run by a click on its button; what its preview shows.
-    QString runStatement(TStatementForm *st, const QString &name) {
-        ScopedMessageAnswerer messages;
-        click(st->cxbtnExecute);
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        return previewText(st, name);
-    }
     // The account's row of a statement screen's list, clicked.
     void clickAccount(TStatementForm *st, const QString &account) {
         const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), account);
@@ -549,7 +541,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(clickAccount(st, customer));
         shot(QStringLiteral("08b-statement-in-euros"));
         // The ageing under it in euros too: the 1,000 in 0 - 30 days, and in all.
-        expectPrinted(runStatement(st, QStringLiteral("statement-eur")),
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("statement-eur")),
                       {QStringLiteral("As on ") + printed(10), QStringLiteral("Currency: EUR"),
                        printed(5) + QStringLiteral(" INV 1 EUR 1,000.00 1,000.00 0.00 1,000.00 D"),
                        QStringLiteral("Total 1,000.00 0.00"), QStringLiteral("Closing Balance 1,000.00 Dr"),
@@ -565,7 +557,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         press(Qt::Key_Return);
         ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("BHD"));
         expectPrinted(
-            runStatement(st, QStringLiteral("statement-base")),
+            reportText(st, st->cxbtnExecute, QStringLiteral("statement-base")),
             {QStringLiteral("Currency: BHD"),
              printed(20) +
                  QStringLiteral(" SJV 1 Exchange Difference (RV 1) BHD 10.000 10.000 0.000 200.000 C"),
@@ -815,7 +807,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_TRUE(book);
         ASSERT_NO_FATAL_FAILURE(clickAccount(book, kBank));
         expectPrinted(
-            runStatement(book, QStringLiteral("bank-book")),
+            reportText(book, book->cxbtnExecute, QStringLiteral("bank-book")),
             {printed(20) + QStringLiteral(" RV 2 000777 ") + printed(18) +
                  QStringLiteral(" 200.000 0.000 200.000 D"),
              printed(20) + QStringLiteral(" PV 1 000501 0.000 150.000 50.000 D"),

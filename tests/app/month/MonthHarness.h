@@ -539,6 +539,15 @@ protected:
         }
         return previewText(screen, name);
     }
+    // A report screen's button (its Print, Preview ...) clicked with no message shown; what its preview
+    // shows.
+    QString reportText(QWidget *screen, QWidget *button, const QString &name) {
+        ScopedMessageAnswerer messages;
+        click(button);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        return previewText(screen, name);
+    }
     // The trial balance screen's Print clicked with its settings as offered (no message shown); its preview's
     // text (previewText), the screen closed.
     QString printedTrialBalance(const QString &name) {
@@ -546,11 +555,7 @@ protected:
         EXPECT_TRUE(tb);
         if (!tb)
             return {};
-        ScopedMessageAnswerer messages;
-        click(tb->btnPrint);
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        const QString text = previewText(tb, name);
+        const QString text = reportText(tb, tb->btnPrint, name);
         click(tb->btnClose);
         return text;
     }

@@ -9,6 +9,7 @@
 // by hand.
 #include "tests/app/month/MonthHarness.h"
 
+#include "reports/finance/TaxRpt.h"
 #include "reports/inventory/ui/I_StockAnalysisReports.h"
 #include "reports/inventory/ui/I_StockListReports.h"
 
@@ -876,6 +877,28 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
              QStringLiteral(
                  "Bank Balance as on 31/12/2026 528.000 C Book Balance as on 31/12/2026 828.000 C")});
         closeByKeys(rec);
+    }
+
+    // ---- the tax report of the year so far, as offered, generated and printed: each till bill's 864 of
+    // sales bears its 86.4 of tax, nothing untaxed; the invoice and the credit note, the purchase and the
+    // debit note with theirs; 259.2 of tax due less 43.2 paid, 216
+    {
+        auto *tax = qobject_cast<TTaxRptForm *>(openFromRibbon(QStringLiteral("AC"), 331));
+        ASSERT_TRUE(tax);
+        ASSERT_NO_FATAL_FAILURE(click(tax->cxbtnExecute));  // Generate
+        settle(100);
+        ASSERT_TRUE(tax->btnPrint->isEnabled());
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        expectPrinted(
+            reportText(tax, tax->btnPrint, QStringLiteral("tax")),
+            {QStringLiteral("1 %1 Tax Posting VAT 864.000 864.000 0.000 0.000 86.400 -86.400").arg(today),
+             QStringLiteral("2 %1 Tax Posting VAT 864.000 864.000 0.000 0.000 86.400 -86.400").arg(today),
+             QStringLiteral("INV 1 %1 BEST BUYERS Tax Posting VAT 1728.000 1728.000 0.000 0.000 172.800 "
+                            "-172.800")
+                 .arg(today),
+             QStringLiteral("CN 1 %1 BEST BUYERS VAT 864.000 864.000 0.000 86.400 0.000 86.400").arg(today),
+             QStringLiteral("134.400 350.400 -216.000")});
+        ASSERT_NO_FATAL_FAILURE(click(tax->CloseBtn));
     }
 
     // ---- the profit and loss and the balance sheet of the year so far, as offered
