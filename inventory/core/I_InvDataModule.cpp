@@ -11,6 +11,8 @@
 #include "IvStockDocs.h"
 #include "platform/sys/Questions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "accounts/core/AcDataMdl.h"
@@ -236,12 +238,27 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     for (auto [ds, field] : {std::pair{&cdsProduct, "LPKGSTOCK"}, std::pair{&cdsProdLoc, "LPKGSTOCK"},
                              std::pair{&cdsProdLoc, "LPKGOSTOCK"}})
         declare(*ds, field).SetDisplayFormat(format);
+    // A typed quantity is taken in those decimals, half away from zero, so that the line, its amount, the
+    // stock and the printout hold the one figure shown (1.23456 typed at three is 1.235).
+    const int decimals = d.IsNull() ? -1 : std::clamp(d.AsInteger(), 0, 12);
     for (DataSet *lines :
          {&SalesDocs().cdsInvDet, &SalesDocs().cdsSalRetDet, &OrderDocs().cdsQuoteDet, &OrderDocs().cdsDoDet,
           &OrderDocs().cdsDORetDet, &PurchaseDocs().cdsPoDet, &PurchaseDocs().cdsGRVDet,
           &PurchaseDocs().cdsGRVRetDet, &PurchaseDocs().cdsPchDet, &PurchaseDocs().cdsPRDet,
-          &StockDocs().cdsTrDet, &StockDocs().cdsAdjDet, &StockDocs().cdsAsmDet})
-        declare(*lines, "QUANTITY").SetDisplayFormat(format);
+          &StockDocs().cdsTrDet, &StockDocs().cdsAdjDet, &StockDocs().cdsAsmDet}) {
+        Field &quantity = declare(*lines, "QUANTITY");
+        quantity.SetDisplayFormat(format);
+        quantity.OnSetText = [decimals](Field &f, const QString &text) {
+            QString t = text.trimmed();
+            t.remove(QLatin1Char(','));
+            bool number = false;
+            const double typed = t.toDouble(&number);
+            if (number && decimals >= 0 && std::isfinite(typed) && std::fabs(typed) <= 1e11)
+                f.SetAsFloat(RoundN(typed, decimals));
+            else
+                f.SetAsString(t);
+        };
+    }
 }
 
 void TI_DataModule::cdsInvSettingsLASTPRODCODEValidate(Field &f) {

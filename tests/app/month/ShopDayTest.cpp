@@ -176,28 +176,33 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
     EXPECT_DOUBLE_EQ(stock(), 91);
     EXPECT_NEAR(saleLine(cardSale, kCard), 16.5, 1e-9);
 
-    // Tea weighed out, 1.23456 by card: 3.0864 and its tax 0.30864, 3.39504; the ledger signs each line in
-    // the three decimals: the sale 3.086, the tax 0.309, the card 3.395, the inventory and its cost of sales
-    // 1.23456 x 1.200 = 1.481472, 1.481; nothing left for the rounding account.
+    // Tea weighed out, 1.23456 typed: taken as the 1.235 the line shows in the three decimals of the
+    // quantity (it was charged as typed, 3.395, under a line of 1.235). 1.235 x 2.5 = 3.0875, the line
+    // 3.088 in the currency's decimals, its tax 0.309, 3.397 by card; the stock 1.235 less, its cost
+    // 1.235 x 1.200 = 1.482; nothing left for the rounding account.
     ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("1.23456")));
-    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("3.395"));
-    ASSERT_NO_FATAL_FAILURE(byCard(QStringLiteral("3.395"), QStringLiteral("3.395")));
+    EXPECT_EQ(
+        till->grdLines->cellText(till->grdLines->model()->dataRecNos().first(), QStringLiteral("QUANTITY")),
+        QStringLiteral("1.235"));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("3.397"));
+    ASSERT_NO_FATAL_FAILURE(byCard(QStringLiteral("3.397"), QStringLiteral("3.397")));
     const int weighed = lastSale();
     EXPECT_EQ(weighed, cardSale + 1);
-    EXPECT_NEAR(stock(), 91 - 1.23456, 1e-9);
-    EXPECT_NEAR(saleLine(weighed, kCard), 3.395, 1e-9);
-    EXPECT_NEAR(saleLine(weighed, kSales), -3.086, 1e-9);
+    EXPECT_NEAR(stock(), 91 - 1.235, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, kCard), 3.397, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, kSales), -3.088, 1e-9);
     EXPECT_NEAR(saleLine(weighed, kTax), -0.309, 1e-9);
-    EXPECT_NEAR(saleLine(weighed, QStringLiteral("12040001")), -1.481, 1e-9);
-    EXPECT_NEAR(saleLine(weighed, QStringLiteral("51010001")), 1.481, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, QStringLiteral("12040001")), -1.482, 1e-9);
+    EXPECT_NEAR(saleLine(weighed, QStringLiteral("51010001")), 1.482, 1e-9);
     const QString rounding =
         scalar(QStringLiteral("SELECT FIRST 1 ROUNDING_DIFF_ACCODE FROM DEFA_AC")).toString();
     EXPECT_EQ(saleLine(weighed, rounding), 0);
+    expectPrinted(printedReceipt(receiptPdf), {QStringLiteral("GREEN TEA 1.235 3.088")});
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 
     // ---- the day's close: the till's payment summary, each pay type in the company's three decimals
-    // (they printed with two): cash 11 - 2.75, the card's 16.5 + 3.395
+    // (they printed with two): cash 11 - 2.75, the card's 16.5 + 3.397
     {
         auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
         ASSERT_TRUE(journal);
@@ -210,8 +215,8 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         expectPrinted(previewText(journal, QStringLiteral("payments")),
-                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.895"),
-                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.145")});
+                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.897"),
+                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.147")});
         ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnCancel));
     }
     // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left
