@@ -80,6 +80,18 @@ const QColor kScanColour(228, 253, 142);
 
 }  // namespace
 
+bool DeleteDocumentLine(DataSet *lines) {
+    if (!lines || !lines->Active() || (lines->IsEmpty() && lines->State() != DataSetState::Insert))
+        return false;
+    if (MessageDlg(QStringLiteral("Delete this Record?"), mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    if (lines->State() == DataSetState::Insert)
+        lines->Cancel();
+    else
+        lines->Delete();
+    return true;
+}
+
 QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> buttons,
                             std::array<const char *, 4> tips) {
     form.cxDBNavigator->hide();
@@ -767,17 +779,9 @@ void TI_BaseTransForm::cxbtnAddClick() {
 
 void TI_BaseTransForm::cxbtnDelClick() {
     QWidget *page = cxpgTrans->currentWidget();
-    DataSet *ds = page == cxtbsProdEntry      ? dsDetEntry.GetDataSet()
-                  : page == cxtbsChargesEntry ? dsChargesEntry.GetDataSet()
-                                              : nullptr;
-    if (!ds || !ds->Active() || (ds->IsEmpty() && ds->State() != DataSetState::Insert))
-        return;
-    if (MessageDlg(QStringLiteral("Delete this Record?"), mtConfirmation, mbYesNo) != mrYes)
-        return;
-    if (ds->State() == DataSetState::Insert)
-        ds->Cancel();
-    else
-        ds->Delete();
+    DeleteDocumentLine(page == cxtbsProdEntry      ? dsDetEntry.GetDataSet()
+                       : page == cxtbsChargesEntry ? dsChargesEntry.GetDataSet()
+                                                   : nullptr);
 }
 
 // ---- barcode box

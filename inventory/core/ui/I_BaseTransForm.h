@@ -40,6 +40,9 @@ class QToolButton;
 // data navigator; the buttons are returned through the pointers.
 QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> buttons,
                             std::array<const char *, 4> tips);
+// The line in view taken off its document once the user says yes to "Delete this Record?"; a line still
+// being added is given up. The lines' own rules follow (the totals, the tax). False when nothing went.
+bool DeleteDocumentLine(DataSet *lines);
 
 // What a document screen names for the base.
 struct TIvDocScreen {

@@ -6,6 +6,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvPosDocs.h"
 #include "inventory/core/IvSalesDocs.h"
+#include "inventory/core/ui/I_BaseTransForm.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -367,6 +368,11 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     txtBarCode->setFont(scanFont);
     txtBarCode->installEventFilter(this);
     scan->addWidget(txtBarCode, 1);
+    btnDelLine = new QPushButton(QStringLiteral("De&lete Line"), pnlTrans);
+    btnDelLine->setObjectName(QStringLiteral("btnDelLine"));
+    btnDelLine->setAutoDefault(false);
+    btnDelLine->setFocusPolicy(Qt::ClickFocus);  // by its key, not a tab stop between scan and pay
+    scan->addWidget(btnDelLine);
     root->addLayout(scan);
 
     dsDetEntry.SetDataSet(&iv().SalesDocs().cdsInvDet);
@@ -430,6 +436,7 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     dsDetEntry.OnDataChange = [this](DataSource &, Field *) { RefreshDisplay(); };
     bindClick(btnFind, [this] { btnFindClick(); });
     bindClick(btnPayment, [this] { ShowPOSPayTypes(); });
+    bindClick(btnDelLine, [this] { btnDelLineClick(); });
     bindClick(btnCurrencyConverter, [this] { ShowCurrencyConverter(); });
     // The salesman chosen, scanning goes on.
     setTabOrder(lcbSalesman, txtBarCode);
@@ -596,6 +603,7 @@ void TI_POSEntryForm::dsEntryStateChange() {
     txtBarCode->setEnabled(editing && prepared_);
     edtPaid->setEnabled(editing);
     btnPayment->setEnabled(editing);
+    btnDelLine->setEnabled(editing && prepared_);
 }
 
 void TI_POSEntryForm::ShowPOSPayTypes() {
@@ -637,6 +645,14 @@ void TI_POSEntryForm::ScanBarCode() {
     iv().AddScannedLine(lines, prod, code, iv().Shared().PrevInvLocKey > 0 ? iv().Shared().PrevInvLocKey : 1,
                         ScanQuantity(scan));
     RefreshDisplay();
+}
+
+void TI_POSEntryForm::btnDelLineClick() {
+    if (!head().Active() || !head().IsEditing())
+        return;
+    DeleteDocumentLine(&iv().SalesDocs().cdsInvDet);
+    RefreshDisplay();
+    txtBarCode->setFocus();
 }
 
 void TI_POSEntryForm::TakeTender() {

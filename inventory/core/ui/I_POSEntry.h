@@ -2,7 +2,8 @@
 // The cash register (form 20205007): point-of-sale entries (code 7) scanned into the line grid, paid by
 // one or several pay types, saved through the invoice family's save, printed on the receipt printer and
 // shown to the customer on the pole display; with its payment details, hot view and currency converter
-// dialogs. Keyboard first: Enter scans, moves on and saves; F2 is the hot view, F8 the payment details.
+// dialogs. Keyboard first: Enter scans, moves on and saves; F2 is the hot view, F8 the payment details,
+// Alt+L takes a line off before the sale is paid.
 // The rules are the inventory data module's (IvSalesDocsCounter.cpp); this screen binds and calls.
 
 #include "accounts/core/ui/BaseTrans.h"
@@ -86,6 +87,7 @@ public:
     DBCalcEdit *edtDiscPer, *edtDiscAmt, *edtNet, *edtTotal;
     QLineEdit *edtPaid;  // amount tendered
     QPushButton *btnPayment, *btnCurrencyConverter;
+    QPushButton *btnDelLine;  // takes the line in view off the sale (Alt+L)
     TI_POSHotViewForm *HotView = nullptr;
     DataSource dsPayments;
 
@@ -104,6 +106,7 @@ public:
     void ShowPOSPayTypes();
     void ShowCurrencyConverter();
     void ScanBarCode();
+    void btnDelLineClick();
     // The cash typed in the paid box, tendered for the sale being entered (refused when short of what it
     // must pay); dropped with the next sale.
     void TakeTender();

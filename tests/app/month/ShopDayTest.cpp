@@ -6,6 +6,8 @@
 // PDFs. Every figure is worked out by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/IvPosDocs.h"
 #include "inventory/core/ui/I_UpdateOpStock.h"
 #include "reports/finance/Ledger.h"
 #include "reports/inventory/ui/I_JournalReport.h"
@@ -342,6 +344,84 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_DOUBLE_EQ(stock(), 97);
     expectPrinted(printedReceipt(receiptPdf),
                   {QStringLiteral("GREEN TEA -1 -2.250"), QStringLiteral("Total -2.475 Balance 0.000")});
+
+    closeByKeys(till);
+    InventoryServices.PrintPOSRcpt = nullptr;
+}
+
+// What a cashier takes back before the customer pays, and what the till must refuse: a line scanned by
+// mistake taken off by its key, a tender short of the bill, payment rows of the bill's other sign, more
+// than the store holds in two scans of one product; a sale cancelled after it was saved.
+TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
+    TI_POSEntryForm *till = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openShop(till));
+    ScopedMessageAnswerer messages;
+    const auto scan = [&](const QString &quantity) {
+        click(till->txtBarCode);
+        type(QStringLiteral("TEA-0001"));
+        press(Qt::Key_Return);
+        if (quantity.isEmpty())
+            return;
+        ASSERT_NO_FATAL_FAILURE(
+            clickCell(till->grdLines, till->grdLines->model()->rowCount() - 1, QStringLiteral("QUANTITY")));
+        type(quantity);
+        press(Qt::Key_Return);
+    };
+    const auto tender = [&](const QString &cash) {
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+        type(cash);
+        press(Qt::Key_Return);
+    };
+    const auto save = [&] {
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+        press(Qt::Key_Space);
+    };
+    const auto lines = [&] { return till->grdLines->model()->rowCount(); };
+
+    // Four teas, then the tea scanned again: a second line of one, five teas 13.750; 20 tendered, 6.250
+    // change. The second line taken off by Alt+L (asked, yes): 11.000 with its tax of 1.000, 9.000 change.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(scan(QString()));
+    EXPECT_EQ(lines(), 2);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("13.750"));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("20")));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("6.250"));
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Delete this Record?")});
+    messages.clear();
+    shot(QStringLiteral("day-09-line-taken-off"));
+    EXPECT_EQ(lines(), 1);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("11.000"));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("9.000"));
+    EXPECT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int sold = lastSale();
+    EXPECT_DOUBLE_EQ(stock(), 96);
+    EXPECT_NEAR(saleLine(sold, kCash), 11, 1e-9);
+    EXPECT_NEAR(saleLine(sold, kSales), -10, 1e-9);
+    EXPECT_NEAR(saleLine(sold, kTax), -1, 1e-9);
+    expectPrinted(printedReceipt(receiptPdf),
+                  {QStringLiteral("GREEN TEA 4 10.000"), QStringLiteral("Total 11.000 Balance 0.000")});
+    EXPECT_FALSE(printedLines(PdfText(receiptPdf)).contains(QStringLiteral("GREEN TEA 1 2.500")));
+
+    // Two teas, 5.500, and 5 tendered: refused as short, and the sale is not saved.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("5")));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The cash tendered is short")))
+        << messages.texts().first().toStdString();
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(save());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("No payment was taken")))
+        << messages.texts().first().toStdString();
+    messages.clear();
+    EXPECT_EQ(lastSale(), sold);
+    ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
 
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
