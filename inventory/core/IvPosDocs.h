@@ -60,8 +60,9 @@ public:
     // The bill, the payment rows and the cash tendered (unset: none) as the panel shows them.
     TIvPosSettlement PosSettlement(std::optional<double> tendered);
     // The close check of the payment details: a row being entered is posted when it names a pay type (an
-    // empty one is dropped); a row without a pay type raises InitError "Payment Type cannot be empty.", rows
-    // adding up to more than the bill "More amount allocated." with both figures.
+    // empty one is dropped); a row without a pay type raises InitError "Payment Type cannot be empty.", a
+    // row of the bill's other sign (taking money in on a refund, paying out on a sale) names its pay type
+    // and amount, rows adding up to more than the bill "More amount allocated." with both figures.
     void ValidatePOStotals();
     // Refuses the delete of the only payment row ("Atleast one payment type should be selected.").
     void CheckPosPaymentDelete();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 using namespace ivrules;
 
@@ -133,6 +134,27 @@ void TIvPosDocs::ValidatePOStotals() {
         throw InitError(kNoPaymentType);
     const int d = m_.docDecimals(m_.SalesDocs().famInv);
     const double bill = PosBill(), allocated = PosAllocated();
+    // A sale takes money in and a refund pays it out: no row may go the other way, however the rows add
+    // up (a card taking 10 on a refund of 10 with the cash paying out 20).
+    std::optional<std::pair<qint32, double>> against;
+    readRowsAsTyped(p, [&] {
+        const double amount = M(p, "AMOUNT");
+        if (!against && !sameAmount(amount, 0, d) && (bill < 0 ? amount > 0 : amount < 0))
+            against = std::pair{I(p, "PAYKEY"), amount};
+    });
+    if (against) {
+        DataSet &types = m_.lookups().cdsPayTypeL;
+        if (!types.Active())
+            types.Open();
+        const QString type = types.Locate(QStringLiteral("PAYKEY"), against->first)
+                                 ? S(types, "PAYDESC").trimmed()
+                                 : QString::number(against->first);
+        throw InitError(
+            (bill < 0 ? QStringLiteral("A refund pays the customer back: no payment can take money in.")
+                      : QStringLiteral("A sale takes the customer's money: no payment can pay out.")) +
+            QStringLiteral("\rTotal Amount      :") + figureOf(bill, d) + QStringLiteral("\r") + type +
+            QStringLiteral("      :") + figureOf(against->second, d));
+    }
     // More than the bill, or for a return more given back than it refunds.
     if ((bill < 0 ? allocated < bill : allocated > bill) && !sameAmount(allocated, bill, d))
         throw InitError(QStringLiteral("More amount allocated.\rTotal Amount      :") + figureOf(bill, d) +

@@ -423,6 +423,34 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     EXPECT_EQ(lastSale(), sold);
     ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
 
+    // A payment row of the bill's other sign is refused at the payment details' Ok, which stay open
+    // until Escape gives the row up: a card row of +10 on a refund of four teas, -11.000 (it was saved,
+    // the cash paying out 21.000), and one of -5 on a sale of 11.000 (saved, the cash taking 16.000).
+    for (const auto &[quantity, card] : {std::pair{"-4", "10"}, std::pair{"4", "-5"}}) {
+        SCOPED_TRACE(quantity);
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(scan(QLatin1String(quantity)));
+        ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+            auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+            showModal(d);
+            enterCardRow(dialog, QLatin1String(card));
+            press(Qt::Key_O, Qt::AltModifier);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(messages.texts().size(), 1);
+            press(Qt::Key_Escape);
+            return d.result();
+        });
+        press(Qt::Key_F8);
+        EXPECT_EQ(details.count(), 1);
+        const QStringList refused = messages.texts();
+        messages.clear();
+        EXPECT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused.join('|').contains(QStringLiteral("CARD"))) << refused.join('|').toStdString();
+        EXPECT_EQ(I_DataModule->PosDocs().cdsInvPos.RecordCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
+    }
+    EXPECT_EQ(lastSale(), sold);
+
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
