@@ -97,6 +97,8 @@ private:
     // The pay type into the entry's cash account, 0 when there is none.
     qint32 cashPayType();
     void settleCash(const TIvPosSettlement &s);
+    // Takes the rows of the cash account's pay type off the entry (none while a row is being entered).
+    void dropCashRows();
     void cdsInvPosPAYKEYValidate(Field &);
     void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
     void cdsPosButtonsBeforeEdit(DataSet &);

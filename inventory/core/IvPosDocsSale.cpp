@@ -207,6 +207,21 @@ void TIvPosDocs::settleCash(const TIvPosSettlement &s) {
     p.Post();
 }
 
+void TIvPosDocs::dropCashRows() {
+    DataSet &p = cdsInvPos;
+    const QString cash = S(m_.SalesDocs().cdsInvMas, "AC_CODE").trimmed();
+    if (!p.Active() || p.IsEditing() || cash.isEmpty())
+        return;
+    for (int r = p.RecordCount(); r >= 1; --r) {
+        bool isCash = false;
+        p.ReadRecord(r, [&] { isCash = S(p, "AC_CODE").trimmed() == cash; });
+        if (isCash) {
+            p.SetRecNo(r);
+            p.Delete();
+        }
+    }
+}
+
 TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
                                   std::optional<double> tendered) {
     DataSet &h = m_.SalesDocs().cdsInvMas;
@@ -217,8 +232,12 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
     for (DataSet *ds : {&m_.SalesDocs().cdsInvDetSlNo, &m_.SalesDocs().cdsInvDet, &m_.SalesDocs().cdsInvAcc})
         if (ds->Active() && ds->IsEditing())
             ds->CheckBrowseMode();
-    ValidatePOStotals();
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
+    // The cash row is the till's to settle, with a tender or paying out a return: the one a refused save
+    // settled is dropped first, so that a bill made smaller since is checked against the other rows alone.
+    if (!cancelled && (tendered || PosSettlement(tendered).refund()))
+        dropCashRows();
+    ValidatePOStotals();
     if (!cancelled) {
         const TIvPosSettlement s = PosSettlement(tendered);
         if (s.refund()) {

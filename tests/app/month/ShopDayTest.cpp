@@ -451,6 +451,45 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     }
     EXPECT_EQ(lastSale(), sold);
 
+    QList<std::pair<QString, double>> ledgerBefore;
+    for (const QString &account :
+         {kCash, kSales, kTax, QStringLiteral("12040001"), QStringLiteral("51010001")})
+        ledgerBefore.append({account, balanceOf(account)});
+    EXPECT_NEAR(ledgerBefore.first().second, 11, 1e-9);
+    // Sixty teas, and sixty again in a second scan: 120 of the 96 the store holds is refused at the save
+    // with nothing stored; the second line taken off, the sixty are sold.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("60")));
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("60")));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("400")));
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Insufficient stock for GREEN TEA")});
+    messages.clear();
+    EXPECT_EQ(lastSale(), sold);
+    EXPECT_DOUBLE_EQ(stock(), 96);
+    press(Qt::Key_L, Qt::AltModifier);
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int sixty = lastSale();
+    EXPECT_EQ(sixty, sold + 1);
+    EXPECT_DOUBLE_EQ(stock(), 36);
+    EXPECT_NEAR(saleLine(sixty, kCash), 165, 1e-9);
+
+    // The sixty cancelled after the save (asked twice, yes): back in the store, and the ledger as it was
+    // before the sale: the cash 11.000, the sales 10.000, the inventory and its cost of sales.
+    ASSERT_NO_FATAL_FAILURE(click(till->btnDelete));
+    EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    messages.clear();
+    EXPECT_DOUBLE_EQ(stock(), 96);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                     {{QStringLiteral("N"), sixty}})
+                  .toString(),
+              QStringLiteral("C"));
+    for (const auto &[account, before] : ledgerBefore)
+        EXPECT_NEAR(balanceOf(account), before, 1e-9) << account.toStdString();
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
