@@ -87,6 +87,26 @@ protected:
     int lastSale() {
         return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt();
     }
+    // The day's close: the till's payment summary of the point-of-sale journal, read from its preview;
+    // shotName names the picture of the dialog before it runs.
+    QString paymentSummary(const QString &shotName) {
+        auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
+        EXPECT_TRUE(journal);
+        if (!journal)
+            return {};
+        ScopedMessageAnswerer messages;
+        choose(journal->cxrgPtype->button(2));  // Point of Sale
+        EXPECT_EQ(journal->cxpgRpts->currentWidget(), journal->cxtsPOS);
+        choose(journal->cxrgRtype->button(0));  // Summary
+        if (!shotName.isEmpty())
+            shot(shotName);
+        click(journal->cxbtnExecute);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString printed = previewText(journal, QStringLiteral("payments"));
+        click(journal->cxbtnCancel);
+        return printed;
+    }
     int prodKey = 0;
     QString receiptPdf;
 };
@@ -205,22 +225,9 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
 
     // ---- the day's close: the till's payment summary, each pay type in the company's three decimals
     // (they printed with two): cash 11 - 2.75, the card's 16.5 + 3.397
-    {
-        auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
-        ASSERT_TRUE(journal);
-        ScopedMessageAnswerer messages;
-        ASSERT_NO_FATAL_FAILURE(choose(journal->cxrgPtype->button(2)));  // Point of Sale
-        ASSERT_EQ(journal->cxpgRpts->currentWidget(), journal->cxtsPOS);
-        ASSERT_NO_FATAL_FAILURE(choose(journal->cxrgRtype->button(0)));  // Summary
-        shot(QStringLiteral("day-07-payment-summary"));
-        ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnExecute));
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        expectPrinted(previewText(journal, QStringLiteral("payments")),
-                      {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.897"),
-                       QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.147")});
-        ASSERT_NO_FATAL_FAILURE(click(journal->cxbtnCancel));
-    }
+    expectPrinted(paymentSummary(QStringLiteral("day-07-payment-summary")),
+                  {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.897"),
+                   QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.147")});
     // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left
     {
         auto *ledger = qobject_cast<TLedgerForm *>(openFromRibbon(QStringLiteral("AC"), 309));
@@ -492,4 +499,9 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
         EXPECT_NEAR(balanceOf(account), before, 1e-9) << account.toStdString();
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
+
+    // The day's close counts the sale that stands, 11.000 in cash, not the sixty cancelled.
+    const QString summary = paymentSummary(QString());
+    expectPrinted(summary, {QStringLiteral("Location CASH 11.000"), QStringLiteral("Total 11.000")});
+    EXPECT_FALSE(summary.contains(QStringLiteral("165"))) << summary.toStdString();
 }
