@@ -351,7 +351,6 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_DOUBLE_EQ(stock(), 97);
     expectPrinted(printedReceipt(receiptPdf),
                   {QStringLiteral("GREEN TEA -1 -2.250"), QStringLiteral("Total -2.475 Balance 0.000")});
-
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
@@ -497,11 +496,40 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
               QStringLiteral("C"));
     for (const auto &[account, before] : ledgerBefore)
         EXPECT_NEAR(balanceOf(account), before, 1e-9) << account.toStdString();
+
+    // Four teas, 11.000, paid 5 by card (F8) and the rest in cash: 10 tendered for the 6.000 due, 4.000
+    // change; the card row 5, the cash row 6.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    {
+        ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+            showModal(d);
+            enterCardRow(static_cast<TI_POSPayTypeForm &>(d), QStringLiteral("5"));
+            press(Qt::Key_O, Qt::AltModifier);
+            return d.result();
+        });
+        press(Qt::Key_F8);
+        EXPECT_EQ(details.count(), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("10")));
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("15.000"));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("4.000"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int split = lastSale();
+    EXPECT_EQ(split, sixty + 1);
+    EXPECT_NEAR(saleLine(split, kCard), 5, 1e-9);
+    EXPECT_NEAR(saleLine(split, kCash), 6, 1e-9);
+    EXPECT_DOUBLE_EQ(stock(), 92);
+    expectPrinted(printedReceipt(receiptPdf),
+                  {QStringLiteral("GREEN TEA 4 10.000"), QStringLiteral("Total 11.000 Balance 0.000")});
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 
-    // The day's close counts the sale that stands, 11.000 in cash, not the sixty cancelled.
+    // The day's close counts the sales that stand, 11 + 6 in cash and 5 by card, not the sixty cancelled.
     const QString summary = paymentSummary(QString());
-    expectPrinted(summary, {QStringLiteral("Location CASH 11.000"), QStringLiteral("Total 11.000")});
+    expectPrinted(summary, {QStringLiteral("Location CARD 5.000"), QStringLiteral("Location CASH 17.000"),
+                            QStringLiteral("Total 22.000")});
     EXPECT_FALSE(summary.contains(QStringLiteral("165"))) << summary.toStdString();
 }
