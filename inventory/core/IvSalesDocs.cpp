@@ -585,6 +585,9 @@ void TIvSalesDocs::cdsInvDetBeforePost(DataSet &ds) {
 void TIvSalesDocs::cdsInvDetBeforeDelete(DataSet &ds) {
     m_.ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
     ensureEditing(cdsInvMas);
+    // The bill's discount goes with a line taken off, as with a quantity changed.
+    if (!m_.Downloading && !m_.IsKit)
+        put(cdsInvMas, "DISC_AMOUNT", 0.0);
     DataSet &serials = cdsInvDetSlNo;
     if (serials.Active())
         while (!serials.IsEmpty()) {

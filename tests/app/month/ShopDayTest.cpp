@@ -351,6 +351,42 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_DOUBLE_EQ(stock(), 97);
     expectPrinted(printedReceipt(receiptPdf),
                   {QStringLiteral("GREEN TEA -1 -2.250"), QStringLiteral("Total -2.475 Balance 0.000")});
+
+    // Four teas and two, 16.500, and 10 % off the bill, 1.500: 14.850. The two taken off, the bill's
+    // discount goes as with any change of the lines (it stayed 1.500 beside its 10 % of 10.000, the tax
+    // taken on 9.000 and the sale on 8.500: 9.400 paid); 11.000, and 10 % again: 1.000 off, 9.900.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(click(till->txtBarCode));
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("2")));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("16.500"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("14.850"));
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Delete this Record?")});
+    messages.clear();
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("11.000"));
+    EXPECT_EQ(till->edtDiscAmt->text(), QStringLiteral("0.000"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("9.900"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+    EXPECT_EQ(till->edtDiscAmt->text(), QStringLiteral("1.000"));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("0.100"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int lessOne = lastSale();
+    ASSERT_EQ(lessOne, back + 1);
+    EXPECT_NEAR(saleLine(lessOne, kCash), 9.9, 1e-9);
+    EXPECT_NEAR(saleLine(lessOne, kSales), -10, 1e-9);
+    EXPECT_NEAR(saleLine(lessOne, kTax), -0.9, 1e-9);
+    EXPECT_NEAR(saleLine(lessOne, QStringLiteral("52040006")), 1, 1e-9);
+    EXPECT_DOUBLE_EQ(stock(), 93);
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
