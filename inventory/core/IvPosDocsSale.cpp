@@ -37,6 +37,9 @@ const QString kNoPayment = QStringLiteral(
     "No payment was taken: type the amount tendered in Paid Amount, or the payments in Payment Details "
     "(F8).");
 const QString kNoPaymentType = QStringLiteral("Payment Type cannot be empty.");
+const QString kNoLines = QStringLiteral(
+    "The sale has no lines: scan a product, or Undo to give the sale up (Cancel takes off a sale saved "
+    "before).");
 
 const char *kHotViewSql =
     "SELECT FIRST 1 P.PRODKEY, P.PRODDESC, R.PRICE, M.PRODIMAGE FROM I_PRODUCT P "
@@ -233,6 +236,8 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
         if (ds->Active() && ds->IsEditing())
             ds->CheckBrowseMode();
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
+    if (DataSet &lines = m_.SalesDocs().cdsInvDet; !cancelled && (!lines.Active() || lines.IsEmpty()))
+        throw InitError(kNoLines);
     // The cash row is the till's to settle, with a tender or paying out a return: the one a refused save
     // settled is dropped first, so that a bill made smaller since is checked against the other rows alone.
     if (!cancelled && (tendered || PosSettlement(tendered).refund()))

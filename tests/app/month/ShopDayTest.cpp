@@ -392,8 +392,9 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
 }
 
 // What a cashier takes back before the customer pays, and what the till must refuse: a line scanned by
-// mistake taken off by its key, a tender short of the bill, payment rows of the bill's other sign, more
-// than the store holds in two scans of one product; a sale cancelled after it was saved.
+// mistake taken off by its key, a tender short of the bill, a sale left with no lines, payment rows of the
+// bill's other sign, more than the store holds in two scans of one product; a sale cancelled after it was
+// saved, a sale paid by card and cash, and the day's close.
 TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     TI_POSEntryForm *till = nullptr;
     ASSERT_NO_FATAL_FAILURE(openShop(till));
@@ -460,6 +461,17 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("No payment was taken")))
+        << messages.texts().first().toStdString();
+    messages.clear();
+    EXPECT_EQ(lastSale(), sold);
+    // The two teas taken off, nothing is left to sell: the save is refused (it stored an empty receipt of
+    // 0.000 under the next number).
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(lines(), 0);
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(save());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The sale has no lines")))
         << messages.texts().first().toStdString();
     messages.clear();
     EXPECT_EQ(lastSale(), sold);
