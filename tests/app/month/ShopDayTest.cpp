@@ -420,6 +420,12 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
         press(Qt::Key_Space);
     };
     const auto lines = [&] { return till->grdLines->model()->rowCount(); };
+    // The one message of a refusal, by its start.
+    const auto refusedWith = [&](const QString &start) {
+        EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.texts().join('|').startsWith(start)) << messages.texts().join('|').toStdString();
+        messages.clear();
+    };
 
     // Four teas, then the tea scanned again: a second line of one, five teas 13.750; 20 tendered, 6.250
     // change. The second line taken off by Alt+L (asked, yes): 11.000 with its tax of 1.000, 9.000 change.
@@ -454,15 +460,9 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     press(Qt::Key_N, Qt::AltModifier);
     ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("2")));
     ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("5")));
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The cash tendered is short")))
-        << messages.texts().first().toStdString();
-    messages.clear();
+    refusedWith(QStringLiteral("The cash tendered is short"));
     ASSERT_NO_FATAL_FAILURE(save());
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("No payment was taken")))
-        << messages.texts().first().toStdString();
-    messages.clear();
+    refusedWith(QStringLiteral("No payment was taken"));
     EXPECT_EQ(lastSale(), sold);
     // The two teas taken off, nothing is left to sell: the save is refused (it stored an empty receipt of
     // 0.000 under the next number).
@@ -470,10 +470,7 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     EXPECT_EQ(lines(), 0);
     messages.clear();
     ASSERT_NO_FATAL_FAILURE(save());
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The sale has no lines")))
-        << messages.texts().first().toStdString();
-    messages.clear();
+    refusedWith(QStringLiteral("The sale has no lines"));
     EXPECT_EQ(lastSale(), sold);
     ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
 
