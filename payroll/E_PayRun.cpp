@@ -45,7 +45,7 @@ const QString kInsertPaid = QStringLiteral(
 const QString kDeletePayslip = QStringLiteral("delete from E_PAYSLIP where FIN_YR_CODE = :Y and PERIOD = :P");
 const QString kInsertPayslip = QStringLiteral(
     "insert into E_PAYSLIP (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, POSITIONID, PAYMENTID, NARRATION, AMOUNT, "
-    "PAYTYPE, BASICPAY) values (:Y, :P, :S, :A, :POS, :PAY, :N, :AMT, :T, :B)");
+    "PAYTYPE, BASICPAY, POST_AC_CODE) values (:Y, :P, :S, :A, :POS, :PAY, :N, :AMT, :T, :B, :ACC)");
 const QString kClearLines = QStringLiteral(
     "delete from TRANDET where TRAN_CODE = 19 and TRAN_NO in (select TRAN_NO from TRANHEAD where TRAN_CODE = "
     "19 and FIN_YR_CODE = :Y and VOUCHER_NO = :V)");
@@ -56,7 +56,8 @@ const QString kPostEmployee = QStringLiteral(
     "coalesce(ISPOSTED, 0) = 0");
 
 const QString kGeneratedSlip = QStringLiteral(
-    "select AC_CODE, PAYMENTID, NARRATION, AMOUNT from E_PAYSLIP where FIN_YR_CODE = :Y and PERIOD = :P");
+    "select AC_CODE, PAYMENTID, NARRATION, AMOUNT, POST_AC_CODE from E_PAYSLIP where FIN_YR_CODE = :Y and "
+    "PERIOD = :P");
 
 const QString kPrevMonthMessage = QStringLiteral("Cannot post payroll in the previous month");
 const QString kNextYearMessage = QStringLiteral("Cannot post payroll in the next financial year");
@@ -191,7 +192,8 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
                                               QString(),
                                               f.amount,
                                               f.payType == QLatin1String("1") ? QStringLiteral("Payments")
-                                                                              : QStringLiteral("Deductions")};
+                                                                              : QStringLiteral("Deductions"),
+                                              f.salaryAcCode};
         for (const TMonthPay &m : monthPay)
             if (m.acCode == e.acCode)
                 result.payslip << TPayslipRow{
@@ -201,7 +203,8 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
                     m.basicPay,
                     m.narration,
                     positive(m.payType) ? m.amount : -m.amount,
-                    positive(m.payType) ? QStringLiteral("Payments") : QStringLiteral("Deductions")};
+                    positive(m.payType) ? QStringLiteral("Payments") : QStringLiteral("Deductions"),
+                    m.itemAcCode};
     }
     std::stable_sort(result.payslip.begin(), result.payslip.end(),
                      [](const TPayslipRow &a, const TPayslipRow &b) {
@@ -461,6 +464,7 @@ bool TE_PayRunData::Generate() {
                 slip.setParam(QStringLiteral("AMT"), r.amount.toDouble());
                 slip.setParam(QStringLiteral("T"), r.heading);
                 slip.setParam(QStringLiteral("B"), r.basicPay);
+                slip.setParam(QStringLiteral("ACC"), r.postAcCode);
                 slip.execute();
             }
         },
@@ -546,12 +550,16 @@ void TE_PayRunData::PreparePosting() {
 }
 
 bool TE_PayRunData::generationCurrent() {
-    const auto key = [](const QString &acCode, qint32 paymentId, const QString &narration, Currency amount) {
-        return QStringLiteral("%1|%2|%3|%4").arg(acCode).arg(paymentId).arg(narration, amount.toString());
+    const auto key = [](const QString &acCode, qint32 paymentId, const QString &narration, Currency amount,
+                        const QString &account) {
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(acCode)
+            .arg(paymentId)
+            .arg(narration, amount.toString(), account);
     };
     QStringList now, stored;
     for (const TPayslipRow &r : readAndCompute().payslip)
-        now << key(r.acCode, r.paymentId, r.narration, r.amount);
+        now << key(r.acCode, r.paymentId, r.narration, r.amount, r.postAcCode);
     DbTransaction tr = readTransaction();
     DbStatement st(tr, kGeneratedSlip);
     st.setParam(QStringLiteral("Y"), Month.finYrCode);
@@ -559,7 +567,7 @@ bool TE_PayRunData::generationCurrent() {
     st.execute();
     while (st.next())
         stored << key(text(st.value(0)), qint32(st.value(1).toLongLong()), text(st.value(2)),
-                      MoneyOf(st.value(3)));
+                      MoneyOf(st.value(3)), text(st.value(4)));
     now.sort();
     stored.sort();
     return now == stored;

@@ -64,7 +64,8 @@ struct TPayslipRow {
     qint32 basicPay = 0;
     QString narration;
     Currency amount;
-    QString heading;  // "Payments" or "Deductions"
+    QString heading;     // "Payments" or "Deductions"
+    QString postAcCode;  // the account the journal charges the amount to
 };
 
 struct TPayRunResult {

@@ -23,9 +23,10 @@ QString deliverySql(const QString &choice) {
 }
 
 const QString kLedger = QStringLiteral(
-    "select d.DEPTNAME, e.AC_CODE, e.EMPNAME, m.PAYMENTDESC, s.NARRATION, m.AC_CODE EXP_AC_CODE, a.AC_NAME, "
-    "s.AMOUNT from E_PAYSLIP s join E_EMPMAS e on e.AC_CODE = s.AC_CODE left join DEPT d on d.DEPTCODE = "
-    "e.DEPTCODE join E_PAYMENTS m on m.PAYMENTID = s.PAYMENTID left join ACMASTER a on a.AC_CODE = m.AC_CODE "
+    "select d.DEPTNAME, e.AC_CODE, e.EMPNAME, m.PAYMENTDESC, s.NARRATION, s.POST_AC_CODE EXP_AC_CODE, "
+    "a.AC_NAME, s.AMOUNT from E_PAYSLIP s join E_EMPMAS e on e.AC_CODE = s.AC_CODE left join DEPT d on "
+    "d.DEPTCODE = e.DEPTCODE join E_PAYMENTS m on m.PAYMENTID = s.PAYMENTID left join ACMASTER a on "
+    "a.AC_CODE = s.POST_AC_CODE "
     "where s.FIN_YR_CODE = :FIN_YR_CODE and s.PERIOD = :PERIOD order by e.DEPTCODE, e.EMPNAME, s.SLNO");
 const QString kSendLog =
     QStringLiteral("select * from EMAIL_SENTLOG where REPORT_TYPE = 'Payslip' order by ID");

@@ -24,7 +24,7 @@ public:
     DataChain &List(TPayslipList list);
     void LoadLists(const TPayPeriod &month);
 
-    // The month's E_PAYSLIP rows by department and employee, with the pay item's account (DEPTNAME,
+    // The month's E_PAYSLIP rows by department and employee, with the account the journal charged (DEPTNAME,
     // AC_CODE, EMPNAME, PAYMENTDESC, NARRATION, EXP_AC_CODE, AC_NAME, AMOUNT).
     DataChain Ledger;
     void LoadLedger(const TPayPeriod &month);

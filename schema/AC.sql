@@ -1402,7 +1402,8 @@ CREATE TABLE E_PAYSLIP (
     NARRATION                VARCHAR(100),
     AMOUNT                   DOUBLE PRECISION,
     PAYTYPE                  VARCHAR(10),
-    BASICPAY                 INTEGER
+    BASICPAY                 INTEGER,
+    POST_AC_CODE             VARCHAR(8)
 );
 
 CREATE TABLE E_TIMESHEET (

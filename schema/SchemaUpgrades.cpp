@@ -309,6 +309,15 @@ QList<Change> laterChanges() {
          {"FUNC_CURDECIMALS", "PROC_IV_POSTLINE", "PROC_IV_BALANCE", "PROC_IV_WRITEHEAD", "PROC_IV_INVHEAD",
           "PROC_IV_SRHEAD", "PROC_UPDATE_PURCHASE"},
          {}},
+        // A payslip line keeps the account the pay run's journal charged it to; the lines of months
+        // generated before take the employee's salary account of a fixed pay item and the pay item's own
+        // account of a month's addition or deduction.
+        {"10380",
+         "AC",
+         {"E_PAYSLIP.POST_AC_CODE"},
+         {"UPDATE E_PAYSLIP S SET POST_AC_CODE = (SELECT IIF(M.PAYTYPE IN ('1', '2'), (SELECT FIRST 1 "
+          "P.SALARY_AC_CODE FROM E_EMPPAY P WHERE P.AC_CODE = S.AC_CODE AND P.PAYMENTID = S.PAYMENTID), "
+          "M.AC_CODE) FROM E_PAYMENTS M WHERE M.PAYMENTID = S.PAYMENTID) WHERE S.POST_AC_CODE IS NULL"}},
     };
 }
 

@@ -333,16 +333,68 @@ TEST(PayRunArithmetic, PostingSidesFollowTheSignOfTheSums) {
     EXPECT_EQ(VoucherBalance(lines), Currency(0));
 }
 
+// The Salary Posting report by account shows what the month's journal charged each account and
+// department: a fixed item under the employee's salary account (Alice's and Bob's allowance under
+// 52030002, Alice's insurance under 21030002, not their items' 52030001), an addition or deduction under
+// its item's account.
+TEST_F(PayRunTest, TheSalaryPostingReportShowsTheAccountsTheJournalCharged) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    ASSERT_TRUE(run->Generate());
+    QMap<QString, double> journal, report;
+    {
+        DbTransaction tr(db());
+        DbStatement st(tr,
+                       "select AC_CODE || ' ' || coalesce(DEPTCODE, ''), iif(DR_CR = 'D', AMOUNT, "
+                       "-AMOUNT) from TRANDET where TRAN_CODE = 19 and TRAN_NO = :N and AC_CODE not "
+                       "like '1205%'");
+        st.setParam("N", tranNoOf(run->GenJvVoucherNo));
+        st.execute();
+        while (st.next()) journal[st.value(0).toString()] += st.value(1).toDouble();
+    }
+    TE_SalaryPostingData posting;
+    posting.OpenRows(March1, March1, QString(), false);
+    DataSet &ds = posting.Rows.cds;
+    const QHash<QString, QString> dept{{"ADMINISTRATION", "ADM"}, {"SALES AND MARKETING", "MKT"}};
+    for (ds.First(); !ds.Eof(); ds.Next())
+        report[ds.FieldByName("ACCOUNT_CODE").AsString() + ' ' +
+               dept[ds.FieldByName("DEPTNAME").AsString()]] += ds.FieldByName("AMOUNT").AsFloat();
+    EXPECT_EQ(report, journal);
+    EXPECT_DOUBLE_EQ(report.value("52030002 ADM"), 800);
+    EXPECT_DOUBLE_EQ(report.value("21030002 ADM"), -100);
+
+    posting.OpenAccounts(March1, March1);
+    QStringList accounts;
+    DataSet &list = posting.Accounts.cds;
+    for (list.First(); !list.Eof(); list.Next()) accounts << list.FieldAt(0).AsString();
+    EXPECT_EQ(accounts, (QStringList{"21030002", "52030001", "52030002", "52030012"}));
+    posting.OpenRows(March1, March1, "52030002", true);
+    EXPECT_EQ(posting.Rows.cds.RecordCount(), 2);
+
+    TE_PayslipData slips;
+    slips.LoadLedger(run->Month);
+    QMap<QString, double> ledger;
+    DataSet &lines = slips.Ledger.cds;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        ledger[lines.FieldByName("EXP_AC_CODE").AsString() + ' ' +
+               dept[lines.FieldByName("DEPTNAME").AsString()]] += lines.FieldByName("AMOUNT").AsFloat();
+    EXPECT_EQ(ledger, journal);
+
+    // A salary account changed after the generation gives other payslip lines: generated again first.
+    exec("update E_EMPPAY set SALARY_AC_CODE = '52030001' where AC_CODE = '1205A002' and PAYMENTID = 2");
+    run->PreparePosting();
+    EXPECT_THROW(run->Post(QDate(2026, 3, 31)), InitError);
+}
+
 // Two months' salary journals seen in the Salary Posting report and the salary ledger: an employee without
-// a department and a pay item whose account is gone are listed too, and a month starting on the last day of
+// a department and an account that is gone are listed too, and a month starting on the last day of
 // the range counts. The employee list keeps employees without a department or position.
 TEST_F(PayRunTest, SalaryReportsListEveryPayslipLineOfTheRange) {
     addEmployee("1205Z001", "ZED", "", QDate(2026, 1, 1));
     addFixedPay("1205Z001", 1, 1000);
     addEmployee("1205Y001", "YARA", "ADM", QDate(2026, 1, 1));
     addFixedPay("1205Y001", 1, 1200);
-    addFixedPay("1205Y001", 5, 50);
-    exec("update E_PAYMENTS set AC_CODE = '52030099' where PAYMENTID = 5");  // an account not in the chart
+    addFixedPay("1205Y001", 5, 50, "52030099");  // an account not in the chart
     for (const int period : {3, 4}) {
         chooseMonth(period);
         ASSERT_TRUE(run->Generate()) << period;

@@ -101,6 +101,18 @@ protected:
             text += preview->rendered().pageText(i) + QLatin1Char('\n');
         return text;
     }
+    // Post Payroll pressed, every employee left ticked, Post clicked and confirmed.
+    void postEveryone(TE_PayrollProcessForm *form, ScopedMessageAnswerer &messages) {
+        messages.clear();
+        messages.addAnswers({mrYes, mrOk});
+        ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
+            auto &post = static_cast<TE_PostPayrollForm &>(d);
+            post.cxBtnOk->click();
+            return post.result();
+        });
+        QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
+        settle();
+    }
     void TearDown() override {
         db_.reset();
         MainWindowTest::TearDown();
@@ -391,17 +403,7 @@ TEST_F(PayrollScreens, APostingAfterThePayDataChangedAsksForANewGeneration) {
     addDed.Save();
     addDed.Close();
 
-    const auto postByKeys = [&] {
-        messages.clear();
-        messages.addAnswers({mrYes, mrOk});
-        ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
-            auto &post = static_cast<TE_PostPayrollForm &>(d);
-            post.cxBtnOk->click();
-            return post.result();
-        });
-        QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
-        settle();
-    };
+    const auto postByKeys = [&] { postEveryone(form, messages); };
     const auto postings = [&] {
         DbTransaction tr(company());
         DbStatement st(tr, "select count(*) from TRANHEAD where TRAN_CODE = 19 and REF_DOC_NO = 'P'");
@@ -533,9 +535,12 @@ TEST_F(PayrollScreens, EmployeeAndSalaryPostingReports) {
     EXPECT_TRUE(text.contains("SALARY POSTING")) << text.toStdString();
     EXPECT_TRUE(text.contains("March 2026") && text.contains("SALARIES") && text.contains("LEAVE DEDUCTION"))
         << text.toStdString();
-    // Inactive in March, Erin was not paid; the lines go under the pay items' accounts.
+    // Inactive in March, Erin was not paid; the lines go under the accounts the journal charged: the
+    // allowances under the employees' salary account, Alice's insurance under the payable.
     EXPECT_FALSE(text.contains("ERIN")) << text.toStdString();
     EXPECT_TRUE(text.contains("Total 10,050.000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("STAFF ACCOMMODATION") && text.contains("EMPLOYEE INSURANCE PAYABLE"))
+        << text.toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }
 

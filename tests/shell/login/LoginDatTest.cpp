@@ -519,3 +519,32 @@ TEST_F(LoginDatTest, TheUpgradeWidensTheUsersMailServerPort) {
     execOn(code, QStringLiteral("UPDATE USERS SET MAILSERVER_PORT = 50025"));
     EXPECT_EQ(scalarOn(code, ports).toString(), QStringLiteral("50025"));
 }
+
+// A company of the version before keeps no account on its payslip lines: the upgrade adds it, a fixed pay
+// item's line taking the employee's salary account and a month's addition its pay item's own account, and
+// runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeGivesThePayslipLinesTheAccountsTheJournalCharged) {
+    makeCompany(QStringLiteral("PS"), QStringLiteral("Payslips Co"));
+    openCompany(QStringLiteral("PS"));
+    const QString code = QStringLiteral("PS");
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("ALTER TABLE E_PAYSLIP DROP POST_AC_CODE"));
+    execOn(code, QStringLiteral("INSERT INTO E_EMPMAS (AC_CODE, EMPNAME) VALUES ('1205A001', 'ALICE')"));
+    execOn(code, QStringLiteral("INSERT INTO E_EMPPAY (AC_CODE, PAYMENTID, AMOUNT, SALARY_AC_CODE) VALUES "
+                                "('1205A001', 2, 500, '52030002')"));
+    // her allowance (type 1) and an incentive (type 3, account 52030001) of March
+    for (const auto &[slno, payment] : {std::pair{1, 2}, std::pair{2, 5}})
+        execOn(code, QStringLiteral("INSERT INTO E_PAYSLIP (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, PAYMENTID, "
+                                    "AMOUNT) VALUES (1, 3, %1, '1205A001', %2, 100)")
+                         .arg(slno)
+                         .arg(payment));
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    const QString accounts = QStringLiteral(
+        "SELECT LIST(SLNO || ' ' || POST_AC_CODE, '|') FROM (SELECT * FROM E_PAYSLIP ORDER BY "
+        "SLNO)");
+    runUpgradesTwice(rows, QStringLiteral("10370"), QStringLiteral("10380"), [&] {
+        EXPECT_EQ(scalarOn(code, accounts).toString(), QStringLiteral("1 52030002|2 52030001"));
+    });
+}
