@@ -595,7 +595,17 @@ bool TE_PayRunData::Post(const QDate &postingDate) {
     QList<TPostingRow> rows;
     for (int i = 1; i <= PostRows.RecordCount(); ++i) {
         PostRows.SetRecNo(i);
-        if (!F(PostRows, "SELECTED").AsBoolean())
+        const bool selected = F(PostRows, "SELECTED").AsBoolean();
+        // A net pay below zero (the month's loan instalment above the pay) would be posted as money received
+        // from the employee. Refused for everyone the first posting leaves unposted too: once the month
+        // closes, its instalment can no longer be lowered and he could never be posted.
+        const Currency net = F(PostRows, "NET_PAY").AsCurrency();
+        if (net < Currency() && (selected || !Closed))
+            throw InitError(QStringLiteral("The net pay of %1 for %2 is below zero (%3): lower his "
+                                           "deductions or loan instalment of the month, then post.")
+                                .arg(F(PostRows, "EMPNAME").AsString(), Month.monthYear(),
+                                     FormatFloat(PayrollAmountFormat(), net.toDouble())));
+        if (!selected)
             continue;
         TPostingRow r{F(PostRows, "AC_CODE").AsString(), F(PostRows, "EMPNAME").AsString(),
                       F(PostRows, "PAC_CODE").AsString().trimmed(), F(PostRows, "NET_PAY").AsCurrency()};

@@ -137,7 +137,9 @@ public:
     DataChain CashBankL;
     DataSet &cdsCashBankL = CashBankL.cds;
     void PreparePosting();
-    // Posts the selected rows on the date; the date checks come before anything changes.
+    // Posts the selected rows on the date; the date checks come before anything changes. A net pay below
+    // zero is refused (for every unposted employee while the posting would close the month), so that no
+    // employee's pay is posted as money received from him.
     bool Post(const QDate &postingDate);
 
     // The voucher last generated or posted (for tests and the screen's messages).

@@ -251,6 +251,21 @@ TEST_F(PayRunTest, WhoIsPaidInTheMonth) {
     // Two identical additions are two lines; an inactive employee's instalment still shows.
     EXPECT_EQ(payslip(), (QStringList{"1205A001 BS 1000", "1205A003 LOAN -100", "1205A004 INS 40",
                                       "1205A004 INS 40", "1205A005 INS 30", "1205A005 LD -80"}));
+
+    // Owes's net pay of -50 would be posted as money received from him: refused, left out or not, while
+    // the posting would close the month; nothing is posted.
+    for (const QStringList &unselected : {QStringList{}, QStringList{"1205A005"}}) {
+        try {
+            post(QDate(2026, 3, 31), unselected);
+            ADD_FAILURE() << "posted a net pay below zero";
+        } catch (const MolvoError &e) {
+            EXPECT_EQ(e.message(),
+                      "The net pay of OWES for March 2026 is below zero (-50.000): lower his "
+                      "deductions or loan instalment of the month, then post.");
+        }
+    }
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 1);
+    EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 0);
 }
 
 TEST_F(PayRunTest, PostingDatesSelectionAndRights) {

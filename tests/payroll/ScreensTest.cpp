@@ -434,6 +434,84 @@ TEST_F(PayrollScreens, APostingAfterThePayDataChangedAsksForANewGeneration) {
     EXPECT_EQ(st.value(0).toInt(), 2375);
 }
 
+// Bob's loan of 5000 in two instalments of 2500 from March, above his March pay of 2000: Post Payroll is
+// refused with his figure (it had posted 500 as money received from him into the bank) and leaves March
+// open, Alice unposted too; his March instalment lowered to 2000 on the loan, the rest owed in May, the
+// posting pays him 0 and Alice 1000, and his account owes the loan's 3000 left.
+TEST_F(PayrollScreens, ANetPayBelowZeroIsRefusedUntilTheInstalmentIsLowered) {
+    DbConnection &db = company();
+    payrollseed::addEmployee(db, "1205A001", "ALICE", "ADM", QDate(2025, 6, 1));
+    payrollseed::addFixedPay(db, "1205A001", 1, 1000);
+    payrollseed::addEmployee(db, "1205A002", "BOB", "ADM", QDate(2025, 9, 15));
+    payrollseed::addFixedPay(db, "1205A002", 1, 2000);
+    ScopedMessageAnswerer messages;
+    TE_LoanData loans;
+    loans.Open();
+    loans.New();
+    DataSet &loan = loans.cdsLoans;
+    loan.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
+    loan.FieldByName("VOUCHER_DATE").SetAsDate(QDate(2026, 2, 10));
+    loan.FieldByName("LOAN_AMOUNT").SetAsFloat(5000);
+    loan.FieldByName("START_MONTH").SetAsInteger(3);
+    loan.FieldByName("START_YEAR").SetAsInteger(2026);
+    loan.FieldByName("INSTALLMENTS").SetAsInteger(2);
+    loan.FieldByName("CR_AC_CODE").SetAsString("12030003");
+    ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+
+    auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(form, nullptr);
+    form->cmbMonth->setCurrentIndex(form->cmbMonth->findText("March 2026"));
+    ASSERT_EQ(form->Data.Month.monthYear(), "March 2026");
+    messages.addAnswers({mrYes});
+    QTest::keyClick(form->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({"BOB"}, {}, "AMOUNT").toDouble(), -500);
+
+    const auto postByKeys = [&] { postEveryone(form, messages); };
+    const auto number = [&](const char *sql) {
+        DbTransaction tr(db);
+        DbStatement st(tr, QLatin1String(sql));
+        st.execute();
+        return st.next() ? st.value(0).toDouble() : -1;
+    };
+    const auto balanceOf = [&](const QString &account) {
+        DbTransaction tr(db);
+        DbStatement st(tr,
+                       "select coalesce(sum(iif(d.DR_CR = 'D', d.AMOUNT, -d.AMOUNT)), 0) from TRANDET d "
+                       "join TRANHEAD h on h.TRAN_CODE = d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO where "
+                       "h.TRAN_STATUS = 'A' and d.AC_CODE = :A");
+        st.setParam("A", account);
+        st.execute();
+        return st.next() ? st.value(0).toDouble() : -1;
+    };
+    postByKeys();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("The net pay of BOB for March 2026 is below zero (-500"))
+        << messages.texts().join('|').toStdString();
+    const char *postings = "select count(*) from TRANHEAD where NARRATION = 'Salary Posting for March 2026'";
+    EXPECT_DOUBLE_EQ(number(postings), 0);
+    EXPECT_DOUBLE_EQ(number("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 0);
+    EXPECT_DOUBLE_EQ(balanceOf("12030003"), -5000);
+
+    // March's instalment lowered on the loan: the rest is owed in May.
+    loans.Open();
+    loans.Edit();
+    loans.cdsInstalments.First();
+    loans.cdsInstalments.Edit();
+    loans.cdsInstalments.FieldByName("INST_AMOUNT").SetAsFloat(2000);
+    loans.cdsInstalments.Post();
+    ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(number("select sum(INST_AMOUNT) from E_LOANDET where INST_DATE = '2026-05-01'"), 500);
+
+    postByKeys();
+    EXPECT_DOUBLE_EQ(number(postings), 1) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(balanceOf("12030003"), -5000 - 1000);
+    EXPECT_DOUBLE_EQ(balanceOf("1205A002"), 5000 - 2000);
+    EXPECT_DOUBLE_EQ(balanceOf("1205A001"), 0);
+    loans.Open();
+    EXPECT_EQ(loans.CurrentFigures().balance, Currency(3000));
+}
+
 // March locked in the monthly reconciliation of the bank that pays Alice and Bob: a posting dated in it is
 // refused with the lock's words and leaves the month open, unposted; dated on 1 April it goes through.
 TEST_F(PayrollScreens, APostingIntoALockedBankMonthIsRefused) {
