@@ -98,13 +98,15 @@ QList<TLoanInstalment> LoanSchedule(Currency opBalance, int installments, const 
     return schedule;
 }
 
-QList<TLoanInstalment> RecalculateSchedule(QList<TLoanInstalment> schedule, Currency loanAmount,
-                                           Currency opBalance, int installments, const QDate &first) {
+QList<TLoanInstalment> RecalculateSchedule(QList<TLoanInstalment> schedule, Currency opBalance,
+                                           int installments, const QDate &first) {
     Currency remaining = opBalance;
     for (const TLoanInstalment &i : schedule) remaining -= i.amount;
     const QDate next = schedule.isEmpty() ? firstOfMonth(first) : schedule.last().date.addMonths(1);
     extend(schedule, remaining, instalmentOf(opBalance, installments), next);
-    Currency limit = loanAmount;
+    // What is owed is the opening balance: of a loan taken over part repaid, the loan amount would let
+    // the instalments take back more than that.
+    Currency limit = opBalance;
     for (TLoanInstalment &i : schedule) {
         if (limit < Currency())
             limit = Currency();
@@ -316,8 +318,7 @@ void TE_LoanData::ApplyReset() {
 void TE_LoanData::Recalculate() {
     const QDate first = firstInstalmentDate();
     checkJoinedBy(first, InstalmentBeforeJoinMessage);
-    writeSchedule(RecalculateSchedule(readSchedule(), MoneyOf(F(cdsLoans, "LOAN_AMOUNT").Value()),
-                                      MoneyOf(F(cdsLoans, "OP_BALANCE").Value()),
+    writeSchedule(RecalculateSchedule(readSchedule(), MoneyOf(F(cdsLoans, "OP_BALANCE").Value()),
                                       F(cdsLoans, "INSTALLMENTS").AsInteger(), first));
 }
 

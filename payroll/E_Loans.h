@@ -32,9 +32,9 @@ struct TLoanInstalment {
 QList<TLoanInstalment> LoanSchedule(Currency opBalance, int installments, const QDate &first);
 // Recalculate: extends the schedule with instalments of the same size until it covers the opening
 // balance (from the month after the last one, or from first when there is none), then lowers every
-// instalment so that the running total never exceeds the loan amount.
-QList<TLoanInstalment> RecalculateSchedule(QList<TLoanInstalment> schedule, Currency loanAmount,
-                                           Currency opBalance, int installments, const QDate &first);
+// instalment so that the running total never exceeds the opening balance.
+QList<TLoanInstalment> RecalculateSchedule(QList<TLoanInstalment> schedule, Currency opBalance,
+                                           int installments, const QDate &first);
 
 struct TLoanFigures {
     Currency paid, balance;

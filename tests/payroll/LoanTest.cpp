@@ -33,16 +33,20 @@ TEST(LoanSchedule, InstalmentsRoundToWholeUnitsAndCoverTheBalance) {
     }
 }
 
-TEST(LoanSchedule, RecalculateExtendsAndCapsAtTheLoanAmount) {
+TEST(LoanSchedule, RecalculateExtendsAndCapsAtTheOpeningBalance) {
     const QDate march(2026, 3, 1);
-    // A raised instalment lowers the later ones so that the total never exceeds the loan.
+    // A raised instalment lowers the later ones so that the total never exceeds what is owed: the loan,
+    // or the opening balance of one taken over with 600 of its 1000 repaid (paid off early in March).
     QList<TLoanInstalment> s = LoanSchedule(Currency(1000), 3, march);
     s[1].amount = Currency(600);
-    EXPECT_EQ(amounts(RecalculateSchedule(s, Currency(1000), Currency(1000), 3, march)),
-              (QList<double>{333, 600, 67, 0}));
+    EXPECT_EQ(amounts(RecalculateSchedule(s, Currency(1000), 3, march)), (QList<double>{333, 600, 67, 0}));
+    QList<TLoanInstalment> takenOver = LoanSchedule(Currency(400), 4, march);
+    takenOver[0].amount = Currency(400);
+    EXPECT_EQ(amounts(RecalculateSchedule(takenOver, Currency(400), 4, march)),
+              (QList<double>{400, 0, 0, 0}));
     // A shortened schedule is extended from the month after its last instalment.
     const QList<TLoanInstalment> shortened{{march, Currency(100)}};
-    const QList<TLoanInstalment> r = RecalculateSchedule(shortened, Currency(300), Currency(300), 3, march);
+    const QList<TLoanInstalment> r = RecalculateSchedule(shortened, Currency(300), 3, march);
     EXPECT_EQ(amounts(r), (QList<double>{100, 100, 100}));
     EXPECT_EQ(r.last().date, QDate(2026, 5, 1));
     // Paid and balance of a loan entered with an opening balance below its amount.

@@ -512,6 +512,66 @@ TEST_F(PayrollScreens, ANetPayBelowZeroIsRefusedUntilTheInstalmentIsLowered) {
     EXPECT_EQ(loans.CurrentFigures().balance, Currency(3000));
 }
 
+// Bob's loan of 1000 taken over with 400 of it still owed, four instalments of 100 from March, is paid off
+// early: on the loan screen March's instalment typed as 400 and saved leaves nothing more to take (the
+// later ones had stayed at 100, taking back 700 of the 400 owed). March's pay keeps back the 400.
+TEST_F(PayrollScreens, ALoanPaidOffEarlyOnTheLoanScreen) {
+    DbConnection &db = company();
+    payrollseed::addEmployee(db, "1205A002", "BOB", "ADM", QDate(2025, 9, 15));
+    payrollseed::addFixedPay(db, "1205A002", 1, 2000);
+    ScopedMessageAnswerer messages;
+    {
+        TE_LoanData loans;
+        loans.Open();
+        loans.New();
+        DataSet &l = loans.cdsLoans;
+        l.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
+        l.FieldByName("VOUCHER_DATE").SetAsDate(QDate(2026, 2, 10));
+        l.FieldByName("LOAN_AMOUNT").SetAsFloat(1000);
+        l.FieldByName("OP_BALANCE").SetAsFloat(400);
+        l.FieldByName("START_MONTH").SetAsInteger(3);
+        l.FieldByName("START_YEAR").SetAsInteger(2026);
+        l.FieldByName("INSTALLMENTS").SetAsInteger(4);
+        l.FieldByName("CR_AC_CODE").SetAsString("12030003");
+        ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+        loans.Close();
+    }
+    const auto schedule = [&] {
+        DbTransaction tr(db);
+        DbStatement st(tr,
+                       "select list(cast(INST_AMOUNT as integer), ' ') from (select INST_AMOUNT from "
+                       "E_LOANDET order by SERIAL_NO)");
+        st.execute();
+        return st.next() ? st.value(0).toString() : QString();
+    };
+    ASSERT_EQ(schedule(), "100 100 100 100");
+
+    auto *form = open<TE_LoanForm>(20200203, "Loan");
+    ASSERT_NE(form, nullptr);
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(form->Data.Editing());
+    form->cxgrdInstalments->view()->setFocus();
+    for (int i = 0; i < 3 && keyentry::focusedField(form->cxgrdInstalments) != "grid:INST_AMOUNT"; ++i)
+        keyentry::press(Qt::Key_Right);
+    ASSERT_EQ(keyentry::focusedField(form->cxgrdInstalments), "grid:INST_AMOUNT");
+    keyentry::typeText("400");
+    keyentry::press(Qt::Key_Return);
+    keyentry::press(Qt::Key_S, Qt::AltModifier);
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_FALSE(form->Data.Editing());
+    EXPECT_EQ(schedule(), "400 0 0 0");
+
+    ASSERT_NO_FATAL_FAILURE(payrollseed::payMonth(3));
+    TE_LoanData loans;
+    loans.Open();
+    EXPECT_EQ(loans.CurrentFigures().paid, Currency(1000));
+    EXPECT_EQ(loans.CurrentFigures().balance, Currency());
+    EXPECT_EQ(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Completed).size(), 1);
+    EXPECT_TRUE(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Outstanding).isEmpty());
+}
+
 // March locked in the monthly reconciliation of the bank that pays Alice and Bob: a posting dated in it is
 // refused with the lock's words and leaves the month open, unposted; dated on 1 April it goes through.
 TEST_F(PayrollScreens, APostingIntoALockedBankMonthIsRefused) {
