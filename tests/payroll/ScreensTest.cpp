@@ -101,6 +101,23 @@ protected:
             text += preview->rendered().pageText(i) + QLatin1Char('\n');
         return text;
     }
+    // A loan of Bob (1205A002) saved through the loan's rules, paid out from the bank in 12030003;
+    // opBalance 0: all of it owed.
+    void saveBobsLoan(TE_LoanData &loans, double amount, const QDate &date, int startMonth, int installments,
+                      double opBalance = 0) {
+        loans.New();
+        DataSet &l = loans.cdsLoans;
+        l.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
+        l.FieldByName("VOUCHER_DATE").SetAsDate(date);
+        l.FieldByName("LOAN_AMOUNT").SetAsFloat(amount);
+        if (opBalance > 0)
+            l.FieldByName("OP_BALANCE").SetAsFloat(opBalance);
+        l.FieldByName("START_MONTH").SetAsInteger(startMonth);
+        l.FieldByName("START_YEAR").SetAsInteger(2026);
+        l.FieldByName("INSTALLMENTS").SetAsInteger(installments);
+        l.FieldByName("CR_AC_CODE").SetAsString("12030003");
+        ASSERT_TRUE(loans.Save());
+    }
     // Post Payroll pressed, every employee left ticked, Post clicked and confirmed.
     void postEveryone(TE_PayrollProcessForm *form, ScopedMessageAnswerer &messages) {
         messages.clear();
@@ -447,16 +464,8 @@ TEST_F(PayrollScreens, ANetPayBelowZeroIsRefusedUntilTheInstalmentIsLowered) {
     ScopedMessageAnswerer messages;
     TE_LoanData loans;
     loans.Open();
-    loans.New();
-    DataSet &loan = loans.cdsLoans;
-    loan.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
-    loan.FieldByName("VOUCHER_DATE").SetAsDate(QDate(2026, 2, 10));
-    loan.FieldByName("LOAN_AMOUNT").SetAsFloat(5000);
-    loan.FieldByName("START_MONTH").SetAsInteger(3);
-    loan.FieldByName("START_YEAR").SetAsInteger(2026);
-    loan.FieldByName("INSTALLMENTS").SetAsInteger(2);
-    loan.FieldByName("CR_AC_CODE").SetAsString("12030003");
-    ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 5000, QDate(2026, 2, 10), 3, 2))
+        << messages.texts().join('|').toStdString();
 
     auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
     ASSERT_NE(form, nullptr);
@@ -523,17 +532,8 @@ TEST_F(PayrollScreens, ALoanPaidOffEarlyOnTheLoanScreen) {
     {
         TE_LoanData loans;
         loans.Open();
-        loans.New();
-        DataSet &l = loans.cdsLoans;
-        l.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
-        l.FieldByName("VOUCHER_DATE").SetAsDate(QDate(2026, 2, 10));
-        l.FieldByName("LOAN_AMOUNT").SetAsFloat(1000);
-        l.FieldByName("OP_BALANCE").SetAsFloat(400);
-        l.FieldByName("START_MONTH").SetAsInteger(3);
-        l.FieldByName("START_YEAR").SetAsInteger(2026);
-        l.FieldByName("INSTALLMENTS").SetAsInteger(4);
-        l.FieldByName("CR_AC_CODE").SetAsString("12030003");
-        ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 1000, QDate(2026, 2, 10), 3, 4, 400))
+            << messages.texts().join('|').toStdString();
         loans.Close();
     }
     const auto schedule = [&] {
@@ -885,16 +885,8 @@ TEST_F(PayrollScreens, ALoanCancelledOnTheLoanScreen) {
         loans.Open();
         for (const auto &[amount, date, start] :
              {std::tuple{300, QDate(2026, 2, 10), 3}, std::tuple{200, QDate(2026, 2, 12), 4}}) {
-            loans.New();
-            DataSet &l = loans.cdsLoans;
-            l.FieldByName("EMP_AC_CODE").SetAsString("1205A002");
-            l.FieldByName("VOUCHER_DATE").SetAsDate(date);
-            l.FieldByName("LOAN_AMOUNT").SetAsFloat(amount);
-            l.FieldByName("START_MONTH").SetAsInteger(start);
-            l.FieldByName("START_YEAR").SetAsInteger(2026);
-            l.FieldByName("INSTALLMENTS").SetAsInteger(amount / 100);
-            l.FieldByName("CR_AC_CODE").SetAsString("12030003");
-            ASSERT_TRUE(loans.Save()) << messages.texts().join('|').toStdString();
+            ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, amount, date, start, amount / 100))
+                << messages.texts().join('|').toStdString();
         }
         loans.Close();
     }
