@@ -384,6 +384,14 @@ TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
     EXPECT_FALSE(form->cxBtnGenerate->isEnabled());
     EXPECT_FALSE(form->cxBtnClearPayroll->isEnabled());
     EXPECT_FALSE(form->cxBtnPostPayroll->isEnabled());
+    // The payslips as printed: Bob's 2000 + 300 less the instalment of 100.
+    QTest::keyClick(form->cxBtnPayslip, Qt::Key_Space);
+    const QString slips = previewText();
+    EXPECT_TRUE(
+        slips.contains("Total  Payments 2,300.000\nDeductions\nLOAN Loan Installment (100.000)\n"
+                       "Total  Deductions (100.000)\nNet Payment 2,200.000"))
+        << slips.toStdString();
+    EXPECT_EQ(slips.count("PAYSLIP"), 5);
     DbTransaction tr(company());
     DbStatement st(tr, "select ISCLOSED from E_PAYHDR where FIN_YR_CODE = 1 and PERIOD = 3");
     st.execute();
