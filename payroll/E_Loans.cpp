@@ -275,6 +275,15 @@ QList<TLoanInstalment> TE_LoanData::readSchedule() {
 
 void TE_LoanData::writeSchedule(const QList<TLoanInstalment> &schedule) {
     const QList<TLoanInstalment> current = readSchedule();
+    // No instalment is written into a closed month: its pay is posted without it, and once the employee's
+    // pay of it is posted it would count as repaid though never deducted.
+    for (qsizetype n = 0; n < schedule.size(); ++n) {
+        const TLoanInstalment &i = schedule[n];
+        const bool unchanged =
+            n < current.size() && current[n].date == i.date && current[n].amount == i.amount;
+        if (!unchanged && i.amount > Currency() && closedMonthStarting(i.date))
+            throw InitError(InstalmentClosedMessage);
+    }
     cdsInstalments.DisableControls();
     // Rows kept where they stand, so no key is deleted and inserted again in one save.
     cdsInstalments.First();

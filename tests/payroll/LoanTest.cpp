@@ -237,8 +237,18 @@ TEST_F(LoanTest, Refusals) {
         EXPECT_EQ(e.message(), "Paid by cannot be empty");
     }
     loans->cdsLoans.FieldByName("CR_AC_CODE").SetAsString("12030003");
+    // Saved without Apply/Reset, its schedule is built from the same closed month: refused alike (an
+    // instalment there would count as repaid once the month's pay is posted, never deducted).
+    try {
+        loans->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "Cannot create Installment in a Closed Period");
+    }
+    EXPECT_EQ(count("select count(*) from E_LOANHDR"), 0);
     loans->cdsLoans.FieldByName("START_MONTH").SetAsInteger(4);
     ASSERT_TRUE(loans->Save());
+    EXPECT_EQ(count("select count(*) from E_LOANDET where INST_DATE < '2026-04-01'"), 0);
 
     // A cancelled loan is never edited again.
     loans->Edit();

@@ -580,6 +580,73 @@ TEST_F(PayrollScreens, ALoanPaidOffEarlyOnTheLoanScreen) {
     EXPECT_TRUE(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Outstanding).isEmpty());
 }
 
+// March paid and closed, a loan of 300 in three instalments from March typed on the loan screen and
+// saved without Apply/Reset: refused, as its March instalment would count as repaid with
+// March's posted pay, never deducted (the loan had shown 200 owed of the 300 paid out); from April it is
+// saved with nothing in March.
+TEST_F(PayrollScreens, ALoanTypedFromAClosedMonthIsRefused) {
+    DbConnection &db = company();
+    payrollseed::addEmployee(db, "1205A002", "BOB", "ADM", QDate(2025, 9, 15));
+    payrollseed::addFixedPay(db, "1205A002", 1, 2000);
+    ASSERT_NO_FATAL_FAILURE(payrollseed::payMonth(3));
+    auto *form = open<TE_LoanForm>(20200203, "Loan");
+    ASSERT_NE(form, nullptr);
+    main->activateWindow();
+    (void)QTest::qWaitForWindowActive(main.get());
+    // Each field reached as the user reaches it, then typed over.
+    const auto ready = [this] {
+        settle();  // a lookup's list closed by Enter hands the window back
+        if (QApplication::activeWindow() != main.get()) {
+            main->activateWindow();
+            (void)QTest::qWaitForWindowActive(main.get());
+        }
+    };
+    const auto typeInto = [&](QWidget *field, const QString &text) {
+        ready();
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(QApplication::focusWidget() == field || field->isAncestorOf(QApplication::focusWidget()))
+            << field->objectName().toStdString();
+        keyentry::press(Qt::Key_A, Qt::ControlModifier);
+        keyentry::typeText(text);
+    };
+    ScopedMessageAnswerer messages;
+    keyentry::press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(form->Data.Editing());
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->edtDate, "10022026"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->lcbEmployee, "bob"));
+    keyentry::press(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->edtLoanAmount, "300"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->edtStartMonth, "3"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->edtInstallments, "3"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->lcbPaidBy, "12030003"));
+    keyentry::press(Qt::Key_Return);
+    ready();
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(messages.texts(), QStringList{InstalmentClosedMessage});
+    EXPECT_TRUE(form->Data.Editing());
+    const auto number = [&](const char *sql) {
+        DbTransaction tr(db);
+        DbStatement st(tr, QLatin1String(sql));
+        st.execute();
+        return st.next() ? st.value(0).toDouble() : -1;
+    };
+    EXPECT_DOUBLE_EQ(number("select count(*) from E_LOANHDR"), 0);
+
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(typeInto(form->edtStartMonth, "4"));
+    keyentry::press(Qt::Key_Tab);  // leaving the field takes its figure
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(number("select count(*) from E_LOANDET where INST_DATE >= '2026-04-01' and "
+                            "INST_AMOUNT = 100"),
+                     3);
+    EXPECT_DOUBLE_EQ(number("select count(*) from E_LOANDET where INST_DATE < '2026-04-01'"), 0);
+    EXPECT_EQ(form->Data.CurrentFigures().balance, Currency(300));
+}
+
 // March locked in the monthly reconciliation of the bank that pays Alice and Bob: a posting dated in it is
 // refused with the lock's words and leaves the month open, unposted; dated on 1 April it goes through.
 TEST_F(PayrollScreens, APostingIntoALockedBankMonthIsRefused) {
