@@ -75,8 +75,11 @@ TIvLineEntry::TIvLineEntry(QWidget *screen, DataGrid *grid, std::function<void()
             Search();
     });
     connect(grid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &, const QModelIndex &previous) {
-                if (previous.isValid())
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                // A cell left for another of the same line; a move onto a line just added, or onto the code
+                // (where the grid puts a new line), needs no search.
+                const GridColumn *to = grid_->model()->columnAt(current.column());
+                if (previous.isValid() && current.row() == previous.row() && !(to && isCode(to->fieldName)))
                     onCellLeft(previous.column());
             });
 }

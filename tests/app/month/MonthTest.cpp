@@ -1329,15 +1329,18 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
         EXPECT_EQ(adj->cxdbbtnAcCodeH->text(), adjustAc);
-        // Enter past a line's difference starts the next line and offers the product search there; the
-        // storeman gives it up and types the code.
-        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"),
-                                    [](QDialog &) { return int(QDialog::Rejected); });
+        // Enter past a line's difference starts the next line on its code, with no search offered.
+        int searches = 0;
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&searches](QDialog &) {
+            ++searches;
+            return int(QDialog::Rejected);
+        });
         for (const auto &[code, difference] : {std::pair{"WID-0001", "3"}, std::pair{"BOL-0001", "-4"}}) {
             ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"PRODCODE", code}}));
             press(Qt::Key_Return);
             ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"QUANTITY", difference}}));
         }
+        EXPECT_EQ(searches, 0);
         shot(QStringLiteral("41-count"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_EQ(messages.texts(),
