@@ -155,12 +155,13 @@ TProfitReportData::TProfitReportData()
     fdqTaxReport.OnCalcFields = [](DataSet &d) {
         const double amount = num(d, "AMOUNT");
         const double tax = RoundN(num(d, "TAX_PERC") * amount / 100, 4);
-        const Currency net = Currency::fromDouble(amount + tax);
-        const Currency profit = net - Currency::fromDouble(num(d, "COST"));
+        const Currency sale = Currency::fromDouble(amount), net = Currency::fromDouble(amount + tax);
+        // The tax is owed to the tax office: the profit is the sale's own amount less its cost.
+        const Currency profit = sale - Currency::fromDouble(num(d, "COST"));
         d.FieldByName(QStringLiteral("tax_amount")).SetAsCurrency(Currency::fromDouble(tax));
         d.FieldByName(QStringLiteral("net_amount")).SetAsCurrency(net);
         d.FieldByName(QStringLiteral("profit")).SetAsCurrency(profit);
-        const QVariant p = ProfitPercent(profit.toDouble(), net.toDouble());
+        const QVariant p = ProfitPercent(profit.toDouble(), sale.toDouble());
         Field &f = d.FieldByName(QStringLiteral("profitperc"));
         if (p.isValid())
             f.SetAsFloat(p.toDouble());
@@ -272,7 +273,7 @@ DataSet &TProfitReportData::OpenTax(const TProfitCriteria &c) {
     TaxReport.sds.SetParam(QStringLiteral("TAXCODE"), c.taxCode);
     lastSql = QString::fromLatin1(kTaxSql);
     TaxReport.Reopen();
-    ComputeProfitTotals(fdqTaxReport, "profit", "net_amount");
+    ComputeProfitTotals(fdqTaxReport, "profit", "AMOUNT");
     return fdqTaxReport;
 }
 

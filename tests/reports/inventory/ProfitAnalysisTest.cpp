@@ -234,7 +234,7 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
     EXPECT_TRUE(data.Open(ps).IsEmpty());
 }
 
-TEST_F(ProfitAnalysisTest, TaxWiseStatementAddsTheTaxOfTheChosenCode) {
+TEST_F(ProfitAnalysisTest, TaxWiseStatementShowsTheTaxOfTheChosenCodeBesideTheProfit) {
     exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('VAT5', 'VAT 5', 5)"));
     sale(1, QDate(2026, 2, 2),
          {{.prod = a, .qty = 2, .price = 50, .tax = QStringLiteral("VAT5")},
@@ -250,8 +250,10 @@ TEST_F(ProfitAnalysisTest, TaxWiseStatementAddsTheTaxOfTheChosenCode) {
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("COST")).AsFloat(), 6);
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("tax_amount")).AsFloat(), 5);
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("net_amount")).AsFloat(), 105);
-    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("profit")).AsFloat(), 99);
-    EXPECT_NEAR(ds.FieldByName(QStringLiteral("profitperc")).AsFloat(), 99 * 100.0 / 105, 1e-9);
+    // The 5 of tax is owed, not earned: 100 less the cost of 6.
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("profit")).AsFloat(), 94);
+    EXPECT_NEAR(ds.FieldByName(QStringLiteral("profitperc")).AsFloat(), 94.0, 1e-9);
+    EXPECT_NEAR(data.overallPerc, 94.0, 1e-9);
     c.from = c.to = QDate(2026, 1, 5);
     EXPECT_TRUE(data.Open(c).IsEmpty());
 }
