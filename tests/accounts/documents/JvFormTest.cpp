@@ -221,10 +221,18 @@ TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
         const char *what;
         std::function<void()> arrange;
         QString message;
+        int lines = 2;
     };
     const std::vector<Case> cases = {
         {"lines that do not balance", [this] { typeLine("12020001", 99.9999, "C"); },
          QStringLiteral("Debit Credit mismatch")},
+        {"a line of no amount beside balanced ones",
+         [this] {
+             typeLine("12020001", 100, "C");
+             typeLine("52010001", 0, "D");
+         },
+         QStringLiteral("Line 3 has no amount: type its amount or delete the line."), 3},
+        // last: it takes the period away
         {"a date no longer in a period of the year",
          [this] {
              typeLine("12020001", 100, "C");
@@ -260,7 +268,7 @@ TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
         EXPECT_EQ(messages.texts(), QStringList{c.message});
         EXPECT_EQ(h().State(), DataSetState::Insert);
         EXPECT_TRUE(form->btnSave->isEnabled());
-        EXPECT_EQ(l().RecordCount(), 2);
+        EXPECT_EQ(l().RecordCount(), c.lines);
         EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD")), 0);
         form->btnUndo->click();
     }
