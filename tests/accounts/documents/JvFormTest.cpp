@@ -1148,3 +1148,29 @@ TEST_F(JvFormTest, TheTotalsFollowEachLineAsItIsTyped) {
     EXPECT_EQ(totals(), none);
     form->btnUndo->click();
 }
+
+// A saved journal's line moved to another account and its amount changed: the stored balances and the
+// ledger follow, the old account left with nothing.
+TEST_F(JvFormTest, ALineMovedToAnotherAccountTakesItsBalanceWithIt) {
+    ScopedMessageAnswerer messages;
+    typeJournal({{"11010001", 150, "D"}, {"12020001", 150, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    form->btnEdit->click();
+    DataGrid *g = form->cxgrdAcEntry;
+    g->view()->setCurrentIndex(g->model()->index(1, 0));
+    cell("AC_CODE", QStringLiteral("12030003"));
+    cell("FC_AMOUNT", 120.0);
+    g->view()->setCurrentIndex(g->model()->index(0, 0));
+    cell("FC_AMOUNT", 120.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(curAmount("12020001"), 0.0);
+    EXPECT_DOUBLE_EQ(curAmount("12030003"), -120.0);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 120.0);
+    EXPECT_EQ(scalar(QStringLiteral("select list(AC_CODE || ' ' || cast(NET_AMOUNT as numeric(9, 3)), ', ') "
+                                    "from (select AC_CODE, NET_AMOUNT from VI_LEDGER where TRAN_CODE = 5 "
+                                    "order by AC_CODE)"))
+                  .toString(),
+              QStringLiteral("11010001 120.000, 12030003 -120.000"));
+}
