@@ -95,7 +95,10 @@ TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEdit
 void SettlePendingLine(DataSet &lines) {
     if (!lines.IsEditing())
         return;
-    if (lines.FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed().isEmpty())
+    // An amount typed without its account is posted, so the line's rule refuses it instead of dropping it.
+    const Field *amount = lines.FindField(QStringLiteral("FC_AMOUNT"));
+    if (lines.FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed().isEmpty() &&
+        (!amount || amount->AsCurrency() == Currency()))
         lines.Cancel();
     else
         lines.Post();

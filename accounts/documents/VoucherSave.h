@@ -97,7 +97,8 @@ struct TVoucherSaveResult {
 // log that could not be written (warning; the voucher stays saved).
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
 
-// The line being entered before a save: posted, or dropped when it has no account yet.
+// The line being entered before a save: posted (an amount without its account is refused by the line's
+// rule), or dropped when it holds neither an account nor an amount yet.
 void SettlePendingLine(DataSet &lines);
 
 // The voucher shown in the accounts data module's voucher datasets (cdsTranHdrTrans, its lines and

@@ -222,6 +222,7 @@ TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
         std::function<void()> arrange;
         QString message;
         int lines = 2;
+        std::function<void()> after = [] {};
     };
     const std::vector<Case> cases = {
         {"lines that do not balance", [this] { typeLine("12020001", 99.9999, "C"); },
@@ -232,6 +233,17 @@ TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
              typeLine("52010001", 0, "D");
          },
          QStringLiteral("Line 3 has no amount: type its amount or delete the line."), 3},
+        {"an amount typed on a line without its account",
+         [this] {
+             typeLine("12020001", 100, "C");
+             form->cxbtnAdd->click();
+             cell("FC_AMOUNT", 50.0);
+         },
+         QStringLiteral("Account Code not Selected!"), 2,
+         [this] {  // the line still being typed, its amount kept
+             EXPECT_EQ(l().State(), DataSetState::Insert);
+             EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 50);
+         }},
         // last: it takes the period away
         {"a date no longer in a period of the year",
          [this] {
@@ -269,6 +281,7 @@ TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
         EXPECT_EQ(h().State(), DataSetState::Insert);
         EXPECT_TRUE(form->btnSave->isEnabled());
         EXPECT_EQ(l().RecordCount(), c.lines);
+        c.after();
         EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD")), 0);
         form->btnUndo->click();
     }
