@@ -599,10 +599,12 @@ void TJvData::SaveJv() {
             Tell(kDebitCreditMismatch, mtInformation);
             throw SilentAbort();
         }
-        // A line of no amount moves nothing, and a journal that holds one is not what was meant.
+        // A line of no amount moves nothing, and a journal that holds one is not what was meant. A foreign
+        // journal's rounding line has a base amount only.
         if (l.Active())
             for (int i = 1; i <= l.RecordCount(); ++i)
-                if (Currency::fromDouble(l.ValueAt(i, F(l, "FC_AMOUNT")).toDouble()) == Currency())
+                if (Currency::fromDouble(l.ValueAt(i, F(l, "FC_AMOUNT")).toDouble()) == Currency() &&
+                    Currency::fromDouble(l.ValueAt(i, F(l, "AMOUNT")).toDouble()) == Currency())
                     throw EMvException(
                         QStringLiteral("Line %1 has no amount: type its amount or delete the line.").arg(i));
     }
