@@ -63,6 +63,19 @@ static DbError usageError(const QString &message) {
     return DbError(DbError::Kind::Usage, message);
 }
 
+// A handle of the embedded engine once the engine has stopped at the program's end (fbapi::engineStopped):
+// the engine ended its attachment, so the handle is dropped without a call.
+static bool dropOnly(bool local) {
+    return local && fbapi::engineStopped();
+}
+
+// What a use of such a handle raises.
+static void checkEngineRunning(bool local) {
+    if (dropOnly(local))
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("The database engine has stopped: the program is ending."));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Fault injection
 
@@ -172,6 +185,7 @@ struct StatementHome {
 
 struct DbConnection::Private {
     IAttachment *att = nullptr;
+    bool local = false;               // att was taken through the engine's own provider
     ITransaction *metaTra = nullptr;  // read-only read committed, for prepares outside a transaction
     DbConnectParams params;
     QList<DbTransaction *> active;
@@ -224,11 +238,19 @@ struct DbConnection::Private {
     }
 };
 
-static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb, bool writeCacheSize = false) {
-    if (!p.user.isEmpty())
-        dpb.string(isc_dpb_user_name, p.user.toUtf8());
-    if (!p.password.isEmpty())
-        dpb.string(isc_dpb_password, p.password.toUtf8());
+// direct: for the engine's own provider, with what the dispatcher adds to a block: the user and password
+// of ISC_USER and ISC_PASSWORD when none is given, and the mark that the file name and texts are UTF-8.
+static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb, bool writeCacheSize = false,
+                              bool direct = false) {
+    const QByteArray user = !p.user.isEmpty() || !direct ? p.user.toUtf8() : qgetenv("ISC_USER");
+    const QByteArray password =
+        !p.password.isEmpty() || !direct ? p.password.toUtf8() : qgetenv("ISC_PASSWORD");
+    if (!user.isEmpty())
+        dpb.string(isc_dpb_user_name, user);
+    if (!password.isEmpty())
+        dpb.string(isc_dpb_password, password);
+    if (direct)
+        dpb.tag(isc_dpb_utf8_filename);
     if (!p.role.isEmpty())
         dpb.string(isc_dpb_sql_role_name, p.role.toUtf8());
     dpb.string(isc_dpb_lc_ctype, p.charset.toUtf8());
@@ -249,16 +271,49 @@ static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb, b
 
 namespace {
 
-IAttachment *attachTo(const DbConnectParams &params, bool writeCacheSize) {
-    Xpb dpb(IXpbBuilder::DPB);
-    const QByteArray block = attachBlock(params, false, dpb, writeCacheSize);
-    Status st;
+// Failures of the engine after which the dispatcher tries the database's next provider (the local server).
+bool dispatcherTriesOn(const DbError &e) {
+    static const qint64 codes[] = {isc_io_error, isc_lock_dir_access, isc_no_priv, isc_wrong_ods,
+                                   isc_unavailable};
+    return std::any_of(std::begin(codes), std::end(codes), [&e](qint64 c) { return e.gdsCode() == c; });
+}
+
+// Attaches to, or creates, the database: a file on this machine that the settings give to the engine
+// through the engine's own provider (local is then set), any other through the
+// dispatcher. A failure after which the dispatcher would try another provider goes to the dispatcher.
+IAttachment *attachOrCreate(const DbConnectParams &params, bool create, bool writeCacheSize, bool &local) {
     const QByteArray path = params.database.toUtf8();
+    local = false;
+    if (IProvider *engine = params.isRemote() ? nullptr : fbapi::engineProvider(path)) {
+        Xpb dpb(IXpbBuilder::DPB);
+        const QByteArray block = attachBlock(params, create, dpb, writeCacheSize, true);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(block.constData());
+        Status st;
+        IAttachment *att = create
+                               ? engine->createDatabase(&st, path.constData(), unsigned(block.size()), bytes)
+                               : engine->attachDatabase(&st, path.constData(), unsigned(block.size()), bytes);
+        if (!st.failed()) {
+            local = true;
+            return att;
+        }
+        const DbError e = st.error(DbError::Kind::Connection);
+        st.clear();
+        if (!dispatcherTriesOn(e))
+            throw e;
+    }
+    Xpb dpb(IXpbBuilder::DPB);
+    const QByteArray block = attachBlock(params, create, dpb, writeCacheSize);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(block.constData());
+    Status st;
     IAttachment *att =
-        fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()),
-                                          reinterpret_cast<const unsigned char *>(block.constData()));
+        create ? fbapi::provider()->createDatabase(&st, path.constData(), unsigned(block.size()), bytes)
+               : fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()), bytes);
     st.check(DbError::Kind::Connection);
     return att;
+}
+
+IAttachment *attachTo(const DbConnectParams &params, bool writeCacheSize, bool &local) {
+    return attachOrCreate(params, false, writeCacheSize, local);
 }
 
 // The page cache the database's header asks for (0: the engine's default); -1 when the engine does not say.
@@ -276,11 +331,13 @@ int headerPageBuffers(IAttachment *att) {
     return v;
 }
 
-void detach(IAttachment *att) {
-    Status st;
-    att->detach(&st);
-    if (st.failed())
-        att->release();
+void detach(IAttachment *att, bool local) {
+    if (!dropOnly(local)) {
+        Status st;
+        att->detach(&st);
+        if (st.failed())
+            att->release();
+    }
 }
 
 }  // namespace
@@ -298,7 +355,8 @@ DbConnection::~DbConnection() {
 void DbConnection::open(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
-    IAttachment *att = attachTo(params, false);
+    bool local = false;
+    IAttachment *att = attachTo(params, false, local);
     // The engine sizes a database's cache from its header when it opens the file; it takes no size from
     // an attachment's num_buffers (left in the block for engines that do). A header that holds another
     // figure gets ours (the owner or SYSDBA only, as forced writes); attaching again once the first
@@ -313,31 +371,26 @@ void DbConnection::open(const DbConnectParams &params) {
         rewrite = !refused.contains(params.database);
     }
     if (rewrite) {
-        detach(att);
+        detach(att, local);
         att = nullptr;
         try {
-            att = attachTo(params, true);
+            att = attachTo(params, true, local);
         } catch (const DbError &) {
             QMutexLocker lock(&refusedLock);
             refused.insert(params.database);
         }
         if (!att)
-            att = attachTo(params, false);
+            att = attachTo(params, false, local);
     }
     d->att = att;
+    d->local = local;
     d->params = params;
 }
 
 void DbConnection::create(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
-    Xpb dpb(IXpbBuilder::DPB);
-    const QByteArray block = attachBlock(params, true, dpb);
-    Status st;
-    const QByteArray path = params.database.toUtf8();
-    d->att = fbapi::provider()->createDatabase(&st, path.constData(), unsigned(block.size()),
-                                               reinterpret_cast<const unsigned char *>(block.constData()));
-    st.check(DbError::Kind::Connection);
+    d->att = attachOrCreate(params, true, false, d->local);
     d->params = params;
 }
 
@@ -373,23 +426,24 @@ void DbConnection::close() {
     endKept();
     if (d->metaTra) {
         Status st;
-        d->metaTra->rollback(&st);
-        if (st.failed())
-            d->metaTra->release();
+        if (!dropOnly(d->local)) {
+            d->metaTra->rollback(&st);
+            if (st.failed())
+                d->metaTra->release();
+        }
         d->metaTra = nullptr;
     }
     if (d->att) {
-        Status st;
-        d->att->detach(&st);
-        if (st.failed())
-            d->att->release();  // a dead connection: drop the handle
+        detach(d->att, d->local);  // a dead connection's handle is dropped
         d->att = nullptr;
+        d->local = false;
     }
 }
 
 void DbConnection::dropDatabase() {
     if (!d->att)
         throw usageError(QStringLiteral("Connection is not open"));
+    checkEngineRunning(d->local);
     d->dropCached();
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
         t->rollback();
@@ -406,6 +460,7 @@ void DbConnection::dropDatabase() {
     d->att->dropDatabase(&st);
     st.check();
     d->att = nullptr;
+    d->local = false;
     ++d->epoch;
 }
 
@@ -633,7 +688,8 @@ void DbTransaction::detachFromConnection() {
     if (connection_)
         connection_->d->active.removeAll(this);
     if (tra_) {
-        tra_->release();
+        if (!dropOnly(connection_->d->local))
+            tra_->release();
         tra_ = nullptr;
     }
 }
@@ -642,9 +698,11 @@ void DbTransaction::endKept() {  // and the end of any transaction destroyed
     closeCursors();
     if (tra_) {
         Status st;
-        tra_->rollback(&st);
-        if (st.failed())
-            tra_->release();  // of a dead attachment
+        if (!dropOnly(connection_->d->local)) {
+            tra_->rollback(&st);
+            if (st.failed())
+                tra_->release();  // of a dead attachment
+        }
         tra_ = nullptr;
     }
 }
@@ -683,6 +741,7 @@ void DbTransaction::start() {
         connection_->reconnect();
     if (!connection_->isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
+    checkEngineRunning(c.local);
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(options_.readOnly ? isc_tpb_read : isc_tpb_write);
     if (options_.isolation == DbIsolation::Snapshot) {
@@ -731,6 +790,7 @@ void DbTransaction::commit() {
         throw usageError(QStringLiteral("No active transaction to commit"));
     DbFaults::check(DbFaults::Op::Commit);
     closeCursors();
+    checkEngineRunning(connection_->d->local);
     Status st;
     tra_->commit(&st);
     if (st.failed()) {
@@ -763,6 +823,11 @@ void DbTransaction::rollback() {
     if (!tra_)
         return;
     closeCursors();
+    if (dropOnly(connection_->d->local)) {
+        tra_ = nullptr;
+        connection_->d->active.removeAll(this);
+        return;
+    }
     Status st;
     tra_->rollback(&st);
     if (st.failed()) {
@@ -779,6 +844,7 @@ void DbTransaction::commitRetaining() {
     if (!tra_)
         throw usageError(QStringLiteral("No active transaction to commit"));
     DbFaults::check(DbFaults::Op::Commit);
+    checkEngineRunning(connection_->d->local);
     Status st;
     tra_->commitRetaining(&st);
     st.check();
@@ -788,6 +854,7 @@ void DbTransaction::rollbackRetaining() {
     if (!tra_)
         throw usageError(QStringLiteral("No active transaction to roll back"));
     closeCursors();
+    checkEngineRunning(connection_->d->local);
     Status st;
     tra_->rollbackRetaining(&st);
     st.check();
@@ -1076,6 +1143,7 @@ struct DbStatement::Private {
     DbTransaction *cursorTransaction = nullptr;  // where the open cursor is registered
     quint64 epoch = 0;                           // of the attachment it was prepared on
     IResultSet *cursor = nullptr;
+    bool local = false;       // prepared on an attachment of the engine's own provider
     bool delivered = false;   // the open cursor gave a row
     int runs = 1;             // of the last execute, on links made again after a loss
     bool pendingRow = false;  // EXECUTE PROCEDURE / RETURNING: one row waiting for next()
@@ -1086,16 +1154,20 @@ struct DbStatement::Private {
 
     void release() {
         closeCursor();
+        const bool drop = dropOnly(local);
         if (stmt) {
-            stmt->release();
+            if (!drop)
+                stmt->release();
             stmt = nullptr;
         }
         if (inMeta) {
-            inMeta->release();
+            if (!drop)
+                inMeta->release();
             inMeta = nullptr;
         }
         if (outMeta) {
-            outMeta->release();
+            if (!drop)
+                outMeta->release();
             outMeta = nullptr;
         }
     }
@@ -1103,9 +1175,11 @@ struct DbStatement::Private {
     void closeCursor() {
         if (cursor) {
             Status st;
-            cursor->close(&st);
-            if (st.failed())
-                cursor->release();
+            if (!dropOnly(local)) {
+                cursor->close(&st);
+                if (st.failed())
+                    cursor->release();
+            }
             cursor = nullptr;
         }
         if (cursorTransaction) {
@@ -1129,10 +1203,12 @@ void DbStatement::Private::prepare(ITransaction *tra, bool parseParams) {
     bool positional = false;
     const QString text = parseParams ? rewriteParams(sql, markerNames, positional) : sql;
     const QByteArray utf8 = text.toUtf8();
+    checkEngineRunning(connection->d->local);
     Status st;
     stmt = connection->attachment()->prepare(&st, tra, unsigned(utf8.size()), utf8.constData(), 3,
                                              IStatement::PREPARE_PREFETCH_METADATA);
     st.check();
+    local = connection->d->local;
     stmtType = stmt->getType(&st);
     st.check();
 
@@ -1753,6 +1829,7 @@ void DbStatement::executeIn(DbTransaction &transaction) {
         d->connection->d->lost = true;
         throw lostLink(dropped);
     }
+    checkEngineRunning(d->local);
     ITransaction *tra = transaction.handle();
     d->execTransaction = &transaction;
     if (d->stmtType != isc_info_sql_stmt_select && d->stmtType != isc_info_sql_stmt_select_for_upd)
@@ -1793,6 +1870,7 @@ bool DbStatement::next() {
         d->rowValid = false;
         return false;
     }
+    checkEngineRunning(d->local);
     Status &st = d->fetchStatus;
     st.clear();
     const int r = d->cursor->fetchNext(&st, d->outBuffer.data());

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <mutex>
+
 using namespace Firebird;
 
 namespace fbapi {
@@ -19,6 +22,83 @@ IUtil *util() {
 IProvider *provider() {
     static IProvider *p = master()->getDispatcher();
     return p;
+}
+
+namespace {
+
+constexpr const char *kEngine = "Engine12";
+
+struct Engine {
+    std::mutex lock;
+    IProvider *provider = nullptr;  // held from the first local attach to the client's shutdown
+    bool loaded = false;            // tried, whether or not it could be had
+    std::atomic<bool> stopped{false};
+};
+
+Engine &engine() {
+    static Engine *e = new Engine;  // never destroyed: asked by handles dropped at the very end
+    return *e;
+}
+
+// The client's shutdown (at exit the first plugin module to unload starts it) calls this before it shuts
+// the providers down, ending every attachment of the engine, and then waits for every provider it handed
+// out: the engine's is handed back here.
+int handEngineBack(const int, const int, void *) {
+    Engine &e = engine();
+    std::lock_guard<std::mutex> guard(e.lock);
+    e.stopped = true;
+    if (e.provider)
+        master()->getPluginManager()->releasePlugin(e.provider);
+    e.provider = nullptr;
+    return 0;  // go on with the shutdown
+}
+
+IProvider *loadEngine() {
+    ISC_STATUS_ARRAY vector = {};
+    if (fb_shutdown_callback(vector, handEngineBack, fb_shut_preproviders, nullptr))
+        return nullptr;
+    Status st;
+    IPluginSet *set =
+        master()->getPluginManager()->getPlugins(st.get(), IPluginManager::TYPE_PROVIDER, kEngine, nullptr);
+    IPluginBase *plugin = !st.failed() && set ? set->getPlugin(st.get()) : nullptr;
+    if (set)
+        set->release();
+    if (!plugin || st.failed())
+        return nullptr;
+    return static_cast<IProvider *>(plugin);
+}
+
+// Whether the dispatcher would give this database file to the engine: the first of the database's
+// providers that takes a file on this machine (the remote one refuses it).
+bool settingsGiveEngine(const QByteArray &database) {
+    IFirebirdConf *conf = master()->getConfigManager()->getDatabaseConf(database.constData());
+    if (!conf)
+        return false;
+    const QByteArray providers = QByteArray(conf->asString(conf->getKey("Providers")));
+    conf->release();
+    static const QRegularExpression separators(QStringLiteral("[ \\t,;]+"));
+    for (const QString &name : QString::fromLatin1(providers).split(separators, Qt::SkipEmptyParts))
+        if (name != QLatin1String("Remote"))
+            return name == QLatin1String(kEngine);
+    return false;
+}
+
+}  // namespace
+
+IProvider *engineProvider(const QByteArray &database) {
+    Engine &e = engine();
+    if (e.stopped.load(std::memory_order_relaxed) || !settingsGiveEngine(database))
+        return nullptr;
+    std::lock_guard<std::mutex> guard(e.lock);
+    if (!e.loaded && !e.stopped) {
+        e.loaded = true;
+        e.provider = loadEngine();
+    }
+    return e.provider;
+}
+
+bool engineStopped() {
+    return engine().stopped.load(std::memory_order_relaxed);
 }
 
 Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}

@@ -1,0 +1,43 @@
+// A program that ends while it holds connections to an embedded database ends at once and cleanly, however
+// it ends: what it committed is kept, what it left open is rolled back, and the file is free again.
+#include "DbTestUtil.h"
+
+#include <QProcess>
+
+namespace {
+
+QList<qint64> idsIn(DbConnection &conn) {
+    QList<qint64> ids;
+    DbTransaction tr(conn, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+    st.execute();
+    while (st.next()) ids.append(st.value(0).toLongLong());
+    return ids;
+}
+
+TEST(DbProgramEndTest, AProgramHoldingConnectionsEndsCleanlyHoweverItEnds) {
+    // static: a static connection, transaction and statement still open when main returns; exit: std::exit
+    // with a connection on main's stack; left-open: a connection never destroyed; thread, busy-thread: a
+    // thread that holds its connection with an open cursor, idle or reading, when main returns;
+    // application: std::exit from QCoreApplication's event loop with a static connection open.
+    for (const char *how : {"static", "exit", "left-open", "thread", "busy-thread", "application"}) {
+        SCOPED_TRACE(how);
+        ScratchDb db;
+        db.exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"));
+        db.conn.close();
+        for (int run = 0; run < 3; ++run) {
+            QProcess program;
+            program.start(QStringLiteral(MOLVO_DB_EXIT_RUN), {QLatin1String(how), db.params.database});
+            ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+            EXPECT_EQ(program.readAllStandardOutput().trimmed(), QByteArray("ended"));
+            db.conn.open(db.params);
+            EXPECT_EQ(idsIn(db.conn), QList<qint64>{1});
+            db.exec(QStringLiteral("DELETE FROM T"));
+            db.conn.close();
+        }
+    }
+}
+
+}  // namespace
