@@ -279,8 +279,8 @@ bool dispatcherTriesOn(const DbError &e) {
 }
 
 // Attaches to, or creates, the database: a file on this machine that the settings give to the engine
-// through the engine's own provider (local is then set), any other through the
-// dispatcher. A failure after which the dispatcher would try another provider goes to the dispatcher.
+// through the engine's own provider (local is then set), any other through the dispatcher. A failure
+// after which the dispatcher would try another provider goes to the dispatcher.
 IAttachment *attachOrCreate(const DbConnectParams &params, bool create, bool writeCacheSize, bool &local) {
     const QByteArray path = params.database.toUtf8();
     local = false;
@@ -310,10 +310,6 @@ IAttachment *attachOrCreate(const DbConnectParams &params, bool create, bool wri
                : fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()), bytes);
     st.check(DbError::Kind::Connection);
     return att;
-}
-
-IAttachment *attachTo(const DbConnectParams &params, bool writeCacheSize, bool &local) {
-    return attachOrCreate(params, false, writeCacheSize, local);
 }
 
 // The page cache the database's header asks for (0: the engine's default); -1 when the engine does not say.
@@ -356,7 +352,7 @@ void DbConnection::open(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
     bool local = false;
-    IAttachment *att = attachTo(params, false, local);
+    IAttachment *att = attachOrCreate(params, false, false, local);
     // The engine sizes a database's cache from its header when it opens the file; it takes no size from
     // an attachment's num_buffers (left in the block for engines that do). A header that holds another
     // figure gets ours (the owner or SYSDBA only, as forced writes); attaching again once the first
@@ -374,13 +370,13 @@ void DbConnection::open(const DbConnectParams &params) {
         detach(att, local);
         att = nullptr;
         try {
-            att = attachTo(params, true, local);
+            att = attachOrCreate(params, false, true, local);
         } catch (const DbError &) {
             QMutexLocker lock(&refusedLock);
             refused.insert(params.database);
         }
         if (!att)
-            att = attachTo(params, false, local);
+            att = attachOrCreate(params, false, false, local);
     }
     d->att = att;
     d->local = local;
