@@ -1,6 +1,8 @@
 // A program that ends while it holds connections to an embedded database, in one of the ways a program
 // ends: exit_run <how> <database>. Each way writes the row ID 1 and commits it, and leaves the row ID 2
 // written in a transaction still open when the program ends. It prints "ended" just before it ends.
+// exit_run protocol <database> prints how the database was reached ("embedded" or the network protocol)
+// and as whom, or the failure's text.
 #include "platform/db/Database.h"
 
 #include <QCoreApplication>
@@ -101,6 +103,23 @@ int main(int argc, char **argv) {
     if (!std::strcmp(how, "thread") || !std::strcmp(how, "busy-thread")) {
         holdOnThread(params, !std::strcmp(how, "busy-thread"));
         ended();
+        return 0;
+    }
+    if (!std::strcmp(how, "protocol")) {
+        DbConnection conn;
+        try {
+            conn.open(params);
+        } catch (const DbError &e) {
+            std::puts(e.message().toUtf8().constData());
+            return 0;
+        }
+        DbTransaction tr(conn, {DbIsolation::ReadCommitted, true});
+        DbStatement st(tr, QStringLiteral("SELECT MON$REMOTE_PROTOCOL, CURRENT_USER FROM MON$ATTACHMENTS "
+                                          "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        st.execute();
+        st.next();
+        const QString reached = st.isNull(0) ? QStringLiteral("embedded") : st.value(0).toString().trimmed();
+        std::printf("%s as %s\n", qPrintable(reached), qPrintable(st.value(1).toString().trimmed()));
         return 0;
     }
     if (!std::strcmp(how, "application")) {
