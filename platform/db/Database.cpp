@@ -224,6 +224,7 @@ struct DbConnection::Private {
     void dropCached();  // every cached statement released, and those still in use never come back
 
     ITransaction *metaTransaction() {
+        checkEngineRunning(local);
         if (!metaTra) {
             Xpb tpb(IXpbBuilder::TPB);
             tpb.tag(isc_tpb_read);
@@ -1909,6 +1910,7 @@ bool DbStatement::isOpen() const {
 
 qint64 DbStatement::rowsAffected() const {
     if (d->affected == -2) {
+        checkEngineRunning(d->local);
         Status st;
         d->affected = qint64(d->stmt->getAffectedRecords(&st));
         st.check();
