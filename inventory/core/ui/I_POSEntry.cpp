@@ -662,15 +662,17 @@ void TI_POSEntryForm::TakeTender() {
     const double tendered = text.toDouble(&ok);
     if (!head().Active() || !head().IsEditing())
         return;
-    if (text.isEmpty()) {
+    // The till holds the figure the box shows, a short one too: the save checks it again, and a tender
+    // typed over another is never saved as the one before.
+    if (text.isEmpty() || !ok)
         tendered_.reset();
-    } else if (ok) {
-        iv().PosDocs().CheckTender(tendered);
+    else
         tendered_ = tendered;
-    } else {
-        throw InitError(QStringLiteral("'%1' is not an amount.").arg(text));
-    }
     RefreshDisplay();
+    if (!text.isEmpty() && !ok)
+        throw InitError(QStringLiteral("'%1' is not an amount.").arg(text));
+    if (tendered_)
+        iv().PosDocs().CheckTender(*tendered_);
 }
 
 void TI_POSEntryForm::DropTender() {

@@ -456,13 +456,20 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
                   {QStringLiteral("GREEN TEA 4 10.000"), QStringLiteral("Total 11.000 Balance 0.000")});
     EXPECT_FALSE(printedLines(PdfText(receiptPdf)).contains(QStringLiteral("GREEN TEA 1 2.500")));
 
-    // Two teas, 5.500, and 5 tendered: refused as short, and the sale is not saved.
+    // Two teas, 5.500, 20 tendered and then 5 typed over it: refused as short, and the Save that follows
+    // refuses the 5 the box shows again, the sale not saved (it was saved as paid by the 20 before, and
+    // with 5 alone the Save said no payment was taken).
     press(Qt::Key_N, Qt::AltModifier);
     ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("20")));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("14.500"));
     ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("5")));
     refusedWith(QStringLiteral("The cash tendered is short"));
+    EXPECT_EQ(till->edtPaid->text(), QStringLiteral("5"));
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("5.000"));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("0.000"));
     ASSERT_NO_FATAL_FAILURE(save());
-    refusedWith(QStringLiteral("No payment was taken"));
+    refusedWith(QStringLiteral("The cash tendered is short"));
     EXPECT_EQ(lastSale(), sold);
     // The two teas taken off, nothing is left to sell: the save is refused (it stored an empty receipt of
     // 0.000 under the next number).
