@@ -605,10 +605,11 @@ protected:
     // A stock product entered by keys in the product master: New, a stock item, the code's prefix (the
     // code is the prefix's next), the lower and the default unit taken from their lists by the text typed,
     // the category as offered, the description, the minimum level on the Details page when given, the
-    // retail price of the lower unit in the price list; Save. Returns the product's key.
+    // retail price of the lower unit in the price list (and its wholesale price when given); Save. Returns
+    // the product's key.
     int enterProduct(const QString &prefix, const QString &code, const QString &lower, const QString &unit,
                      const QString &description, const QString &retailPrice,
-                     const QString &minimumLevel = QString()) {
+                     const QString &minimumLevel = QString(), const QString &wholesalePrice = {}) {
         auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
         if (!form)
             return 0;
@@ -648,6 +649,14 @@ protected:
         clickCell(form->grdPrice, retail, QStringLiteral("PRICE"));
         type(retailPrice);
         press(Qt::Key_Return);
+        if (!wholesalePrice.isEmpty()) {
+            const int wholesale =
+                rowShowing(form->grdPrice, QStringLiteral("PTYPEKEY"), QStringLiteral("Wholesale Price"));
+            EXPECT_GE(wholesale, 0);
+            clickCell(form->grdPrice, wholesale, QStringLiteral("PRICE"));
+            type(wholesalePrice);
+            press(Qt::Key_Return);
+        }
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_FALSE(form->dsEntry.GetDataSet()->IsEditing());

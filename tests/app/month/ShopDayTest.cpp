@@ -585,3 +585,120 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
                             QStringLiteral("Total 22.000")});
     EXPECT_FALSE(summary.contains(QStringLiteral("165"))) << summary.toStdString();
 }
+
+// Paper cups kept by the piece and sold by the dozen, under the retail and the wholesale price, one
+// brought back, and one price type that has no price for them.
+TEST_F(ShopDay, ADozenAndASecondPriceType) {
+    TI_POSEntryForm *till = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openShop(till));
+    closeByKeys(till);
+    // ---- the cups: 0.500 a piece retail, 0.400 wholesale, none for a dealer; 120 pieces at 0.200
+    const int cup = enterProduct(QStringLiteral("cup-"), QStringLiteral("CUP-0001"), QStringLiteral("PCS"),
+                                 QStringLiteral("DOZEN"), QStringLiteral("Paper cup"), QStringLiteral("0.5"),
+                                 QString(), QStringLiteral("0.4"));
+    ASSERT_GT(cup, 0);
+    {
+        auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_E, Qt::AltModifier);
+        const int row = rowShowing(form->grdEdit, QStringLiteral("Code"), QStringLiteral("CUP-0001"));
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, row, QStringLiteral("Cost")));
+        type(QStringLiteral("0.2"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("120"));
+        press(Qt::Key_Return);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(form);
+    }
+    const auto cups = [&] {
+        return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
+                      {{QStringLiteral("P"), cup}})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(cups(), 120);
+    till = openTill(receiptPdf);
+    ASSERT_TRUE(till);
+    ScopedMessageAnswerer messages;
+    const auto scan = [&] {
+        click(till->txtBarCode);
+        type(QStringLiteral("CUP-0001"));
+        press(Qt::Key_Return);
+    };
+    const auto priceType = [&](const QString &name) {
+        click(till->lcbPriceType);
+        type(name);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    };
+    const auto line = [&](int at, const char *field) {
+        return till->grdLines->cellText(till->grdLines->model()->dataRecNos().value(at),
+                                        QLatin1String(field));
+    };
+    const auto save = [&] {
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+        press(Qt::Key_Space);
+    };
+
+    // A dozen at retail, 12 x 0.5 = 6.000; then a dozen at wholesale, 12 x 0.4 = 4.800: 10.800 and its
+    // tax 1.080, 11.880; 20 tendered, 8.120 change. The store gives 24 pieces at 0.200, 4.800.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_EQ(line(0, "unitdesc"), QStringLiteral("DOZEN"));
+    EXPECT_EQ(line(0, "PRICE"), QStringLiteral("6.000"));
+    ASSERT_NO_FATAL_FAILURE(priceType(QStringLiteral("Wholesale")));
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_EQ(line(1, "PRICE"), QStringLiteral("4.800"));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("11.880"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+    type(QStringLiteral("20"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("8.120"));
+    shot(QStringLiteral("day-10-dozens"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int sold = lastSale();
+    EXPECT_DOUBLE_EQ(cups(), 96);
+    EXPECT_NEAR(saleLine(sold, kCash), 11.88, 1e-9);
+    EXPECT_NEAR(saleLine(sold, kSales), -10.8, 1e-9);
+    EXPECT_NEAR(saleLine(sold, kTax), -1.08, 1e-9);
+    EXPECT_NEAR(saleLine(sold, QStringLiteral("12040001")), -4.8, 1e-9);
+
+    // A dozen brought back at retail: 6.600 paid out, 12 pieces back at their 0.200.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan());
+    ASSERT_NO_FATAL_FAILURE(clickCell(till->grdLines, 0, QStringLiteral("QUANTITY")));
+    type(QStringLiteral("-1"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("-6.600"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int back = lastSale();
+    EXPECT_EQ(back, sold + 1);
+    EXPECT_DOUBLE_EQ(cups(), 108);
+    EXPECT_NEAR(saleLine(back, kCash), -6.6, 1e-9);
+    EXPECT_NEAR(saleLine(back, QStringLiteral("12040001")), 2.4, 1e-9);
+
+    // Under the dealer's price the cups have none: the dozen at 0.000 is refused at the save, the
+    // settings allowing no zero price (it was saved, twelve cups given away).
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(priceType(QStringLiteral("Dealer")));
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_EQ(line(0, "PRICE"), QStringLiteral("0.000"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().join('|').startsWith(QStringLiteral("Zero Price is not allowed: PAPER CUP")))
+        << messages.texts().join('|').toStdString();
+    messages.clear();
+    EXPECT_EQ(lastSale(), back);
+    EXPECT_DOUBLE_EQ(cups(), 108);
+    ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
+    closeByKeys(till);
+    InventoryServices.PrintPOSRcpt = nullptr;
+
+    // The day's close: 11.880 in and 6.600 out of the cash, 5.280.
+    expectPrinted(paymentSummary(QString()),
+                  {QStringLiteral("Location CASH 5.280"), QStringLiteral("Total 5.280")});
+}
