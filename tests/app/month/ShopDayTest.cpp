@@ -26,10 +26,35 @@ protected:
         companyName = QStringLiteral("Shop Day Firm");
         companyMail = QStringLiteral("till@sdf.example");
     }
-    double stock() {
+    // The store's stock of a product in its lower unit, the tea's unless another is named.
+    double stock(int product = 0) {
         return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
-                      {{QStringLiteral("P"), prodKey}})
+                      {{QStringLiteral("P"), product ? product : prodKey}})
             .toDouble();
+    }
+    // A product's opening stock in the store at its cost, typed in its row of the opening stock's edit.
+    void openingStock(const QString &code, const QString &cost, const QString &count,
+                      const QString &shotName) {
+        auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_EQ(form->pages->currentWidget(), form->tsUpdate);
+        const int row = rowShowing(form->grdEdit, QStringLiteral("Code"), code);
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, row, QStringLiteral("Cost")));
+        type(cost);
+        press(Qt::Key_Return);  // on to the store's column
+        const QStringList locations = form->Data.LocationColumns();
+        ASSERT_EQ(locations, QStringList{QStringLiteral("Store")});
+        ASSERT_EQ(keyentry::focusedField(form->grdEdit), QStringLiteral("grid:Store"));
+        type(count);
+        press(Qt::Key_Return);
+        if (!shotName.isEmpty())
+            shot(shotName);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(form);
     }
     // The shop as its first morning finds it: the company made by the wizard, the tea entered with its
     // 100 pieces of opening stock at 1.200, the till shown and its pay types set up; the till open, its
@@ -43,26 +68,9 @@ protected:
         ASSERT_GT(prodKey, 0);
 
         // ---- its opening stock: 100 pieces in the store at 1.200
-        {
-            auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
-            ASSERT_TRUE(form);
-            ScopedMessageAnswerer messages;
-            press(Qt::Key_E, Qt::AltModifier);
-            ASSERT_EQ(form->pages->currentWidget(), form->tsUpdate);
-            ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, 0, QStringLiteral("Cost")));
-            type(QStringLiteral("1.2"));
-            press(Qt::Key_Return);  // on to the store's column
-            const QStringList locations = form->Data.LocationColumns();
-            ASSERT_EQ(locations, QStringList{QStringLiteral("Store")});
-            ASSERT_EQ(keyentry::focusedField(form->grdEdit), QStringLiteral("grid:Store"));
-            type(QStringLiteral("100"));
-            press(Qt::Key_Return);
-            shot(QStringLiteral("day-02-opening-stock"));
-            press(Qt::Key_S, Qt::AltModifier);
-            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-            EXPECT_DOUBLE_EQ(stock(), 100);
-            closeByKeys(form);
-        }
+        ASSERT_NO_FATAL_FAILURE(openingStock(QStringLiteral("TEA-0001"), QStringLiteral("1.2"),
+                                             QStringLiteral("100"), QStringLiteral("day-02-opening-stock")));
+        EXPECT_DOUBLE_EQ(stock(), 100);
 
         // ---- the till shown by its transaction code, its pay types cash and card
         ASSERT_NO_FATAL_FAILURE(showTillByItsCode(QStringLiteral("day-03-till-shown")));
@@ -597,27 +605,9 @@ TEST_F(ShopDay, ADozenAndASecondPriceType) {
                                  QStringLiteral("DOZEN"), QStringLiteral("Paper cup"), QStringLiteral("0.5"),
                                  QString(), QStringLiteral("0.4"));
     ASSERT_GT(cup, 0);
-    {
-        auto *form = open<TI_UpdateOpStockForm>(QStringLiteral("IV"), 406);
-        ASSERT_TRUE(form);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_E, Qt::AltModifier);
-        const int row = rowShowing(form->grdEdit, QStringLiteral("Code"), QStringLiteral("CUP-0001"));
-        ASSERT_GE(row, 0);
-        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdEdit, row, QStringLiteral("Cost")));
-        type(QStringLiteral("0.2"));
-        press(Qt::Key_Return);
-        type(QStringLiteral("120"));
-        press(Qt::Key_Return);
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        closeByKeys(form);
-    }
-    const auto cups = [&] {
-        return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
-                      {{QStringLiteral("P"), cup}})
-            .toDouble();
-    };
+    ASSERT_NO_FATAL_FAILURE(
+        openingStock(QStringLiteral("CUP-0001"), QStringLiteral("0.2"), QStringLiteral("120"), QString()));
+    const auto cups = [&] { return stock(cup); };
     EXPECT_DOUBLE_EQ(cups(), 120);
     till = openTill(receiptPdf);
     ASSERT_TRUE(till);
