@@ -15,6 +15,7 @@
 #include "tests/app/month/MonthHarness.h"
 
 #include "accounts/core/ui/AssetForm.h"
+#include "accounts/core/ui/ChartOfAccounts.h"
 #include "accounts/core/ui/CurrencyForm.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SetupForm.h"
@@ -55,6 +56,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include "reports/finance/BalanceSheet.h"
+#include "reports/finance/DayBook.h"
 #include "reports/finance/ProfitLoss.h"
 
 namespace {
@@ -1093,4 +1095,165 @@ TEST_F(AccountantMonth, AEuroJournalRoundsEachLineAndBalancesInTheBaseCurrency) 
                        QStringLiteral("41010001 SALES 0.000 0.000 0.000 205.021 0.000 205.021"),
                        QStringLiteral("TOTAL 0.000 0.000 410.042 410.042 410.042 410.042")});
     }
+}
+
+// A bank kept in euros beside the base bank: opened in the chart of accounts, fed from the base bank by a
+// contra at 0.410, a receipt into it and a payment out of it in euros, its balance in both currencies and
+// its bank book; a contra from the cash box to the base bank.
+TEST_F(AccountantMonth, AEuroBankFedByContrasWithItsReceiptsAndPayments) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
+    // The euro bank, beside the bank account in the chart: 12030004, kept in euros.
+    const QString euroBank = QStringLiteral("12030004");
+    {
+        auto *coa = open<TChartOfAccountsForm>(QStringLiteral("AC"), 101);
+        ASSERT_TRUE(coa);
+        ScopedMessageAnswerer messages;
+        ASSERT_TRUE(coa->SelectNode(kBank));
+        settle(50);
+        ASSERT_NO_FATAL_FAILURE(click(coa->btnNewCurrent));
+        ASSERT_EQ(coa->dbeditAcCode4->text(), euroBank);
+        ASSERT_NO_FATAL_FAILURE(click(coa->dbeditAcName4));
+        type(QStringLiteral("EURO BANK"));
+        ASSERT_TRUE(coa->lcbCurrency->isVisible());
+        ASSERT_NO_FATAL_FAILURE(click(coa->lcbCurrency));
+        type(QStringLiteral("EUR"));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("30-euro-bank"));
+        ASSERT_NO_FATAL_FAILURE(click(coa->btnSave));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT AC_NAME || ' ' || CURRENCY_CODE FROM ACMASTER WHERE AC_CODE = "
+                                  "'12030004'"))
+                .toString()
+                .toStdString(),
+            "EURO BANK EUR");
+        ASSERT_NO_FATAL_FAILURE(click(coa->CloseBtn));
+    }
+    // Capital of 5,000 into the cash box.
+    {
+        auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
+        ASSERT_TRUE(jv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(typeJournal(jv, QStringLiteral("Capital paid in"),
+                                            {{kCash, "5000", "D"}, {kCapital, "5000", "C"}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(jv);
+    }
+    // A contra of the 20th: 3,000 from the cash box into the bank.
+    const auto contra = [&](const QString &from, const QString &to, const char *currency, const char *amount,
+                            const char *shotName) {
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), 21100012);
+        auto *cv = qobject_cast<TReceiptForm *>(w);
+        ASSERT_TRUE(cv) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(from);
+        if (currency) {
+            ASSERT_NO_FATAL_FAILURE(typeCurrency(QLatin1String(currency)));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(cv->cxgrdAcEntry, {{"AC_CODE", to}, {"FC_AMOUNT", QLatin1String(amount)}}));
+        shot(QLatin1String(shotName));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(cv);
+    };
+    ASSERT_NO_FATAL_FAILURE(contra(kCash, kBank, nullptr, "3000", "31-contra-cash-to-bank"));
+    EXPECT_DOUBLE_EQ(balanceOf(kCash), 2000);
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), 3000);
+    // EUR 2,000 bought into the euro bank from the bank at 0.410: 820.000
+    ASSERT_NO_FATAL_FAILURE(contra(kBank, euroBank, "EUR", "2000", "32-contra-bank-to-euro-bank"));
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), 3000 - 820);
+    EXPECT_DOUBLE_EQ(balanceOf(euroBank), 820);
+    // A receipt into the euro bank: EUR 500 of sales, 205.000; a payment out of it: EUR 300 of rent, 123.000
+    const auto voucher = [&](int formNo, const QString &account, const char *amount) {
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), formNo);
+        auto *rv = qobject_cast<TReceiptForm *>(w);
+        ASSERT_TRUE(rv) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(euroBank);
+        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(rv->cxgrdAcEntry, {{"AC_CODE", account}, {"FC_AMOUNT", QLatin1String(amount)}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(rv);
+    };
+    ASSERT_NO_FATAL_FAILURE(voucher(20300003, kSales, "500"));
+    ASSERT_NO_FATAL_FAILURE(voucher(20400004, kRent, "300"));
+    EXPECT_DOUBLE_EQ(balanceOf(kSales), -205);
+    EXPECT_DOUBLE_EQ(balanceOf(kRent), 123);
+    // The euro bank: EUR 2,000 + 500 - 300 = 2,200, 820 + 205 - 123 = 902.000
+    EXPECT_DOUBLE_EQ(balanceOf(euroBank), 902);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT LIST(TRAN_ABBREV || ' ' || DR_CR || ' ' || CAST(FC_AMOUNT AS "
+                              "NUMERIC(18, 2)) || ' ' || CAST(AMOUNT AS NUMERIC(18, 3)), ', ') FROM "
+                              "(SELECT * FROM VI_LEDGER WHERE AC_CODE = '12030004' ORDER BY TRAN_CODE)"))
+            .toString()
+            .toStdString(),
+        "RV D 500.00 205.000, PV C 300.00 123.000, CV D 2000.00 820.000");
+    // Its bank book to the 20th, in the base currency and in euros.
+    {
+        auto *book = open<TStatementForm>(QStringLiteral("AC"), 305);
+        ASSERT_TRUE(book);
+        ASSERT_NO_FATAL_FAILURE(clickAccount(book, euroBank));
+        expectPrinted(reportText(book, book->cxbtnExecute, QStringLiteral("euro-bank-book")),
+                      {printed(20) + QStringLiteral(" RV 1 205.000 0.000 205.000 D"),
+                       printed(20) + QStringLiteral(" PV 1 0.000 123.000 82.000 D"),
+                       printed(20) + QStringLiteral(" CV 2 820.000 0.000 902.000 D"),
+                       QStringLiteral("Closing Balance 902.000 Dr")});
+        ASSERT_NO_FATAL_FAILURE(click(book->cxCmbOutputFormat));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(book->cxCmbOutputFormat->currentText(), QStringLiteral("Multi-Currency"));
+        ASSERT_NO_FATAL_FAILURE(click(book->cxLkpCurrency));
+        type(QStringLiteral("EUR"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(book->cxLkpCurrency->currentText(), QStringLiteral("EUR"));
+        expectPrinted(
+            reportText(book, book->cxbtnExecute, QStringLiteral("euro-bank-book-eur")),
+            {QStringLiteral("Currency: EUR"), printed(20) + QStringLiteral(" RV 1 500.00 0.00 500.00 D"),
+             printed(20) + QStringLiteral(" PV 1 0.00 300.00 200.00 D"),
+             printed(20) + QStringLiteral(" CV 2 2,000.00 0.00 2,200.00 D"),
+             QStringLiteral("Total 2,500.00 300.00"), QStringLiteral("Closing Balance 2,200.00 Dr")});
+        ASSERT_NO_FATAL_FAILURE(click(book->btnClose));
+    }
+    {
+        auto *db = open<TDayBookForm>(QStringLiteral("AC"), 326);
+        ASSERT_TRUE(db);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(db->cxbtnExecute));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // The day's five vouchers, the two contras with their legs, 9,148.000 on each side.
+        expectPrinted(
+            previewText(db, QStringLiteral("day-book")),
+            {QStringLiteral("12030004 EURO BANK 820.000"), QStringLiteral("12030003 BANK ACCOUNT 820.000"),
+             QStringLiteral("12030004 EURO BANK 205.000"), QStringLiteral("12030004 EURO BANK 123.000"),
+             QStringLiteral("Total for ") + printed(20) + QStringLiteral(" 9,148.000 9,148.000")});
+        ASSERT_NO_FATAL_FAILURE(click(db->cxbtnCancel));
+    }
+    {
+        // The base bank's book: 3,000 in from the cash box, 820 out to the euro bank.
+        auto *ledger = open<TStatementForm>(QStringLiteral("AC"), 305);
+        ASSERT_TRUE(ledger);
+        ASSERT_NO_FATAL_FAILURE(clickAccount(ledger, kBank));
+        expectPrinted(reportText(ledger, ledger->cxbtnExecute, QStringLiteral("ledger-bank")),
+                      {printed(20) + QStringLiteral(" CV 1 3,000.000 0.000 3,000.000 D"),
+                       printed(20) + QStringLiteral(" CV 2 0.000 820.000 2,180.000 D"),
+                       QStringLiteral("Closing Balance 2,180.000 Dr")});
+        ASSERT_NO_FATAL_FAILURE(click(ledger->btnClose));
+    }
+    expectPrinted(printedTrialBalance(QStringLiteral("tb-euro-bank")),
+                  {QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 3,000.000 820.000 2,180.000 0.000"),
+                   QStringLiteral("12030004 EURO BANK 0.000 0.000 1,025.000 123.000 902.000 0.000"),
+                   QStringLiteral("TOTAL 0.000 0.000 9,148.000 9,148.000 5,205.000 5,205.000")});
 }
