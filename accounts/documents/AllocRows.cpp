@@ -98,8 +98,12 @@ TAllocRows::TAllocRows(Variant variant) : variant_(variant) {
             def("exch_diff", FieldType::Currency),
             def("data_modified", FieldType::String, 1)};
     for (auto &d : defs) cdsUnalloc.AddField(d);
-    cdsUnalloc.FieldByName(QStringLiteral("APPLIED_FC_AMOUNT")).OnValidate = [this](Field &f) {
-        APPLIED_FC_AMOUNTValidate(f);
+    Field &appliedFc = cdsUnalloc.FieldByName(QStringLiteral("APPLIED_FC_AMOUNT"));
+    appliedFc.OnValidate = [this](Field &f) { APPLIED_FC_AMOUNTValidate(f); };
+    // The totals follow an amount as it is taken, before its row is posted.
+    appliedFc.OnChange = [this](Field &) {
+        if (!loading_)
+            RecalcTotals();
     };
     cdsUnalloc.BeforePost = [this](DataSet &ds) { cdsUnallocBeforePost(ds); };
     cdsUnalloc.AfterPost = [this](DataSet &ds) { cdsUnallocAfterPost(ds); };

@@ -217,6 +217,20 @@ protected:
                                                                 {"FC_AMOUNT", QLatin1String(l.amount)},
                                                                 {"DR_CR", QLatin1String(l.side)}}));
     }
+    // A customer (form 110) or supplier (111) made by New, its name typed, Save; its code.
+    void newParty(int formNo, const QString &name, QString &code) {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtName);
+        type(name);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        code = form->edtCode->text();
+        ASSERT_FALSE(code.isEmpty());
+        closeByKeys(form);
+    }
     double rateOf(int tranCode, int voucherNo) {
         return scalar(
                    QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :V"),
@@ -238,19 +252,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
 
     // ---- the customer
-    {
-        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), 110));
-        ASSERT_TRUE(form);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(focused(), form->edtName);
-        type(QStringLiteral("Euro Works"));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        customer = form->edtCode->text();
-        ASSERT_FALSE(customer.isEmpty());
-        closeByKeys(form);
-    }
+    ASSERT_NO_FATAL_FAILURE(newParty(110, QStringLiteral("Euro Works"), customer));
 
     // ---- the invoice, typed on the 20th and dated the 5th: EUR 1,000 at that day's 0.400, 400.000
     {
@@ -1256,4 +1258,102 @@ TEST_F(AccountantMonth, AEuroBankFedByContrasWithItsReceiptsAndPayments) {
                   {QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 3,000.000 820.000 2,180.000 0.000"),
                    QStringLiteral("12030004 EURO BANK 0.000 0.000 1,025.000 123.000 902.000 0.000"),
                    QStringLiteral("TOTAL 0.000 0.000 9,148.000 9,148.000 5,205.000 5,205.000")});
+}
+
+// A supplier's two bills, 300.000 of the 5th and 200.000 of the 10th, and a payment of 350.000 from the
+// bank on the 20th allocated by hand 250.000 to the first and 100.000 to the second: 50.000 and 100.000
+// left open, 150.000 owed; the supplier's statement and its ageing as on the 31st say so.
+TEST_F(AccountantMonth, APaymentAllocatedPartlyToTwoBills) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    QString supplier;
+    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Office Landlord"), supplier));
+    for (const auto &[d, account, amount] :
+         {std::tuple{5, kRent, "300"}, std::tuple{10, kTelephone, "200"}}) {
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), 20200002);
+        auto *bill = qobject_cast<TSalesInvForm *>(w);
+        ASSERT_TRUE(bill) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), bill->cxdbeVchDate) << nameOf(focused()).toStdString();
+        type(digits(d));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(supplier);
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(bill->cxgrdAcEntry, {{"AC_CODE", account}, {"FC_AMOUNT", QLatin1String(amount)}}));
+        shot(QStringLiteral("40-bill-%1").arg(d));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(bill);
+    }
+    EXPECT_DOUBLE_EQ(balanceOf(supplier), -500);
+    {
+        auto *py = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20400004));
+        ASSERT_TRUE(py);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(kBank);
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(py->cxgrdAcEntry, {{"AC_CODE", supplier}, {"FC_AMOUNT", QStringLiteral("350")}}));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:RECONCILED"), py->cxgrdAcEntry));
+        QString toApply, applied, balance;
+        ScopedDialogAnswerer dialog(QStringLiteral("TAllocForm"), [&](QDialog &d) {
+            auto &f = static_cast<TAllocForm &>(d);
+            showModal(d);
+            toApply = f.lblToApply->text();
+            for (const auto &[no, amount] : {std::pair{"1", "250"}, std::pair{"2", "100"}}) {
+                const int row = rowShowing(f.cxgrdAlloc, QStringLiteral("VOUCHER_NO"), QLatin1String(no));
+                EXPECT_GE(row, 0) << no;
+                if (row < 0)
+                    continue;
+                clickCell(f.cxgrdAlloc, row, QStringLiteral("APPLIED_FC_AMOUNT"));
+                type(QLatin1String(amount));
+                press(Qt::Key_Return);
+            }
+            // The labels follow the amount just typed, before the keyboard leaves its row.
+            balance = f.lblBalance->text();
+            applied = f.lblApplied->text();
+            shot(QStringLiteral("41-allocation"));
+            click(f.btnApply);
+            return d.result();
+        });
+        press(Qt::Key_Space);
+        settle(50);
+        ASSERT_EQ(dialog.count(), 1);
+        EXPECT_EQ(toApply.toStdString(), "350.000");
+        EXPECT_EQ(applied.toStdString(), "350.000");
+        EXPECT_EQ(balance.toStdString(), "0.000");
+        if (py->dsEntry.GetDataSet()->IsEditing())
+            press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(py);
+    }
+    EXPECT_DOUBLE_EQ(balanceOf(supplier), -150);
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), -350);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT LIST(H.VOUCHER_NO || ' ' || CAST(A.APPL_AMOUNT AS NUMERIC(9, 3)), ', ') "
+                         "FROM BILLALLO A JOIN TRANHEAD H ON H.TRAN_CODE = A.ALLOC_TRAN_CODE AND "
+                         "H.TRAN_NO = A.ALLOC_TRAN_NO"))
+                  .toString()
+                  .toStdString(),
+              "1 250.000, 2 100.000");
+    {
+        auto *st = open<TStatementForm>(QStringLiteral("AC"), 308);
+        ASSERT_TRUE(st);
+        ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, 31));
+        ASSERT_NO_FATAL_FAILURE(clickAccount(st, supplier));
+        // Open: 50.000 of the first bill, 100.000 of the second, both under 30 days old.
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("supplier-outstanding")),
+                      {printed(5) + QStringLiteral(" PUR 1 BHD 300.000 0.000 50.000 50.000 C"),
+                       printed(10) + QStringLiteral(" PUR 2 BHD 200.000 0.000 100.000 150.000 C"),
+                       QStringLiteral("Closing Balance 150.000 Cr"),
+                       QStringLiteral("(150.000) 0.000 0.000 0.000 0.000 (150.000)")});
+        QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
+        ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));
+        expectPrinted(
+            reportText(st, st->cxbtnExecute, QStringLiteral("supplier-full")),
+            {printed(20) + QStringLiteral(" PV 1 BHD 350.000 350.000 0.000 150.000 C"),
+             QStringLiteral("Total 350.000 500.000"), QStringLiteral("Closing Balance 150.000 Cr")});
+        ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
+    }
 }
