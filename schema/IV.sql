@@ -635,7 +635,8 @@ CREATE TABLE I_INVMAS (
     BRANCH_CODE              VARCHAR(10),
     OURREFNO                 VARCHAR(25),
     ADVANCE_INVNO            VARCHAR(10),
-    QUOTEKEY                 INTEGER
+    QUOTEKEY                 INTEGER,
+    TENDERED                 DOUBLE PRECISION
 );
 
 CREATE TABLE I_INVDET (

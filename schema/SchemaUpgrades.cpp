@@ -318,6 +318,9 @@ QList<Change> laterChanges() {
          {"UPDATE E_PAYSLIP S SET POST_AC_CODE = (SELECT IIF(M.PAYTYPE IN ('1', '2'), (SELECT FIRST 1 "
           "P.SALARY_AC_CODE FROM E_EMPPAY P WHERE P.AC_CODE = S.AC_CODE AND P.PAYMENTID = S.PAYMENTID), "
           "M.AC_CODE) FROM E_PAYMENTS M WHERE M.PAYMENTID = S.PAYMENTID) WHERE S.POST_AC_CODE IS NULL"}},
+        // A till sale keeps the cash the customer handed over, for its receipt's change; a sale saved before
+        // keeps none.
+        {"10390", "IV", {"I_INVMAS.TENDERED"}, {}},
     };
 }
 

@@ -3,6 +3,8 @@
 // display texts, hot view and currency converter, the stock issue and the job card with its job row,
 // links and report. Values the rules hand the screens, and the searches the screens run.
 
+#include "platform/data/Currency.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -34,7 +36,9 @@ struct TIvPosSettlement {
     bool shortTender() const;
     // The bill is below nothing (goods brought back at the till): the cash due is what the rows of other
     // pay types do not give back, paid out whatever was typed as tendered; there is no change.
-    bool refund() const;
+    bool refund() const;  // The tender as the sale keeps it, in its currency's decimals; unset without one
+                          // and for a refund.
+    std::optional<double> keptTender() const;
 };
 
 // Two lines for the customer pole display.
@@ -49,6 +53,10 @@ TIvPoleLines productLines(const QString &description, double price);  // price a
 TIvPoleLines totalLines(double netAmount);                            // "Total Amount :"
 inline const TIvPoleLines kNextCustomer{QStringLiteral("Next Customer.."), QString()};
 inline const TIvPoleLines kWelcome{QStringLiteral("Welcome..."), QString()};
+
+// The change of a tender: the cash tendered less the cash due, never below nothing; both as the sale keeps
+// them, in its currency's decimals.
+Currency tenderChange(Currency tendered, Currency cashDue);
 
 // The currency converter: amount in From converted to To; rates are base-currency units per unit
 // (1 for the base currency). Unset when the figure cannot be computed (a rate of 0).

@@ -71,7 +71,8 @@ public:
     // The save of a point-of-sale entry; one with no lines is refused. With cash tendered, the row of the
     // cash account's pay type takes what the tender pays (short of it: refused); without, the payment rows
     // must be there and add up to the bill. A return (a bill below nothing) is given back in cash for what
-    // the other rows do not. PAIDAMOUNT is then the bill the rows post. Any refusal is an InitError with
+    // the other rows do not. PAIDAMOUNT is then the bill the rows post, TENDERED the cash handed over (none
+    // without a tender, nor on a return). Any refusal is an InitError with
     // nothing written; the invoice family's save writes the rows in the sale's transaction. After a committed
     // save the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after a
     // failure neither happens.

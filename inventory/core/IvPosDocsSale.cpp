@@ -56,6 +56,12 @@ bool TIvPosSettlement::refund() const {
     return bill <= -0.5 * std::pow(10.0, -std::max(decimals, 0));
 }
 
+std::optional<double> TIvPosSettlement::keptTender() const {
+    if (!tendered || refund())
+        return std::nullopt;
+    return RoundN(*tendered, decimals);
+}
+
 const QString TIvPosDocs::kNoPayTypes = QStringLiteral(
     "The till has no payment types yet, so it cannot take a sale.\r"
     "Set them up under Inventory > Masters > Payment Type: Cash on the cash account, and one for each "
@@ -115,7 +121,9 @@ TIvPosSettlement TIvPosDocs::PosSettlement(std::optional<double> tendered) {
     } else if (tendered) {
         s.cashDue = std::max(0.0, RoundN(s.bill - others, s.decimals));
         s.paid = others + *tendered;
-        s.change = std::max(0.0, RoundN(*tendered - s.cashDue, s.decimals));
+        s.change =
+            ivcounter::tenderChange(Currency::fromDouble(*s.keptTender()), Currency::fromDouble(s.cashDue))
+                .toDouble();
     } else {
         s.cashDue = s.cashRows;
         s.paid = s.rows;
@@ -278,9 +286,14 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
             throw InitError(QStringLiteral("The payments do not add up to the bill.\rTotal Amount      :") +
                             figureOf(s.bill, s.decimals) + QStringLiteral("\rAllocated Amount  :") +
                             figureOf(allocated, s.decimals));
-        // What the sale was paid: the bill the payment rows post (the tender's change went back).
+        // What the sale was paid: the bill the payment rows post (the tender's change went back). The cash
+        // handed over is kept beside it for the receipt's change; a save without a tender keeps none.
         ensureEditing(h);
         put(h, "PAIDAMOUNT", s.bill);
+        if (const std::optional<double> kept = s.keptTender())
+            putQuiet(h, "TENDERED", money(*kept));
+        else
+            putQuiet(h, "TENDERED", QVariant());
     }
     const TIvSaveResult result = m_.SalesDocs().SaveInvoice(editStart);
     if (!result.saved())

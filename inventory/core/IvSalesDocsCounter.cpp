@@ -10,6 +10,7 @@
 #include "platform/office/Rtf.h"
 #include "shell/core/GlobalVars.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ivrules;
@@ -30,6 +31,10 @@ TIvPoleLines productLines(const QString &description, double price) {
 
 TIvPoleLines totalLines(double netAmount) {
     return {QStringLiteral("Total Amount :"), amount3(netAmount)};
+}
+
+Currency tenderChange(Currency tendered, Currency cashDue) {
+    return std::max(Currency(), tendered - cashDue);
 }
 
 std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate,

@@ -548,3 +548,24 @@ TEST_F(LoginDatTest, TheUpgradeGivesThePayslipLinesTheAccountsTheJournalCharged)
         EXPECT_EQ(scalarOn(code, accounts).toString(), QStringLiteral("1 52030002|2 52030001"));
     });
 }
+
+// A company of the version before keeps no tender on its till sales: the upgrade adds the column, the sales
+// it had keeping none (their receipts print no change), and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeGivesTheTillSalesTheirTender) {
+    makeCompany(QStringLiteral("TD"), QStringLiteral("Tender Co"));
+    openCompany(QStringLiteral("TD"));
+    const QString code = QStringLiteral("TD");
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("ALTER TABLE I_INVMAS DROP TENDERED"));
+    execOn(code, QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, AMOUNT, "
+                                "PAIDAMOUNT) VALUES (1, 1, 1, 7, 17.35, 17.35)"));
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("10380"), QStringLiteral("10390"), [&] {
+        EXPECT_EQ(scalarOn(code, QStringLiteral(
+                                     "SELECT COUNT(*) FROM I_INVMAS WHERE INVNO = 1 AND TENDERED IS NULL"))
+                      .toInt(),
+                  1);
+    });
+}
