@@ -2,6 +2,8 @@
 // The point-of-sale receipt's data: the sale's header figures, its printed lines and the company's
 // header texts, read for one sale of a financial year. Window-free.
 
+#include "platform/data/Currency.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,16 +18,27 @@ struct TPosReceiptLine {
     double total = 0;  // quantity x price - line discount
 };
 
+// A pay type the sale was paid by and what it took.
+struct TPosReceiptPayment {
+    QString payType;  // its description, else its key
+    Currency amount;
+};
+
 struct TPosReceipt {
     int invNo = 0;
     QDateTime date;
-    double netAmt = 0;      // goods + charges
-    double discAmount = 0;  // header discount
-    double taxAmount = 0;   // the tax added to the prices (none when they include it)
-    double paidAmount = 0;
-    double totAmt = 0;             // goods - discount + charges, + tax unless prices include it
-    double balanceAmount = 0;      // total - paid
-    QList<TPosReceiptLine> lines;  // lines printed on the receipt (PRINT_ITEM 'Y'), in line order
+    Currency netAmt;      // goods + charges
+    Currency discAmount;  // header discount
+    Currency taxAmount;   // the tax added to the prices (none when they include it)
+    Currency paidAmount;
+    Currency totAmt;                     // goods - discount + charges, + tax unless prices include it
+    Currency balanceAmount;              // total - paid
+    QList<TPosReceiptLine> lines;        // lines printed on the receipt (PRINT_ITEM 'Y'), in line order
+    QList<TPosReceiptPayment> payments;  // in the order of the pay types
+    // The cash handed over and the change given back; unset for a sale saved without a tender (before the
+    // till kept it, or paid by the payment rows alone).
+    std::optional<Currency> tendered;
+    Currency change;
     QString companyName, address1, address2;
 };
 

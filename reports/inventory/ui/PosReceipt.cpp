@@ -36,12 +36,17 @@ TPosReceiptReport::TPosReceiptReport(const TPosReceipt &sale)
             QStringLiteral("DISC_AMOUNT"), QStringLiteral("TAX_AMOUNT"), QStringLiteral("PAIDAMOUNT"),
             QStringLiteral("TOTAMT"), QStringLiteral("BALANCEAMOUNT")}),
       det(QStringLiteral("plPOSDet"),
-          {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}) {
-    head.addRow({sale.invNo, sale.date, sale.netAmt, sale.discAmount, sale.taxAmount, sale.paidAmount,
-                 sale.totAmt, sale.balanceAmount});
+          {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}),
+      pay(QStringLiteral("plPOSPay"), {QStringLiteral("PAYDESC"), QStringLiteral("AMOUNT")}),
+      tender(QStringLiteral("plPOSTender"), {QStringLiteral("TENDERED"), QStringLiteral("CHANGE")}) {
+    head.addRow({sale.invNo, sale.date, sale.netAmt.toDouble(), sale.discAmount.toDouble(),
+                 sale.taxAmount.toDouble(), sale.paidAmount.toDouble(), sale.totAmt.toDouble(),
+                 sale.balanceAmount.toDouble()});
     for (const TPosReceiptLine &l : sale.lines) det.addRow({l.description, l.quantity, l.total});
-    report.bindPipeline(&head);
-    report.bindPipeline(&det);
+    for (const TPosReceiptPayment &p : sale.payments) pay.addRow({p.payType, p.amount.toDouble()});
+    if (sale.tendered)
+        tender.addRow({sale.tendered->toDouble(), sale.change.toDouble()});
+    for (MemoryPipeline *p : {&head, &det, &pay, &tender}) report.bindPipeline(p);
     LoadInventoryLayout(report, QStringLiteral("rptPOS"));
     for (ReportComponent *c : report.findByName(QStringLiteral("dbINVDATE")))
         c->displayFormat = ShortDateFormat;

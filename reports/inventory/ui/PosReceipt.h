@@ -8,12 +8,13 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 
-// The receipt's layout over its header (plPOSHead) and line (plPOSDet) pipelines, filled from the sale.
+// The receipt's layout over its header (plPOSHead) and line (plPOSDet) pipelines, filled from the sale,
+// with its pay types (plPOSPay) and its tender and change (plPOSTender: no row when none was kept).
 class TPosReceiptReport {
 public:
     explicit TPosReceiptReport(const TPosReceipt &sale);
     Report report;
-    MemoryPipeline head, det;
+    MemoryPipeline head, det, pay, tender;
 };
 
 // Prints the receipt of the sale of the code and number in the active year. A sale that is not there shows

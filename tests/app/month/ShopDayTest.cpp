@@ -6,6 +6,7 @@
 // PDFs. Every figure is worked out by hand beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
+#include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/IvPosDocs.h"
 #include "inventory/core/ui/I_UpdateOpStock.h"
@@ -114,6 +115,29 @@ protected:
         const QString printed = previewText(journal, QStringLiteral("payments"));
         click(journal->cxbtnCancel);
         return printed;
+    }
+    // A product scanned at the till by its code, and the quantity typed over the one the scan gave when
+    // one is given.
+    void scanAt(TI_POSEntryForm *till, const QString &code, const QString &quantity) {
+        click(till->txtBarCode);
+        type(code);
+        press(Qt::Key_Return);
+        if (quantity.isEmpty())
+            return;
+        ASSERT_NO_FATAL_FAILURE(
+            clickCell(till->grdLines, till->grdLines->model()->rowCount() - 1, QStringLiteral("QUANTITY")));
+        type(quantity);
+        press(Qt::Key_Return);
+    }
+    // The cash tendered typed in the paid box, Enter.
+    void tenderAt(TI_POSEntryForm *till, const QString &cash) {
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+        type(cash);
+        press(Qt::Key_Return);
+    }
+    void saveAt(TI_POSEntryForm *till) {
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+        press(Qt::Key_Space);
     }
     int prodKey = 0;
     QString receiptPdf;
@@ -407,26 +431,9 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     TI_POSEntryForm *till = nullptr;
     ASSERT_NO_FATAL_FAILURE(openShop(till));
     ScopedMessageAnswerer messages;
-    const auto scan = [&](const QString &quantity) {
-        click(till->txtBarCode);
-        type(QStringLiteral("TEA-0001"));
-        press(Qt::Key_Return);
-        if (quantity.isEmpty())
-            return;
-        ASSERT_NO_FATAL_FAILURE(
-            clickCell(till->grdLines, till->grdLines->model()->rowCount() - 1, QStringLiteral("QUANTITY")));
-        type(quantity);
-        press(Qt::Key_Return);
-    };
-    const auto tender = [&](const QString &cash) {
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
-        type(cash);
-        press(Qt::Key_Return);
-    };
-    const auto save = [&] {
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
-        press(Qt::Key_Space);
-    };
+    const auto scan = [&](const QString &quantity) { scanAt(till, QStringLiteral("TEA-0001"), quantity); };
+    const auto tender = [&](const QString &cash) { tenderAt(till, cash); };
+    const auto save = [&] { saveAt(till); };
     const auto lines = [&] { return till->grdLines->model()->rowCount(); };
     // The one message of a refusal, by its start.
     const auto refusedWith = [&](const QString &start) {
@@ -691,4 +698,122 @@ TEST_F(ShopDay, ADozenAndASecondPriceType) {
     // The day's close: 11.880 in and 6.600 out of the cash, 5.280.
     expectPrinted(paymentSummary(QString()),
                   {QStringLiteral("Location CASH 5.280"), QStringLiteral("Total 5.280")});
+}
+
+// The receipt tells how the bill was paid: each pay type with what it took, the cash tendered and the
+// change; a sale found again later prints alike.
+TEST_F(ShopDay, TheReceiptShowsThePayTypesTheTenderAndTheChange) {
+    TI_POSEntryForm *till = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openShop(till));
+    closeByKeys(till);
+    // ---- honey by the jar, 8.273 retail; 10 jars at 4.000
+    ASSERT_GT(enterProduct(QStringLiteral("hon-"), QStringLiteral("HON-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("PCS"), QStringLiteral("Honey jar"), QStringLiteral("8.273")),
+              0);
+    ASSERT_NO_FATAL_FAILURE(
+        openingStock(QStringLiteral("HON-0001"), QStringLiteral("4"), QStringLiteral("10"), QString()));
+    till = openTill(receiptPdf);
+    ASSERT_TRUE(till);
+    ScopedMessageAnswerer messages;
+    const auto scan = [&](const QString &code, const QString &quantity) { scanAt(till, code, quantity); };
+    const auto tender = [&](const QString &cash) { tenderAt(till, cash); };
+    const auto save = [&] {
+        ASSERT_NO_FATAL_FAILURE(saveAt(till));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        messages.clear();
+    };
+    const auto card = [&](const QString &amount) {
+        ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+            showModal(d);
+            enterCardRow(static_cast<TI_POSPayTypeForm &>(d), amount);
+            press(Qt::Key_O, Qt::AltModifier);
+            return d.result();
+        });
+        press(Qt::Key_F8);
+        EXPECT_EQ(details.count(), 1);
+    };
+    const auto kept = [&](int no) {
+        return scalar(QStringLiteral("SELECT TENDERED FROM I_INVMAS WHERE TRAN_CODE = 7 AND INVNO = :N"),
+                      {{QStringLiteral("N"), no}});
+    };
+
+    // Three lines: a tea 2.750, two teas 5.500, the honey 8.273 and its tax 0.827, 9.100: 17.350; 20
+    // tendered, 2.650 change. The cash row keeps the 17.350 the ledger takes; the 20 is kept beside it.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("TEA-0001"), QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("TEA-0001"), QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("HON-0001"), QString()));
+    EXPECT_EQ(till->grdLines->model()->rowCount(), 3);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("17.350"));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("20")));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("2.650"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const int cashSale = lastSale();
+    EXPECT_NEAR(saleLine(cashSale, kCash), 17.35, 1e-9);
+    EXPECT_NEAR(saleLine(cashSale, kSales), -15.773, 1e-9);
+    EXPECT_NEAR(saleLine(cashSale, kTax), -1.577, 1e-9);
+    EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(P.AMOUNT) FROM I_INVPOS P JOIN I_INVMAS M ON M.INVKEY = "
+                                      "P.INVKEY WHERE M.TRAN_CODE = 7 AND M.INVNO = :N"),
+                       {{QStringLiteral("N"), cashSale}})
+                    .toDouble(),
+                17.35, 1e-9);
+    EXPECT_NEAR(kept(cashSale).toDouble(), 20, 1e-9);
+    const QStringList cashReceipt{
+        QStringLiteral("GREEN TEA 1 2.500"), QStringLiteral("GREEN TEA 2 5.000"),
+        QStringLiteral("HONEY JAR 1 8.273"), QStringLiteral("Total 17.350 Balance 0.000"),
+        QStringLiteral("CASH 17.350"),       QStringLiteral("Tendered 20.000"),
+        QStringLiteral("Change 2.650")};
+    expectPrinted(printedReceipt(receiptPdf), cashReceipt);
+    EXPECT_FALSE(PdfText(receiptPdf).contains(QStringLiteral("CARD")));
+
+    // The honey alone, 9.100, half by card and half in cash with a 10 note: the cash row 4.550, the
+    // change 5.450.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("HON-0001"), QString()));
+    ASSERT_NO_FATAL_FAILURE(card(QStringLiteral("4.55")));
+    ASSERT_NO_FATAL_FAILURE(tender(QStringLiteral("10")));
+    EXPECT_EQ(till->lblPaid->text(), QStringLiteral("14.550"));
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("5.450"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const int split = lastSale();
+    EXPECT_EQ(split, cashSale + 1);
+    EXPECT_NEAR(saleLine(split, kCard), 4.55, 1e-9);
+    EXPECT_NEAR(saleLine(split, kCash), 4.55, 1e-9);
+    expectPrinted(
+        printedReceipt(receiptPdf),
+        {QStringLiteral("Total 9.100 Balance 0.000"), QStringLiteral("CASH 4.550"),
+         QStringLiteral("CARD 4.550"), QStringLiteral("Tendered 10.000"), QStringLiteral("Change 5.450")});
+
+    // A tea all by card, nothing tendered: the card's row, and neither a tender nor a change.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("TEA-0001"), QString()));
+    ASSERT_NO_FATAL_FAILURE(card(QStringLiteral("2.75")));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const int byCard = lastSale();
+    EXPECT_TRUE(kept(byCard).isNull());
+    const QString cardReceipt = printedReceipt(receiptPdf);
+    expectPrinted(cardReceipt, {QStringLiteral("CARD 2.750")});
+    for (const char *absent : {"Tendered", "Change", "CASH"})
+        EXPECT_FALSE(cardReceipt.contains(QLatin1String(absent))) << absent;
+
+    // The first sale found again by its number and printed again: as it printed at the counter.
+    {
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&](QDialog &d) {
+            auto &f = static_cast<TSearchExForm &>(d);
+            showModal(d);
+            const int row = rowShowing(f.cxgrdSearch, QStringLiteral("INVNO"), QString::number(cashSale));
+            EXPECT_GE(row, 0);
+            if (row >= 0)
+                clickCell(f.cxgrdSearch, row, QStringLiteral("INVNO"));
+            click(f.cxbtnOK);
+            return d.result();
+        });
+        click(till->btnFind);
+        settle(50);
+        ASSERT_EQ(search.count(), 1);
+    }
+    ASSERT_EQ(till->edtInvNo->text(), QString::number(cashSale));
+    expectPrinted(printedReceipt(receiptPdf), cashReceipt);
+    closeByKeys(till);
+    InventoryServices.PrintPOSRcpt = nullptr;
 }

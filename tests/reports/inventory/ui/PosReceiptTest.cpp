@@ -1,5 +1,6 @@
 // The point-of-sale receipt read back from PDF: the company header, the printed lines and the totals with
-// three decimals; a line not to be printed left out while the totals keep it; a missing sale told.
+// three decimals; a line not to be printed left out while the totals keep it; the pay types, the cash
+// tendered and the change; a missing sale told.
 
 #include "IvReportUiFixture.h"
 
@@ -7,6 +8,7 @@
 #include "shell/core/Errors.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,57 @@ TEST_F(PosReceiptTest, TheReceiptHoldsThePrintedLinesAndTheTotals) {
     EXPECT_EQ(
         PosReceiptAddress1(QStringLiteral("4 Quay St"), QStringLiteral("Harbour"), QStringLiteral("Oman")),
         QStringLiteral("4 Quay St  Harbour  Oman"));
+}
+
+// Each pay type with what it took; the tender and its change only where the sale kept a tender. The change
+// is the tender less the rows into the sale's cash account, whatever the other rows took.
+TEST_F(PosReceiptTest, TheReceiptShowsThePayTypesTheTenderAndTheChange) {
+    exec(
+        QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
+    exec(
+        QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', '12030001')"));
+    struct Case {
+        int no;
+        double cash, card;
+        std::optional<double> tendered;
+        QStringList printed, absent;
+    };
+    const QList<Case> cases{
+        // saved before the till kept the tender, or paid by the rows alone: no tender, no change
+        {51, 12.5, 0, std::nullopt, {"CASH 12.500"}, {"Tendered", "Change", "CARD"}},
+        {52, 12.5, 0, 20.0, {"CASH 12.500", "Tendered 20.000", "Change 7.500"}, {"CARD"}},
+        {53, 6.5, 6, 10.0, {"CASH 6.500", "CARD 6.000", "Tendered 10.000", "Change 3.500"}, {}},
+        // the card took it all: the cash handed over all comes back
+        {54, 0, 12.5, 5.0, {"CARD 12.500", "Tendered 5.000", "Change 5.000"}, {"CASH"}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        sale(c.no, 12.5);
+        exec(QStringLiteral("UPDATE I_INVMAS SET TENDERED = :T WHERE INVNO = :N"),
+             {{QStringLiteral("T"), c.tendered ? QVariant(*c.tendered) : QVariant()},
+              {QStringLiteral("N"), c.no}});
+        for (const auto &[key, account, amount] :
+             {std::tuple{1, "12020001", c.cash}, std::tuple{2, "12030001", c.card}})
+            if (amount != 0)
+                exec(QStringLiteral(
+                         "INSERT INTO I_INVPOS (INVKEY, PAYKEY, AC_CODE, AMOUNT) VALUES (:K, :P, :A, :M)"),
+                     {{QStringLiteral("K"), 9000 + c.no},
+                      {QStringLiteral("P"), key},
+                      {QStringLiteral("A"), QLatin1String(account)},
+                      {QStringLiteral("M"), amount}});
+        const QString pdf = dir.filePath(QStringLiteral("receipt%1.pdf").arg(c.no));
+        WritePOSRcpt(7, c.no, ReportDevice::Pdf, pdf);
+        QStringList lines;
+        for (const QString &line : IvPdfText(pdf).split(QLatin1Char('\n')))
+            if (const QString l = line.simplified(); !l.isEmpty())
+                lines << l;
+        for (const QString &e : c.printed)
+            EXPECT_TRUE(lines.contains(e)) << e.toStdString() << "\n" << lines.join('\n').toStdString();
+        for (const QString &a : c.absent) EXPECT_FALSE(lines.join('\n').contains(a)) << a.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Total 12.500 Balance 0.000")))
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(PosReceiptTest, ASaleThatIsNotThereIsToldAndEndsTheAction) {
