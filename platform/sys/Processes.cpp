@@ -72,17 +72,38 @@ int countInstances(const QString &exeName) {
     return count;
 }
 
-bool isRunning(qint64 pid) {
+namespace {
+
+// The fields of /proc/<pid>/stat after the name, which may itself hold spaces and parentheses; empty
+// when the process does not run.
+QList<QByteArray> statFields(qint64 pid) {
     if (pid <= 0)
-        return false;
+        return {};
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) state ...": the state follows the last parenthesis; Z and X have ended.
+        return {};
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
-    return state != 'Z' && state != 'X';
+    if (close < 0)
+        return {};
+    return text.mid(close + 2).split(' ');
+}
+
+}  // namespace
+
+bool isRunning(qint64 pid, std::optional<qint64> startedAt) {
+    // "pid (name) state ... starttime (the 22nd field)": Z and X have ended.
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.isEmpty() || fields[0] == "Z" || fields[0] == "X")
+        return false;
+    return !startedAt || (fields.size() > 19 && fields[19].toLongLong() == *startedAt);
+}
+
+std::optional<qint64> startTicks(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    bool ok = false;
+    const qint64 ticks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(ticks) : std::nullopt;
 }
 
 bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs) {

@@ -53,9 +53,15 @@ QString notesPrefix(const DbConnection &connection) {
     return prefix;
 }
 
-QString notesPath(const DbConnection &connection, qint64 pid = QCoreApplication::applicationPid()) {
-    return notesFolder() + QLatin1Char('/') + notesPrefix(connection) + QString::number(pid) +
-           QStringLiteral(".txt");
+// The program is named by its process number and the time it started ("<pid>-<ticks>"): a number is
+// given to another process soon after its program stops.
+QString notesPath(const DbConnection &connection) {
+    static const QString self = [] {
+        const qint64 pid = QCoreApplication::applicationPid();
+        const std::optional<qint64> started = SysProcesses::startTicks(pid);
+        return QString::number(pid) + (started ? QLatin1Char('-') + QString::number(*started) : QString());
+    }();
+    return notesFolder() + QLatin1Char('/') + notesPrefix(connection) + self + QStringLiteral(".txt");
 }
 
 // One note a line: key, process, code, document key, time, kind and, where a run logged the save, the time
@@ -362,8 +368,13 @@ QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
     const QString prefix = notesPrefix(connection);
     for (const QString &name :
          QDir(notesFolder()).entryList({prefix + QStringLiteral("*.txt")}, QDir::Files)) {
-        const qint64 pid = name.mid(prefix.size()).chopped(4).toLongLong();
-        if (pid != self && SysProcesses::isRunning(pid))
+        // "<pid>-<ticks>", or "<pid>" from a program before the start was part of the name.
+        const QStringList program = name.mid(prefix.size()).chopped(4).split(QLatin1Char('-'));
+        const qint64 pid = program[0].toLongLong();
+        bool timed = false;
+        const qint64 started = program.value(1).toLongLong(&timed);
+        if (pid != self &&
+            SysProcesses::isRunning(pid, timed ? std::optional<qint64>(started) : std::nullopt))
             continue;  // another program of this workstation, saving now
         const QString path = notesFolder() + QLatin1Char('/') + name;
         // A day before the noted time of the log row: a later run of the save may have logged it after the

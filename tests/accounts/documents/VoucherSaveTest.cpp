@@ -5,6 +5,7 @@
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
+#include "platform/sys/Processes.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"
@@ -16,8 +17,11 @@
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
@@ -455,6 +459,59 @@ TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) 
     EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("was not saved")));
     EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("Enter it again")));
     EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
+}
+
+// A program that stopped leaves its notes under its process number, which another program soon gets: the
+// notes are told all the same, while those of a program still running are left to it.
+TEST_F(VoucherSaveTest, ANoteIsToldThoughItsProgramsNumberWentToAnotherProgram) {
+    ScopedMessageAnswerer messages;
+    enterJournal(75);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}};
+    const QString key =
+        scalar(QStringLiteral("select ATTEMPT_KEY from TRANSLOG where ATTEMPT_KEY is not null")).toString();
+    NotePendingSave(AcctDataConnection(), key, journal);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                           QStringLiteral("/PendingSaves");
+    QString own;  // this program's notes of the company (earlier tests' companies have files of their own)
+    QByteArray note;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (f.open(QIODevice::ReadOnly) && (note = f.readAll()).contains(key.toLatin1())) {
+            own = name;
+            break;
+        }
+    }
+    ASSERT_FALSE(own.isEmpty());
+    ClearPendingSave(AcctDataConnection(), key);
+    ASSERT_TRUE(ResolvePendingSaves(AcctDataConnection()).isEmpty());
+
+    QProcess other;  // the program that has the stopped one's number now
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted());
+    const qint64 pid = other.processId();
+    const std::optional<qint64> started = SysProcesses::startTicks(pid);
+    ASSERT_TRUE(started.has_value());
+    const QString prefix = own.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-');
+    const auto leave = [&](const QString &program) {
+        QFile f(folder + QLatin1Char('/') + prefix + program + QStringLiteral(".txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(note);
+    };
+    leave(QStringLiteral("%1-%2").arg(pid).arg(*started - 1));  // stopped; its number taken since
+    leave(QStringLiteral("%1-%2").arg(pid).arg(*started));      // the running one's own
+    leave(QString::number(pid));                                // an earlier program's name: left
+    const QList<TPendingSave> told = ResolvePendingSaves(AcctDataConnection());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].number, std::optional<qint64>(1));
+    EXPECT_TRUE(messages.texts().value(0).contains(QStringLiteral("was saved as No. 1")));
+    const QStringList mine = {prefix + QStringLiteral("*.txt")};
+    EXPECT_EQ(QDir(folder).entryList(mine, QDir::Files).size(), 2);
+
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(ResolvePendingSaves(AcctDataConnection()).size(), 2);
+    EXPECT_TRUE(QDir(folder).entryList(mine, QDir::Files).isEmpty());
 }
 
 // Notes are struck out one by one: the others stay to be told, each once, though a save run again notes
