@@ -7,9 +7,9 @@
 // template from the journal screen's data module. With --kinds=inventory it saves journals, receipts,
 // invoices, purchases and stock transfers in turn (the inventory documents through their data module as
 // their screens save them). --wait-ms bounds the wait for a lost server. A voucher's or document's
-// narration is "ws<client>-<n>". Every message
-// the save shows is counted, never answered by a person; a save that failed is saved again, as a user
-// would, up to five times.
+// narration is "ws<client>-<n>". Every message the save shows is counted, never answered by a person
+// (with --wait-ms, the one of a save that stopped waiting is not: it is expected); a save that failed is
+// saved again, as a user would, up to five times.
 //
 //   molvo_save_client <attach string> <client number> <vouchers> [<first> [<stop at>]] [--kinds=every]
 //                     [--kinds=inventory] [--hold-at=<n>[,<n>...]] [--wait-ms=<ms>]  (password in
@@ -430,9 +430,12 @@ int main(int argc, char **argv) {
     QStringList args = app.arguments();
     const bool everyKind = args.removeAll(QStringLiteral("--kinds=every")) > 0;
     const bool inventoryKinds = args.removeAll(QStringLiteral("--kinds=inventory")) > 0;
+    bool waitBounded = false;
     for (qsizetype i = args.size() - 1; i > 0; --i)
-        if (args[i].startsWith(QLatin1String("--wait-ms=")))
+        if (args[i].startsWith(QLatin1String("--wait-ms="))) {
             DbReconnect().waitMs = args.takeAt(i).mid(10).toInt();
+            waitBounded = true;
+        }
     QSet<int> holdAt;
     for (qsizetype i = args.size() - 1; i > 0; --i)
         if (args[i].startsWith(QLatin1String("--hold-at="))) {
@@ -445,9 +448,16 @@ int main(int argc, char **argv) {
         return 2;
     }
     int messages = 0, told = 0;
-    SetMessageAnswerer([&messages, &told](const MessageRecord &m) {
+    SetMessageAnswerer([&messages, &told, waitBounded](const MessageRecord &m) {
         if (m.text.startsWith(QLatin1String("Please verify location and items")))
             return int(mrYes);  // the transfer's question of its locations, answered as a user does
+        // A save that stopped waiting for the server says so, the entry kept on screen; it is counted
+        // with the saves saved again.
+        if (waitBounded &&
+            m.text.startsWith(QLatin1String("The connection to the database server of the company "))) {
+            std::fprintf(stderr, "told: %s\n", qPrintable(m.text));
+            return int(mrOk);
+        }
         if (m.text.startsWith(QLatin1String("Saved: ")) || m.text.contains(QLatin1String(" saved at ")) ||
             m.text.contains(QLatin1String(" being saved at ")))
             ++told;  // a save that lost its answer, confirmed; or what became of one at the start
