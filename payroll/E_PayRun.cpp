@@ -8,6 +8,8 @@
 #include "shell/core/Errors.h"
 #include "shell/core/SessionState.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -126,12 +128,17 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
             month << &m;
 
     // The employee's own account: fixed pay, then the month's additions and deductions.
-    for (const TPayEmployee &e : paid) {
-        result.paidEmployees << e.acCode;
+    for (const TPayEmployee &e : paid)
         for (const TFixedPay &f : fixedPay)
             if (f.acCode == e.acCode)
                 employeeLine(e.acCode).credit += f.amount;
-    }
+    // Paid in the month, and so posted: the employees with fixed pay, and a late joiner with additions or
+    // deductions of his own.
+    QSet<QString> fixedPaid, inMonth;
+    for (const TPayEmployee &e : paid) fixedPaid.insert(e.acCode);
+    for (const TMonthPay *m : month) inMonth.insert(m->acCode);
+    for (const QString &acCode : fixedPaid | inMonth) result.paidEmployees << acCode;
+    std::sort(result.paidEmployees.begin(), result.paidEmployees.end());
     std::stable_sort(month.begin(), month.end(), [&](const TMonthPay *a, const TMonthPay *b) {
         const QString da = activeByCode[a->acCode]->deptCode, db = activeByCode[b->acCode]->deptCode;
         return a->acCode < b->acCode || (a->acCode == b->acCode && da < db);
@@ -181,10 +188,14 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
         result.lines << out;
     }
 
-    // The payslip lines of the paid employees.
-    for (const TPayEmployee &e : paid) {
+    // The payslip lines: the fixed pay of those who joined by the month's first day, and the additions and
+    // deductions of every active employee, as the journal takes them.
+    for (const TPayEmployee &e : employees) {
+        if (!fixedPaid.contains(e.acCode) && !inMonth.contains(e.acCode))
+            continue;
+        const bool fixed = fixedPaid.contains(e.acCode);
         for (const TFixedPay &f : fixedPay)
-            if (f.acCode == e.acCode)
+            if (fixed && f.acCode == e.acCode)
                 result.payslip << TPayslipRow{e.acCode,
                                               e.positionId,
                                               f.paymentId,

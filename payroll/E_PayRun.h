@@ -74,9 +74,10 @@ struct TPayRunResult {
     QList<TPayslipRow> payslip;
 };
 
-// An employee is paid in the month when he is active and joined on or before its first day (or has no
-// joining date). Additions and deductions count only for paid employees, on the voucher and the payslip
-// alike, and an amount counts positive for pay types "1" and "3".
+// An employee's fixed pay counts in the month when he is active and joined on or before its first day (or
+// has no joining date). The month's additions and deductions count for every active employee, a late
+// joiner too, on the voucher and the payslip alike, and an amount counts positive for pay types "1" and
+// "3". The month's paid employees (E_PAYDET, posted later) are those with either.
 TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TFixedPay> &fixedPay,
                             const QList<TMonthPay> &monthPay, const TPayPeriod &period);
 

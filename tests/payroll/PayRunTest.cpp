@@ -245,12 +245,14 @@ TEST_F(PayRunTest, WhoIsPaidInTheMonth) {
     EXPECT_EQ(voucherLines(19, tranNoOf(1)),
               (QStringList{"1205A001 - C 1000", "1205A002 - C 50", "1205A004 - C 80", "1205A005 - D 50",
                            "52030001 - D 80", "52030001 ADM D 1050", "52030001 MKT C 50"}));
-    // Joined on the first day: paid; on the second: no fixed pay and no payslip lines; inactive: nothing.
-    EXPECT_EQ(count("select count(*) from E_PAYDET"), 3);
-    EXPECT_EQ(count("select count(*) from E_PAYDET where AC_CODE in ('1205A002', '1205A003')"), 0);
+    // Joined on the first day: paid; on the second: no fixed pay, his bonus on his payslip as in the
+    // journal, and paid for it; inactive: nothing.
+    EXPECT_EQ(count("select count(*) from E_PAYDET"), 4);
+    EXPECT_EQ(count("select count(*) from E_PAYDET where AC_CODE in ('1205A002', '1205A003')"), 1);
     // Two identical additions are two lines; an inactive employee's instalment still shows.
-    EXPECT_EQ(payslip(), (QStringList{"1205A001 BS 1000", "1205A003 LOAN -100", "1205A004 INS 40",
-                                      "1205A004 INS 40", "1205A005 INS 30", "1205A005 LD -80"}));
+    EXPECT_EQ(payslip(), (QStringList{"1205A001 BS 1000", "1205A002 INS 50", "1205A003 LOAN -100",
+                                      "1205A004 INS 40", "1205A004 INS 40", "1205A005 INS 30",
+                                      "1205A005 LD -80"}));
 
     // Owes's net pay of -50 would be posted as money received from him: refused, left out or not, while
     // the posting would close the month; nothing is posted.

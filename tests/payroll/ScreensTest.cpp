@@ -40,6 +40,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <array>
 #include <tuple>
 
 namespace {
@@ -117,6 +118,15 @@ protected:
         l.FieldByName("INSTALLMENTS").SetAsInteger(installments);
         l.FieldByName("CR_AC_CODE").SetAsString("12030003");
         ASSERT_TRUE(loans.Save());
+    }
+    // Enter, and the window back when a list's rows close over it (the offscreen platform leaves it
+    // inactive).
+    void enter() {
+        keyentry::press(Qt::Key_Return);
+        if (!QApplication::focusWidget()) {
+            main->activateWindow();
+            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
+        }
     }
     // Post Payroll pressed, every employee left ticked, Post clicked and confirmed.
     void postEveryone(TE_PayrollProcessForm *form, ScopedMessageAnswerer &messages) {
@@ -241,15 +251,6 @@ TEST_F(PayrollScreens, AnAdditionEnteredWithTheKeyboard) {
     auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
     ASSERT_NE(form, nullptr);
     ScopedMessageAnswerer messages;
-    // Enter, and the window back when a list's rows close over it (the offscreen platform leaves it
-    // inactive).
-    const auto enter = [this] {
-        keyentry::press(Qt::Key_Return);
-        if (!QApplication::focusWidget()) {
-            main->activateWindow();
-            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
-        }
-    };
     QTest::keyClick(form->btnAdd, Qt::Key_Space);
     ASSERT_EQ(keyentry::focusedField(nullptr), "lcbEmployee");
     QStringList stops;
@@ -282,13 +283,6 @@ TEST_F(PayrollScreens, AltSSavesTheAmountBeingTypedAndRefusesALineWithoutOne) {
     auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
     ASSERT_NE(form, nullptr);
     ScopedMessageAnswerer messages;
-    const auto enter = [this] {
-        keyentry::press(Qt::Key_Return);
-        if (!QApplication::focusWidget()) {
-            main->activateWindow();
-            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
-        }
-    };
     const auto lineTo = [&](const char *amount) {
         QTest::keyClick(form->btnAdd, Qt::Key_Space);
         for (const auto &[typed, next] :
@@ -1015,4 +1009,149 @@ TEST_F(PayrollScreens, ALoanCancelledOnTheLoanScreen) {
     QTest::keyClick(form->btnUndo, Qt::Key_Space);
     EXPECT_DOUBLE_EQ(number(bob), 200);
     EXPECT_DOUBLE_EQ(number("select count(*) from E_LOANHDR where ISACTIVE = 1"), 1);
+}
+
+// The clerk's second month, April, after March was paid. Frank's start was typed as the 1st, his joining
+// bonus of 400 entered for April, and his joining date then put right as the 10th: no basic pay for April,
+// but the bonus is on his payslip and paid out as the journal takes it (the journal had credited him 400
+// that no payslip showed and no posting paid). Carol leaves on the 15th: half her pay is taken off as leave,
+// and after the posting she is made inactive, so May leaves her out and pays Frank in full. Bob's loan of
+// 300 from February goes on at 100 a month. Worked by hand over March and April:
+//   basic pay and incentives 52030001: 11,700 (March, Dave's 200 included) + 11,900 (April) = 23,600;
+//   allowance 52030002: 1,600; insurance payable 21030002: 200 credit; leave 52030012: 150 + 1,250 credit;
+//   bank 12030003: the loan's 300 and 5,600 a month paid; cash 12020001: 6,550 in March, 5,650 in April;
+//   every employee's account at 0 but Bob's, who owes the 100 of May.
+TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
+    DbConnection &db = company();
+    payrollseed::fiveEmployees(db);
+    execute({"delete from E_LOANDET", "delete from E_LOANHDR"});  // Bob's loan, paid out through the loans
+    payrollseed::addEmployee(db, "1205F001", "FRANK", "ADM", QDate(2026, 4, 1), "12020001");
+    payrollseed::addFixedPay(db, "1205F001", 1, 2400);
+    ScopedMessageAnswerer messages;
+    {
+        TE_LoanData loans;
+        loans.Open();
+        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 300, QDate(2026, 2, 10), 3, 3))
+            << messages.texts().join('|').toStdString();
+        loans.Close();
+    }
+    ASSERT_NO_FATAL_FAILURE(payrollseed::payMonth(3));
+    messages.clear();
+
+    // April's additions and deductions, typed.
+    const auto chooseMonth = [](QComboBox *combo, const char *month) {
+        const int at = combo->findText(QLatin1String(month));
+        ASSERT_GE(at, 0) << month;
+        combo->setFocus();
+        while (combo->currentIndex() > at) QTest::keyClick(combo, Qt::Key_Up);
+        while (combo->currentIndex() < at) QTest::keyClick(combo, Qt::Key_Down);
+    };
+    {
+        auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
+        ASSERT_NE(form, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseMonth(form->cmbMonth, "April 2026"));
+        for (const auto &line : {std::array<const char *, 4>{"frank", "incentives", "Joining bonus", "400"},
+                                 std::array<const char *, 4>{"carol", "leave", "Left on 15 April", "1250"}}) {
+            QTest::keyClick(form->btnAdd, Qt::Key_Space);
+            for (const char *typed : line) {
+                const QString field = keyentry::focusedField(nullptr);
+                keyentry::typeText(QLatin1String(typed));
+                enter();
+                if (keyentry::focusedField(nullptr) == field)
+                    enter();
+            }
+            ASSERT_EQ(keyentry::focusedField(nullptr), "btnSave") << line[0];
+            enter();
+        }
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(form->Data.cdsRows.RecordCount(), 2);
+    }
+    // Frank's joining date put right on the employee screen.
+    {
+        auto *form = open<TE_EmployeeForm>(101, "Employee");
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Data.cdsEmployee.Locate("AC_CODE", "1205F001"));
+        settle();
+        QTest::keyClick(form->btnEdit, Qt::Key_Space);
+        form->edtDoj->setFocus();
+        QTest::keyClick(form->edtDoj, Qt::Key_A, Qt::ControlModifier);
+        keyentry::typeText("10042026");
+        keyentry::press(Qt::Key_S, Qt::AltModifier);
+        settle();
+        EXPECT_FALSE(form->Data.Editing()) << messages.texts().join('|').toStdString();
+        DbTransaction tr(company());
+        DbStatement st(tr, "select DOJ from E_EMPMAS where AC_CODE = '1205F001'");
+        st.execute();
+        ASSERT_TRUE(st.next());
+        ASSERT_EQ(st.value(0).toDate(), QDate(2026, 4, 10));
+    }
+
+    auto *run = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(run, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(run->cmbMonth, "April 2026"));
+    messages.addAnswers({mrYes});
+    QTest::keyClick(run->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(messages.texts(), QStringList{"Generate Payroll for April 2026?"});
+    for (const auto &[name, net] :
+         {std::pair{"ALICE", 3400}, std::pair{"BOB", 2200}, std::pair{"CAROL", 1250}, std::pair{"DAVE", 1800},
+          std::pair{"ERIN", 2200}, std::pair{"FRANK", 400}})
+        EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({QLatin1String(name)}, {}, "AMOUNT").toDouble(), net)
+            << name;
+    ASSERT_NO_FATAL_FAILURE(postEveryone(run, messages));
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("The payroll of April 2026 is posted"))
+        << messages.texts()[1].toStdString();
+    QTest::keyClick(run->cxBtnPayslip, Qt::Key_Space);
+    const QString slips = previewText();
+    EXPECT_EQ(slips.count("PAYSLIP"), 6);
+    for (const char *part :
+         {"Payments\nINS Incentives Joining bonus 400.000\nTotal  Payments 400.000\nNet Payment 400.000",
+          "Deductions\nLD Leave Deduction Left on 15 April (1,250.000)\nTotal  Deductions (1,250.000)\n"
+          "Net Payment 1,250.000",
+          "LOAN Loan Installment (100.000)\nTotal  Deductions (100.000)\nNet Payment 2,200.000"})
+        EXPECT_TRUE(slips.contains(QLatin1String(part))) << part << "\n" << slips.toStdString();
+
+    // The ledger over both months.
+    const auto balance = [&](const char *account) {
+        DbTransaction tr(company());
+        DbStatement st(
+            tr,
+            "select coalesce(sum(iif(d.DR_CR = 'D', d.AMOUNT, -d.AMOUNT)), 0) from TRANDET d join "
+            "TRANHEAD h on h.TRAN_CODE = d.TRAN_CODE and h.TRAN_NO = d.TRAN_NO where h.TRAN_STATUS "
+            "= 'A' and d.AC_CODE = :A");
+        st.setParam("A", QLatin1String(account));
+        st.execute();
+        return st.next() ? st.value(0).toDouble() : -1;
+    };
+    for (const auto &[account, expected] :
+         {std::pair{"52030001", 23600.0}, std::pair{"52030002", 1600.0}, std::pair{"21030002", -200.0},
+          std::pair{"52030012", -1400.0}, std::pair{"12030003", -11500.0}, std::pair{"12020001", -12200.0},
+          std::pair{"1205A001", 0.0}, std::pair{"1205A002", 100.0}, std::pair{"1205B001", 0.0},
+          std::pair{"1205B002", 0.0}, std::pair{"1205C001", 0.0}, std::pair{"1205F001", 0.0}})
+        EXPECT_DOUBLE_EQ(balance(account), expected) << account;
+
+    // Carol made inactive; May pays Frank in full and leaves her out.
+    {
+        auto *form = open<TE_EmployeeForm>(101, "Employee");
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Data.cdsEmployee.Locate("AC_CODE", "1205B001"));
+        settle();
+        QTest::keyClick(form->btnEdit, Qt::Key_Space);
+        form->chkActive->setFocus();
+        keyentry::press(Qt::Key_Space);
+        keyentry::press(Qt::Key_S, Qt::AltModifier);
+        settle();
+        EXPECT_FALSE(form->Data.Editing()) << messages.texts().join('|').toStdString();
+    }
+    run = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(run, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseMonth(run->cmbMonth, "May 2026"));
+    messages.clear();
+    messages.addAnswers({mrYes});
+    QTest::keyClick(run->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({"FRANK"}, {}, "AMOUNT").toDouble(), 2400);
+    EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({"BOB"}, {}, "AMOUNT").toDouble(), 2200);
+    EXPECT_FALSE(run->cxPivotSalary->cellValue({"CAROL"}, {}, "AMOUNT").isValid());
 }
