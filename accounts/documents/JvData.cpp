@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
+#include "accounts/core/QueryValue.h"
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -31,6 +32,14 @@ const QString kLastNo = QStringLiteral(
     "VOUCHER_NO = (select max(VOUCHER_NO) from TRANHEAD where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = %1)");
 const QString kFirstNo = QStringLiteral(
     "VOUCHER_NO = (select min(VOUCHER_NO) from TRANHEAD where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = %1)");
+// The payroll's own vouchers (code 19): a month's pay run, a loan's payout and a posting (the payroll's
+// reference "P" on a voucher that pays out no loan).
+const QString kPayRunMonth = QStringLiteral(
+    "select first 1 p.START_DATE, h.ISCLOSED from E_PAYHDR h join PERIODS p on p.FIN_YR_CODE = "
+    "h.FIN_YR_CODE and p.PERIOD = h.PERIOD where h.FIN_YR_CODE = :Y and h.GENJV_VOUCHER_NO = :V");
+const QString kLoanPayout =
+    QStringLiteral("select count(*) from E_LOANHDR where FIN_YR_CODE = :Y and LOANJV_VOUCHER_NO = :V");
+
 const QString kOpenJobs = QStringLiteral(
     "select JOB_NO from JOB_DEPT where DEPTCODE = :D and STATUS = 'O' and JOB_NO <> :J order by JOB_NO");
 
@@ -578,7 +587,38 @@ void TJvData::RecalcJvSideTotals() {
 
 // ---- commands --------------------------------------------------------------------------------------------
 
+void TJvData::refuseCancelOfPayrollVoucher() {
+    DataSet &h = cdsTranHead;
+    if (F(h, "TRAN_CODE").AsInteger() != 19 || !S(h, "MODULECODE").trimmed().isEmpty())
+        return;
+    const QVariantHash key{{QStringLiteral("Y"), F(h, "FIN_YR_CODE").AsInteger()},
+                           {QStringLiteral("V"), F(h, "VOUCHER_NO").AsInteger()}};
+    const QVariantList month = QueryRow(AcctDataConnection(), kPayRunMonth, key);
+    if (!month.isEmpty()) {
+        const QString name =
+            FormatDateTime(QStringLiteral("mmmm yyyy"), QDateTime(month.at(0).toDate(), QTime(0, 0)));
+        if (month.at(1).toInt() == 1)
+            throw EMvException(
+                QStringLiteral("This voucher is the pay run of %1, whose payroll is posted and "
+                               "the month closed: it is not cancelled from the journal.")
+                    .arg(name));
+        throw EMvException(
+            QStringLiteral("This voucher is the pay run of %1: take it back with Clear Payroll "
+                           "on the Salary Process screen.")
+                .arg(name));
+    }
+    if (QueryValue(AcctDataConnection(), kLoanPayout, key).toInt() > 0)
+        throw EMvException(
+            QStringLiteral("This voucher pays out an employee's loan: cancel the loan on the Loans screen."));
+    if (S(h, "REF_DOC_NO") == QLatin1String("P"))
+        throw EMvException(
+            QStringLiteral("This voucher is a payroll posting: the month it paid stays closed "
+                           "and its employees posted, so it is not cancelled from the "
+                           "journal."));
+}
+
 void TJvData::CancelJv() {
+    refuseCancelOfPayrollVoucher();
     AccountsModule().CancelVoucher(cdsTranHead, cdsTranDet);
 }
 

@@ -65,8 +65,9 @@ public:
     qint16 VoucherDecimals() const;
 
     // ---- commands
-    // Refuses with the allocation message when a line (or for invoice codes the voucher) is allocated;
-    // then TRAN_STATUS "C" and the header posted. The save follows.
+    // Refuses a payroll voucher (the payroll takes its own back: Clear Payroll, a loan's cancel), and with
+    // the allocation message when a line (or for invoice codes the voucher) is allocated; then TRAN_STATUS
+    // "C" and the header posted. The save follows.
     void CancelJv();
     // The journal's checks, then the shared save sequence, then the saved voucher reopened. Whatever stops
     // the save raises: a refused check its text; a save the sequence did not make, whose reason it has
@@ -131,6 +132,9 @@ private:
     // What a journal's log row and print carry in place of its header amount: the debit totals of its
     // lines in the base currency and in the voucher's currency.
     void journalDebitTotals(Currency &base, Currency &foreign);
+    // A system journal of the payroll (its pay run, a loan's payout or a posting) is taken back by the
+    // payroll alone, which keeps its months, payslips and loans with it: refused, saying where.
+    void refuseCancelOfPayrollVoucher();
     double rateAtEditStart_ = 1;
     QString lineAccountAtEdit_;
     dsutil::FollowLines lineTotals_;  // the header's totals follow the line being typed

@@ -4,6 +4,8 @@
 // master and the pay-run screen are saved there as PNG files.
 #include "PayrollFixture.h"
 
+#include "accounts/documents/ui/AccountsDocumentsScreens.h"
+#include "accounts/documents/ui/Jv.h"
 #include "payroll/E_AddDed.h"
 #include "payroll/E_Loans.h"
 #include "payroll/E_PayRun.h"
@@ -47,12 +49,17 @@ namespace {
 
 class PayrollScreens : public MainWindowTest {
 protected:
+    QString user = QStringLiteral("ADMIN");  // who signs in
     void SetUp() override {
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         RegisterPayrollScreens();
-        ASSERT_TRUE(signIn());
+        RegisterAccountsDocumentsScreens();  // the System Journal
+        if (user != QLatin1String("ADMIN"))
+            addUser(companyCode, user, QStringLiteral("pw"), QStringLiteral("ADMINISTRATOR"),
+                    {QStringLiteral("AC"), QStringLiteral("E")});
+        ASSERT_TRUE(user == QLatin1String("ADMIN") ? signIn() : signIn(user, QStringLiteral("pw")));
         main->resize(1366, 768);
         main->show();
         main->activateWindow();
@@ -60,8 +67,8 @@ protected:
         CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
     }
     template <class Screen>
-    Screen *open(int formNo, const QString &caption) {
-        OpenScreen(QStringLiteral("E"), menuItem(caption, MenuTag("E", formNo)), formNo);
+    Screen *open(int formNo, const QString &caption, const char *package = "E") {
+        OpenScreen(QLatin1String(package), menuItem(caption, MenuTag(package, formNo)), formNo);
         settle();
         return qobject_cast<Screen *>(main->ActiveScreen());
     }
@@ -145,6 +152,12 @@ protected:
         MainWindowTest::TearDown();
     }
     std::unique_ptr<DbConnection> db_;
+};
+
+// Signed in as the database administrator, who alone may change a system journal.
+class PayrollScreensAsDba : public PayrollScreens {
+protected:
+    PayrollScreensAsDba() { user = QStringLiteral("DBA"); }
 };
 
 }  // namespace
@@ -1154,4 +1167,78 @@ TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
     EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({"FRANK"}, {}, "AMOUNT").toDouble(), 2400);
     EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({"BOB"}, {}, "AMOUNT").toDouble(), 2200);
     EXPECT_FALSE(run->cxPivotSalary->cellValue({"CAROL"}, {}, "AMOUNT").isValid());
+}
+
+// The database administrator opens the payroll's vouchers on the System Journal screen and presses Cancel:
+// each is refused, saying how the payroll takes it back, and stays active. March's pay run had been
+// cancelled there while the month stayed generated; once posted, cancelling the pay run or the posting
+// had left the month closed and the employees posted with nothing in the books.
+TEST_F(PayrollScreensAsDba, ThePayrollsVouchersAreNotCancelledFromTheJournal) {
+    payrollseed::fiveEmployees(company());
+    execute({"delete from E_LOANDET", "delete from E_LOANHDR"});
+    ScopedMessageAnswerer messages;
+    {
+        TE_LoanData loans;
+        loans.Open();
+        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 300, QDate(2026, 2, 10), 3, 3))
+            << messages.texts().join('|').toStdString();
+        loans.Close();
+    }
+    TE_PayRunData run;
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.finYrCode == 1 && p.period == 3)
+            run.SetMonth(p);
+    ASSERT_TRUE(run.Generate());
+    const auto status = [&](int voucherNo) {
+        DbTransaction tr(company());
+        DbStatement st(tr, "select TRAN_STATUS from TRANHEAD where TRAN_CODE = 19 and VOUCHER_NO = :V");
+        st.setParam("V", voucherNo);
+        st.execute();
+        return st.next() ? st.value(0).toString() : QStringLiteral("none");
+    };
+
+    auto *jv = open<TJvForm>(21400019, "System Journal", "AC");
+    ASSERT_NE(jv, nullptr);
+    ASSERT_TRUE(jv->btnDelete->isEnabled());
+    // Voucher 1 pays out Bob's loan, 2 is March's pay run; the screen opens on the last.
+    const auto cancelShown = [&](int voucherNo) -> std::string {
+        EXPECT_EQ(jv->Data.cdsTranHead.FieldByName("VOUCHER_NO").AsInteger(), voucherNo);
+        messages.clear();
+        messages.addAnswers({mrYes});
+        QTest::keyClick(jv->btnDelete, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(status(voucherNo).toStdString(), "A") << voucherNo;
+        EXPECT_FALSE(jv->CancelledImage->isVisible()) << voucherNo;
+        const QStringList texts = messages.texts();
+        return (texts.size() == 2 && texts[0] == "Are you sure to cancel this transaction ?"
+                    ? texts[1]
+                    : texts.join('|'))
+            .toStdString();
+    };
+    EXPECT_EQ(cancelShown(2),
+              "This voucher is the pay run of March 2026: take it back with Clear Payroll on "
+              "the Salary Process screen.");
+    QTest::keyClick(jv->btnPrior, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(cancelShown(1),
+              "This voucher pays out an employee's loan: cancel the loan on the Loans screen.");
+
+    run.PreparePosting();
+    ASSERT_TRUE(run.Post(run.Month.end));
+    QTest::keyClick(jv->btnLast, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(cancelShown(3),
+              "This voucher is a payroll posting: the month it paid stays closed and its "
+              "employees posted, so it is not cancelled from the journal.");
+    QTest::keyClick(jv->btnPrior, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(cancelShown(2),
+              "This voucher is the pay run of March 2026, whose payroll is posted and the "
+              "month closed: it is not cancelled from the journal.");
+    DbTransaction tr(company());
+    DbStatement st(tr, "select count(*) from TRANHEAD where TRAN_STATUS = 'C'");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toInt(), 0);
 }
