@@ -135,6 +135,17 @@ protected:
             (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; });
         }
     }
+    // The five employees, Bob's loan of 300 from February (100 a month from March) saved through the loans,
+    // so it is paid out from the bank in voucher 1.
+    void seedWithBobsLoanPaidOut(ScopedMessageAnswerer &messages) {
+        payrollseed::fiveEmployees(company());
+        execute({"delete from E_LOANDET", "delete from E_LOANHDR"});
+        TE_LoanData loans;
+        loans.Open();
+        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 300, QDate(2026, 2, 10), 3, 3))
+            << messages.texts().join('|').toStdString();
+        loans.Close();
+    }
     // Post Payroll pressed, every employee left ticked, Post clicked and confirmed.
     void postEveryone(TE_PayrollProcessForm *form, ScopedMessageAnswerer &messages) {
         messages.clear();
@@ -1036,18 +1047,10 @@ TEST_F(PayrollScreens, ALoanCancelledOnTheLoanScreen) {
 //   every employee's account at 0 but Bob's, who owes the 100 of May.
 TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
     DbConnection &db = company();
-    payrollseed::fiveEmployees(db);
-    execute({"delete from E_LOANDET", "delete from E_LOANHDR"});  // Bob's loan, paid out through the loans
+    ScopedMessageAnswerer messages;
+    ASSERT_NO_FATAL_FAILURE(seedWithBobsLoanPaidOut(messages));
     payrollseed::addEmployee(db, "1205F001", "FRANK", "ADM", QDate(2026, 4, 1), "12020001");
     payrollseed::addFixedPay(db, "1205F001", 1, 2400);
-    ScopedMessageAnswerer messages;
-    {
-        TE_LoanData loans;
-        loans.Open();
-        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 300, QDate(2026, 2, 10), 3, 3))
-            << messages.texts().join('|').toStdString();
-        loans.Close();
-    }
     ASSERT_NO_FATAL_FAILURE(payrollseed::payMonth(3));
     messages.clear();
 
@@ -1174,16 +1177,8 @@ TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
 // cancelled there while the month stayed generated; once posted, cancelling the pay run or the posting
 // had left the month closed and the employees posted with nothing in the books.
 TEST_F(PayrollScreensAsDba, ThePayrollsVouchersAreNotCancelledFromTheJournal) {
-    payrollseed::fiveEmployees(company());
-    execute({"delete from E_LOANDET", "delete from E_LOANHDR"});
     ScopedMessageAnswerer messages;
-    {
-        TE_LoanData loans;
-        loans.Open();
-        ASSERT_NO_FATAL_FAILURE(saveBobsLoan(loans, 300, QDate(2026, 2, 10), 3, 3))
-            << messages.texts().join('|').toStdString();
-        loans.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(seedWithBobsLoanPaidOut(messages));
     TE_PayRunData run;
     run.LoadPeriods();
     for (const TPayPeriod &p : run.Periods)
