@@ -1114,6 +1114,7 @@ TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
           std::pair{"ERIN", 2200}, std::pair{"FRANK", 400}})
         EXPECT_DOUBLE_EQ(run->cxPivotSalary->cellValue({QLatin1String(name)}, {}, "AMOUNT").toDouble(), net)
             << name;
+    shoot("payroll_second_month.png");
     ASSERT_NO_FATAL_FAILURE(postEveryone(run, messages));
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
     EXPECT_TRUE(messages.texts()[1].startsWith("The payroll of April 2026 is posted"))
@@ -1128,6 +1129,15 @@ TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
           "LOAN Loan Installment (100.000)\nTotal  Deductions (100.000)\nNet Payment 2,200.000"})
         EXPECT_TRUE(slips.contains(QLatin1String(part))) << part << "\n" << slips.toStdString();
 
+    // The salary sheet with the loans: 100 of Bob's left after April; the month's net of 11,250 paid.
+    run->chkLoanDetails->setFocus();
+    keyentry::press(Qt::Key_Space);
+    QTest::keyClick(run->cxBtnSalarySheet, Qt::Key_Space);
+    const QString sheet = previewText();
+    for (const char *row :
+         {"\nBOB E-A002 300.000 100.000 2,000.000 300.000 2,300.000 (100.000) (100.000) 2,200.000\n",
+          "\nFRANK E-F001 400.000 400.000 400.000\n", " (1,450.000) 11,250.000\n"})
+        EXPECT_TRUE(sheet.contains(QLatin1String(row))) << row << sheet.toStdString();
     // The ledger over both months.
     const auto balance = [&](const char *account) {
         DbTransaction tr(company());
