@@ -14,6 +14,7 @@ const QString kRows = QStringLiteral(
     "from E_PAYTRANS t where t.FIN_YR_CODE = :FIN_YR_CODE and t.PERIOD = :PERIOD order by t.SLNO");
 const QString kEmployeesL =
     QStringLiteral("select AC_CODE, EMPNAME, ID from E_EMPMAS where DOJ <= :START_DATE order by AC_CODE");
+const QString kNamesL = QStringLiteral("select AC_CODE, EMPNAME, ID from E_EMPMAS order by AC_CODE");
 const QString kPayItemsL = QStringLiteral(
     "select PAYMENTID, PAYMENTDESC, PAYTYPE from E_PAYMENTS where PAYTYPE in ('3', '4') order by PAYMENTID");
 
@@ -22,11 +23,13 @@ const QString kPayItemsL = QStringLiteral(
 TE_AddDedData::TE_AddDedData()
     : Rows(QStringLiteral("AddDed"), kRows, UpdateMode::WhereKeyOnly),
       EmployeesL(QStringLiteral("AddDedEmployeesL"), kEmployeesL),
-      PayItemsL(QStringLiteral("AddDedPayItemsL"), kPayItemsL) {
-    // The names the grid shows, from the lists of the month.
-    cdsRows.AddLookupField(QStringLiteral("EMPNAME"), FieldType::String, 100, &EmployeesL.cds,
+      PayItemsL(QStringLiteral("AddDedPayItemsL"), kPayItemsL),
+      NamesL(QStringLiteral("AddDedNamesL"), kNamesL) {
+    // The names the grid shows: of every employee, one not offered for the month too (his joining date
+    // put later after his row was entered).
+    cdsRows.AddLookupField(QStringLiteral("EMPNAME"), FieldType::String, 100, &NamesL.cds,
                            QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("EMPNAME"));
-    cdsRows.AddLookupField(QStringLiteral("ID"), FieldType::String, 20, &EmployeesL.cds,
+    cdsRows.AddLookupField(QStringLiteral("ID"), FieldType::String, 20, &NamesL.cds,
                            QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("ID"));
     cdsRows.AddLookupField(QStringLiteral("PAYMENTDESC"), FieldType::String, 30, &PayItemsL.cds,
                            QStringLiteral("PAYMENTID"), QStringLiteral("PAYMENTID"),
@@ -61,6 +64,7 @@ void TE_AddDedData::SetMonth(const TPayPeriod &month) {
     Month = month;
     EmployeesL.cds.SetParam(QStringLiteral("START_DATE"), month.start);
     EmployeesL.Reopen();
+    NamesL.Reopen();
     PayItemsL.Reopen();
     ReloadMonth();
 }
@@ -131,7 +135,7 @@ void TE_AddDedData::DeleteCurrent() {
 }
 
 void TE_AddDedData::Close() {
-    for (DataSet *ds : {&cdsRows, &EmployeesL.cds, &PayItemsL.cds})
+    for (DataSet *ds : {&cdsRows, &EmployeesL.cds, &PayItemsL.cds, &NamesL.cds})
         if (ds->Active())
             ds->Close();
 }

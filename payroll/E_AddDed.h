@@ -25,7 +25,8 @@ public:
 
     DataChain Rows;  // E_PAYTRANS of the month, with EMPNAME, ID and PAYMENTDESC looked up
     DataSet &cdsRows = Rows.cds;
-    DataChain EmployeesL, PayItemsL;
+    DataChain EmployeesL, PayItemsL;  // offered: the employees joined by the month's first day
+    DataChain NamesL;                 // every employee, for the names of the rows
 
     // Appends a row of the month with the next SLNO (refused in a closed month).
     void Add();

@@ -1101,6 +1101,19 @@ TEST_F(PayrollScreens, TheSecondMonthALateJoinerALeaverAndALoanRunningOn) {
         ASSERT_TRUE(st.next());
         ASSERT_EQ(st.value(0).toDate(), QDate(2026, 4, 10));
     }
+    // April's rows back on their screen: Frank is no longer offered for April, but his row keeps his name.
+    {
+        auto *form = open<TE_AddDedForm>(20200202, "Additions / Deductions");
+        ASSERT_NE(form, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseMonth(form->cmbMonth, "May 2026"));
+        ASSERT_NO_FATAL_FAILURE(chooseMonth(form->cmbMonth, "April 2026"));
+        QStringList rows;
+        for (int r = 1; r <= form->Data.cdsRows.RecordCount(); ++r)
+            rows << form->cxGrid->cellText(r, "EMPNAME") + ' ' + form->cxGrid->cellText(r, "AMOUNT");
+        EXPECT_EQ(rows.join(", ").toStdString(), "FRANK 400.000, CAROL 1250.000");
+        shoot("payroll_additions_of_a_late_joiner.png");
+        EXPECT_EQ(form->Data.EmployeesL.cds.Locate("AC_CODE", "1205F001"), false);
+    }
 
     auto *run = open<TE_PayrollProcessForm>(20200201, "Salary Process");
     ASSERT_NE(run, nullptr);
