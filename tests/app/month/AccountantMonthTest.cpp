@@ -151,12 +151,6 @@ protected:
         press(Qt::Key_Tab);
         ASSERT_EQ(box->date(), day(d));
     }
-    // The account's row of a statement screen's list, clicked.
-    void clickAccount(TStatementForm *st, const QString &account) {
-        const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), account);
-        ASSERT_GE(row, 0) << account.toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
-    }
     // Setup, Other Settings, Multiple Currency ticked, saved.
     void keepMoreThanOneCurrency() {
         if (MultiCurrencyEnabled)

@@ -33,6 +33,7 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/ProfitLoss.h"
+#include "reports/finance/Statement.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/inventory/ui/PosReceipt.h"
 #include "shell/Company.h"
@@ -233,6 +234,13 @@ inline int rowShowing(DataGrid *grid, const QString &field, const QString &text)
         if (grid->cellText(grid->model()->recNoAt(row), field) == text)
             return row;
     return -1;
+}
+
+// The account's row of a statement screen's list, clicked.
+inline void clickAccount(TStatementForm *st, const QString &account) {
+    const int row = rowShowing(st->cxgrdAcListDBTableView, QStringLiteral("AC_CODE"), account);
+    ASSERT_GE(row, 0) << account.toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
 }
 
 // Answers the next window of the kind when it is shown (a menu, a dialog of Qt's own that no answerer

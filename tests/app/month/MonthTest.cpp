@@ -192,6 +192,21 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         closeByKeys(pch);
     }
 
+    // ---- the supplier's ageing in detail as on today: the purchase open in full in the first column,
+    // its number and the supplier's invoice number apart
+    {
+        auto *st = open<TStatementForm>(QStringLiteral("AC"), 308);
+        ASSERT_TRUE(st);
+        QAbstractButton *detailed = st->cxRgRptType->button(TStatementForm::kAgeingDetailed);
+        ASSERT_NO_FATAL_FAILURE(click(detailed, QPoint(8, detailed->height() / 2)));
+        ASSERT_NO_FATAL_FAILURE(clickAccount(st, supplier));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("ageing-detail")),
+                      {QStringLiteral("AGEING ANALYSIS - PAYABLES"),
+                       today + QStringLiteral(" PUR 1 AS-7001 (528.000) 0.000 0.000 0.000 0.000 (528.000)")});
+        ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
+    }
+
     // ---- the sales order: two dozen at twelve times the piece's retail price, 864.000 the dozen, VAT 10 %
     {
         auto *so = open<TI_QuoteForm>(QStringLiteral("IV"), 20201031);
