@@ -751,6 +751,9 @@ void TStatementForm::cxRgRptTypeClick() {
         cxPgStOpt->setTabVisible(opt1, true);
         cxPgStOpt->setTabVisible(opt4, false);
         cxPgStOpt->setCurrentIndex(0);
+        // A statement keeps the pages of its layout: the multi-currency one its Currency page in front.
+        if (statement)
+            showLayoutPages();
     }
     if (item >= kDeptSummary && item <= kSalesman) {
         cxdeToDate->setEnabled(false);
@@ -787,15 +790,19 @@ void TStatementForm::cxRgPrintOptionClick() {
 }
 
 void TStatementForm::cxCmbOutputFormatPropertiesChange() {
-    const int layout = cxCmbOutputFormat->currentIndex();
+    if (cxCmbOutputFormat->currentIndex() == StatementLayoutOptions::PrePrinted)
+        cxRgRef->button(1)->setChecked(true);
+    showLayoutPages();
+}
+
+void TStatementForm::showLayoutPages() {
     const int pg1 = cxPgStOpt->indexOf(cxTsPg1), cur = cxPgStOpt->indexOf(cxTsPgCurrency);
-    switch (layout) {
+    switch (cxCmbOutputFormat->currentIndex()) {
         case StatementLayoutOptions::Default:
             cxPgStOpt->setTabVisible(pg1, true);
             cxPgStOpt->setTabVisible(cur, false);
             break;
         case StatementLayoutOptions::PrePrinted:
-            cxRgRef->button(1)->setChecked(true);
             cxPgStOpt->setTabVisible(pg1, false);
             cxPgStOpt->setTabVisible(cur, false);
             cxPgStOpt->setCurrentWidget(cxTsPg3);

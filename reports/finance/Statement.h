@@ -91,6 +91,8 @@ public:
     void cxRgRptTypeClick();
     void cxRgPrintOptionClick();
     void cxCmbOutputFormatPropertiesChange();
+    // The option pages the chosen layout shows, and the one in front.
+    void showLayoutPages();
     void cbFiltersPropertiesChange();
     void LoadAccountBalanceList(const QString &acType);
     void LoadBalanceListAsOn();

@@ -549,7 +549,13 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
         ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));  // on its circle
         ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, 31));
-        ASSERT_NO_FATAL_FAILURE(clickTab(st->cxPgStOpt, st->cxTsPgCurrency));
+        // The layout's pages stay as the full statement is chosen: Currency in front, no Output Options.
+        const auto layoutPages = [st] {
+            EXPECT_EQ(st->cxPgStOpt->currentWidget(), st->cxTsPgCurrency);
+            EXPECT_FALSE(st->cxPgStOpt->isTabVisible(st->cxPgStOpt->indexOf(st->cxTsPg1)));
+        };
+        layoutPages();
+        shot(QStringLiteral("08c-full-statement-currency"));
         ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
         type(QStringLiteral("BHD"));
         press(Qt::Key_Return);
@@ -560,6 +566,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
              printed(20) +
                  QStringLiteral(" SJV 1 Exchange Difference (RV 1) BHD 10.000 10.000 0.000 200.000 C"),
              QStringLiteral("Total 410.000 610.000"), QStringLiteral("Closing Balance 200.000 Cr")});
+        layoutPages();
         ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
     }
 
