@@ -127,7 +127,8 @@ TablePrintSetup GridPrintSpec(const DataGrid &grid, const QString &companyName, 
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
         if (model.isGroupRow(row)) {
-            cells << model.data(model.index(row, columns.value(0, 0)), Qt::DisplayRole).toString();
+            // A group row holds its text in the model's first column, shown or not.
+            cells << model.data(model.index(row, 0), Qt::DisplayRole).toString();
         } else {
             for (int column : columns)
                 cells << model.data(model.index(row, column), Qt::DisplayRole).toString();

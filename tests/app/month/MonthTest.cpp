@@ -896,7 +896,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
 
     // ---- the tax report of the year so far, as offered, generated and printed: each till bill's 864 of
     // sales bears its 86.4 of tax, nothing untaxed; the invoice and the credit note, the purchase and the
-    // debit note with theirs; 259.2 of tax due less 43.2 paid, 216
+    // debit note with theirs, each kind under its name with its sums; 259.2 of tax due less 43.2 paid, 216
     {
         auto *tax = qobject_cast<TTaxRptForm *>(openFromRibbon(QStringLiteral("AC"), 331));
         ASSERT_TRUE(tax);
@@ -912,6 +912,10 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                             "-172.800")
                  .arg(today),
              QStringLiteral("CN 1 %1 BEST BUYERS VAT 864.000 864.000 0.000 86.400 0.000 86.400").arg(today),
+             QStringLiteral("Transaction : Invoice Amount: 1728.000 Taxable Amount: 1728.000 Non Taxable "
+                            "Amount: 0.000 Debit: 0.000 Credit: 172.800 Total: -172.800"),
+             QStringLiteral("Transaction : Purchase Amount: 480.000 Taxable Amount: 480.000 Non Taxable "
+                            "Amount: 0.000 Debit: 48.000 Credit: 0.000 Total: 48.000"),
              QStringLiteral("134.400 350.400 -216.000")});
         ASSERT_NO_FATAL_FAILURE(click(tax->CloseBtn));
     }
