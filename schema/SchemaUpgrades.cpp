@@ -33,36 +33,49 @@ QString scheduleGroup(int slNo, int subSlNo, const char *subGroup, const char *p
         .arg(QLatin1String(subGroup), QLatin1String(parentCode));
 }
 
-// The statements that add the menu rows of the given form numbers, as the defaults script carries them,
-// to a company that lacks them; a row the company has (its caption perhaps changed) stays as it is.
-QStringList missingModuleRows(const char *script, const char *package, const QList<int> &formNos) {
-    static const QRegularExpression row(
-        QStringLiteral(
-            "^UPDATE OR INSERT INTO MODULES \\(([^)]*)\\) VALUES \\('(\\w+)', (\\d+), (.*)\\) MATCHING "
-            "\\(PKGCODE, FORMNO\\);$"),
+// The statements that add the rows of the table with the given keys (each the key's values as the script
+// writes them, "'IV', 108"), as the defaults script carries them, to a company that lacks them; a row the
+// company has (perhaps changed) stays as it is.
+QStringList missingDefaultRows(const char *script, const char *table, const QStringList &keys) {
+    const QRegularExpression row(
+        QStringLiteral("^UPDATE OR INSERT INTO %1 \\(([^)]*)\\) VALUES \\((.*)\\) MATCHING \\(([^)]*)\\);$")
+            .arg(QLatin1String(table)),
         QRegularExpression::MultilineOption);
     QStringList out;
     const QString text = schemaScriptText(QLatin1String(script));
-    for (const int formNo : formNos) {
+    for (const QString &key : keys) {
         bool found = false;
         for (auto m = row.globalMatch(text); m.hasNext() && !found;) {
             const QRegularExpressionMatch x = m.next();
-            if (x.captured(2) != QLatin1String(package) || x.captured(3).toInt() != formNo)
+            const QStringList columns = x.captured(3).split(QStringLiteral(", "));
+            const QStringList values = x.captured(2).split(QStringLiteral(", ")).mid(0, columns.size());
+            if (values.join(QStringLiteral(", ")) != key)
                 continue;
             found = true;
+            QStringList match;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                match << columns[i] + QStringLiteral(" = ") + values[i];
             out << QStringLiteral(
-                       "INSERT INTO MODULES (%1) SELECT '%2', %3, %4 FROM RDB$DATABASE WHERE NOT "
-                       "EXISTS (SELECT 1 FROM MODULES WHERE PKGCODE = '%2' AND FORMNO = %3)")
-                       .arg(x.captured(1), x.captured(2), x.captured(3), x.captured(4));
+                       "INSERT INTO %1 (%2) SELECT %3 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 "
+                       "FROM %1 WHERE %4)")
+                       .arg(QLatin1String(table), x.captured(1), x.captured(2),
+                            match.join(QStringLiteral(" AND ")));
         }
         if (!found)
-            throw std::runtime_error(QStringLiteral("no menu row %1 %2 in script %3")
-                                         .arg(QLatin1String(package))
-                                         .arg(formNo)
-                                         .arg(QLatin1String(script))
+            throw std::runtime_error(QStringLiteral("no row %1 of %2 in script %3")
+                                         .arg(key, QLatin1String(table), QLatin1String(script))
                                          .toStdString());
     }
     return out;
+}
+
+// The statements that add the menu rows of the given form numbers, as the defaults script carries them,
+// to a company that lacks them.
+QStringList missingModuleRows(const char *script, const char *package, const QList<int> &formNos) {
+    QStringList keys;
+    for (const int formNo : formNos)
+        keys << QStringLiteral("'%1', %2").arg(QLatin1String(package)).arg(formNo);
+    return missingDefaultRows(script, "MODULES", keys);
 }
 
 // The changes of the versions up to 1.0.11.0, in their order.
@@ -321,6 +334,8 @@ QList<Change> laterChanges() {
         // A till sale keeps the cash the customer handed over, for its receipt's change; a sale saved before
         // keeps none.
         {"10390", "IV", {"I_INVMAS.TENDERED"}, {}},
+        // The till's entries have a transaction row of their own, so that the reports name them.
+        {"10400", "IV", {}, missingDefaultRows("IV_DEFAULTS", "TRANCTRL", {QStringLiteral("7")})},
     };
 }
 

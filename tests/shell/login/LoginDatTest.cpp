@@ -569,3 +569,23 @@ TEST_F(LoginDatTest, TheUpgradeGivesTheTillSalesTheirTender) {
                   1);
     });
 }
+
+// A company of the version before has no transaction row for the till's entries, so reports print them
+// without a name: the upgrade adds the row and runs again without a second one.
+TEST_F(LoginDatTest, TheUpgradeNamesTheTillsEntries) {
+    makeCompany(QStringLiteral("TL"), QStringLiteral("Till Co"));
+    openCompany(QStringLiteral("TL"));
+    const QString code = QStringLiteral("TL");
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("DELETE FROM TRANCTRL WHERE TRAN_CODE = 7"));
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("10390"), QStringLiteral("10400"), [&] {
+        EXPECT_EQ(
+            scalarOn(code, QStringLiteral("SELECT LIST(TRAN_NAME_AC || '|' || TRAN_NAME_IV || '|' || "
+                                          "COALESCE(TRAN_ABBREV, '-')) FROM TRANCTRL WHERE TRAN_CODE = 7"))
+                .toString(),
+            QStringLiteral("Cash Register|Cash Register|-"));
+    });
+}
