@@ -193,7 +193,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     }
 
     // ---- the supplier's ageing in detail as on today: the purchase open in full in the first column,
-    // its number and the supplier's invoice number apart
+    // its number and the supplier's invoice number apart; so in his bills by due date
     {
         auto *st = open<TStatementForm>(QStringLiteral("AC"), 308);
         ASSERT_TRUE(st);
@@ -204,6 +204,13 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("ageing-detail")),
                       {QStringLiteral("AGEING ANALYSIS - PAYABLES"),
                        today + QStringLiteral(" PUR 1 AS-7001 (528.000) 0.000 0.000 0.000 0.000 (528.000)")});
+        // The bills by their due date, the same two apart.
+        QAbstractButton *bills = st->cxRgRptType->button(TStatementForm::kBillsDue);
+        ASSERT_NO_FATAL_FAILURE(click(bills, QPoint(8, bills->height() / 2)));
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("bills-due")),
+                      {QStringLiteral("OUTSTANDING BILLS"),
+                       today + QLatin1Char(' ') + today + QStringLiteral(" 1 AS-7001 ") + supplier +
+                           QStringLiteral(" ACME SUPPLIES 528.000 0.000 528.000")});
         ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
     }
 
