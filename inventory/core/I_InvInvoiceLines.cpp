@@ -85,7 +85,7 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
     ControlsOff quiet(lines);
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const qint32 prod = fld(lines, "PRODKEY").AsInteger();
-        if (prod <= 0)
+        if (prod <= 0 || ivrules::kitComponent(lines))
             continue;
         const double factor = iv().Shared().GetUnitFactor(fld(lines, "UNITKEY").AsInteger());
         double price = 0;

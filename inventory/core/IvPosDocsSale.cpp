@@ -241,8 +241,7 @@ void TIvPosDocs::refuseZeroPrices() {
     DataSet &lines = m_.SalesDocs().cdsInvDet;
     QString product;
     readRowsAsTyped(lines, [&] {
-        const bool component = I(lines, "GROUP_KEY") > 0 && I(lines, "GROUP_KEY") != I(lines, "SLKEY");
-        if (product.isEmpty() && !component && M(lines, "PRICE") == 0)
+        if (product.isEmpty() && !kitComponent(lines) && M(lines, "PRICE") == 0)
             product = S(lines, "PRODDESC").trimmed();
     });
     if (!product.isEmpty())

@@ -124,6 +124,12 @@ inline int codeOf(DataSet &header) {
     return header.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger();
 }
 
+// A line a kit added for one of its components (GROUP_KEY names the kit's line): it goes at no price of
+// its own, the kit's line carrying it.
+inline bool kitComponent(DataSet &lines) {
+    const Field *group = lines.FindField(QStringLiteral("GROUP_KEY"));
+    return group && !group->IsNull() && group->AsInteger() > 0 && group->AsInteger() != I(lines, "SLKEY");
+}
 inline bool isYes(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString() == QLatin1String("Y");
 }

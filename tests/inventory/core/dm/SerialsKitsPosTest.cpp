@@ -4,6 +4,8 @@
 
 #include "inventory/core/IvSalesDocs.h"
 
+#include "inventory/core/IvInvoiceLines.h"
+
 #include "inventory/core/IvPosDocs.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/Errors.h"
@@ -91,6 +93,16 @@ TEST_F(SerialsKitsPosTest, AKitSoldAddsItsComponentsOnce) {
         EXPECT_EQ(f(l(), "PRINT_ITEM").AsString(), print);
     }
     EXPECT_EQ(n(iv().SalesDocs().cdsInvMas, "AMOUNT"), 150);
+    // The prices reloaded under a price type that prices the components too: the kit at its own, the
+    // components still at none (they were charged again beside the kit, 150 + 6 x 7 + 3 x 9).
+    setPrice(kit, 1, 60);
+    setPrice(c1, 1, 7);
+    setPrice(c2, 1, 9);
+    f(iv().SalesDocs().cdsInvMas, "PTYPEKEY").SetAsInteger(1);
+    ivlines::ReloadPrices(iv().SalesDocs().cdsInvMas, l());
+    for (l().First(); !l().Eof(); l().Next())
+        EXPECT_EQ(n(l(), "PRICE"), f(l(), "PRODKEY").AsInteger() == kit ? 60 : 0);
+    EXPECT_EQ(n(iv().SalesDocs().cdsInvMas, "AMOUNT"), 180);
     l().First();
     l().Edit();
     f(l(), "QUANTITY").SetAsFloat(4);
