@@ -82,6 +82,7 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
         rate = 1;
     const QString party = fld(header, "AC_CODE").AsString();
     const qint32 key = fld(header, keyField).AsInteger();
+    bool repriced = false;
     ControlsOff quiet(lines);
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const qint32 prod = fld(lines, "PRODKEY").AsInteger();
@@ -96,11 +97,21 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
                                                 : iv().Shared().GetItemPrice(prod, priceType);
             price = RoundN(base, 4) * factor / rate;
         }
+        const Currency priced = Currency::fromDouble(price);
+        if (priced == fld(lines, "PRICE").AsCurrency())
+            continue;
         lines.Edit();
-        fld(lines, "PRICE").SetAsCurrency(Currency::fromDouble(price));
+        fld(lines, "PRICE").SetAsCurrency(priced);
         lines.Post();
+        repriced = true;
     }
     lines.First();
+    // The bill's discount goes with a price changed, as with a price typed or a quantity changed: kept, it
+    // was the amount of its percentage of the old bill.
+    if (repriced && header.FindField(QStringLiteral("DISC_AMOUNT"))) {
+        editing(header);
+        ivrules::put(header, "DISC_AMOUNT", 0.0);
+    }
 }
 
 void DuplicateLine(DataSet &lines) {

@@ -24,7 +24,7 @@ bool EnterLineCode(DataSet &lines, const QString &code, qint32 locKey);
 // Every line's price again from the header's price type (-1: the party's last sales price, of another
 // document than this one, named by its key field) in the line's unit at the document's rate; stock issues
 // (20) and job cards (24) from the line's cost; a kit's component lines keep theirs. The price rule is not
-// run meanwhile.
+// run meanwhile; a price changed takes the bill's discount with it.
 void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField = "INVKEY");
 
 // A new line with the product, code, location, unit, department, job, quantity and price of the current

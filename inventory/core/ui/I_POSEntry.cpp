@@ -4,6 +4,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/IvPosDocs.h"
 #include "inventory/core/IvSalesDocs.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
@@ -304,28 +305,9 @@ void TI_CurrConverterForm::ConvertAmount() {
 // ---- the cash register
 // ----------------------------------------------------------------------------------------
 
-TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
-    setWindowTitle(QStringLiteral("Cash Register"));
-    auto *root = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
-
-    auto *display = new QFrame(pnlTrans);
-    display->setObjectName(QStringLiteral("pnlDisplay"));
-    display->setStyleSheet(QStringLiteral("#pnlDisplay { background: black; }"));
-    auto *grid = new QGridLayout(display);
-    lblItem = bigLabel(display, "lblItem", 18, Qt::AlignLeft);
-    grid->addWidget(lblItem, 0, 0, 1, 6);
-    int column = 0;
-    for (const auto &[caption, label, name] :
-         {std::tuple{"TOTAL", &lblTotal, "lblTotal"}, std::tuple{"PAID", &lblPaid, "lblPaid"},
-          std::tuple{"CHANGE", &lblChange, "lblChange"}}) {
-        QLabel *c = bigLabel(display, "", 12, Qt::AlignRight);
-        c->setText(QLatin1String(caption));
-        grid->addWidget(c, 1, column++);
-        *label = bigLabel(display, name, 22);
-        grid->addWidget(*label, 1, column++);
-    }
-    root->addWidget(display);
-
+// The receipt's header: number, date, salesman, references, currency and rate, the price type and its
+// reload.
+QGridLayout *TI_POSEntryForm::buildHeader() {
     auto *header = new QGridLayout;
     const auto put = [&](int row, int col, const QString &caption, QWidget *w) {
         header->addWidget(new QLabel(caption, pnlTrans), row, col * 2);
@@ -357,7 +339,38 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     put(1, 1, QStringLiteral("Currency"), edtCurrency);
     put(1, 2, QStringLiteral("Rate"), edtRate);
     put(2, 0, QStringLiteral("Price Type"), lcbPriceType);
-    root->addLayout(header);
+    // Every line priced again under the price type chosen (Alt+R).
+    btnReloadPrice = new QPushButton(QStringLiteral("&Re-Load Price"), pnlTrans);
+    btnReloadPrice->setObjectName(QStringLiteral("btnReloadPrice"));
+    btnReloadPrice->setAutoDefault(false);
+    btnReloadPrice->setFocusPolicy(Qt::ClickFocus);
+    header->addWidget(btnReloadPrice, 2, 2);
+    return header;
+}
+
+TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
+    setWindowTitle(QStringLiteral("Cash Register"));
+    auto *root = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
+
+    auto *display = new QFrame(pnlTrans);
+    display->setObjectName(QStringLiteral("pnlDisplay"));
+    display->setStyleSheet(QStringLiteral("#pnlDisplay { background: black; }"));
+    auto *grid = new QGridLayout(display);
+    lblItem = bigLabel(display, "lblItem", 18, Qt::AlignLeft);
+    grid->addWidget(lblItem, 0, 0, 1, 6);
+    int column = 0;
+    for (const auto &[caption, label, name] :
+         {std::tuple{"TOTAL", &lblTotal, "lblTotal"}, std::tuple{"PAID", &lblPaid, "lblPaid"},
+          std::tuple{"CHANGE", &lblChange, "lblChange"}}) {
+        QLabel *c = bigLabel(display, "", 12, Qt::AlignRight);
+        c->setText(QLatin1String(caption));
+        grid->addWidget(c, 1, column++);
+        *label = bigLabel(display, name, 22);
+        grid->addWidget(*label, 1, column++);
+    }
+    root->addWidget(display);
+
+    root->addLayout(buildHeader());
 
     auto *scan = new QHBoxLayout;
     scan->addWidget(new QLabel(QStringLiteral("Bar Code"), pnlTrans));
@@ -437,6 +450,7 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(btnFind, [this] { btnFindClick(); });
     bindClick(btnPayment, [this] { ShowPOSPayTypes(); });
     bindClick(btnDelLine, [this] { btnDelLineClick(); });
+    bindClick(btnReloadPrice, [this] { btnReloadPriceClick(); });
     bindClick(btnCurrencyConverter, [this] { ShowCurrencyConverter(); });
     // The salesman chosen, scanning goes on.
     setTabOrder(lcbSalesman, txtBarCode);
@@ -604,6 +618,7 @@ void TI_POSEntryForm::dsEntryStateChange() {
     edtPaid->setEnabled(editing);
     btnPayment->setEnabled(editing);
     btnDelLine->setEnabled(editing && prepared_);
+    btnReloadPrice->setEnabled(editing && prepared_);
 }
 
 void TI_POSEntryForm::ShowPOSPayTypes() {
@@ -651,6 +666,14 @@ void TI_POSEntryForm::btnDelLineClick() {
     if (!head().Active() || !head().IsEditing())
         return;
     DeleteDocumentLine(&iv().SalesDocs().cdsInvDet);
+    RefreshDisplay();
+    txtBarCode->setFocus();
+}
+
+void TI_POSEntryForm::btnReloadPriceClick() {
+    if (!head().Active() || !head().IsEditing())
+        return;
+    ivlines::ReloadPrices(head(), iv().SalesDocs().cdsInvDet);
     RefreshDisplay();
     txtBarCode->setFocus();
 }

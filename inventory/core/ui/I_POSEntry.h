@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QDoubleSpinBox;
 class QComboBox;
+class QGridLayout;
 
 class TI_POSPayTypeForm : public QDialog {
     Q_OBJECT
@@ -87,7 +88,8 @@ public:
     DBCalcEdit *edtDiscPer, *edtDiscAmt, *edtNet, *edtTotal;
     QLineEdit *edtPaid;  // amount tendered
     QPushButton *btnPayment, *btnCurrencyConverter;
-    QPushButton *btnDelLine;  // takes the line in view off the sale (Alt+L)
+    QPushButton *btnDelLine;      // takes the line in view off the sale (Alt+L)
+    QPushButton *btnReloadPrice;  // prices every line again under the price type in view (Alt+R)
     TI_POSHotViewForm *HotView = nullptr;
     DataSource dsPayments;
 
@@ -107,6 +109,7 @@ public:
     void ShowCurrencyConverter();
     void ScanBarCode();
     void btnDelLineClick();
+    void btnReloadPriceClick();
     // The cash typed in the paid box, tendered for the sale being entered (refused when short of what it
     // must pay); dropped with the next sale.
     void TakeTender();
@@ -118,6 +121,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QGridLayout *buildHeader();
     bool prepared_ = false;           // the show found the sales discount account
     bool closed_ = false;             // counted out of the invoice group
     std::optional<double> tendered_;  // the cash tendered for the sale in view

@@ -678,6 +678,45 @@ TEST_F(ShopDay, ADozenAndASecondPriceType) {
     EXPECT_NEAR(saleLine(back, kCash), -6.6, 1e-9);
     EXPECT_NEAR(saleLine(back, QStringLiteral("12040001")), 2.4, 1e-9);
 
+    // A dozen scanned at retail, 6.000, and 10 % off the bill; then the price type changed to wholesale
+    // and every line priced again by Alt+R: the dozen at 4.800 (it kept the 6.000 it was scanned at), the
+    // bill's discount gone with the price as with any change of the lines (its 0.600 had stayed beside
+    // the 10 %, the tax taken on 4.320: 4.632), 5.280 with its tax. 10 % off again, 0.480: 4.320 and its
+    // tax 0.432, 4.752 in cash. The store gives 12 pieces at 0.200.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan());
+    EXPECT_EQ(line(0, "PRICE"), QStringLiteral("6.000"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.940"));
+    ASSERT_NO_FATAL_FAILURE(priceType(QStringLiteral("Wholesale")));
+    press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(line(0, "PRICE"), QStringLiteral("4.800"));
+    EXPECT_EQ(till->edtDiscAmt->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("5.280"));
+    EXPECT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+    shot(QStringLiteral("day-11-repriced"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("4.752"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+    EXPECT_EQ(till->edtDiscAmt->text(), QStringLiteral("0.480"));
+    type(QStringLiteral("5"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("0.248"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int repriced = lastSale();
+    EXPECT_EQ(repriced, back + 1);
+    EXPECT_DOUBLE_EQ(cups(), 96);
+    EXPECT_NEAR(saleLine(repriced, kCash), 4.752, 1e-9);
+    EXPECT_NEAR(saleLine(repriced, kSales), -4.8, 1e-9);
+    EXPECT_NEAR(saleLine(repriced, kTax), -0.432, 1e-9);
+    EXPECT_NEAR(saleLine(repriced, QStringLiteral("52040006")), 0.48, 1e-9);  // the sales discount
+
     // Under the dealer's price the cups have none: the dozen at 0.000 is refused at the save, the
     // settings allowing no zero price (it was saved, twelve cups given away).
     press(Qt::Key_N, Qt::AltModifier);
@@ -689,15 +728,15 @@ TEST_F(ShopDay, ADozenAndASecondPriceType) {
     EXPECT_TRUE(messages.texts().join('|').startsWith(QStringLiteral("Zero Price is not allowed: PAPER CUP")))
         << messages.texts().join('|').toStdString();
     messages.clear();
-    EXPECT_EQ(lastSale(), back);
-    EXPECT_DOUBLE_EQ(cups(), 108);
+    EXPECT_EQ(lastSale(), repriced);
+    EXPECT_DOUBLE_EQ(cups(), 96);
     ASSERT_NO_FATAL_FAILURE(click(till->btnUndo));
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 
-    // The day's close: 11.880 in and 6.600 out of the cash, 5.280.
+    // The day's close: 11.880 and 4.752 in and 6.600 out of the cash, 10.032.
     expectPrinted(paymentSummary(QString()),
-                  {QStringLiteral("Location CASH 5.280"), QStringLiteral("Total 5.280")});
+                  {QStringLiteral("Location CASH 10.032"), QStringLiteral("Total 10.032")});
 }
 
 // The receipt tells how the bill was paid: each pay type with what it took, the cash tendered and the
