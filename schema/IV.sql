@@ -2670,9 +2670,10 @@ BEGIN
   EXECUTE PROCEDURE PROC_IV_BALANCE(:TRAN_CODE, :VNO);
 END^
 
-/* Point-of-sale entries (7): stock out at the price without discount; inventory and cost lines, payments
-   and the discount line in every status, sales lines (without their tax where prices include it) and the
-   tax lines while active. */
+/* Point-of-sale entries (7): stock out at the price without discount; while active the inventory and cost
+   lines, the payments, the sales lines (without their tax where prices include it), the tax lines and the
+   discount line. A cancelled entry takes its stock back and keeps its voucher's lines as they stood, as a
+   cancelled invoice does. */
 CREATE PROCEDURE PROC_UPDATE_POS (TRAN_CODE INTEGER, TRAN_NO INTEGER)
 AS
 DECLARE VARIABLE FY INTEGER;
@@ -2706,7 +2707,7 @@ BEGIN
   FROM I_INVMAS WHERE INVKEY = :TRAN_NO INTO :FY, :INVNO, :INVDATE, :RATE, :ACC, :HDISC, :DP, :INCL, :MSTATUS;
   IF (INVNO IS NULL) THEN EXIT;
   EXECUTE PROCEDURE PROC_IV_VOUCHER(:FY, :TRAN_CODE, :INVNO, :MSTATUS) RETURNING_VALUES :VNO, :CANCELLED, :VDATE;
-  IF (VNO IS NOT NULL) THEN DELETE FROM TRANDET WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :VNO;
+  IF (VNO IS NOT NULL AND NOT CANCELLED) THEN DELETE FROM TRANDET WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :VNO;
 
   FOR SELECT SLKEY, PRODKEY, QUANTITY, PRICE, LOCKEY, UNITKEY FROM I_INVDET WHERE INVKEY = :TRAN_NO ORDER BY SLKEY
       INTO :SL, :P, :QTY, :PRICE, :L, :U
@@ -2717,6 +2718,7 @@ BEGIN
                                            IIF(:CANCELLED, 0, COALESCE(:QTY, 0)) * :F,
                                            COALESCE(:PRICE, 0) / :F * :RATE, :ACC, :VDATE);
   END
+  IF (CANCELLED) THEN EXIT;
   EXECUTE PROCEDURE PROC_IV_RECOSTSALE(:TRAN_CODE, :TRAN_NO);
   IF (VNO IS NULL) THEN EXIT;
 
@@ -2726,21 +2728,18 @@ BEGIN
       EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, IIF(:NET > 0, 'D', 'C'), ABS(:NET),
                                          ABS(:NET) / :RATE, NULL, NULL, NULL, NULL, NULL, NULL, 'N');
 
-  IF (NOT CANCELLED) THEN
-  BEGIN
-    FOR SELECT AC_CODE, DEPTCODE, TAX_CODE, SUM(QUANTITY), SUM(QUANTITY * PRICE - COALESCE(DISC_AMOUNT, 0))
-        FROM I_INVDET WHERE INVKEY = :TRAN_NO GROUP BY AC_CODE, CAC_CODE, DEPTCODE, JOB_NO, TAX_CODE
-        INTO :LAC, :DEPT, :TAXC, :TQ, :NET
-    DO
-      IF (TQ <> 0) THEN
-      BEGIN
-        NET = FUNC_IV_SALESNET(:NET, 0, :INCL, :TAXC);
-        EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, IIF(:NET >= 0, 'C', 'D'), ABS(:NET) * :RATE,
-                                           ABS(:NET), :DEPT, NULL, NULL, NULL, NULL, NULL, 'D');
-      END
-    EXECUTE PROCEDURE PROC_IV_TAXLINES(:TRAN_CODE, :TRAN_NO, 'L', :VNO, 'R', 'C', :INCL, :DP, :RATE, 1,
-                                       'Tax Posting');
-  END
+  FOR SELECT AC_CODE, DEPTCODE, TAX_CODE, SUM(QUANTITY), SUM(QUANTITY * PRICE - COALESCE(DISC_AMOUNT, 0))
+      FROM I_INVDET WHERE INVKEY = :TRAN_NO GROUP BY AC_CODE, CAC_CODE, DEPTCODE, JOB_NO, TAX_CODE
+      INTO :LAC, :DEPT, :TAXC, :TQ, :NET
+  DO
+    IF (TQ <> 0) THEN
+    BEGIN
+      NET = FUNC_IV_SALESNET(:NET, 0, :INCL, :TAXC);
+      EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, IIF(:NET >= 0, 'C', 'D'), ABS(:NET) * :RATE,
+                                         ABS(:NET), :DEPT, NULL, NULL, NULL, NULL, NULL, 'D');
+    END
+  EXECUTE PROCEDURE PROC_IV_TAXLINES(:TRAN_CODE, :TRAN_NO, 'L', :VNO, 'R', 'C', :INCL, :DP, :RATE, 1,
+                                     'Tax Posting');
 
   IF (HDISC <> 0) THEN
   BEGIN

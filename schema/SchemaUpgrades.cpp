@@ -336,6 +336,9 @@ QList<Change> laterChanges() {
         {"10390", "IV", {"I_INVMAS.TENDERED"}, {}},
         // The till's entries have a transaction row of their own, so that the reports name them.
         {"10400", "IV", {}, missingDefaultRows("IV_DEFAULTS", "TRANCTRL", {QStringLiteral("7")})},
+        // A cancelled till sale keeps its voucher's lines as they stood, as a cancelled invoice does: its
+        // sales and tax lines had gone and its other lines were written again.
+        {"10410", "IV", {"PROC_UPDATE_POS"}, {}},
     };
 }
 

@@ -91,6 +91,17 @@ protected:
                    {{QStringLiteral("N"), no}, {QStringLiteral("A"), account}})
             .toDouble();
     }
+    // The lines of a till sale's voucher, whatever its status: "account side amount", by account and side.
+    QString voucherLines(int no) {
+        return scalar(
+                   QStringLiteral(
+                       "SELECT LIST(L, '|') FROM (SELECT D.AC_CODE || ' ' || D.DR_CR || ' ' || "
+                       "CAST(D.AMOUNT AS DECIMAL(18, 3)) L FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                       "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 7 AND H.VOUCHER_NO = :N "
+                       "ORDER BY D.AC_CODE, D.DR_CR)"),
+                   {{QStringLiteral("N"), no}})
+            .toString();
+    }
     // A click on a choice's round box.
     static void choose(QAbstractButton *b) { click(b, QPoint(8, b->height() / 2)); }
     int lastSale() {
@@ -552,7 +563,14 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
     EXPECT_NEAR(saleLine(sixty, kCash), 165, 1e-9);
 
     // The sixty cancelled after the save (asked twice, yes): back in the store, and the ledger as it was
-    // before the sale: the cash 11.000, the sales 10.000, the inventory and its cost of sales.
+    // before the sale: the cash 11.000, the sales 10.000, the inventory and its cost of sales. Its voucher
+    // keeps the lines it had, as a cancelled invoice's does (its sales and tax lines had gone and the
+    // others stayed), the ledger passing it over.
+    const QString sixtyLines = voucherLines(sixty);
+    for (const char *posted : {"12020001 D 165.000", "41010001 C 150.000", "21040001 C 15.000",
+                               "12040001 C 72.000", "51010001 D 72.000"})
+        EXPECT_TRUE(sixtyLines.contains(QLatin1String(posted)))
+            << posted << " in " << sixtyLines.toStdString();
     ASSERT_NO_FATAL_FAILURE(click(till->btnDelete));
     EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
     messages.clear();
@@ -563,6 +581,7 @@ TEST_F(ShopDay, ALineTakenOffAndWhatTheTillRefuses) {
               QStringLiteral("C"));
     for (const auto &[account, before] : ledgerBefore)
         EXPECT_NEAR(balanceOf(account), before, 1e-9) << account.toStdString();
+    EXPECT_EQ(voucherLines(sixty).toStdString(), sixtyLines.toStdString());
 
     // Four teas, 11.000, paid 5 by card (F8) and the rest in cash: 10 tendered for the 6.000 due, 4.000
     // change; the card row 5, the cash row 6.
