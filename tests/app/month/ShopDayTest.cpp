@@ -107,9 +107,9 @@ protected:
     int lastSale() {
         return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt();
     }
-    // The day's close: the till's payment summary of the point-of-sale journal, read from its preview;
-    // shotName names the picture of the dialog before it runs.
-    QString paymentSummary(const QString &shotName) {
+    // The day's close: the till's payment summary of the point-of-sale journal (its detail: every receipt
+    // with its lines), read from its preview; shotName names the picture of the dialog before it runs.
+    QString paymentSummary(const QString &shotName, bool detail = false) {
         auto *journal = qobject_cast<TI_JournalRptDlgForm *>(openFromRibbon(QStringLiteral("IV"), 353));
         EXPECT_TRUE(journal);
         if (!journal)
@@ -117,13 +117,14 @@ protected:
         ScopedMessageAnswerer messages;
         choose(journal->cxrgPtype->button(2));  // Point of Sale
         EXPECT_EQ(journal->cxpgRpts->currentWidget(), journal->cxtsPOS);
-        choose(journal->cxrgRtype->button(0));  // Summary
+        choose(journal->cxrgRtype->button(detail ? 1 : 0));
         if (!shotName.isEmpty())
             shot(shotName);
         click(journal->cxbtnExecute);
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        const QString printed = previewText(journal, QStringLiteral("payments"));
+        const QString printed =
+            previewText(journal, detail ? QStringLiteral("receipts") : QStringLiteral("payments"));
         click(journal->cxbtnCancel);
         return printed;
     }
@@ -271,6 +272,12 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
     expectPrinted(paymentSummary(QStringLiteral("day-07-payment-summary")),
                   {QStringLiteral("USER : ADMIN"), QStringLiteral("Location CARD 19.897"),
                    QStringLiteral("Location CASH 8.250"), QStringLiteral("Total 28.147")});
+    // ---- its detail: each receipt standing with its lines and what paid it, the return paid out in cash
+    expectPrinted(paymentSummary(QStringLiteral("day-12-receipts"), true),
+                  {QStringLiteral("TEA-0001 GREEN TEA PCS -1.00 2.500 -2.500 0.000 -2.500"),
+                   QStringLiteral("CASH -2.750"),
+                   QStringLiteral("TEA-0001 GREEN TEA PCS 6.00 2.500 15.000 0.000 15.000"),
+                   QStringLiteral("CARD 16.500"), QStringLiteral("CARD 3.397")});
     // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left
     {
         auto *ledger = qobject_cast<TLedgerForm *>(openFromRibbon(QStringLiteral("AC"), 309));
@@ -354,6 +361,37 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
                    QStringLiteral("Discount 0.900"), QStringLiteral("Tax 0.810"),
                    QStringLiteral("Paid 8.910"), QStringLiteral("Total 8.910 Balance 0.000")});
 
+    // Four teas with 1.000 off the line and 10 % off the bill, 8.910; then the customer takes six: the
+    // quantity changed takes both discounts with it, as a price changed does, 15.000 and its tax 1.500,
+    // 16.500 in cash; nothing for the sales discount.
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_NO_FATAL_FAILURE(scan(QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("DISC_AMOUNT"), QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtDiscPer));
+    type(QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("8.910"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("QUANTITY"), QStringLiteral("6")));
+    EXPECT_EQ(till->grdLines->cellText(till->grdLines->model()->dataRecNos().first(),
+                                       QStringLiteral("DISC_AMOUNT")),
+              QStringLiteral("0.000"));
+    EXPECT_EQ(till->edtDiscAmt->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(till->lblTotal->text(), QStringLiteral("16.500"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+    type(QStringLiteral("20"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(till->lblChange->text(), QStringLiteral("3.500"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    messages.clear();
+    const int six = lastSale();
+    ASSERT_EQ(six, sale + 1);
+    EXPECT_NEAR(saleLine(six, kCash), 16.5, 1e-9);
+    EXPECT_NEAR(saleLine(six, kSales), -15, 1e-9);
+    EXPECT_NEAR(saleLine(six, kTax), -1.5, 1e-9);
+    EXPECT_EQ(saleLine(six, QStringLiteral("52040006")), 0);
+    EXPECT_DOUBLE_EQ(stock(), 90);
+
     // Two teas, 5.000: 6.000 off the line is more than it comes to and is refused (it was taken, the
     // till then owing the customer 1.100 for the two teas); the line keeps no discount, 5.500.
     press(Qt::Key_N, Qt::AltModifier);
@@ -386,12 +424,12 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     press(Qt::Key_Space);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     const int back = lastSale();
-    ASSERT_EQ(back, sale + 1);
+    ASSERT_EQ(back, six + 1);
     EXPECT_NEAR(saleLine(back, kCash), -2.475, 1e-9);
     EXPECT_NEAR(saleLine(back, kSales), 2.25, 1e-9);
     EXPECT_NEAR(saleLine(back, kTax), 0.225, 1e-9);
     EXPECT_NEAR(saleLine(back, QStringLiteral("12040001")), 1.2, 1e-9);  // the inventory
-    EXPECT_DOUBLE_EQ(stock(), 97);
+    EXPECT_DOUBLE_EQ(stock(), 91);
     expectPrinted(printedReceipt(receiptPdf),
                   {QStringLiteral("GREEN TEA -1 -2.250"), QStringLiteral("Total -2.475 Balance 0.000")});
 
@@ -429,7 +467,7 @@ TEST_F(ShopDay, DiscountsOnALineAndOnTheBill) {
     EXPECT_NEAR(saleLine(lessOne, kSales), -10, 1e-9);
     EXPECT_NEAR(saleLine(lessOne, kTax), -0.9, 1e-9);
     EXPECT_NEAR(saleLine(lessOne, QStringLiteral("52040006")), 1, 1e-9);
-    EXPECT_DOUBLE_EQ(stock(), 93);
+    EXPECT_DOUBLE_EQ(stock(), 87);
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
 }
