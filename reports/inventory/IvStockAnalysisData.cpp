@@ -18,16 +18,18 @@ double num(const QVariant &v) {
 }
 
 // ---- stock value by location: the products registered at the location, with their stock there and the
-// average cost of their latest ledger row, both up to the end of the as-on day
-const char *const kGenRptSql =
-    "SELECT viPROD.PRODKEY, viPROD.PRODCODE1, viPROD.PRODDESC, pl.LOCKEY, viPROD.CATKEY, viPROD.MANUFKEY, "
-    "viPROD.UNITDESC, viPROD.LMFACTOR, "
-    "COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND t.LOCKEY = "
-    "pl.LOCKEY AND (t.VOUCHER_DATE < :ASONLIMIT OR t.VOUCHER_DATE IS NULL)), 0) AS LOCSTOCK, "
-    "COALESCE((SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND "
-    "(t.VOUCHER_DATE < :ASONLIMIT OR t.VOUCHER_DATE IS NULL) ORDER BY t.VOUCHER_DATE DESC NULLS LAST, "
-    "t.TRAN_NO DESC, t.SERIAL_NO DESC), 0) AS LOCCOST "
-    "FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = viPROD.PRODKEY";
+// average cost of their latest ledger row, both of the rows on hand at the end of the as-on day
+QString genRptSql() {
+    return QStringLiteral(
+               "SELECT viPROD.PRODKEY, viPROD.PRODCODE1, viPROD.PRODDESC, pl.LOCKEY, viPROD.CATKEY, "
+               "viPROD.MANUFKEY, viPROD.UNITDESC, viPROD.LMFACTOR, "
+               "COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND "
+               "t.LOCKEY = pl.LOCKEY AND %1), 0) AS LOCSTOCK, "
+               "COALESCE((SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND %1 "
+               "ORDER BY t.VOUCHER_DATE DESC, t.TRAN_NO DESC, t.SERIAL_NO DESC), 0) AS LOCCOST "
+               "FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = viPROD.PRODKEY")
+        .arg(IvOnHandRows("t"));
+}
 
 // ---- product ageing: receipts per age bucket, issues and stock up to the end of the as-on date
 QString receipts(const char *range) {
@@ -130,9 +132,9 @@ QString forecastSql() {
                "pl.CATKEY "
                "LEFT JOIN I_MANUF m ON m.MANUFKEY = pl.MANUFKEY "
                "LEFT JOIN (SELECT t.PRODKEY, SUM(t.QUANTITY) AS STOCK FROM I_TRANSPROD t "
-               "WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY t.PRODKEY) s ON s.PRODKEY = pl.PRODKEY "
+               "WHERE %2 GROUP BY t.PRODKEY) s ON s.PRODKEY = pl.PRODKEY "
                "WHERE pl.ISACTIVE = 1")
-        .arg(QLatin1String(kReorderExpr));
+        .arg(QLatin1String(kReorderExpr), IvOnHandRows("t"));
 }
 
 FieldDef floatField(const QString &name) {
@@ -144,8 +146,7 @@ FieldDef floatField(const QString &name) {
 // ================================================================ stock value by location
 
 TIvStkValLocData::TIvStkValLocData()
-    : GenRpt(QStringLiteral("GenRpt"), QString::fromLatin1(kGenRptSql)),
-      cdsStkValRpt(QStringLiteral("cdsStkValRpt")) {
+    : GenRpt(QStringLiteral("GenRpt"), genRptSql()), cdsStkValRpt(QStringLiteral("cdsStkValRpt")) {
     cdsGenRpt.SetReadOnly(true);
 }
 
@@ -154,7 +155,7 @@ bool TIvStkValLocData::Open(const TIvStkValLocCriteria &c, const std::function<v
     criteria.equals(QStringLiteral("pl.LOCKEY"), c.locKey);
     criteria.equals(QStringLiteral("viPROD.CATKEY"), c.catKey);
     criteria.orderBy({QStringLiteral("viPROD.PRODKEY")});
-    IvOpenChain(GenRpt, criteria.sql(QString::fromLatin1(kGenRptSql)), criteria,
+    IvOpenChain(GenRpt, criteria.sql(genRptSql()), criteria,
                 {{QStringLiteral("ASONLIMIT"), IvDayEnd(c.asOn)}});
     if (cdsGenRpt.IsEmpty())
         return false;

@@ -8,24 +8,34 @@ namespace {
 const char *const kProductListSql = "SELECT p.* FROM VI_I_PRODUCTS p WHERE p.PRODKEY <> 0";
 
 // The stock of the product's ledger rows up to the end of the as-on date (all locations).
-const char *const kStockListSql =
-    "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, pl.PRODDESC, "
-    "pl.UNITDESC, pl.MAXLEVEL, pl.MINLEVEL, pl.REORDERLEVEL, pl.CATKEY, pl.CATDESC, c.PARENTID, pl.MANUFKEY, "
-    "pl.MANUFDESC, pl.LMFACTOR, "
-    "(SELECT ROUND(SUM(t.QUANTITY), 3) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY "
-    "AND t.VOUCHER_DATE < :ASONLIMIT) AS LOCSTOCK "
-    "FROM VI_I_PRODLIST pl LEFT JOIN I_CATEGORY c ON c.CATKEY = pl.CATKEY WHERE pl.PRODKEY <> 0";
+QString stockListSql() {
+    return QStringLiteral(
+               "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, "
+               "pl.PRODDESC, "
+               "pl.UNITDESC, pl.MAXLEVEL, pl.MINLEVEL, pl.REORDERLEVEL, pl.CATKEY, pl.CATDESC, c.PARENTID, "
+               "pl.MANUFKEY, "
+               "pl.MANUFDESC, pl.LMFACTOR, "
+               "(SELECT ROUND(SUM(t.QUANTITY), 3) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY "
+               "AND %1) AS LOCSTOCK "
+               "FROM VI_I_PRODLIST pl LEFT JOIN I_CATEGORY c ON c.CATKEY = pl.CATKEY WHERE pl.PRODKEY <> 0")
+        .arg(IvOnHandRows("t"));
+}
 
 // One row per location a product is registered at, its stock counted over that location's ledger rows.
-const char *const kStockListLocSql =
-    "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, pl.PRODDESC, "
-    "pl.UNITDESC, pl.MAXLEVEL, pl.MINLEVEL, pl.REORDERLEVEL, pl.CATKEY, pl.CATDESC, c.PARENTID, pl.MANUFKEY, "
-    "pl.MANUFDESC, pl.LMFACTOR, L.LOCKEY, loc.LOCDESC, "
-    "(SELECT ROUND(SUM(t.QUANTITY), 3) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY "
-    "AND t.LOCKEY = L.LOCKEY AND t.VOUCHER_DATE < :ASONLIMIT) AS LOCSTOCK "
-    "FROM I_PRODLOC L JOIN VI_I_PRODLIST pl ON pl.PRODKEY = L.PRODKEY "
-    "JOIN I_LOCATION loc ON loc.LOCKEY = L.LOCKEY LEFT JOIN I_CATEGORY c ON c.CATKEY = pl.CATKEY "
-    "WHERE pl.PRODKEY <> 0";
+QString stockListLocSql() {
+    return QStringLiteral(
+               "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, "
+               "pl.PRODDESC, "
+               "pl.UNITDESC, pl.MAXLEVEL, pl.MINLEVEL, pl.REORDERLEVEL, pl.CATKEY, pl.CATDESC, c.PARENTID, "
+               "pl.MANUFKEY, "
+               "pl.MANUFDESC, pl.LMFACTOR, L.LOCKEY, loc.LOCDESC, "
+               "(SELECT ROUND(SUM(t.QUANTITY), 3) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY "
+               "AND t.LOCKEY = L.LOCKEY AND %1) AS LOCSTOCK "
+               "FROM I_PRODLOC L JOIN VI_I_PRODLIST pl ON pl.PRODKEY = L.PRODKEY "
+               "JOIN I_LOCATION loc ON loc.LOCKEY = L.LOCKEY LEFT JOIN I_CATEGORY c ON c.CATKEY = pl.CATKEY "
+               "WHERE pl.PRODKEY <> 0")
+        .arg(IvOnHandRows("t"));
+}
 
 const char *const kStockLevelSql =
     "SELECT pl.*, pl.STOCK AS LPKGSTOCK FROM VI_I_PRODLIST pl WHERE pl.PRODKEY <> 0";
@@ -95,8 +105,7 @@ bool TIvProductListData::Open(const TIvProductListCriteria &c) {
     return !cdsProdList.IsEmpty();
 }
 
-TIvStockListData::TIvStockListData()
-    : StockList(QStringLiteral("StockList"), QString::fromLatin1(kStockListSql)) {
+TIvStockListData::TIvStockListData() : StockList(QStringLiteral("StockList"), stockListSql()) {
     cdsStockList.SetReadOnly(true);
 }
 
@@ -114,7 +123,7 @@ DataSet &TIvStockListData::Open(const TIvStockListCriteria &c) {
         order << QStringLiteral("c.PARENTID") << QStringLiteral("pl.CATKEY");
     order << QStringLiteral("pl.") + IvCheckedSortField(c.sortField);
     criteria.orderBy(order);
-    lastSql = criteria.sql(QString::fromLatin1(location ? kStockListLocSql : kStockListSql), true);
+    lastSql = criteria.sql(location ? stockListLocSql() : stockListSql(), true);
     cdsStockList.SetFiltered(false);
     IvOpenChain(StockList, lastSql, criteria, {{QStringLiteral("ASONLIMIT"), IvDayEnd(c.asOn)}});
     const QString filter = IvStockShowFilter(c.show);

@@ -92,6 +92,10 @@ void IvApplySelection(TIvCriteria &c, const TIvProductSelection &s, const QStrin
     }
 }
 
+QString IvOnHandRows(const char *alias) {
+    return QStringLiteral("%1.VOUCHER_DATE < :ASONLIMIT").arg(QLatin1String(alias));
+}
+
 void IvOpenChain(DataChain &chain, const QString &sql, const TIvCriteria &criteria,
                  const QVariantHash &params) {
     CloseDataSet(chain.cds);

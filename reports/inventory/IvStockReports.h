@@ -52,6 +52,11 @@ void IvOpenChain(DataChain &chain, const QString &sql, const TIvCriteria &criter
 void IvCopyRows(DataSet &source, DataSet &target, const QList<FieldDef> &extra,
                 const std::function<void(QVariantHash &row)> &fill = {});
 
+// The condition on the stock ledger rows of alias that make the stock on hand at the end of the as-on day
+// (parameter ASONLIMIT: IvDayEnd of the day): the rows dated before the next midnight. An undated row is of
+// no day and counts in no stock as on a day.
+QString IvOnHandRows(const char *alias);
+
 // The start of the day and the start of the day after.
 inline QDateTime IvDayStart(const QDate &d) {
     return QDateTime(d, QTime(0, 0));

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Currency.h"
 #include "reports/inventory/IvRptCriteria.h"
+#include "reports/inventory/IvStockReports.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/NumberFormats.h"
 
@@ -31,16 +32,21 @@ const char *const kCodeWiseSql =
     "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
 
 // As code wise (the stock up to the end of the as-on date), null when there are no rows.
-const char *const kManufWiseSql =
-    "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, a.PRODDESC, "
-    "b.UNITDESC AS LUNIT, "
-    "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
-    "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
-    "(SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
-    "AND t.VOUCHER_DATE < :ASONLIMIT) AS STOCK, "
-    "c.UNITDESC AS PUNIT, c.LMFACTOR "
-    "FROM I_PRODUCT a JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY JOIN I_UNIT c ON c.UNITKEY = a.PUNITKEY "
-    "JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
+QString manufWiseSql() {
+    return QStringLiteral(
+               "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, "
+               "a.PRODDESC, "
+               "b.UNITDESC AS LUNIT, "
+               "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
+               "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
+               "(SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
+               "AND %1) AS STOCK, "
+               "c.UNITDESC AS PUNIT, c.LMFACTOR "
+               "FROM I_PRODUCT a JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY JOIN I_UNIT c ON c.UNITKEY = "
+               "a.PUNITKEY "
+               "JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY")
+        .arg(IvOnHandRows("t"));
+}
 
 const char *const kCategoryWiseSql =
     "SELECT PRODKEY, PRODCODE1, PRODCODE2, PRODCODE3, PRODCODE4, PRODDESC, LUNIT, CATDESC, MANUFDESC, "
@@ -49,17 +55,23 @@ const char *const kCategoryWiseSql =
 
 // Per product with ledger rows in the location up to the end of the as-on date, at the as-at cost that code
 // wise values the product's whole stock with: the locations' values add up to the company's.
-const char *const kLocationWiseSql =
-    "SELECT v.*, (SELECT g.AVGCOST FROM PROC_GETAVGCOST(v.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST FROM ("
-    "SELECT e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
-    "b.UNITDESC, SUM(t.QUANTITY) AS QUANTITY "
-    "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY = "
-    "a.LUNITKEY "
-    "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY "
-    "WHERE t.LOCKEY = :LOCKEY AND t.VOUCHER_DATE < :ASONLIMIT "
-    "GROUP BY e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
-    "b.UNITDESC) v "
-    "ORDER BY v.CATDESC, v.PRODCODE1";
+QString locationWiseSql() {
+    return QStringLiteral(
+               "SELECT v.*, (SELECT g.AVGCOST FROM PROC_GETAVGCOST(v.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST "
+               "FROM ("
+               "SELECT e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
+               "b.UNITDESC, SUM(t.QUANTITY) AS QUANTITY "
+               "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY "
+               "= "
+               "a.LUNITKEY "
+               "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY "
+               "WHERE t.LOCKEY = :LOCKEY AND %1 "
+               "GROUP BY e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, "
+               "a.PRODDESC, "
+               "b.UNITDESC) v "
+               "ORDER BY v.CATDESC, v.PRODCODE1")
+        .arg(IvOnHandRows("t"));
+}
 
 const QStringList kSortFields = {QStringLiteral("PRODCODE1"), QStringLiteral("PRODDESC"),
                                  QStringLiteral("PRODCODE2"), QStringLiteral("PRODCODE3"),
@@ -73,9 +85,9 @@ QString checkedSortField(const QString &field) {
 // The rows with their stock and cost made first and sorted after: the subqueries then read each
 // product's ledger rows in the order the products are stored, where sorted first they would visit the
 // ledger in the report's order and read its pages again for every category on them.
-QString sortedAfter(const char *rows, const TIvCriteria &criteria) {
-    return QStringLiteral("SELECT v.* FROM (") + QLatin1String(rows) + criteria.whereClause() +
-           QStringLiteral(") v") + criteria.orderByClause();
+QString sortedAfter(const QString &rows, const TIvCriteria &criteria) {
+    return QStringLiteral("SELECT v.* FROM (") + rows + criteria.whereClause() + QStringLiteral(") v") +
+           criteria.orderByClause();
 }
 
 Currency stockValue(double quantity, double cost) {
@@ -108,7 +120,7 @@ QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
 
 TStockValueData::TStockValueData()
     : StockValue(QStringLiteral("StockValue"), QString::fromLatin1(kCodeWiseSql)),
-      LocStock(QStringLiteral("LocStock"), QString::fromLatin1(kLocationWiseSql)) {
+      LocStock(QStringLiteral("LocStock"), locationWiseSql()) {
     cdsStockValue.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
     cdsStockValue.OnCalcFields = [this](DataSet &ds) { valueCalcFields(ds, QStringLiteral("STOCK")); };
     cdsLocStock.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
@@ -130,7 +142,7 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
     const QDateTime limit(c.asOn.addDays(1), QTime(0, 0));
     if (c.variant == TStockValueVariant::Location) {
         CloseDataSet(cdsLocStock);
-        LocStock.sds.SetSQL(QString::fromLatin1(kLocationWiseSql));
+        LocStock.sds.SetSQL(locationWiseSql());
         LocStock.sds.SetParam(QStringLiteral("LOCKEY"), c.locKey);
         LocStock.sds.SetParam(QStringLiteral("ASONLIMIT"), limit);
         LocStock.sds.SetParam(QStringLiteral("ASONDATE"), start);
@@ -163,7 +175,7 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
             criteria.equals(QStringLiteral("a.manufkey"), c.manufKey);
             criteria.orderBy(
                 {QStringLiteral("v.manufdesc"), QStringLiteral("v.catdesc"), QStringLiteral("v.prodcode1")});
-            sql = sortedAfter(kManufWiseSql, criteria);
+            sql = sortedAfter(manufWiseSql(), criteria);
             break;
         case TStockValueVariant::Location:
             break;

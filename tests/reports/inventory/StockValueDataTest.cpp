@@ -4,6 +4,7 @@
 
 #include "IvReportFixture.h"
 
+#include "reports/inventory/IvStockAnalysisData.h"
 #include "reports/inventory/StockValueData.h"
 
 #include <QMap>
@@ -136,20 +137,30 @@ TEST_F(StockValueDataTest, NegativeStockIsValuedNegativeAndZeroStockSkippedOnlyW
 }
 
 // Undated ledger rows count in the product's total stock and in no stock as on a day: code wise takes them
-// off the total, manufacturer wise never adds them.
+// off the total, manufacturer wise never adds them, and the stock of a location, in the stock value and in
+// the stock value by location alike, leaves them out.
 TEST_F(StockValueDataTest, UndatedLedgerRowsCountInNoStockAsOnADay) {
     TStockValueCriteria k;
     k.asOn = QDate(2026, 12, 31);
     k.manufKey = 1;
+    k.locKey = Loc1;
+    TIvStkValLocData byLocation;
     const auto stocks = [&] {
         QList<double> out;
         for (const TStockValueVariant variant :
-             {TStockValueVariant::Code, TStockValueVariant::Manufacturer}) {
+             {TStockValueVariant::Code, TStockValueVariant::Manufacturer, TStockValueVariant::Location}) {
             k.variant = variant;
             DataSet &ds = data.Open(k);
             EXPECT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
-            out << ds.FieldByName(QStringLiteral("STOCK")).AsFloat();
+            out << ds.FieldByName(variant == TStockValueVariant::Location ? QStringLiteral("QUANTITY")
+                                                                          : QStringLiteral("STOCK"))
+                       .AsFloat();
         }
+        EXPECT_TRUE(byLocation.Open({.locKey = Loc1, .asOn = k.asOn}));
+        DataSet &r = byLocation.cdsStkValRpt;
+        EXPECT_TRUE(r.Locate(QStringLiteral("ProdKey"), a));
+        out << r.FieldByName(QStringLiteral("Stock")).AsFloat()
+            << r.FieldByName(QStringLiteral("Cost")).AsFloat();
         return out;
     };
     const QList<double> before = stocks();
