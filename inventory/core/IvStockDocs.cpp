@@ -414,28 +414,3 @@ bool TIvStockDocs::IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDate
                 {QStringLiteral("D"), ADjDate}})
         .isNull();
 }
-
-void TIvStockDocs::RecalculateAdjDet(bool &HasAdjDetChanges) {
-    HasAdjDetChanges = false;
-    DataSet &d = cdsAdjDet;
-    QStringList codes;
-    ControlsOff off(d);
-    for (d.First(); !d.Eof(); d.Next()) {
-        const qint32 prod = I(d, "PRODKEY");
-        const double stock = m_.GetProdLocStock(prod, I(d, "LOCKEY"));
-        const double cost =
-            m_.GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"));
-        d.Edit();
-        if ((N(d, "QUANTITY") != stock || N(d, "COST") != cost) && m_.locateProduct(prod)) {
-            codes << S(m_.productsL(), "PRODCODE1");
-            F(d, "status").SetAsString(QStringLiteral("C"));
-            HasAdjDetChanges = true;
-        }
-        putQuiet(d, "QUANTITY", stock);
-        putQuiet(d, "COST", cost);
-        d.Post();
-    }
-    if (!codes.isEmpty())
-        Tell(QStringLiteral("Please verify the following items.\r") + codes.join(QLatin1Char('\n')),
-             mtInformation);
-}

@@ -37,8 +37,6 @@ public:
     // ==== Stock documents (IvStockDocs.cpp) ================================================================
     // True when no adjustment dated before ADjDate has a line of the product at the location.
     bool IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate);
-    // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
-    void RecalculateAdjDet(bool &HasAdjDetChanges);
 
     // ==== Saving transfers, adjustments and assemblies (IvStockDocsSave.cpp) ===============================
     // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
