@@ -494,10 +494,13 @@ void TI_StockForcastReportForm::cxbtnExecuteClick() {
                      decimals, true);
     FormatReportAmounts(baseCurrency(), &rptStockForcast);
     SetReportText(QStringLiteral("AsOnDate"), QStringLiteral("as on ") + cxdeAsOn->text(), &rptStockForcast);
-    SetReportDataField(QStringLiteral("DBTextCode1"),
-                       codeFields_.value(cxCbCode->currentIndex(), QStringLiteral("PRODCODE1")),
-                       &rptStockForcast);
+    const QString additional = codeFields_.value(cxCbCode->currentIndex(), QStringLiteral("PRODCODE1"));
+    SetReportDataField(QStringLiteral("DBTextCode1"), additional, &rptStockForcast);
     SetReportText(QStringLiteral("lblCode1"), cxCbCode->currentText(), &rptStockForcast);
+    // Code 1 has a column of its own: chosen as the additional code it prints once.
+    const bool another = additional != QLatin1String("PRODCODE1");
+    for (const char *n : {"DBTextCode1", "lblCode1"})
+        SetReportComponentVisible(QLatin1String(n), another, &rptStockForcast);
     lastReport = &rptStockForcast;
     Output(rptStockForcast, QStringLiteral("STOCK FORECAST REPORT"));
 }

@@ -1415,9 +1415,12 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         const QStringList printed = printedLines(previewText(forecast, QStringLiteral("forecast")));
+        // The additional code at its default is code 1 itself, printed once.
         EXPECT_EQ(
-            printed.filter(QRegularExpression(QStringLiteral("^BOL-0001 .*BOLT PCS 46 0 0 60 0 14$"))).size(),
+            printed.filter(QRegularExpression(QStringLiteral("^BOL-0001 BOLT PCS 46 0 0 60 0 14$"))).size(),
             1)
+            << printed.join('\n').toStdString();
+        EXPECT_EQ(printed.filter(QRegularExpression(QStringLiteral("^Code Product Name "))).size(), 1)
             << printed.join('\n').toStdString();
         EXPECT_TRUE(printed.filter(QStringLiteral("WID-0001")).isEmpty()) << printed.join('\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(click(forecast->cxbtnCancel));
