@@ -32,6 +32,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeEdit>
@@ -2105,6 +2106,14 @@ bool DataGrid::handleKey(QKeyEvent *event) {
         if (QWidget *p = parentWidget())
             QCoreApplication::sendEvent(p, event);
         return true;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Tab turns the pages of the page control the grid stands on, as from any other field there
+        for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+            if (auto *pages = qobject_cast<QTabWidget *>(p)) {
+                QCoreApplication::sendEvent(pages, event);
+                return true;
+            }
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);

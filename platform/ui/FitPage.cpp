@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,8 +30,19 @@ public:
                 if (!field || !field->hasFocus() || !widget() || !widget()->isAncestorOf(field) ||
                     field->width() > viewport()->width() || field->height() > viewport()->height())
                     return;
-                // The whole field, not only its cursor.
-                const QRect r(field->mapTo(widget(), QPoint(0, 0)), field->size());
+                // The whole field, not only its cursor; on a page of a page control the control's tabs
+                // with it where both fit, so that the page the keyboard is on stays named.
+                QRect r(field->mapTo(widget(), QPoint(0, 0)), field->size());
+                for (QWidget *p = field->parentWidget(); p && p != widget(); p = p->parentWidget())
+                    if (auto *pages = qobject_cast<QTabWidget *>(p)) {
+                        const QTabBar *tabs = pages->tabBar();
+                        if (!tabs->isVisible() || !widget()->isAncestorOf(tabs))
+                            break;  // (a page control showing its tabs elsewhere, or none)
+                        const QRect both = r.united(QRect(tabs->mapTo(widget(), QPoint(0, 0)), tabs->size()));
+                        if (both.width() <= viewport()->width() && both.height() + 12 <= viewport()->height())
+                            r = both;
+                        break;
+                    }
                 ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 2, r.height() / 2 + 6);
             });
         });

@@ -1426,3 +1426,70 @@ TEST_F(TradingMonth, TheStoremanCountsTheStoreAndMovesStockBetweenLocations) {
         ASSERT_NO_FATAL_FAILURE(click(forecast->cxbtnCancel));
     }
 }
+
+// An assembled product entered by keys, its standard cost on the Cost Price page: Tab to the detail pages,
+// Ctrl+Tab to the Components page and a widget typed in, Tab on to the selling prices, Ctrl+Tab from the
+// price list to the Cost Price page, whose tabs come into view with it, Tab into the standard costs, a
+// dated cost typed; Save.
+TEST_F(TradingMonth, TheStoremanGivesAnAssembledProductItsStandardCostByKeys) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_GT(enterProduct(QStringLiteral("wid-"), QStringLiteral("WID-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("PCS"), QStringLiteral("Widget"), QStringLiteral("9")),
+              0);
+    auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
+    ASSERT_TRUE(form);
+    ScopedMessageAnswerer messages;
+    press(Qt::Key_N, Qt::AltModifier);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(form->rgItemType->itemIndex(), 3);  // Assembled
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), form->edtCode1);
+    type(QStringLiteral("asm-"));
+    press(Qt::Key_Return);
+    for (QWidget *unit : std::initializer_list<QWidget *>{form->lcbLowerUnit, form->lcbDefaultUnit}) {
+        ASSERT_EQ(focused(), unit);
+        type(QStringLiteral("PCS"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_Return);  // the category as offered
+    ASSERT_EQ(focused(), form->edtDesc);
+    type(QStringLiteral("Kit box"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->pcDetails->tabBar()));
+    while (form->pcDetails->currentWidget() != form->tsComponents && form->pcDetails->currentIndex() < 4)
+        press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form->pcDetails->currentWidget(), form->tsComponents);
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->btnCompAdd));
+    press(Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(enterLine(form->grdComponents, {{"RELPRODCODE", "WID-0001"}, {"QUANTITY", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->grdPrice->findChild<QTableView *>()));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(form->pcPrices->currentWidget(), form->tsCost);
+    EXPECT_TRUE(form->tsCost->isAncestorOf(focused())) << nameOf(focused()).toStdString();
+    settle(20);
+    EXPECT_TRUE(shownOnPage(form->pcPrices->tabBar()));
+    EXPECT_TRUE(shownOnPage(focused())) << nameOf(focused()).toStdString();
+    shot(QStringLiteral("50-standard-cost-page"));
+    ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, form->grdCost->findChild<QTableView *>()));
+    ASSERT_NO_FATAL_FAILURE(enterLine(form->grdCost, {{"COST_DATE", "01/01/2026"}, {"COST", "37.5"}}));
+    shot(QStringLiteral("51-standard-cost"));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_FALSE(form->dsEntry.GetDataSet()->IsEditing());
+    qDebug() << scalar(
+        QStringLiteral("SELECT LIST(PRODKEY || ':' || COST_DATE || ':' || COST) FROM I_PRODCOST"));
+    const QString of = QStringLiteral(
+        " FROM I_PRODCOST c JOIN I_PRODUCT p ON p.PRODKEY = c.PRODKEY "
+        "WHERE p.PRODCODE1 = 'ASM-0001' AND p.ASSEMBLED = 3");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*)") + of).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(CAST(c.COST_DATE AS DATE))") + of).toDate(),
+              QDate(2026, 1, 1));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT MAX(c.COST)") + of).toDouble(), 37.5);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT a.QUANTITY FROM I_PRODASM a JOIN I_PRODUCT p ON p.PRODKEY = "
+                              "a.PRODKEY JOIN I_PRODUCT w ON w.PRODKEY = a.RELPRODKEY "
+                              "WHERE p.PRODCODE1 = 'ASM-0001' AND w.PRODCODE1 = 'WID-0001'"))
+            .toDouble(),
+        2);
+    closeByKeys(form);
+}
