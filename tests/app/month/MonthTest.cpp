@@ -1493,3 +1493,74 @@ TEST_F(TradingMonth, TheStoremanGivesAnAssembledProductItsStandardCostByKeys) {
         2);
     closeByKeys(form);
 }
+
+// The store counted where its widgets came at two costs: 10 at 4.000 and 10 at 5.000 make 20 at an average
+// of 4.500. 17 counted, the 3 short typed as the count's difference and posted at the average: 3 x 4.5 =
+// 13.500 off the stock account, 17 x 4.5 = 76.500 left in it and in the stock value; the movement shows the
+// 20 bought, the 3 adjusted and the 17 on hand.
+TEST_F(TradingMonth, TheStoremanCountsStockBoughtAtTwoCosts) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    // Each pattern matches one line of what was printed.
+    const auto expectLines = [](const QStringList &printed, std::initializer_list<const char *> lines) {
+        for (const char *line : lines)
+            EXPECT_EQ(printed.filter(QRegularExpression(QLatin1String(line))).size(), 1)
+                << line << '\n'
+                << printed.join('\n').toStdString();
+    };
+    prodKey = enterProduct(QStringLiteral("wid-"), QStringLiteral("WID-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("PCS"), QStringLiteral("Widget"), QStringLiteral("9"));
+    ASSERT_GT(prodKey, 0);
+    ASSERT_NO_FATAL_FAILURE(supplier = enterParty(111, "Acme Supplies"));
+    const QString stockAc = QStringLiteral("12040001"), adjustAc = QStringLiteral("52070001");
+    for (const auto &[bill, price] : {std::pair{"AS-7201", "4"}, std::pair{"AS-7202", "5"}}) {
+        SCOPED_TRACE(bill);
+        auto *pch = open<TI_PurchaseForm>(QStringLiteral("IV"), 20209002);
+        ASSERT_TRUE(pch);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pch, supplier, {{pch->edtInvNo, QLatin1String(bill)}}));
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(pch->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", price}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(pch);
+    }
+    EXPECT_DOUBLE_EQ(stockAt(1), 20);
+    EXPECT_NEAR(balanceOf(stockAc), 40 + 50, 1e-9);
+
+    {
+        SCOPED_TRACE("count");
+        auto *adj = open<TI_AdjustmentForm>(QStringLiteral("IV"), 20212041);
+        ASSERT_TRUE(adj);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}}));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"QUANTITY", "-3"}}));
+        shot(QStringLiteral("60-count-two-costs"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 17);
+        EXPECT_NEAR(balanceOf(stockAc), 76.5, 1e-9);
+        EXPECT_NEAR(balanceOf(adjustAc), 13.5, 1e-9);
+        const QStringList printed = printedLines(printedText(adj, QStringLiteral("count-two-costs")));
+        expectLines(printed, {"^WID-0001 WIDGET 20 17 -3 4\\.500 -13\\.500$", "^Total -13\\.500$"});
+        closeByKeys(adj);
+    }
+    // A report of the menu run by keys as it opens: Tab to Print, the space bar; what its preview shows.
+    const auto run = [this](int formNo, const QString &name) {
+        QWidget *report = openFromRibbon(QStringLiteral("IV"), formNo);
+        EXPECT_TRUE(report);
+        if (!report)
+            return QStringList();
+        ScopedMessageAnswerer messages;
+        pressTo(Qt::Key_Tab, report->findChild<QWidget *>(QStringLiteral("cxbtnExecute")));
+        press(Qt::Key_Space);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        return printedLines(previewText(report, name));
+    };
+    // As on the day of the count, of every product by code; the movement of the year by kind.
+    expectLines(run(303, QStringLiteral("stock-value-two-costs")),
+                {"^WID-0001 WIDGET PCS 4\\.500000 17\\.000 76\\.500$", "^Total Stock Value 76\\.500$"});
+    expectLines(run(365, QStringLiteral("movement-two-costs")), {"^WID-0001 WIDGET 20 -3 4\\.500 17$"});
+}
