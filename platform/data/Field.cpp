@@ -2,6 +2,7 @@
 
 #include "DataSetPrivate.h"
 #include "ExceptionText.h"
+#include "Rounding.h"
 #include "platform/db/Database.h"
 
 #include <QLocale>
@@ -687,8 +688,8 @@ QString formatSection(const QString &section, double value, bool withSign) {
     if (!seenDigit)
         return prefix;
     const int maxDec = decZeros + decHashes;
-    double a = std::fabs(value);
-    QString num = QString::number(a, 'f', maxDec);
+    const double a = std::fabs(value);
+    QString num = QString::number(RoundHalfAway(a, maxDec), 'f', maxDec);
     QString ip = num, fp;
     const int dot = num.indexOf(QLatin1Char('.'));
     if (dot >= 0) {

@@ -1,5 +1,7 @@
 #include "platform/report/DisplayFormat.h"
 
+#include "platform/data/Rounding.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -129,7 +131,7 @@ QString formatSection(const QString &section, double absValue) {
         if (fracPart[i] == '0')
             minDec = maxDec;
     }
-    QString number = QString::number(absValue, 'f', maxDec);
+    QString number = QString::number(RoundHalfAway(absValue, maxDec), 'f', maxDec);
     QString intDigits = number, decDigits;
     if (maxDec > 0) {
         const int dot = number.indexOf('.');
@@ -156,7 +158,10 @@ bool roundsToZero(const QString &section, double value) {
              i < section.size() && (section[i] == '0' || section[i] == '#' || section[i] == ','); ++i)
             if (section[i] != ',')
                 ++decimals;
-    return QString::number(std::fabs(value), 'f', decimals).remove('0').remove('.').isEmpty();
+    return QString::number(RoundHalfAway(std::fabs(value), decimals), 'f', decimals)
+        .remove('0')
+        .remove('.')
+        .isEmpty();
 }
 
 QString generalNumber(double value) {

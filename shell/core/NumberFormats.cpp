@@ -1,5 +1,6 @@
 #include "shell/core/NumberFormats.h"
 
+#include "platform/data/Rounding.h"
 #include "shell/core/Errors.h"
 
 #include <algorithm>
@@ -74,15 +75,7 @@ double RoundN(double value, int decimals) {
         throw ERangeError(QStringLiteral("RoundN: Invalid value"));
     if (decimals > 12 || decimals < -12)
         throw ERangeError(QStringLiteral("RoundN: Value must be in -12..12"));
-    const double p = static_cast<double>(kPowersOfTen[decimals < 0 ? -decimals : decimals]);
-    // The scaled value is held as a double before it is split: 2.345 * 100 is 234.5 there, so the
-    // half-way case rounds up as the program's amounts expect.
-    volatile double c = decimals > 0 ? value * p : decimals < 0 ? value / p : value;
-    const double scaled = c;
-    double intPart = 0;
-    const double frac = std::modf(scaled, &intPart);
-    const double r = intPart + std::trunc(frac * 2);
-    return decimals > 0 ? r / p : decimals < 0 ? r * p : r;
+    return RoundHalfAway(value, decimals);
 }
 
 void SetCurrencyListSource(CurrencyListSource *source) {

@@ -379,6 +379,8 @@ TEST(DataSet, TextFormatsAndTextEvents) {
         {"#,##0", 1234567, "1,234,567"},
         {"0.00;-0.00;'nil'", 0, "nil"},
         {"", 0.1, "0.1"},
+        {"#,##0.000", 25.5875, "25.588"},  // the half rounds away, though its binary value is below it
+        {"#,##0.000;(#,##0.000)", -25.5875, "(25.588)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text))
