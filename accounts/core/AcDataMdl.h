@@ -734,6 +734,12 @@ public:
         QString currency;       // DEFA_CURRENCY
     };
     std::optional<PartyTerms> partyOf(const QString &acCode);
+    // The currency a bank account (sub-group type "B") is kept in when that is not the base currency;
+    // empty for a bank in the base currency and for any other account.
+    QString foreignBankCurrency(const QString &acCode);
+    // Refuses a voucher that is not cancelled and whose header or own line is a bank kept in another
+    // currency than the voucher's: its base amounts would enter the bank's balance in that currency.
+    void RefuseOtherCurrencyOnForeignBanks(DataSet &header, DataSet &lines);
     // Refuses a date of a bank account in a month locked by reconciliation or in a closed statement sheet.
     void checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message = QString());
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).

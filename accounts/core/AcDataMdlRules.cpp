@@ -96,6 +96,13 @@ std::optional<TdmAccounts::PartyTerms> TdmAccounts::partyOf(const QString &acCod
                       row[3].toString()};
 }
 
+QString TdmAccounts::foreignBankCurrency(const QString &acCode) {
+    if (acCode.isEmpty() || !locateAccount(acCode) || S(cdsAcmasterL, "SUBGROUP_TYPE") != QLatin1String("B"))
+        return {};
+    const QString currency = S(cdsAcmasterL, "CURRENCY_CODE").trimmed();
+    return currency == FAC_BaseCurrency ? QString() : currency;
+}
+
 void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message) {
     if (acCode.isEmpty() || !locateAccount(acCode))
         return;

@@ -251,6 +251,10 @@ void TdmAccounts::ValidateVoucherHeaderAccount(Field &Sender, bool noLines) {
         if (noLines && !party->currency.isEmpty())
             F(h, "CURRENCY_CODE").SetAsString(party->currency);
     }
+    // A bank kept in another currency takes its vouchers in that currency, at its rate of the day.
+    const QString bankCurrency = foreignBankCurrency(account);
+    if (noLines && !bankCurrency.isEmpty() && bankCurrency != S(h, "CURRENCY_CODE"))
+        F(h, "CURRENCY_CODE").SetAsString(bankCurrency);
     BankAbbrev = F(h, "TRAN_CODE").AsInteger() == 4 ? prefix : QString();
 }
 

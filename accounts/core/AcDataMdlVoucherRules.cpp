@@ -246,6 +246,30 @@ void TdmAccounts::CheckVoucherBankMonths(DataSet &h, DataSet &l, const QDate &da
             checkBankMonthOpen(l.ValueAt(r, account).toString(), date);
 }
 
+void TdmAccounts::RefuseOtherCurrencyOnForeignBanks(DataSet &h, DataSet &l) {
+    if (S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return;
+    const QString currency = S(h, "CURRENCY_CODE");
+    const auto refuse = [&currency, this](const QString &account) {
+        const QString bank = foreignBankCurrency(account);
+        if (!bank.isEmpty() && bank != currency)
+            throw EMvException(QStringLiteral("The bank account %1 is kept in %2.\rEnter the voucher in %2, "
+                                              "not in %3.")
+                                   .arg(account, bank, currency));
+    };
+    refuse(S(h, "AC_CODE"));
+    if (!l.Active())
+        return;
+    ControlsOff off(l);
+    KeepPosition keep(l);
+    FilterOff all(l);
+    const qint64 own = F(h, "TRAN_NO").AsInteger();
+    Field &account = F(l, "AC_CODE"), &no = F(l, "TRAN_NO");
+    for (int r = 1; r <= l.RecordCount(); ++r)
+        if (l.ValueAt(r, no).toLongLong() == own)
+            refuse(l.ValueAt(r, account).toString());
+}
+
 void TdmAccounts::CheckEditedVoucherBankMonths(DataSet &h, DataSet &l) {
     const qint64 own = F(h, "TRAN_NO").AsInteger();
     QList<TVoucherEntry> entries{{S(h, "AC_CODE"), S(h, "DR_CR"), C(h, "AMOUNT")}};

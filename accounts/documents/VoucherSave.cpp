@@ -158,6 +158,8 @@ ShownVoucherAllocationSave(const QString &remarks, const std::function<void(qint
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     DataSet &header = *request.header;
     refuseWithoutLines(request);
+    if (request.entryLines && dmAccounts)
+        dmAccounts->RefuseOtherCurrencyOnForeignBanks(*request.header, *request.entryLines);
     TVoucherSaveResult result;
     DbConnection &connection = AcctDataConnection();
     const bool isNew =

@@ -66,7 +66,8 @@ const QString kCash = QStringLiteral("12020001"), kBank = QStringLiteral("120300
               kCapital = QStringLiteral("31010001"), kPostage = QStringLiteral("52010005"),
               kRent = QStringLiteral("52020006"), kTelephone = QStringLiteral("52010004"),
               kComputers = QStringLiteral("11010004"), kDepReserve = QStringLiteral("11020004"),
-              kDepreciation = QStringLiteral("52060003"), kSalaries = QStringLiteral("52030001");
+              kDepreciation = QStringLiteral("52060003"), kSalaries = QStringLiteral("52030001"),
+              kEuroBank = QStringLiteral("12030004");
 
 class AccountantMonth : public KeyboardMonth {
 protected:
@@ -150,6 +151,32 @@ protected:
         type(digits(d));
         press(Qt::Key_Tab);
         ASSERT_EQ(box->date(), day(d));
+    }
+    // The euro bank, beside the bank account in the chart: kEuroBank, kept in euros.
+    void openEuroBank() {
+        auto *coa = open<TChartOfAccountsForm>(QStringLiteral("AC"), 101);
+        ASSERT_TRUE(coa);
+        ScopedMessageAnswerer messages;
+        ASSERT_TRUE(coa->SelectNode(kBank));
+        settle(50);
+        ASSERT_NO_FATAL_FAILURE(click(coa->btnNewCurrent));
+        ASSERT_EQ(coa->dbeditAcCode4->text(), kEuroBank);
+        ASSERT_NO_FATAL_FAILURE(click(coa->dbeditAcName4));
+        type(QStringLiteral("EURO BANK"));
+        ASSERT_TRUE(coa->lcbCurrency->isVisible());
+        ASSERT_NO_FATAL_FAILURE(click(coa->lcbCurrency));
+        type(QStringLiteral("EUR"));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("30-euro-bank"));
+        ASSERT_NO_FATAL_FAILURE(click(coa->btnSave));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT AC_NAME || ' ' || CURRENCY_CODE FROM ACMASTER WHERE AC_CODE = "
+                                  "'12030004'"))
+                .toString()
+                .toStdString(),
+            "EURO BANK EUR");
+        ASSERT_NO_FATAL_FAILURE(click(coa->CloseBtn));
     }
     // Setup, Other Settings, Multiple Currency ticked, saved.
     void keepMoreThanOneCurrency() {
@@ -1107,33 +1134,8 @@ TEST_F(AccountantMonth, AEuroBankFedByContrasWithItsReceiptsAndPayments) {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
     ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
-    // The euro bank, beside the bank account in the chart: 12030004, kept in euros.
-    const QString euroBank = QStringLiteral("12030004");
-    {
-        auto *coa = open<TChartOfAccountsForm>(QStringLiteral("AC"), 101);
-        ASSERT_TRUE(coa);
-        ScopedMessageAnswerer messages;
-        ASSERT_TRUE(coa->SelectNode(kBank));
-        settle(50);
-        ASSERT_NO_FATAL_FAILURE(click(coa->btnNewCurrent));
-        ASSERT_EQ(coa->dbeditAcCode4->text(), euroBank);
-        ASSERT_NO_FATAL_FAILURE(click(coa->dbeditAcName4));
-        type(QStringLiteral("EURO BANK"));
-        ASSERT_TRUE(coa->lcbCurrency->isVisible());
-        ASSERT_NO_FATAL_FAILURE(click(coa->lcbCurrency));
-        type(QStringLiteral("EUR"));
-        press(Qt::Key_Return);
-        shot(QStringLiteral("30-euro-bank"));
-        ASSERT_NO_FATAL_FAILURE(click(coa->btnSave));
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(
-            scalar(QStringLiteral("SELECT AC_NAME || ' ' || CURRENCY_CODE FROM ACMASTER WHERE AC_CODE = "
-                                  "'12030004'"))
-                .toString()
-                .toStdString(),
-            "EURO BANK EUR");
-        ASSERT_NO_FATAL_FAILURE(click(coa->CloseBtn));
-    }
+    const QString euroBank = kEuroBank;
+    ASSERT_NO_FATAL_FAILURE(openEuroBank());
     // Capital of 5,000 into the cash box.
     {
         auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
@@ -1357,4 +1359,90 @@ TEST_F(AccountantMonth, APaymentAllocatedPartlyToTwoBills) {
              QStringLiteral("Total 350.000 500.000"), QStringLiteral("Closing Balance 150.000 Cr")});
         ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
     }
+}
+
+// A bank kept in euros gives a voucher it heads its currency and the day's rate, which stays editable: a
+// receipt typed with the bank alone is in euros at 0.410, a payment at 0.420 typed over it. A voucher in
+// another currency than the bank's is refused until it is in euros: a payment put back into dinars, a contra
+// from the dinar bank onto the euro bank in dinars.
+TEST_F(AccountantMonth, AEuroBankTakesItsVouchersInEurosOnly) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
+    ASSERT_NO_FATAL_FAILURE(openEuroBank());
+    const QString refused =
+        QStringLiteral("The bank account 12030004 is kept in EUR.\rEnter the voucher in EUR, not in BHD.");
+    struct Case {
+        const char *what;
+        int formNo;
+        QString head, line;
+        const char *amount;
+        const char *rate;        // typed over the day's rate; null: as offered
+        const char *firstTyped;  // the currency typed before the first save; null: as offered
+        double euroBalance;      // the euro bank's balance after the save
+    };
+    const Case cases[] = {
+        // EUR 500 of sales at 0.410: 205.000
+        {"receipt", 20300003, kEuroBank, kSales, "500", nullptr, nullptr, 205},
+        // EUR 300 of rent at 0.420: 126.000
+        {"payment at its own rate", 20400004, kEuroBank, kRent, "300", "0.42", nullptr, 79},
+        // EUR 100 of rent, first in dinars; in euros at 0.410: 41.000
+        {"payment in dinars", 20400004, kEuroBank, kRent, "100", nullptr, "BHD", 38},
+        // EUR 1,000 from the dinar bank, first in dinars; in euros at 0.410: 410.000
+        {"contra in dinars", 21100012, kBank, kEuroBank, "1000", nullptr, "BHD", 448},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), c.formNo);
+        auto *rv = qobject_cast<TReceiptForm *>(w);
+        ASSERT_TRUE(rv) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(c.head);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdblkpCurr")));
+        const bool euroHead = c.head == kEuroBank;
+        EXPECT_EQ(rv->cxdblkpCurr->currentText().toStdString(), euroHead ? "EUR" : "BHD");
+        if (euroHead) {
+            EXPECT_EQ(rv->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        }
+        if (c.firstTyped) {
+            ASSERT_NO_FATAL_FAILURE(typeCurrency(QLatin1String(c.firstTyped)));
+        }
+        if (c.rate) {
+            ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbtxtCurrRate")));
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QLatin1String(c.rate));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(rv->cxgrdAcEntry, {{"AC_CODE", c.line}, {"FC_AMOUNT", QLatin1String(c.amount)}}));
+        shot(QStringLiteral("33-euro-bank-") + QString::number(&c - cases));
+        press(Qt::Key_S, Qt::AltModifier);
+        if (c.firstTyped) {
+            EXPECT_EQ(messages.texts(), QStringList{refused});
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_STATUS = 'A' AND "
+                                            "CURRENCY_CODE = 'BHD' AND TRAN_CODE IN (4, 12)"))
+                          .toInt(),
+                      0);
+            messages.clear();
+            // The refusal's box leaves the keyboard nowhere: a click back into the currency box.
+            ASSERT_NO_FATAL_FAILURE(click(rv->cxdblkpCurr));
+            type(QStringLiteral("EUR"));
+            press(Qt::Key_Return);
+            EXPECT_EQ(rv->cxdbtxtCurrRate->text().toStdString(), "0.41");
+            press(Qt::Key_S, Qt::AltModifier);
+        }
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(kEuroBank), c.euroBalance);
+        closeByKeys(rv);
+    }
+    EXPECT_DOUBLE_EQ(balanceOf(kSales), -205);
+    EXPECT_DOUBLE_EQ(balanceOf(kRent), 126 + 41);
+    EXPECT_DOUBLE_EQ(balanceOf(kBank), -410);
+    // In euros: 500 - 300 - 100 + 1,000 = 1,100.00
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', FC_AMOUNT, -FC_AMOUNT)) FROM VI_LEDGER "
+                              "WHERE AC_CODE = '12030004'"))
+            .toDouble(),
+        1100);
 }
