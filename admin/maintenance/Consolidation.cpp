@@ -15,17 +15,18 @@ namespace consolidate {
 
 namespace {
 
-// Ledger rows of active vouchers other than openings: account, side, base value (foreign amount less its
-// discount at the voucher's rate), year, date, code, discounts of the header.
+// Ledger rows of active vouchers other than openings: account, side, stored base value (AMOUNT less its
+// discount), year, date, code, discounts of the header. The stored base amounts are what the company's
+// ledger holds: a foreign voucher's lines are rounded one by one and its rounding line carries the rest, so
+// its amount times the rate would leave a month's journal out of balance.
 const QString kLedger = QStringLiteral(
-    "SELECT H.AC_CODE AC, H.DR_CR S, (COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * "
-    "COALESCE(H.CONV_RATE, 1) V, H.FIN_YR_CODE Y, CAST(H.VOUCHER_DATE AS DATE) D, H.TRAN_CODE C, "
-    "COALESCE(H.DISC_AMOUNT, 0) DA, COALESCE(H.DISC_FC_AMOUNT, 0) * COALESCE(H.CONV_RATE, 1) DF, 1 HD "
+    "SELECT H.AC_CODE AC, H.DR_CR S, COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0) V, H.FIN_YR_CODE Y, "
+    "CAST(H.VOUCHER_DATE AS DATE) D, H.TRAN_CODE C, COALESCE(H.DISC_AMOUNT, 0) DA, "
+    "COALESCE(H.DISC_AMOUNT, 0) DF, 1 HD "
     "FROM TRANHEAD H WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE <> 0 AND H.AC_CODE IS NOT NULL AND H.AC_CODE "
     "<> '0' "
     "UNION ALL "
-    "SELECT L.AC_CODE, L.DR_CR, (COALESCE(L.FC_AMOUNT, 0) - COALESCE(L.DISC_FC_AMOUNT, 0)) * "
-    "COALESCE(H.CONV_RATE, 1), "
+    "SELECT L.AC_CODE, L.DR_CR, COALESCE(L.AMOUNT, 0) - COALESCE(L.DISC_AMOUNT, 0), "
     "H.FIN_YR_CODE, CAST(H.VOUCHER_DATE AS DATE), H.TRAN_CODE, 0, 0, 0 "
     "FROM TRANDET L JOIN TRANHEAD H ON H.TRAN_CODE = L.TRAN_CODE AND H.TRAN_NO = L.TRAN_NO "
     "WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE <> 0 AND L.AC_CODE IS NOT NULL AND L.AC_CODE <> '0'");

@@ -41,6 +41,18 @@ double value(DbConnection &db, const QString &sql) {
     return v;
 }
 
+// The consolidation of 2026 into target, a company database standing in for the consolidated one a first
+// run would create from the scripts.
+consolidate::Request year2026(const QString &target) {
+    consolidate::Request r;
+    r.target = testdb::embedded(target);
+    r.yearStart = QDate(2026, 1, 1);
+    r.yearEnd = QDate(2026, 12, 31);
+    r.baseCurrency = QStringLiteral("USD");
+    r.userId = QStringLiteral("ADMIN");
+    return r;
+}
+
 TEST(ConsolidationTest, CompaniesBecomeDepartmentsWithOpeningsAndMonthlyJournals) {
     Source a, b;
     {
@@ -90,14 +102,8 @@ TEST(ConsolidationTest, CompaniesBecomeDepartmentsWithOpeningsAndMonthlyJournals
     EXPECT_EQ(consolidate::FindSourceYear(a.db, QDate(2026, 1, 1)), 2);
     EXPECT_EQ(consolidate::FindSourceYear(b.db, QDate(2025, 1, 1)), 0);
 
-    consolidate::Request r;
-    // A company database stands in for the consolidated one a first run would create from the scripts.
     const QString target = testdb::freshCopy();
-    r.target = testdb::embedded(target);
-    r.yearStart = QDate(2026, 1, 1);
-    r.yearEnd = QDate(2026, 12, 31);
-    r.baseCurrency = QStringLiteral("USD");
-    r.userId = QStringLiteral("ADMIN");
+    consolidate::Request r = year2026(target);
     r.companies = {{QStringLiteral("AAA"), QStringLiteral("Alpha"), a.db.params()},
                    {QStringLiteral("BBB"), QStringLiteral("Beta"), b.db.params()}};
     a.db.close();
@@ -147,6 +153,54 @@ TEST(ConsolidationTest, CompaniesBecomeDepartmentsWithOpeningsAndMonthlyJournals
         EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM FINYEAR")), 1);
         cxd.close();
     }
+    QFile::remove(target);
+}
+
+// A euro journal at 0.41 as the company stores it: EUR 0.55 of rent and of office costs against EUR 1.10 of
+// cash, each line rounded on its own (0.2255 to 0.226; 0.451), the 0.001 left on the rounding account. The
+// consolidated month carries those stored figures and balances; the amounts times the rate gave
+// 0.226 + 0.226 against 0.451 and no rounding line.
+TEST(ConsolidationTest, AForeignVoucherCarriesItsStoredBaseAmountsAndTheMonthBalances) {
+    const QString office = QStringLiteral("51010003"), rounding = QStringLiteral("51010009");
+    Source a;
+    {
+        DbTransaction tr(a.db);
+        addFinYear(tr, 1, 2026);
+        accounts(tr);
+        addAccount(tr, office, QStringLiteral("OFFICE"), false);
+        addAccount(tr, rounding, QStringLiteral("ROUNDING"), false);
+        postVoucher(
+            tr, {.tranCode = 5,
+                 .voucherDate = QDate(2026, 3, 5),
+                 .acCode = QStringLiteral("0"),
+                 .convRate = 0.41,
+                 .currencyCode = QStringLiteral("EUR"),
+                 .lines = {{.acCode = Rent, .amount = 0.226, .drCr = QStringLiteral("D"), .fcAmount = 0.55},
+                           {.acCode = office, .amount = 0.226, .drCr = QStringLiteral("D"), .fcAmount = 0.55},
+                           {.acCode = Cash, .amount = 0.451, .fcAmount = 1.10},
+                           {.acCode = rounding, .amount = 0.001, .fcAmount = 0}}});
+        tr.commit();
+    }
+    const QString target = testdb::freshCopy();
+    consolidate::Request r = year2026(target);
+    r.companies = {{QStringLiteral("AAA"), QStringLiteral("Alpha"), a.db.params()}};
+    a.db.close();
+    consolidate::Run(r, [](const QString &) {});
+    DbConnection cxd;
+    cxd.open(r.target);
+    const auto current = [&cxd](const QString &account) {
+        return value(cxd,
+                     QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                    "'%1'")
+                         .arg(account));
+    };
+    EXPECT_NEAR(current(Rent), 0.226, 1e-9);
+    EXPECT_NEAR(current(office), 0.226, 1e-9);
+    EXPECT_NEAR(current(Cash), -0.451, 1e-9);
+    EXPECT_NEAR(current(rounding), -0.001, 1e-9);
+    EXPECT_NEAR(value(cxd, QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', AMOUNT, -AMOUNT)) FROM TRANDET")), 0,
+                1e-9);
+    cxd.close();
     QFile::remove(target);
 }
 

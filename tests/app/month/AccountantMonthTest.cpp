@@ -22,6 +22,7 @@
 #include "platform/ui/DataControls.h"
 
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTextEdit>
 #include "accounts/documents/ui/Alloc.h"
 #include "accounts/documents/ui/AssetDepreciation.h"
@@ -32,6 +33,7 @@
 #include "accounts/documents/ui/PDPost.h"
 #include "accounts/documents/ui/PJpost.h"
 #include "accounts/documents/ui/SalesInv.h"
+#include "admin/maintenance/ui/ConsolidationForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
 #include "payroll/ui/E_EmployeeForm.h"
 #include "payroll/ui/E_LoanForm.h"
@@ -1124,6 +1126,50 @@ TEST_F(AccountantMonth, AEuroJournalRoundsEachLineAndBalancesInTheBaseCurrency) 
                        QStringLiteral("33010001 RETAINED EARNINGS 0.000 0.000 0.001 0.000 0.001 0.000"),
                        QStringLiteral("41010001 SALES 0.000 0.000 0.000 205.021 0.000 205.021"),
                        QStringLiteral("TOTAL 0.000 0.000 410.042 410.042 410.042 410.042")});
+    }
+    // Consolidated from the Tools ribbon, the company ticked by the space bar: its December journal carries
+    // the stored figures, the rounding account's 0.001 among them, and balances (the euros times the rate
+    // had given 410.041 against 205.021 twice, and nothing on the rounding account).
+    {
+        main->dxBarBtnConsolidation->trigger();
+        settle(50);
+        auto *cons = qobject_cast<TConsolidationForm *>(main->ActiveScreen());
+        ASSERT_TRUE(cons) << nameOf(main->ActiveScreen()).toStdString();
+        ScopedMessageAnswerer messages;
+        QTableWidget *companies = cons->grdCompanies;
+        ASSERT_EQ(companies->rowCount(), 1);
+        ASSERT_NO_FATAL_FAILURE(
+            click(companies->viewport(), companies->visualItemRect(companies->item(0, 2)).center()));
+        press(Qt::Key_Space);
+        ASSERT_EQ(cons->TickedCompanies().size(), 1);
+        ASSERT_NO_FATAL_FAILURE(click(cons->btnNext));
+        ASSERT_NO_FATAL_FAILURE(click(cons->btnFinish));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        DbConnection cxd;
+        cxd.open(testdb::embedded(cons->ConsolidatedDatabase()));
+        DbTransaction tr(cxd);
+        const auto figure = [&tr](const QString &sql, const QString &account = {}) {
+            DbStatement st(tr, sql);
+            if (!account.isEmpty())
+                st.setParam(QStringLiteral("A"), account);
+            st.execute();
+            const double v = st.next() ? st.value(0).toDouble() : 0;
+            st.close();
+            return v;
+        };
+        for (const auto &[account, stored] : {std::pair{kBank, 410.041}, std::pair{kCapital, -205.021},
+                                              std::pair{kSales, -205.021}, std::pair{rounding, 0.001}})
+            EXPECT_NEAR(figure(QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', AMOUNT, -AMOUNT)) FROM TRANDET "
+                                              "WHERE AC_CODE = :A"),
+                               account),
+                        stored, 1e-9)
+                << account.toStdString();
+        EXPECT_NEAR(figure(QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', AMOUNT, -AMOUNT)) FROM TRANDET")), 0,
+                    1e-9);
+        tr.commit();
+        cxd.close();
+        ASSERT_NO_FATAL_FAILURE(click(cons->btnCancel));
     }
 }
 
