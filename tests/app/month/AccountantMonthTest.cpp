@@ -1491,4 +1491,30 @@ TEST_F(AccountantMonth, AEuroBankTakesItsVouchersInEurosOnly) {
                               "WHERE AC_CODE = '12030004'"))
             .toDouble(),
         1100);
+    // Its ledger in landscape with the euro amounts: the two check boxes it adds put Preview below the
+    // window; Tab reaches it and the page follows, Space runs it.
+    {
+        TLedgerForm *ledger = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openLedgerTicked(ledger, kEuroBank));
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(ledger->rgOrientation->button(1)));
+        settle(50);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, ledger->cbFCAmount));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(ledger->cbFCAmount->isChecked());
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, ledger->cxbtnExecute));
+        EXPECT_TRUE(shownOnPage(ledger->cxbtnExecute));
+        shot(QStringLiteral("34-euro-bank-ledger-landscape"));
+        press(Qt::Key_Space);
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // In euros, shown with the base currency's decimals: 500 in, 300 and 100 out, 1,000 in.
+        expectPrinted(previewText(ledger, QStringLiteral("euro-bank-ledger-landscape")),
+                      {printed(20) + QStringLiteral(" RV 1 500.000 0.000 500.000"),
+                       printed(20) + QStringLiteral(" PV 1 0.000 300.000 200.000"),
+                       printed(20) + QStringLiteral(" PV 2 0.000 100.000 100.000"),
+                       printed(20) + QStringLiteral(" CV 1 1,000.000 0.000 1,100.000"),
+                       QStringLiteral("Total: 1,500.000 400.000")});
+        ASSERT_NO_FATAL_FAILURE(click(ledger->cxButton1));
+    }
 }

@@ -32,6 +32,7 @@
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/BalanceSheet.h"
+#include "reports/finance/Ledger.h"
 #include "reports/finance/ProfitLoss.h"
 #include "reports/finance/Statement.h"
 #include "reports/finance/TrialBalance.h"
@@ -546,6 +547,18 @@ protected:
             EXPECT_EQ(document.count() + voucher.count(), 1);
         }
         return previewText(screen, name);
+    }
+    // The ledger screen opened from the ribbon, the account's row clicked and ticked by the space bar.
+    void openLedgerTicked(TLedgerForm *&ledger, const QString &account) {
+        ledger = qobject_cast<TLedgerForm *>(openFromRibbon(QStringLiteral("AC"), 309));
+        ASSERT_TRUE(ledger);
+        DataGrid *accounts = ledger->cxgrdLedgerAcDBTableView;
+        const int row = rowShowing(accounts, QStringLiteral("AC_CODE"), account);
+        ASSERT_GE(row, 0) << account.toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickCell(accounts, row, QStringLiteral("AC_CODE")));
+        press(Qt::Key_Space);
+        ASSERT_EQ(ledger->tickedAccounts().size(), 1);
+        ASSERT_EQ(ledger->tickedAccounts().first().first, account);
     }
     // A report screen's button (its Print, Preview ...) clicked with no message shown; what its preview
     // shows.

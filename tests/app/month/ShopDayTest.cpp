@@ -280,16 +280,11 @@ TEST_F(ShopDay, SalesAReturnAndTheClose) {
                    QStringLiteral("CARD 16.500"), QStringLiteral("CARD 3.397")});
     // ---- and the cash account's ledger, its row ticked by the space bar: 11 in, 2.75 out, 8.250 left
     {
-        auto *ledger = qobject_cast<TLedgerForm *>(openFromRibbon(QStringLiteral("AC"), 309));
-        ASSERT_TRUE(ledger);
+        TLedgerForm *ledger = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openLedgerTicked(ledger, kCash));
         ScopedMessageAnswerer messages;
         DataGrid *accounts = ledger->cxgrdLedgerAcDBTableView;
         const int row = rowShowing(accounts, QStringLiteral("AC_CODE"), kCash);
-        ASSERT_GE(row, 0);
-        ASSERT_NO_FATAL_FAILURE(clickCell(accounts, row, QStringLiteral("AC_CODE")));
-        press(Qt::Key_Space);
-        ASSERT_EQ(ledger->tickedAccounts().size(), 1);
-        EXPECT_EQ(ledger->tickedAccounts().first().first, kCash);
         // The balances in full beside the names (the screen cut them at the list's edge).
         const QRect list = accounts->view()->viewport()->rect();
         for (const char *column : {"DEBIT", "CREDIT"}) {
