@@ -209,16 +209,19 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
         << input.toStdString();
 }
 
+// The register screen's row of the type with the abbreviation, chosen.
+void chooseType(TRegisterRptForm &form, const char *abbreviation) {
+    for (int r = 0; r < form.cxgrdTransList->rowCount(); ++r)
+        if (form.cxgrdTransList->item(r, 0)->text() == QLatin1String(abbreviation))
+            return form.cxgrdTransList->selectRow(r);
+    FAIL() << "no type " << abbreviation;
+}
+
 TEST_F(TaxScreensTest, RegisterPrintsTheChosenTypeWithItsLayout) {
     TRegisterRptForm form;
     form.show();
     ASSERT_TRUE(form.btnPrint->isEnabled());
-    int payment = -1;
-    for (int r = 0; r < form.cxgrdTransList->rowCount(); ++r)
-        if (form.cxgrdTransList->item(r, 0)->text() == QLatin1String("PV"))
-            payment = r;
-    ASSERT_GE(payment, 0);
-    form.cxgrdTransList->selectRow(payment);
+    ASSERT_NO_FATAL_FAILURE(chooseType(form, "PV"));
     february(form.cxdeTfrmDate, form.cxdeTToDate);
     {
         // A database error is shown and Print can be pressed again.
@@ -238,6 +241,48 @@ TEST_F(TaxScreensTest, RegisterPrintsTheChosenTypeWithItsLayout) {
     for (const char *e : {"PAYMENT REGISTER", "Chq. No.", "OFFICE EXPENSES", "From: "})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_EQ(form.cdsReport.RecordCount(), 3);
+}
+
+// A register's line settling two documents prints each settled amount apart from the next document's
+// number and from who made it.
+TEST_F(TaxScreensTest, RegistersPrintEachSettledAmountApartFromTheNextColumn) {
+    {
+        DbTransaction tr(db());
+        const qint64 receipt = postVoucher(tr, {.tranCode = 3,
+                                                .finYrCode = 1,
+                                                .voucherNo = 7,
+                                                .voucherDate = QDate(2026, 2, 25),
+                                                .acCode = kBank,
+                                                .amount = 1650,
+                                                .drCr = QStringLiteral("D"),
+                                                .currencyCode = QStringLiteral("BHD"),
+                                                .lines = {{kCustomerA, 1650, QStringLiteral("C")}}});
+        allocate(tr, 3, receipt, 1, 1, keys.inv1, 999, kCustomerA, 1100, 1100);
+        allocate(tr, 3, receipt, 1, 1, keys.inv2, 999, kCustomerA, 550, 550);
+        allocate(tr, 11, keys.creditNote, 1, 1, keys.inv1, 999, kCustomerA, 120, 120);
+        allocate(tr, 11, keys.creditNote, 1, 1, keys.inv2, 999, kCustomerA, 100, 100);
+        tr.commit();
+    }
+    struct Case {
+        const char *type, *headings, *line;
+    };
+    const Case cases[] = {
+        {"RV",
+         "Amount Bank Chq. No. Chq. Dt. Inv# 1 Amt Inv# 2 Amt Inv# 3 Amt Created by Modified by Modified on",
+         "CUSTOMER A 1,650.000 1 1,100.000 2 550.000 "}};
+    TRegisterRptForm form;
+    form.show();
+    february(form.cxdeTfrmDate, form.cxdeTToDate);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_NO_FATAL_FAILURE(chooseType(form, c.type));
+        form.rptRegister.deviceType = ReportDevice::Pdf;
+        form.btnPrint->click();
+        const QString text = fin::pdfText(form.rptRegister.textFileName);
+        for (const char *e : {c.headings, c.line})
+            EXPECT_TRUE(text.simplified().contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+        screenshot(form, QStringLiteral("register_") + QLatin1String(c.type), form.rptRegister.textFileName);
+    }
 }
 
 TEST_F(TaxScreensTest, DailySummaryAsksForAGroupThenPrintsIt) {
