@@ -269,7 +269,9 @@ TEST_F(TaxScreensTest, RegistersPrintEachSettledAmountApartFromTheNextColumn) {
     const Case cases[] = {
         {"RV",
          "Amount Bank Chq. No. Chq. Dt. Inv# 1 Amt Inv# 2 Amt Inv# 3 Amt Created by Modified by Modified on",
-         "CUSTOMER A 1,650.000 1 1,100.000 2 550.000 "}};
+         "CUSTOMER A 1,650.000 1 1,100.000 2 550.000 "},
+        {"CN", "Amount Inv# 1 Amt Inv# 2 Amt Inv# 3 Amt Created by Modified by Modified on",
+         "CUSTOMER A 220.000 1 120.000 2 100.000 "}};
     TRegisterRptForm form;
     form.show();
     february(form.cxdeTfrmDate, form.cxdeTToDate);
