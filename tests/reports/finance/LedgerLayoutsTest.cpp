@@ -55,4 +55,22 @@ TEST_F(LedgerLayoutsTest, LandscapeAndSummaryToPdfAndSpreadsheet) {
     }
 }
 
+// The landscape ledger prints each row's figures apart from its department and job: the bank's 200 paid
+// out for the expense, booked to administration.
+TEST_F(LedgerLayoutsTest, LandscapePrintsTheCreditApartFromTheDepartment) {
+    {
+        DbTransaction tr(db());
+        DbStatement st(tr, QStringLiteral("UPDATE TRANDET SET DEPTCODE = 'ADM' WHERE AC_CODE = :A"));
+        st.setParam(QStringLiteral("A"), kBank);
+        st.execute();
+        tr.commit();
+    }
+    LedgerOptions o{.fromDate = QDate(2026, 1, 1), .toDate = QDate(2026, 12, 31), .saveReport = true};
+    QString file;
+    ASSERT_TRUE(PrintLedgerLandscape({{kBank, QStringLiteral("BANK ACCOUNT")}}, o, false, {}, {}, {}, &file));
+    const QString text = pdfText(file).simplified();
+    for (const char *e : {"Debit Credit Dept Job", "0.000 200.000 ADM "})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << pdfText(file).toStdString();
+}
+
 }  // namespace
