@@ -427,9 +427,12 @@ void TStatementPrinter::PrintAgeingSummaryAsOn(const QList<AgeingSummaryRow> &ro
 void TStatementPrinter::PrintAgeingDetailAsOn(const QList<AgeingDetailRow> &rows, const AgeingAsOnOptions &ao,
                                               const QString &acType, const StatementLayoutOptions &lo) {
     plAgeingDetailEx.clear();
+    // A party with no limit or period (none set, or no party row) prints them as 0, the limit as an amount.
+    const QString limitFormat = ReportAmountFormat(1, CompanyDefaultDecimals);
     for (const AgeingDetailRow &r : rows) {
-        const QString credit = QStringLiteral("Credit Limit: ") + r.CLIMIT.toString() +
-                               QStringLiteral("   Credit Period: ") + r.CR_PERIOD.toString();
+        const QString credit =
+            QStringLiteral("Credit Limit: ") + FormatFloat(limitFormat, r.CLIMIT.toDouble()) +
+            QStringLiteral("   Credit Period: ") + QString::number(r.CR_PERIOD.toLongLong());
         plAgeingDetailEx.addRow({r.AC_CODE, r.AC_NAME, credit, r.VOUCHER_DATE, r.TRAN_ABBREV, r.VOUCHER_NO,
                                  r.REF_DOC_NO, r.DAYS_PAST_DUE, r.AMOUNT, r.APPL_AMOUNT, r.APPL_AMOUNT2,
                                  r.BAL_AMOUNT, r.CLIMIT, r.CR_PERIOD, r.period[0], r.period[1], r.period[2],

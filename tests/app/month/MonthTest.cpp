@@ -193,7 +193,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     }
 
     // ---- the supplier's ageing in detail as on today: the purchase open in full in the first column,
-    // its number and the supplier's invoice number apart; so in his bills by due date
+    // its number and the supplier's invoice number apart, his limit of none as 0; so in his bills by due date
     {
         auto *st = open<TStatementForm>(QStringLiteral("AC"), 308);
         ASSERT_TRUE(st);
@@ -203,6 +203,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("ageing-detail")),
                       {QStringLiteral("AGEING ANALYSIS - PAYABLES"),
+                       supplier + QStringLiteral(" ACME SUPPLIES Credit Limit: 0.000 Credit Period: 0"),
                        today + QStringLiteral(" PUR 1 AS-7001 (528.000) 0.000 0.000 0.000 0.000 (528.000)")});
         // The bills by their due date, the same two apart.
         QAbstractButton *bills = st->cxRgRptType->button(TStatementForm::kBillsDue);

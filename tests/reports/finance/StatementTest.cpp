@@ -427,6 +427,41 @@ TEST_F(StatementTest, StatementPrintsToPdfWithItsAgeing) {
     EXPECT_EQ(overlappingWords(fullPdf).join(" | ").toStdString(), "");
 }
 
+// The ageing in detail heads each party with its credit limit as an amount and its period, a party with
+// none set printing them as 0.
+TEST_F(StatementTest, AgeingInDetailHeadsEachPartyWithItsLimit) {
+    struct Case {
+        const char *what, *update, *heading;
+    };
+    const Case cases[] = {
+        {"a limit", "UPDATE PARTYMAS SET CLIMIT = 5000, CR_PERIOD = 30 WHERE AC_CODE = :A",
+         "BETA TRADING Credit Limit: 5,000.000 Credit Period: 30"},
+        {"no party row", "DELETE FROM PARTYMAS WHERE AC_CODE = :A",
+         "BETA TRADING Credit Limit: 0.000 Credit Period: 0"},
+    };
+    TStatementPrinter printer;
+    StatementLayoutOptions lo;
+    lo.saveReport = true;  // to a PDF, and previewed
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
+        {
+            DbStatement st(tr, QLatin1String(c.update));
+            st.setParam(QStringLiteral("A"), kBeta);
+            st.execute();
+        }
+        FillSelectedAccounts(tr, {kBeta});
+        AgeingAsOnOptions o;
+        o.asOn = T3;
+        const QList<AgeingDetailRow> rows = AgeingDetailAsOn(tr, o);
+        tr.commit();
+        printer.PrintAgeingDetailAsOn(rows, o, "R", lo);
+        const QString text = pdfText(printer.LastFile);
+        EXPECT_TRUE(text.simplified().contains(QLatin1String(c.heading))) << c.heading << "\n"
+                                                                          << text.toStdString();
+    }
+}
+
 class StatementMailTest : public StatementTest {
 protected:
     static void SetUpTestSuite() { server_ = new LoopbackSmtp; }
