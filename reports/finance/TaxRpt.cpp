@@ -255,14 +255,14 @@ void TTaxRptForm::layoutGrid(TaxBuilder builder, const GstColumns &gst) {
                  {"tran_abbrev", QStringLiteral(" "), 50, true, false, false},
                  {"voucher_no", QStringLiteral("No"), 70, true, false, false},
                  {"voucher_date", QStringLiteral("Date"), 80, true, false, false},
-                 {"ac_name", QStringLiteral("Account Name"), 200, true, false, false},
-                 {"narration", QStringLiteral("Narration"), 200, true, false, false},
+                 {"ac_name", QStringLiteral("Account Name"), 160, true, false, false},
+                 {"narration", QStringLiteral("Narration"), 150, true, false, false},
                  {"regno", Reg1Caption, 120, true, false, false},
-                 {"tax_code", QStringLiteral("Tax Code"), 60, true, false, false},
+                 {"tax_code", QStringLiteral("Tax Code"), 75, true, false, false},
                  {"amount", QStringLiteral("Amount"), 100, true, true, false},
-                 {"taxable_amount", QStringLiteral("Taxable Amount"), 100, true, true, false}};
+                 {"taxable_amount", QStringLiteral("Taxable Amount"), 125, true, true, false}};
         if (builder == TaxBuilder::VatSummary)
-            specs.append({"non_taxable", QStringLiteral("Non Taxable Amount"), 100, true, true, false});
+            specs.append({"non_taxable", QStringLiteral("Non Taxable Amount"), 160, true, true, false});
         for (auto [f, c] :
              {std::pair{"debit", "Debit"}, std::pair{"credit", "Credit"}, std::pair{"total", "Total"}})
             specs.append({f, QLatin1String(c), 100, true, true, true});

@@ -905,7 +905,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     // ---- the tax report of the year so far, as offered, generated and printed: each till bill's 864 of
     // sales, under the till's name, bears its 86.4 of tax, nothing untaxed; the invoice and the credit note,
     // the purchase and the debit note with theirs, each kind under its name with its sums; 259.2 of tax due
-    // less 43.2 paid, 216
+    // less 43.2 paid, 216; every heading whole
     {
         auto *tax = qobject_cast<TTaxRptForm *>(openFromRibbon(QStringLiteral("AC"), 331));
         ASSERT_TRUE(tax);
@@ -915,7 +915,10 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         expectPrinted(
             reportText(tax, tax->btnPrint, QStringLiteral("tax")),
-            {QStringLiteral("Transaction : Cash Register Amount: 1728.000 Taxable Amount: 1728.000 Non "
+            {QStringLiteral(
+                 "No Date Account Name Narration CR.No. Tax Code Amount Taxable Amount Non Taxable "
+                 "Amount Debit Credit Total"),
+             QStringLiteral("Transaction : Cash Register Amount: 1728.000 Taxable Amount: 1728.000 Non "
                             "Taxable Amount: 0.000 Debit: 0.000 Credit: 172.800 Total: -172.800"),
              QStringLiteral("1 %1 Tax Posting VAT 864.000 864.000 0.000 0.000 86.400 -86.400").arg(today),
              QStringLiteral("2 %1 Tax Posting VAT 864.000 864.000 0.000 0.000 86.400 -86.400").arg(today),
