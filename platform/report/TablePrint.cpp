@@ -36,7 +36,9 @@ MatrixGeometry geometryOf(const MatrixPrintSetup &setup, bool shrinkWide) {
     g.titleFont = g.bold;
     g.titleFont.pointSize = setup.fontSize + 4;
     g.rowHeight = ReportRenderer::lineHeight(g.font) * 1.35;
-    g.titleHeight = setup.title.isEmpty() ? 0 : ReportRenderer::lineHeight(g.titleFont) * 1.5;
+    // Each line of the title ("TAX REPORT\nFROM ..."), and half a line below them.
+    const int titleLines = setup.title.isEmpty() ? 0 : int(setup.title.count(QLatin1Char('\n'))) + 1;
+    g.titleHeight = titleLines == 0 ? 0 : ReportRenderer::lineHeight(g.titleFont) * (titleLines + 0.5);
     g.top = setup.margin + setup.headerFooterHeight;
     g.bottom = g.page.height - setup.margin - setup.headerFooterHeight;
     return g;

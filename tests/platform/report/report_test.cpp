@@ -578,6 +578,18 @@ TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
     EXPECT_LT(r.page.width, r.page.height);
     EXPECT_TRUE(r.pageText(0).endsWith("Closing balance 12.00"));
     EXPECT_FALSE(r.pageText(0).contains("Page 1 of 1"));
+
+    // A title of two lines ends above the headings.
+    setup.title = "TAX REPORT\n\rFROM 01/01/2026 TO 31/12/2026";
+    r = renderTable(setup);
+    const auto title = std::find_if(r.pages[0].items.begin(), r.pages[0].items.end(),
+                                    [](const DisplayItem &i) { return i.band == BandKind::Title; });
+    const auto heading = std::find_if(r.pages[0].items.begin(), r.pages[0].items.end(),
+                                      [](const DisplayItem &i) { return i.text == QLatin1String("Date"); });
+    ASSERT_NE(title, r.pages[0].items.end());
+    ASSERT_NE(heading, r.pages[0].items.end());
+    EXPECT_GE(title->rect.height(), 2 * ReportRenderer::lineHeight(title->font));
+    EXPECT_LE(title->rect.bottom(), heading->rect.top() + 0.01);
 }
 
 TEST(TablePrint, MatrixSpansCutByAPageShowTheirTextAgain) {
