@@ -119,6 +119,13 @@ void ConnectDataModules() {
     };
     // The calendar's reminders: raised at the start of the session and whenever one falls due.
     MainWindowServices.RefreshReminders = [] { ReminderService().Refresh(); };
+    // A restore or an upgrade closes the databases and lets the window paint while its tool runs: the
+    // minute's reminder check would attach to the company again, and the restore would refuse it as in use
+    // by others. The check waits for the next session's refresh.
+    CloseDatabasesHandler = [] {
+        ReminderService().Stop();
+        DefaultCloseDatabases();
+    };
     // The search dialogs read the accounts connection and the base decimals of the open company.
     MainWindowServices.SessionOpened = [] {
         TSearchExForm::AcctConnection = &AcctDataConnection();
