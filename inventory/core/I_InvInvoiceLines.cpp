@@ -90,7 +90,7 @@ void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
             continue;
         const double factor = iv().Shared().GetUnitFactor(fld(lines, "UNITKEY").AsInteger());
         double price = 0;
-        if (code == 20 || code == 24) {
+        if (ivrules::issuesAtCost(code)) {
             price = fld(lines, "COST").AsFloat() * factor / rate;
         } else {
             const double base = priceType == -1 ? iv().Shared().GetLastSalesPrice(party, prod, key, code)

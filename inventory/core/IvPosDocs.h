@@ -100,8 +100,6 @@ private:
     void settleCash(const TIvPosSettlement &s);
     // Takes the rows of the cash account's pay type off the entry (none while a row is being entered).
     void dropCashRows();
-    // Refuses the sale when a line other than a kit's component is at a zero price the settings forbid.
-    void refuseZeroPrices();
     void cdsInvPosPAYKEYValidate(Field &);
     void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
     void cdsPosButtonsBeforeEdit(DataSet &);

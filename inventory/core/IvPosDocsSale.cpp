@@ -233,23 +233,6 @@ void TIvPosDocs::dropCashRows() {
     }
 }
 
-// A scanned product with no price under the sale's price type would be given away: unless the settings
-// allow a zero price, a line at nothing is refused, a kit's components (priced on the kit) apart.
-void TIvPosDocs::refuseZeroPrices() {
-    if (m_.SettingInt("ZPRICE") != 0)
-        return;
-    DataSet &lines = m_.SalesDocs().cdsInvDet;
-    QString product;
-    readRowsAsTyped(lines, [&] {
-        if (product.isEmpty() && !kitComponent(lines) && M(lines, "PRICE") == 0)
-            product = S(lines, "PRODDESC").trimmed();
-    });
-    if (!product.isEmpty())
-        throw InitError(QStringLiteral("Zero Price is not allowed: %1 has no price under the sale's price "
-                                       "type.")
-                            .arg(product));
-}
-
 TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
                                   std::optional<double> tendered) {
     DataSet &h = m_.SalesDocs().cdsInvMas;
@@ -263,8 +246,9 @@ TIvSaveResult TIvPosDocs::SavePOS(const std::optional<TIvEditStart> &editStart,
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
     if (DataSet &lines = m_.SalesDocs().cdsInvDet; !cancelled && (!lines.Active() || lines.IsEmpty()))
         throw InitError(kNoLines);
+    // A line at a zero price is refused before the tender is taken (the save refuses it too).
     if (!cancelled)
-        refuseZeroPrices();
+        m_.SalesDocs().RefuseZeroPrices();
     // The cash row is the till's to settle, with a tender or paying out a return: the one a refused save
     // settled is dropped first, so that a bill made smaller since is checked against the other rows alone.
     if (!cancelled && (tendered || PosSettlement(tendered).refund()))

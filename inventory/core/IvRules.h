@@ -158,6 +158,11 @@ inline void finishPending(DataSet &ds, const char *key) {
 // Sets every line's department and job without their rules (a job card's lines, an invoice of its order).
 void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo);
 
+// Stock issues (20) and job cards (24) take their price from the cost and refuse non-stock products.
+inline bool issuesAtCost(int code) {
+    return code == 20 || code == 24;
+}
+
 // A document is shown: a stored header or one being entered.
 inline bool hasDocument(DataSet &h) {
     return h.Active() && (!h.IsEmpty() || h.IsEditing());

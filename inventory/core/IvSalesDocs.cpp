@@ -26,10 +26,6 @@ using Payable = ivmath::TotalsRules::Payable;
 
 namespace {
 
-// Stock issues and job cards take their price from the cost and refuse non-stock products.
-bool issuesAtCost(int code) {
-    return code == 20 || code == 24;
-}
 // Point-of-sale entries and touch sales may sell a negative quantity (goods back at the till).
 bool negativeAllowed(int code) {
     return code == 7 || code == 22;

@@ -52,10 +52,15 @@ public:
     // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
     bool CheckLineStock();
     // The family's save (SaveFamily) of the document in cdsInvMas and its details; its hooks: pending lines
-    // finished, the header checks (InitError), the stock check, the party check (not for a cancellation);
-    // the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation and job-card links
-    // in the save's transaction; the delivery orders' status after the commit, then the exchange files.
+    // finished, the header checks (InitError), the zero prices, the stock check, the party check (neither for
+    // a cancellation); the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation
+    // and job-card links in the save's transaction; the delivery orders' status after the commit, then the
+    // exchange files.
     TIvSaveResult SaveInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Refuses a sale whose line is at a zero price the settings (ZPRICE) forbid: "Zero Price is not
+    // allowed: <product> on line <n> has no price."; a kit's components (priced on the kit) and the lines of
+    // a stock issue or a job card (valued at cost) apart. The save of every document of the family runs it.
+    void RefuseZeroPrices();
     // The family's cancel (CancelFamily): the sales-return check, status "C" (a job card's job row "U").
     TIvSaveResult CancelInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
     // The links between quotation, invoice and job card, in the save's transaction.

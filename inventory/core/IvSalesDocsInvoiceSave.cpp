@@ -1,8 +1,8 @@
 // The sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card,
 // cash-cum-delivery note) on the shared save and cancel of the inventory documents: its hooks are the
-// header, stock and party checks, in the save's transaction the salesman's counter and the links between
-// quotation, invoice and job card, after the commit the status of the delivery orders it took from and the
-// branch exchange files; its cancel unassigns a job card's job row.
+// header, zero-price, stock and party checks, in the save's transaction the salesman's counter and the links
+// between quotation, invoice and job card, after the commit the status of the delivery orders it took from
+// and the branch exchange files; its cancel unassigns a job card's job row.
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvRules.h"
@@ -115,13 +115,39 @@ bool TIvSalesDocs::checkInvoiceSave() {
     m_.requirePartyAndDate(famInv);
     m_.requireCurrencyAndRate(famInv);
     m_.requireUserField1(famInv, "LPONO");
+    const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
+    if (!cancelled)
+        RefuseZeroPrices();
     if (!CheckLineStock())
         return false;
     // A cancellation takes nothing more from the party: a blocked customer's invoice stays cancellable.
-    if (S(h, "TRAN_STATUS") != QLatin1String("C"))
+    if (!cancelled)
         dmAccounts->ValidateCustomer(S(h, "AC_CODE"), C(h, "totalamount"),
                                      Currency::fromDouble(m_.PrevInvTot), m_.rateOf(famInv));
     return true;
+}
+
+// A product picked whose price type has no price would be given away: the line is refused by its place as
+// the user sees it. The price rule refuses a zero typed; this catches the price a pick or a scan left.
+void TIvSalesDocs::RefuseZeroPrices() {
+    if (m_.SettingInt("ZPRICE") != 0 || issuesAtCost(codeOf(cdsInvMas)))
+        return;
+    DataSet &lines = cdsInvDet;
+    if (!lines.Active())
+        return;
+    QString product;
+    int at = 0, refused = 0;
+    readRowsAsTyped(lines, [&] {
+        ++at;
+        if (!refused && !kitComponent(lines) && M(lines, "PRICE") == 0) {
+            refused = at;
+            product = S(lines, "PRODDESC").trimmed();
+        }
+    });
+    if (refused)
+        throw InitError(QStringLiteral("Zero Price is not allowed: %1 on line %2 has no price.")
+                            .arg(product)
+                            .arg(refused));
 }
 
 // The log "INV" with the calculated total, the branch's INV_REFNO counter into "Our Ref#"; in the save's

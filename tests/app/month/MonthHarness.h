@@ -686,6 +686,27 @@ protected:
                       {{QStringLiteral("C"), code}})
             .toInt();
     }
+    // A party made on its master screen (110 customers, 111 suppliers) by its name alone: its code.
+    QString enterParty(int formNo, const char *name) {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
+        EXPECT_TRUE(form);
+        if (!form)
+            return {};
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(focused(), form->edtName);
+        type(QLatin1String(name));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString code = form->edtCode->text();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :C"),
+                         {{QStringLiteral("C"), code}})
+                      .toString()
+                      .toStdString(),
+                  QString::fromLatin1(name).toUpper().toStdString());
+        closeByKeys(form);
+        return code;
+    }
     // Tools > Preferences > Inventory Settings: Edit, the Transaction Control page, the point of sale's
     // row, Active ticked by the space bar, Save; shot names the picture taken before the save.
     void showTillByItsCode(const QString &shotName) {

@@ -34,27 +34,6 @@ protected:
             .join(QLatin1Char(' '))
             .toStdString();
     }
-    // A party made on its master screen (110 customers, 111 suppliers) by its name alone: its code.
-    QString enterParty(int formNo, const char *name) {
-        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
-        EXPECT_TRUE(form);
-        if (!form)
-            return {};
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        EXPECT_EQ(focused(), form->edtName);
-        type(QLatin1String(name));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        const QString code = form->edtCode->text();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :C"),
-                         {{QStringLiteral("C"), code}})
-                      .toString()
-                      .toStdString(),
-                  QString::fromLatin1(name).toUpper().toStdString());
-        closeByKeys(form);
-        return code;
-    }
     // The second location, the shop beside the store, entered on its master screen.
     void enterShop() {
         auto *form = open<TI_LocationForm>(QStringLiteral("IV"), 102);

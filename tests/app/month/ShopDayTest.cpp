@@ -3,7 +3,8 @@
 // sells is entered with its price and its opening stock, the till is shown and its pay types set up; then
 // the day: sales in cash and by card, tea weighed out, a customer's return at the till refunded in cash, and
 // the day's close, the till's payment summary and the cash account's ledger of the day read back from their
-// PDFs. Every figure is worked out by hand beside the step that makes it.
+// PDFs; an invoice whose line has no price refused until it is priced. Every figure is worked out by hand
+// beside the step that makes it.
 #include "tests/app/month/MonthHarness.h"
 
 #include "accounts/core/ui/SearchEx.h"
@@ -907,4 +908,57 @@ TEST_F(ShopDay, TheReceiptShowsThePayTypesTheTenderAndTheChange) {
     expectPrinted(printedReceipt(receiptPdf), cashReceipt);
     closeByKeys(till);
     InventoryServices.PrintPOSRcpt = nullptr;
+}
+
+// An invoice whose line the product left at no price, the dealer's price type having none for the tea: the
+// save is refused naming the line, nothing is written and the entry stays on screen to be put right; the
+// price typed into the line, the save posts it.
+TEST_F(ShopDay, AnInvoiceLineAtNoPriceIsRefusedUntilItIsPriced) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    prodKey = enterProduct(QStringLiteral("tea-"), QStringLiteral("TEA-0001"), QStringLiteral("PCS"),
+                           QStringLiteral("PCS"), QStringLiteral("Green tea"), QStringLiteral("2.5"));
+    ASSERT_GT(prodKey, 0);
+    ASSERT_NO_FATAL_FAILURE(
+        openingStock(QStringLiteral("TEA-0001"), QStringLiteral("1.2"), QStringLiteral("100"), QString()));
+    QString customer;
+    ASSERT_NO_FATAL_FAILURE(customer = enterParty(110, "Corner Cafe"));
+    const auto invoices = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")).toInt(); };
+
+    auto *inv = open<TI_SalesInvoiceForm>(QStringLiteral("IV"), 20203001);
+    ASSERT_TRUE(inv);
+    ScopedMessageAnswerer messages;
+    ASSERT_NO_FATAL_FAILURE(newDocumentFor(inv, customer));
+    click(inv->cxdblkpPriceType);
+    type(QStringLiteral("Dealer"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(enterLine(inv->cxgrdProdEntry, {{"PRODCODE", "TEA-0001"}, {"QUANTITY", "4"}}));
+    DataGrid *grid = inv->cxgrdProdEntry;
+    const auto cell = [grid](const char *field) {
+        return grid->cellText(grid->model()->dataRecNos().value(0), QLatin1String(field));
+    };
+    EXPECT_EQ(cell("PRICE"), QStringLiteral("0.000"));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Zero Price is not allowed: GREEN TEA on line 1 has no price.")});
+    messages.clear();
+    shot(QStringLiteral("day-invoice-no-price"));
+    EXPECT_EQ(invoices(), 0);
+    EXPECT_DOUBLE_EQ(stock(), 100);
+    // The entry as typed, still open to be put right.
+    EXPECT_TRUE(inv->dsEntry.GetDataSet()->IsEditing());
+    EXPECT_EQ(cell("PRODCODE"), QStringLiteral("TEA-0001"));
+    EXPECT_EQ(cell("QUANTITY"), QStringLiteral("4.000"));
+
+    // 4 x 2.500 = 10.000 and its tax 1.000: the cafe owes 11.000, four pieces leave the store.
+    ASSERT_NO_FATAL_FAILURE(clickCell(grid, 0, QStringLiteral("PRICE")));
+    type(QStringLiteral("2.5"));
+    press(Qt::Key_Return);
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(invoices(), 1);
+    EXPECT_DOUBLE_EQ(stock(), 96);
+    EXPECT_DOUBLE_EQ(balanceOf(customer), 11);
+    EXPECT_DOUBLE_EQ(balanceOf(kSales), -10);
+    closeByKeys(inv);
 }

@@ -95,8 +95,10 @@ protected:
         if (HasFatalFailure())
             return;
         setting(QStringLiteral("NSTOCK"), 1);
+        setting(QStringLiteral("POS_DEFPRICE"), 1);
         tea = addProduct(QStringLiteral("TEA"));
         opening(tea, Loc1, 100, 2);
+        setPrice(tea, 1, 5, true);
         for (int key : {1001, 1002, 1003})
             post({.code = 1, .key = key, .lines = {{.prod = tea, .qty = 1, .price = 5}}});
     }

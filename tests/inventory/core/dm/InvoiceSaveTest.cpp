@@ -158,6 +158,59 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
     }
 }
 
+// A product picked whose price type has no price leaves its line at nothing: unless the settings allow a zero
+// price, the save of every sales document refuses it by its place, writes nothing and keeps the entry; the
+// price typed, it saves. A stock issue, valued at cost, and a cancellation are not sales at a price.
+TEST_F(InvoiceSaveTest, ALineLeftAtNoPriceIsRefusedAtTheSaveOfEverySale) {
+    const int priced = product(20), bare = product(20);
+    setPrice(priced, 1, 10);
+    for (const int code : {1, 21}) {
+        SCOPED_TRACE(code);
+        const double rows = invoices(), left = stockAt(bare, Loc1);
+        newInvoice(code);
+        f(h(), "PTYPEKEY").SetAsInteger(1);
+        addInvLine(priced, 1);
+        addInvLine(bare, 2);
+        EXPECT_EQ(n(l(), "PRICE"), 0);
+        EXPECT_EQ(errorOf([&] { iv().SalesDocs().SaveInvoice(); }),
+                  QStringLiteral("Zero Price is not allowed: %1 on line 2 has no price.")
+                      .arg(QStringLiteral("P%1").arg(bare)));
+        EXPECT_EQ(invoices(), rows);
+        EXPECT_EQ(stockAt(bare, Loc1), left);
+        EXPECT_TRUE(h().IsEditing() || h().GetUpdateStatus() == UpdateStatus::Inserted);
+        ASSERT_EQ(l().RecordCount(), 2);
+        l().Last();
+        l().Edit();
+        f(l(), "PRICE").SetAsFloat(4);
+        l().Post();
+        const TIvSaveResult r = iv().SalesDocs().SaveInvoice();
+        ASSERT_TRUE(r.saved()) << r.message.toStdString();
+        EXPECT_EQ(invoices(), rows + 1);
+        EXPECT_EQ(stockAt(bare, Loc1), left - 2);
+    }
+
+    // Allowed by the settings, a line at nothing is saved, and cancelled once they allow it no more.
+    setting(QStringLiteral("ZPRICE"), 1);
+    iv().cdsInvSettings.Close();
+    newInvoice();
+    addInvLine(bare, 1);
+    const TIvSaveResult free = iv().SalesDocs().SaveInvoice();
+    ASSERT_TRUE(free.saved()) << free.message.toStdString();
+    setting(QStringLiteral("ZPRICE"), 0);
+    iv().cdsInvSettings.Close();
+    const TIvSaveResult cancelled = iv().SalesDocs().CancelInvoice();
+    EXPECT_TRUE(cancelled.saved()) << cancelled.message.toStdString();
+
+    // A stock issue of a product that cost nothing is valued at its cost, 0.
+    const int gift = product(5, 0);
+    newInvoice(20);
+    addInvLine(gift, 1);
+    EXPECT_EQ(n(l(), "PRICE"), 0);
+    const TIvSaveResult issued = iv().SalesDocs().SaveInvoice();
+    EXPECT_TRUE(issued.saved()) << issued.message.toStdString();
+    EXPECT_EQ(stockAt(gift, Loc1), 4);
+}
+
 TEST_F(InvoiceSaveTest, AStockRefusalOfTheDatabaseIsShownAsInsufficientStock) {
     setting(QStringLiteral("NSTOCK"), 0);
     const int a = product(10);
