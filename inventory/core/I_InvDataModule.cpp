@@ -248,16 +248,7 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
           &StockDocs().cdsTrDet, &StockDocs().cdsAdjDet, &StockDocs().cdsAsmDet}) {
         Field &quantity = declare(*lines, "QUANTITY");
         quantity.SetDisplayFormat(format);
-        quantity.OnSetText = [decimals](Field &f, const QString &text) {
-            QString t = text.trimmed();
-            t.remove(QLatin1Char(','));
-            bool number = false;
-            const double typed = t.toDouble(&number);
-            if (number && decimals >= 0 && std::isfinite(typed) && std::fabs(typed) <= 1e11)
-                f.SetAsFloat(RoundN(typed, decimals));
-            else
-                f.SetAsString(t);
-        };
+        quantity.SetTypedDecimals(decimals);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -615,6 +616,14 @@ void Field::SetText(const QString &text) {
         def_.type == FieldType::Currency) {
         QString t = text;
         t.remove(QLatin1Char(','));
+        if (typedDecimals_ >= 0) {
+            bool number = false;
+            const double typed = t.trimmed().toDouble(&number);
+            if (number && std::isfinite(typed) && std::fabs(typed) <= 1e11) {
+                SetAsFloat(RoundHalfAway(typed, std::min(typedDecimals_, 12)));
+                return;
+            }
+        }
         SetAsString(t);
         return;
     }

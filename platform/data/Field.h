@@ -126,6 +126,9 @@ public:
     void SetDisplayFormat(const QString &format);  // numbers "#,##0.00", dates "dd/mm/yyyy"
     const QString &EditFormat() const { return editFormat_; }
     void SetEditFormat(const QString &format) { editFormat_ = format; }
+    // The places a typed figure is taken in (SetText rounds it half away from zero); -1 keeps it as typed.
+    int TypedDecimals() const { return typedDecimals_; }
+    void SetTypedDecimals(int decimals) { typedDecimals_ = decimals; }
     ProviderFlags GetProviderFlags() const { return def_.providerFlags; }
     void SetProviderFlags(ProviderFlags flags) { def_.providerFlags = flags; }
     const QString &Origin() const { return def_.origin; }
@@ -175,7 +178,7 @@ public:
     void SetAsDate(const QDate &v) { SetValue(v); }
 
     // Text shown by bound controls (DisplayFormat, OnGetText) and text for editing (EditFormat);
-    // SetText parses typed text (OnSetText when attached).
+    // SetText parses typed text (OnSetText when attached), a figure rounded to TypedDecimals.
     QString DisplayText() const;
     QString Text() const;
     void SetText(const QString &text);
@@ -205,6 +208,7 @@ private:
     int displayWidth_ = 0;
     QString displayFormat_;
     QString editFormat_;
+    int typedDecimals_ = -1;
     DataSet *lookupDataSet_ = nullptr;
     QString keyFields_, lookupKeyFields_, lookupResultField_;
     QString expression_;

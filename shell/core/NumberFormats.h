@@ -12,6 +12,7 @@
 
 // RoundN: half away from zero to `decimals` places (-12..12; negative counts round to tens, hundreds ...).
 // Raises ERangeError "RoundN: Invalid value" when |value| > 1e11 and "RoundN: Value must be in -12..12".
+// The arithmetic is RoundHalfAway (platform/data/Rounding.h), which typed figures are rounded with too.
 double RoundN(double value, int decimals);
 
 // One row of the currency list (CURRENCY_CODE, DECIMALS, PREFIX, SUFFIX, CONV_FACTOR, TAX_ENABLED).

@@ -405,6 +405,41 @@ TEST(DataSet, TextFormatsAndTextEvents) {
     EXPECT_EQ(flag.AsString(), "N");
 }
 
+// A figure typed into a field that takes its figures in some decimals is rounded there, half away from zero,
+// whatever the field's type; text that is no figure is refused as before, a blank empties the field.
+TEST(DataSet, TypedFiguresAreTakenInTheFieldsDecimals) {
+    DataSet ds;
+    ds.FieldDefs() = {MakeFieldDef("QTY", FieldType::Float), MakeFieldDef("AMT", FieldType::Currency)};
+    ds.CreateDataSet();
+    ds.AppendRecord({1.0, 1.0});
+    struct Case {
+        const char *field;
+        int decimals;
+        const char *typed;
+        double stored;
+    } cases[] = {
+        {"QTY", 3, "1.23456", 1.235},       {"QTY", 3, " 1,234.5675 ", 1234.568},
+        {"QTY", 2, "2.345", 2.35},          {"QTY", 0, "-2.5", -3},
+        {"QTY", -1, "1.23456", 1.23456},    {"AMT", 2, "0.125", 0.13},
+        {"AMT", 2, "-1,000.005", -1000.01}, {"AMT", 0, "7", 7},
+    };
+    for (const Case &c : cases) {
+        Field &f = ds.FieldByName(QLatin1String(c.field));
+        f.SetTypedDecimals(c.decimals);
+        ds.Edit();
+        f.SetText(QLatin1String(c.typed));
+        ds.Post();
+        EXPECT_DOUBLE_EQ(f.AsFloat(), c.stored) << c.field << " " << c.typed << " at " << c.decimals;
+    }
+    Field &qty = ds.FieldByName("QTY");
+    qty.SetTypedDecimals(3);
+    ds.Edit();
+    EXPECT_ANY_THROW(qty.SetText("two"));
+    qty.SetText("  ");
+    EXPECT_TRUE(qty.IsNull());
+    ds.Cancel();
+}
+
 namespace {
 struct RecordingLink : DataLink {
     std::vector<DataEvent> events;
