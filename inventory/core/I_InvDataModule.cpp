@@ -279,7 +279,7 @@ void TI_DataModule::AddScannedLine(DataSet &lines, qint32 prodKey, const QString
     F(lines, "PRODKEY").SetAsInteger(prodKey);
     F(lines, "PRODCODE").SetAsString(code);
     F(lines, "LOCKEY").SetAsInteger(locKey);
-    F(lines, "QUANTITY").SetAsFloat(qty);
+    F(lines, "QUANTITY").SetTypedFloat(qty);
     lines.Post();
 }
 

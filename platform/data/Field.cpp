@@ -619,8 +619,8 @@ void Field::SetText(const QString &text) {
         if (typedDecimals_ >= 0) {
             bool number = false;
             const double typed = t.trimmed().toDouble(&number);
-            if (number && std::isfinite(typed) && std::fabs(typed) <= 1e11) {
-                SetAsFloat(RoundHalfAway(typed, std::min(typedDecimals_, 12)));
+            if (number && std::isfinite(typed)) {
+                SetTypedFloat(typed);
                 return;
             }
         }
@@ -628,6 +628,11 @@ void Field::SetText(const QString &text) {
         return;
     }
     SetAsString(text);
+}
+
+void Field::SetTypedFloat(double typed) {
+    const bool rounded = typedDecimals_ >= 0 && std::isfinite(typed) && std::fabs(typed) <= 1e11;
+    SetAsFloat(rounded ? RoundHalfAway(typed, std::min(typedDecimals_, 12)) : typed);
 }
 
 // ---- formats

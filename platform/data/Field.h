@@ -129,6 +129,8 @@ public:
     // The places a typed figure is taken in (SetText rounds it half away from zero); -1 keeps it as typed.
     int TypedDecimals() const { return typedDecimals_; }
     void SetTypedDecimals(int decimals) { typedDecimals_ = decimals; }
+    // Writes a figure typed outside the field's editor (a scanned "3*code") as SetText takes a typed one.
+    void SetTypedFloat(double typed);
     ProviderFlags GetProviderFlags() const { return def_.providerFlags; }
     void SetProviderFlags(ProviderFlags flags) { def_.providerFlags = flags; }
     const QString &Origin() const { return def_.origin; }

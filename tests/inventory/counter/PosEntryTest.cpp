@@ -416,3 +416,19 @@ TEST_F(PosEntryTest, TheCashierIsToldWhatStopsASale) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
     form->btnUndo->click();
 }
+
+// A quantity typed before the code at the till is taken in the quantity decimals, as one typed in the line:
+// tea weighed 1.23456 is sold as the 1.235 its line shows, 1.235 x 4.500 = 5.558 (not 5.556 as typed).
+TEST_F(PosEntryTest, AQuantityScannedWithTheCodeIsTakenInTheQuantityDecimals) {
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("1.23456*TEA"));
+    DataSet &lines = I_DataModule->SalesDocs().cdsInvDet;
+    ASSERT_EQ(lines.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(lines.FieldByName(QStringLiteral("QUANTITY")).AsFloat(), 1.235);
+    QApplication::processEvents();
+    EXPECT_EQ(form->lblTotal->text(), QStringLiteral("5.558"));
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    form->btnUndo->click();
+}
