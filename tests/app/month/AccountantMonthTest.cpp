@@ -145,14 +145,29 @@ protected:
         settle(50);
         ASSERT_EQ(dialog.count(), 1);
     }
-    static QString printed(int d) { return day(d).toString(QStringLiteral("dd/MM/yyyy")); }
+    // A receipt's line of the party's amount, its allocation cell reached and allocated by Auto Allocate:
+    // the whole amount to apply, nothing left over.
+    void allocatedInFull(TReceiptForm *rc, const QString &party, const char *amount) {
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(party)}, {"FC_AMOUNT", amount}}));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:RECONCILED"), rc->cxgrdAcEntry));
+        QString toApply, balance;
+        ASSERT_NO_FATAL_FAILURE(autoAllocate(toApply, balance));
+        EXPECT_EQ(toApply, QLatin1String(amount) + QStringLiteral(".00"));
+        EXPECT_EQ(balance.toStdString(), "0.00");
+    }
+    static QString printed(int d) { return printed(day(d)); }
+    static QString printed(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+    // A day of January of the year after the first.
+    static QDate january(int d) { return QDate(day(1).year() + 1, 1, d); }
     // A day typed into a date box: a click in it, Home to its first part, the digits, Tab.
-    void typeDate(QDateEdit *box, int d) {
+    void typeDate(QDateEdit *box, int d) { typeDate(box, day(d)); }
+    void typeDate(QDateEdit *box, const QDate &d) {
         ASSERT_NO_FATAL_FAILURE(click(box));
         press(Qt::Key_Home);
-        type(digits(d));
+        type(d.toString(QStringLiteral("ddMMyyyy")));
         press(Qt::Key_Tab);
-        ASSERT_EQ(box->date(), day(d));
+        ASSERT_EQ(box->date(), d);
     }
     // The euro bank, beside the bank account in the chart: kEuroBank, kept in euros.
     void openEuroBank() {
@@ -203,6 +218,11 @@ protected:
     // The euro's dated rates typed into the currency screen (a day of December and the rate), saved; the
     // rates stored, as "day rate" listed.
     void euroRates(const QList<std::pair<int, const char *>> &rates, const char *stored) {
+        QList<std::pair<QDate, const char *>> dated;
+        for (const auto &[d, rate] : rates) dated.append({day(d), rate});
+        euroRates(dated, stored);
+    }
+    void euroRates(const QList<std::pair<QDate, const char *>> &rates, const char *stored) {
         auto *form = open<TCurrencyForm>(QStringLiteral("AC"), 102);
         ASSERT_TRUE(form);
         ScopedMessageAnswerer messages;
@@ -212,7 +232,7 @@ protected:
         for (const auto &[d, rate] : rates) {
             ASSERT_NO_FATAL_FAILURE(click(form->btnAddRate));
             ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:NDATE"), form->cxgrdRates));
-            type(digits(d));
+            type(d.toString(QStringLiteral("ddMMyyyy")));
             ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:CONV_FACTOR"), form->cxgrdRates));
             type(QLatin1String(rate));
         }
@@ -253,6 +273,158 @@ protected:
         code = form->edtCode->text();
         ASSERT_FALSE(code.isEmpty());
         closeByKeys(form);
+    }
+    // The office rent, 300.000 a month in cash, kept as a recurring journal of twelve postings.
+    void recurringRent() {
+        auto *pjv = open<TPJvForm>(QStringLiteral("AC"), 20600006);
+        ASSERT_TRUE(pjv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbtxtNarr1")));
+        type(QStringLiteral("Office rent"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, pjv->cxdbtxtRemaining));  // the postings it makes
+        type(QStringLiteral("12"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(pjv->Data.Header().FieldByName(QStringLiteral("REMAINING")).AsInteger(), 12);
+        for (const auto &[account, side] :
+             {std::pair{"RENTAL EXPENSES", "D"}, std::pair{"CASH ON HAND", "C"}}) {
+            ASSERT_NO_FATAL_FAILURE(click(pjv->cxbtnAdd));  // a template's lines are added by the button
+            ASSERT_NO_FATAL_FAILURE(searchAccount(pjv->cxgrdAcEntry, QLatin1String(account)));
+            ASSERT_NO_FATAL_FAILURE(typeLine(
+                pjv->cxgrdAcEntry, {{"FC_AMOUNT", QStringLiteral("300")}, {"DR_CR", QLatin1String(side)}}));
+        }
+        shot(QStringLiteral("06-recurring-rent"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PJDET")).toInt(), 2);
+        closeByKeys(pjv);
+    }
+    // The recurring postings screen: every template ticked, the posting date typed, Post.
+    void postRecurring(const QDate &date) {
+        auto *post = open<TPJpostForm>(QStringLiteral("AC"), 403);
+        ASSERT_TRUE(post);
+        ScopedMessageAnswerer messages({mrYes});
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnSelectAll));
+        post->cxdtPostDate->setFocus(Qt::MouseFocusReason);  // a click into the date
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(date.toString(QStringLiteral("ddMMyyyy")));
+        ASSERT_EQ(post->cxdtPostDate->date(), date);
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnPost));
+        EXPECT_EQ(messages.texts().value(messages.texts().size() - 1).left(20),
+                  QStringLiteral("Posted to voucher(s)"))
+            << messages.texts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
+    }
+    // The year end: the next year opened through the wizard, by Enter, and the wizard closed by its Cancel;
+    // then the session moved into the new year: its row clicked in the year chooser, Apply.
+    void yearEnd() {
+        {
+            ScopedMessageAnswerer messages;
+            QStringList log;
+            answerWhenShown<QDialog>([&](QDialog &d) {
+                auto *wizard = d.findChild<TYearEndForm *>();
+                ASSERT_TRUE(wizard);
+                showModal(d);
+                ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, wizard->bbtnNext));
+                press(Qt::Key_Return);  // the new year's settings
+                ASSERT_EQ(focused(), wizard->edtEndMonth);
+                ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, wizard->bbtnNext));
+                press(Qt::Key_Return);  // the summary
+                press(Qt::Key_Return);  // the year written
+                log = wizard->LogLines();
+                ASSERT_NO_FATAL_FAILURE(click(wizard->bbtnCancel));
+            });
+            main->dxBarBtnYearEnd->trigger();
+            settle(100);
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+            EXPECT_EQ(log.value(log.size() - 1),
+                      QStringLiteral("******************E N D*************************"))
+                << log.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR")).toInt(), 2);
+        }
+        ScopedMessageAnswerer messages;
+        ScopedDialogAnswerer chooser(QStringLiteral("TChangeCompFYForm"), [&](QDialog &d) {
+            auto &f = static_cast<TChangeCompFYForm &>(d);
+            showModal(d);
+            for (int i = 0; i < f.grdYears->count(); ++i)
+                if (f.grdYears->item(i)->data(Qt::UserRole).toInt() == 2)
+                    click(f.grdYears->viewport(), f.grdYears->visualItemRect(f.grdYears->item(i)).center());
+            click(f.btnApply);
+            return f.result();
+        });
+        main->dxBarBtnChangeFinYear->trigger();
+        settle(100);
+        EXPECT_EQ(chooser.count(), 1);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_EQ(CurrentFinYrCode, 2);
+    }
+    // A voucher of one line on the receipt screen (a receipt 20300003, a payment 20400004, a contra
+    // 21100012): its head account, the currency typed when one is named, the line's account and amount,
+    // saved.
+    void voucher(int formNo, const QString &head, const QString &line, const char *currency,
+                 const char *amount, const char *shotName = nullptr) {
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), formNo);
+        auto *rv = qobject_cast<TReceiptForm *>(w);
+        ASSERT_TRUE(rv) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(head);
+        if (currency) {
+            ASSERT_NO_FATAL_FAILURE(typeCurrency(QLatin1String(currency)));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(rv->cxgrdAcEntry, {{"AC_CODE", line}, {"FC_AMOUNT", QLatin1String(amount)}}));
+        if (shotName)
+            shot(QLatin1String(shotName));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(rv);
+    }
+    // A box's list opened by a click, Up or Down in it to the row, Enter.
+    void choose(QComboBox *box, const QString &text) {
+        const int to = box->findText(text);
+        ASSERT_GE(to, 0) << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(box));
+        for (int i = box->currentIndex(); i != to; i += i < to ? 1 : -1)
+            press(i < to ? Qt::Key_Down : Qt::Key_Up);
+        press(Qt::Key_Return);
+        ASSERT_EQ(box->currentText(), text);
+    }
+    // The owner's capital paid into the cash box by a journal.
+    void capitalIntoCash(const char *amount) {
+        auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
+        ASSERT_TRUE(jv);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(typeJournal(jv, QStringLiteral("Capital paid in"),
+                                            {{kCash, amount, "D"}, {kCapital, amount, "C"}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(jv);
+    }
+    // An invoice (form 20100001) or a supplier's bill (20200002) of one line, dated back to a day of
+    // December, in the base currency or the one named.
+    void bill(int formNo, int d, const QString &party, const QString &account, const char *amount,
+              const char *currency = nullptr) {
+        QWidget *w = openFromRibbon(QStringLiteral("AC"), formNo);
+        auto *bill = qobject_cast<TSalesInvForm *>(w);
+        ASSERT_TRUE(bill) << nameOf(w).toStdString();
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), bill->cxdbeVchDate) << nameOf(focused()).toStdString();
+        type(digits(d));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(party);
+        if (currency) {
+            ASSERT_NO_FATAL_FAILURE(typeCurrency(QLatin1String(currency)));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(bill->cxgrdAcEntry, {{"AC_CODE", account}, {"FC_AMOUNT", QLatin1String(amount)}}));
+        shot(QStringLiteral("40-bill-%1").arg(d));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(bill);
     }
     double rateOf(int tranCode, int voucherNo) {
         return scalar(
@@ -309,13 +481,7 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
         EXPECT_EQ(rc->cxdbtxtCurrRate->text().toStdString(), "0.41");
-        ASSERT_NO_FATAL_FAILURE(
-            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(customer)}, {"FC_AMOUNT", "1000"}}));
-        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:RECONCILED"), rc->cxgrdAcEntry));
-        QString toApply, balance;
-        ASSERT_NO_FATAL_FAILURE(autoAllocate(toApply, balance));
-        EXPECT_EQ(toApply.toStdString(), "1000.00");
-        EXPECT_EQ(balance.toStdString(), "0.00");
+        ASSERT_NO_FATAL_FAILURE(allocatedInFull(rc, customer, "1000"));
         // The allocation adds no empty line after the one allocated.
         EXPECT_EQ(rc->dsDetEntry.GetDataSet()->RecordCount(), 1);
         EXPECT_NE(rc->dsDetEntry.GetDataSet()->State(), DataSetState::Insert);
@@ -409,47 +575,11 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
     }
 
     // ---- the office rent, 300.000 a month in cash, kept as a recurring journal of twelve
-    {
-        auto *pjv = open<TPJvForm>(QStringLiteral("AC"), 20600006);
-        ASSERT_TRUE(pjv);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbtxtNarr1")));
-        type(QStringLiteral("Office rent"));
-        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, pjv->cxdbtxtRemaining));  // the postings it makes
-        type(QStringLiteral("12"));
-        press(Qt::Key_Tab);
-        EXPECT_EQ(pjv->Data.Header().FieldByName(QStringLiteral("REMAINING")).AsInteger(), 12);
-        for (const auto &[account, side] :
-             {std::pair{"RENTAL EXPENSES", "D"}, std::pair{"CASH ON HAND", "C"}}) {
-            ASSERT_NO_FATAL_FAILURE(click(pjv->cxbtnAdd));  // a template's lines are added by the button
-            ASSERT_NO_FATAL_FAILURE(searchAccount(pjv->cxgrdAcEntry, QLatin1String(account)));
-            ASSERT_NO_FATAL_FAILURE(typeLine(
-                pjv->cxgrdAcEntry, {{"FC_AMOUNT", QStringLiteral("300")}, {"DR_CR", QLatin1String(side)}}));
-        }
-        shot(QStringLiteral("06-recurring-rent"));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PJDET")).toInt(), 2);
-        closeByKeys(pjv);
-    }
+    ASSERT_NO_FATAL_FAILURE(recurringRent());
     // Posted for November on the 30th and for December on the 20th: two journals of 300.000, ten
     // postings left.
-    for (const QDate &date : {day(20).addMonths(-1).addDays(10), day(20)}) {
-        auto *post = open<TPJpostForm>(QStringLiteral("AC"), 403);
-        ASSERT_TRUE(post);
-        ScopedMessageAnswerer messages({mrYes});
-        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnSelectAll));
-        post->cxdtPostDate->setFocus(Qt::MouseFocusReason);  // a click into the date
-        press(Qt::Key_A, Qt::ControlModifier);
-        type(date.toString(QStringLiteral("ddMMyyyy")));
-        ASSERT_EQ(post->cxdtPostDate->date(), date);
-        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnPost));
-        EXPECT_EQ(messages.texts().value(messages.texts().size() - 1).left(20),
-                  QStringLiteral("Posted to voucher(s)"))
-            << messages.texts().join('|').toStdString();
-        ASSERT_NO_FATAL_FAILURE(click(post->cxbtnClose));
-    }
+    for (const QDate &date : {day(20).addMonths(-1).addDays(10), day(20)})
+        ASSERT_NO_FATAL_FAILURE(postRecurring(date));
     // Ticked again on the 31st: posted for December already, it is asked about, and No posts nothing.
     {
         auto *post = open<TPJpostForm>(QStringLiteral("AC"), 403);
@@ -1004,49 +1134,8 @@ TEST_F(AccountantMonth, FromTheWizardThroughTheMonth) {
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 
-    // ---- the year end: the next year opened through the wizard, by Enter, and closed by its Cancel
-    {
-        ScopedMessageAnswerer messages;
-        QStringList log;
-        answerWhenShown<QDialog>([&](QDialog &d) {
-            auto *wizard = d.findChild<TYearEndForm *>();
-            ASSERT_TRUE(wizard);
-            showModal(d);
-            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, wizard->bbtnNext));
-            press(Qt::Key_Return);  // the new year's settings
-            ASSERT_EQ(focused(), wizard->edtEndMonth);
-            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, wizard->bbtnNext));
-            press(Qt::Key_Return);  // the summary
-            press(Qt::Key_Return);  // the year written
-            log = wizard->LogLines();
-            ASSERT_NO_FATAL_FAILURE(click(wizard->bbtnCancel));
-        });
-        main->dxBarBtnYearEnd->trigger();
-        settle(100);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(log.value(log.size() - 1),
-                  QStringLiteral("******************E N D*************************"))
-            << log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR")).toInt(), 2);
-    }
-    // The session moved into the new year: its row clicked in the year chooser, Apply.
-    {
-        ScopedMessageAnswerer messages;
-        ScopedDialogAnswerer chooser(QStringLiteral("TChangeCompFYForm"), [&](QDialog &d) {
-            auto &f = static_cast<TChangeCompFYForm &>(d);
-            showModal(d);
-            for (int i = 0; i < f.grdYears->count(); ++i)
-                if (f.grdYears->item(i)->data(Qt::UserRole).toInt() == 2)
-                    click(f.grdYears->viewport(), f.grdYears->visualItemRect(f.grdYears->item(i)).center());
-            click(f.btnApply);
-            return f.result();
-        });
-        main->dxBarBtnChangeFinYear->trigger();
-        settle(100);
-        EXPECT_EQ(chooser.count(), 1);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        ASSERT_EQ(CurrentFinYrCode, 2);
-    }
+    // ---- the year end: the next year opened through the wizard, by Enter, and the session moved into it
+    ASSERT_NO_FATAL_FAILURE(yearEnd());
     // ---- the new year's trial balance opens on the old year's closing: cash 85, bank 4,050, Dana's 200,
     // the laptop 1,200 and the loss 885 carried to retained earnings against the customer's advance 200,
     // the reserve 20 and capital 6,200, 6,420 each
@@ -1180,69 +1269,25 @@ TEST_F(AccountantMonth, AEuroBankFedByContrasWithItsReceiptsAndPayments) {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
     ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
-    const QString euroBank = kEuroBank;
     ASSERT_NO_FATAL_FAILURE(openEuroBank());
     // Capital of 5,000 into the cash box.
-    {
-        auto *jv = open<TJvForm>(QStringLiteral("AC"), 20500005);
-        ASSERT_TRUE(jv);
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(typeJournal(jv, QStringLiteral("Capital paid in"),
-                                            {{kCash, "5000", "D"}, {kCapital, "5000", "C"}}));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        closeByKeys(jv);
-    }
+    ASSERT_NO_FATAL_FAILURE(capitalIntoCash("5000"));
     // A contra of the 20th: 3,000 from the cash box into the bank.
-    const auto contra = [&](const QString &from, const QString &to, const char *currency, const char *amount,
-                            const char *shotName) {
-        QWidget *w = openFromRibbon(QStringLiteral("AC"), 21100012);
-        auto *cv = qobject_cast<TReceiptForm *>(w);
-        ASSERT_TRUE(cv) << nameOf(w).toStdString();
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
-        type(from);
-        if (currency) {
-            ASSERT_NO_FATAL_FAILURE(typeCurrency(QLatin1String(currency)));
-        }
-        ASSERT_NO_FATAL_FAILURE(
-            typeLine(cv->cxgrdAcEntry, {{"AC_CODE", to}, {"FC_AMOUNT", QLatin1String(amount)}}));
-        shot(QLatin1String(shotName));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        closeByKeys(cv);
-    };
-    ASSERT_NO_FATAL_FAILURE(contra(kCash, kBank, nullptr, "3000", "31-contra-cash-to-bank"));
+    ASSERT_NO_FATAL_FAILURE(voucher(21100012, kCash, kBank, nullptr, "3000", "31-contra-cash-to-bank"));
     EXPECT_DOUBLE_EQ(balanceOf(kCash), 2000);
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 3000);
     // EUR 2,000 bought into the euro bank from the bank at 0.410: 820.000
-    ASSERT_NO_FATAL_FAILURE(contra(kBank, euroBank, "EUR", "2000", "32-contra-bank-to-euro-bank"));
+    ASSERT_NO_FATAL_FAILURE(
+        voucher(21100012, kBank, kEuroBank, "EUR", "2000", "32-contra-bank-to-euro-bank"));
     EXPECT_DOUBLE_EQ(balanceOf(kBank), 3000 - 820);
-    EXPECT_DOUBLE_EQ(balanceOf(euroBank), 820);
+    EXPECT_DOUBLE_EQ(balanceOf(kEuroBank), 820);
     // A receipt into the euro bank: EUR 500 of sales, 205.000; a payment out of it: EUR 300 of rent, 123.000
-    const auto voucher = [&](int formNo, const QString &account, const char *amount) {
-        QWidget *w = openFromRibbon(QStringLiteral("AC"), formNo);
-        auto *rv = qobject_cast<TReceiptForm *>(w);
-        ASSERT_TRUE(rv) << nameOf(w).toStdString();
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
-        type(euroBank);
-        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
-        ASSERT_NO_FATAL_FAILURE(
-            typeLine(rv->cxgrdAcEntry, {{"AC_CODE", account}, {"FC_AMOUNT", QLatin1String(amount)}}));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        closeByKeys(rv);
-    };
-    ASSERT_NO_FATAL_FAILURE(voucher(20300003, kSales, "500"));
-    ASSERT_NO_FATAL_FAILURE(voucher(20400004, kRent, "300"));
+    ASSERT_NO_FATAL_FAILURE(voucher(20300003, kEuroBank, kSales, "EUR", "500"));
+    ASSERT_NO_FATAL_FAILURE(voucher(20400004, kEuroBank, kRent, "EUR", "300"));
     EXPECT_DOUBLE_EQ(balanceOf(kSales), -205);
     EXPECT_DOUBLE_EQ(balanceOf(kRent), 123);
     // The euro bank: EUR 2,000 + 500 - 300 = 2,200, 820 + 205 - 123 = 902.000
-    EXPECT_DOUBLE_EQ(balanceOf(euroBank), 902);
+    EXPECT_DOUBLE_EQ(balanceOf(kEuroBank), 902);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT LIST(TRAN_ABBREV || ' ' || DR_CR || ' ' || CAST(FC_AMOUNT AS "
                               "NUMERIC(18, 2)) || ' ' || CAST(AMOUNT AS NUMERIC(18, 3)), ', ') FROM "
@@ -1254,7 +1299,7 @@ TEST_F(AccountantMonth, AEuroBankFedByContrasWithItsReceiptsAndPayments) {
     {
         auto *book = open<TStatementForm>(QStringLiteral("AC"), 305);
         ASSERT_TRUE(book);
-        ASSERT_NO_FATAL_FAILURE(clickAccount(book, euroBank));
+        ASSERT_NO_FATAL_FAILURE(clickAccount(book, kEuroBank));
         expectPrinted(reportText(book, book->cxbtnExecute, QStringLiteral("euro-bank-book")),
                       {printed(20) + QStringLiteral(" RV 1 205.000 0.000 205.000 D"),
                        printed(20) + QStringLiteral(" PV 1 0.000 123.000 82.000 D"),
@@ -1316,24 +1361,8 @@ TEST_F(AccountantMonth, APaymentAllocatedPartlyToTwoBills) {
     ASSERT_NO_FATAL_FAILURE(firstStart());
     QString supplier;
     ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Office Landlord"), supplier));
-    for (const auto &[d, account, amount] :
-         {std::tuple{5, kRent, "300"}, std::tuple{10, kTelephone, "200"}}) {
-        QWidget *w = openFromRibbon(QStringLiteral("AC"), 20200002);
-        auto *bill = qobject_cast<TSalesInvForm *>(w);
-        ASSERT_TRUE(bill) << nameOf(w).toStdString();
-        ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(focused(), bill->cxdbeVchDate) << nameOf(focused()).toStdString();
-        type(digits(d));
-        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
-        type(supplier);
-        ASSERT_NO_FATAL_FAILURE(
-            typeLine(bill->cxgrdAcEntry, {{"AC_CODE", account}, {"FC_AMOUNT", QLatin1String(amount)}}));
-        shot(QStringLiteral("40-bill-%1").arg(d));
-        press(Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        closeByKeys(bill);
-    }
+    for (const auto &[d, account, amount] : {std::tuple{5, kRent, "300"}, std::tuple{10, kTelephone, "200"}})
+        ASSERT_NO_FATAL_FAILURE(bill(20200002, d, supplier, account, amount));
     EXPECT_DOUBLE_EQ(balanceOf(supplier), -500);
     {
         auto *py = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20400004));
@@ -1517,4 +1546,167 @@ TEST_F(AccountantMonth, AEuroBankTakesItsVouchersInEurosOnly) {
                        QStringLiteral("Total: 1,500.000 400.000")});
         ASSERT_NO_FATAL_FAILURE(click(ledger->cxButton1));
     }
+}
+
+// The year end with euro bills open: a customer's invoice of EUR 1,000 of the 5th at 0.400 (400.000) and a
+// supplier's bill of EUR 500 of the 12th at 0.400 (200.000) left open at the year's end, EUR 1,000 bought
+// into the euro bank at 0.410 (410.000), capital 2,000 and the rent's recurring journal. In the new year,
+// the euro at 0.420 from 1 January: the opening trial balance carries the balances and the loss of 100 in
+// retained earnings; the parties' open items and ageing read the old year's bills; a receipt into the euro
+// bank on 10 January settles the invoice at 420.000 with its gain of 20 in the new year; the rent posts as
+// the template's third posting in the new year.
+TEST_F(AccountantMonth, TheYearEndCarriesTheEuroBillsIntoTheNewYear) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.4"}, {15, "0.41"}}, "1 0.400, 15 0.410"));
+    ASSERT_NO_FATAL_FAILURE(openEuroBank());
+    QString supplier;
+    ASSERT_NO_FATAL_FAILURE(newParty(110, QStringLiteral("Euro Works"), customer));
+    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Parts"), supplier));
+    ASSERT_NO_FATAL_FAILURE(capitalIntoCash("2000"));
+    ASSERT_NO_FATAL_FAILURE(bill(20100001, 5, customer, kSales, "1000", "EUR"));
+    ASSERT_NO_FATAL_FAILURE(bill(20200002, 12, supplier, kRent, "500", "EUR"));
+    EXPECT_DOUBLE_EQ(balanceOf(customer), 400);
+    EXPECT_DOUBLE_EQ(balanceOf(supplier), -200);
+    ASSERT_NO_FATAL_FAILURE(voucher(21100012, kCash, kEuroBank, "EUR", "1000", "50-contra-to-euro-bank"));
+    EXPECT_DOUBLE_EQ(balanceOf(kEuroBank), 410);
+    ASSERT_NO_FATAL_FAILURE(recurringRent());
+    ASSERT_NO_FATAL_FAILURE(postRecurring(day(20)));
+    EXPECT_DOUBLE_EQ(balanceOf(kCash), 2000 - 410 - 300);
+
+    ASSERT_NO_FATAL_FAILURE(yearEnd());
+    EXPECT_EQ(WorkingDate, january(1));
+    ASSERT_NO_FATAL_FAILURE(euroRates({{january(1), "0.42"}}, "1 0.400, 15 0.410, 1 0.420"));
+
+    // ---- the opening trial balance: cash 1,290, the euro bank 410, the customer 400 and the loss of 100
+    // (sales 400 against rent 200 + 300) in retained earnings against capital 2,000 and the supplier's 200
+    expectPrinted(printedTrialBalance(QStringLiteral("tb-opening")),
+                  {QStringLiteral("12020001 CASH ON HAND 1,290.000 0.000 0.000 0.000 1,290.000 0.000"),
+                   QStringLiteral("12030004 EURO BANK 410.000 0.000 0.000 0.000 410.000 0.000"),
+                   customer + QStringLiteral(" EURO WORKS 400.000 0.000 0.000 0.000 400.000 0.000"),
+                   supplier + QStringLiteral(" EURO PARTS 0.000 200.000 0.000 0.000 0.000 200.000"),
+                   QStringLiteral("31010001 SHARE CAPITAL 0.000 2,000.000 0.000 0.000 0.000 2,000.000"),
+                   QStringLiteral("33010001 RETAINED EARNINGS 100.000 0.000 0.000 0.000 100.000 0.000"),
+                   QStringLiteral("TOTAL 2,200.000 2,200.000 0.000 0.000 2,200.000 2,200.000")});
+
+    // ---- the customer's open items as on 10 January, in euros and in the base currency: the invoice of
+    // the 5th open in full, 36 days old
+    const auto statement = [&](int formNo, const QString &party, const QDate &asOn, const char *currency,
+                               const QString &name, const QStringList &expected, bool full = false) {
+        auto *st = open<TStatementForm>(QStringLiteral("AC"), formNo);
+        ASSERT_TRUE(st);
+        if (full) {
+            QAbstractButton *button = st->cxRgRptType->button(TStatementForm::kFull);
+            ASSERT_NO_FATAL_FAILURE(click(button, QPoint(8, button->height() / 2)));  // on its circle
+        }
+        ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, asOn));
+        if (currency) {
+            ASSERT_NO_FATAL_FAILURE(choose(st->cxCmbOutputFormat, QStringLiteral("Multi-Currency")));
+            ASSERT_EQ(st->cxCmbOutputFormat->currentText(), QStringLiteral("Multi-Currency"));
+            ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
+            type(QLatin1String(currency));
+            press(Qt::Key_Return);
+            ASSERT_EQ(st->cxLkpCurrency->currentText(), QLatin1String(currency));
+        }
+        ASSERT_NO_FATAL_FAILURE(choose(st->cbFilters, QStringLiteral("All")));  // a settled party too
+        ASSERT_NO_FATAL_FAILURE(clickAccount(st, party));
+        shot(name);
+        expectPrinted(reportText(st, st->cxbtnExecute, name), expected);
+        ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        statement(307, customer, january(10), "EUR", QStringLiteral("51-customer-eur"),
+                  {printed(5) + QStringLiteral(" INV 1 EUR 1,000.00 1,000.00 0.00 1,000.00 D"),
+                   QStringLiteral("Closing Balance 1,000.00 Dr"),
+                   QStringLiteral("0.00 1,000.00 0.00 0.00 0.00 1,000.00")}));
+    ASSERT_NO_FATAL_FAILURE(statement(307, customer, january(10), nullptr, QStringLiteral("52-customer-base"),
+                                      {QStringLiteral("Closing Balance 400.000 Dr"),
+                                       QStringLiteral("0.000 400.000 0.000 0.000 0.000 400.000")}));
+
+    // ---- the receipt of 10 January into the euro bank: EUR 1,000 at 0.420, 420.000, settles the invoice
+    // of 400.000; the gain of 20.000 is the new year's
+    {
+        auto *rc = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20300003));
+        ASSERT_TRUE(rc);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), rc->cxdbeVchDate) << nameOf(focused()).toStdString();
+        type(january(10).toString(QStringLiteral("ddMMyyyy")));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(kEuroBank);
+        // The bank gives it its euros at the new year's rate.
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdblkpCurr")));
+        EXPECT_EQ(rc->cxdblkpCurr->currentText().toStdString(), "EUR");
+        EXPECT_EQ(rc->cxdbtxtCurrRate->text().toStdString(), "0.42");
+        ASSERT_NO_FATAL_FAILURE(allocatedInFull(rc, customer, "1000"));
+        shot(QStringLiteral("53-receipt-new-year"));
+        if (rc->dsEntry.GetDataSet()->IsEditing())
+            press(Qt::Key_S, Qt::AltModifier);
+        // Dated after the working date the session took in the new year, its first day: warned, saved.
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Check Date, You entered a future date !")});
+        closeByKeys(rc);
+    }
+    EXPECT_DOUBLE_EQ(balanceOf(customer), 0);
+    EXPECT_DOUBLE_EQ(balanceOf(kEuroBank), 410 + 420);
+    EXPECT_DOUBLE_EQ(balanceOf(kExchange), -20);
+    // The receipt and its exchange difference (a system journal) both in the new year, on its day.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(FIN_YR_CODE || ' ' || CAST(VOUCHER_DATE AS DATE) || ' ' || "
+                                    "TRAN_CODE, ', ') FROM (SELECT * FROM TRANHEAD WHERE FIN_YR_CODE = 2 OR "
+                                    "VOUCHER_DATE > :D ORDER BY TRAN_CODE)"),
+                     {{QStringLiteral("D"), day(31)}})
+                  .toString(),
+              QStringLiteral("2 %1 3, 2 %1 19").arg(january(10).toString(Qt::ISODate)));
+
+    // ---- the rent posted for January on the 20th: the template's next posting, in the new year
+    ASSERT_NO_FATAL_FAILURE(postRecurring(january(20)));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT REMAINING FROM PJHEAD")).toInt(), 10);
+    EXPECT_DOUBLE_EQ(balanceOf(kRent), 500 + 300);
+
+    // ---- the supplier's bill still open as on 20 January, 39 days old, in euros and in the base currency
+    ASSERT_NO_FATAL_FAILURE(statement(308, supplier, january(20), "EUR", QStringLiteral("54-supplier-eur"),
+                                      {printed(12) + QStringLiteral(" PUR 1 EUR 500.00 0.00 500.00 500.00 C"),
+                                       QStringLiteral("Closing Balance 500.00 Cr"),
+                                       QStringLiteral("0.00 (500.00) 0.00 0.00 0.00 (500.00)")}));
+    ASSERT_NO_FATAL_FAILURE(statement(308, supplier, january(20), nullptr, QStringLiteral("55-supplier-base"),
+                                      {QStringLiteral("Closing Balance 200.000 Cr"),
+                                       QStringLiteral("0.000 (200.000) 0.000 0.000 0.000 (200.000)")}));
+
+    // ---- the euro bank's book of the new year to the 31st in the base currency: 410 brought forward and
+    // the receipt's 420
+    ASSERT_NO_FATAL_FAILURE(statement(305, kEuroBank, january(31), nullptr,
+                                      QStringLiteral("58-euro-bank-base"),
+                                      {QStringLiteral("Closing Balance 830.000 Dr")}));
+    // ---- the new year's profit and loss: the gain of 20 against the rent of 300, a loss of 280; the old
+    // year's loss of 100 stands in the balance sheet's retained earnings
+    {
+        auto *pl = open<TProfitLossForm>(QStringLiteral("AC"), 323);
+        ASSERT_TRUE(pl);
+        ASSERT_NO_FATAL_FAILURE(typeDate(pl->cxToDate, january(31)));
+        expectPrinted(
+            reportText(pl, pl->btnPrint, QStringLiteral("pl-january")),
+            {QStringLiteral("Non Operating Income 20.000"), QStringLiteral("Administration (300.000)"),
+             QStringLiteral("Net Profit / (Loss) (280.000)")});
+        ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
+    }
+    {
+        auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
+        ASSERT_TRUE(bs);
+        ASSERT_NO_FATAL_FAILURE(typeDate(bs->cxAsOnDate, january(31)));
+        expectPrinted(reportText(bs, bs->btnPrint, QStringLiteral("bs-january")),
+                      {QStringLiteral("Cash 990.000"), QStringLiteral("Bank 830.000"),
+                       QStringLiteral("Trade Creditors 200.000"), QStringLiteral("Share Capital 2,000.000"),
+                       QStringLiteral("Retained Earnings (100.000)"),
+                       QStringLiteral("Current Period (Profit) / Loss (280.000)")});
+        ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
+    }
+
+    // ---- the new year's trial balance to the 31st: the receipt's 420 into the euro bank, the gain of 20
+    // on the customer, the rent of 300 from the cash box
+    expectPrinted(printedTrialBalance(QStringLiteral("tb-january")),
+                  {QStringLiteral("12020001 CASH ON HAND 1,290.000 0.000 0.000 300.000 990.000 0.000"),
+                   QStringLiteral("12030004 EURO BANK 410.000 0.000 420.000 0.000 830.000 0.000"),
+                   customer + QStringLiteral(" EURO WORKS 400.000 0.000 20.000 420.000 0.000 0.000"),
+                   QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 20.000 0.000 20.000"),
+                   QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 300.000 0.000 300.000 0.000"),
+                   QStringLiteral("TOTAL 2,200.000 2,200.000 740.000 740.000 2,220.000 2,220.000")});
 }
