@@ -250,7 +250,10 @@ bool readingLess(const StatementRow &a, const StatementRow &b) {
                                                 b.TRAN_CODE, b.VOUCHER_NO, b.SERIAL_NO);
 }
 
-StatementRow broughtForwardRow(const QString &acCode, Currency opBal, const StatementOptions &o) {
+// The "Opening Balance B/F" row; in the "Multi-Currency" layout its own amount is the one in the chosen
+// currency.
+StatementRow broughtForwardRow(const QString &acCode, Currency opBal, const StatementOptions &o,
+                               double inCurrency) {
     StatementRow r;
     r.broughtForward = true;
     r.AC_CODE = acCode;
@@ -263,6 +266,10 @@ StatementRow broughtForwardRow(const QString &acCode, Currency opBal, const Stat
     r.DR_CR = opBal >= Currency() ? QStringLiteral("D") : QStringLiteral("C");
     r.AMOUNT = r.FC_AMOUNT = std::abs(opBal.toDouble());
     r.CURRENCY_CODE = o.multiCurrency ? o.currency : o.baseCurrency;
+    if (o.multiCurrency) {
+        r.FC_AMOUNT = std::abs(inCurrency);
+        r.broughtForwardInCurrency = inCurrency;
+    }
     return r;
 }
 
@@ -285,12 +292,19 @@ void convert(StatementRow &r, const StatementOptions &o) {
         r.mbillamount = r.mappliedamount = r.mbalanceamount = r.mbaldebit = r.mbalcredit = r.mbalance = 0;
         return;
     }
+    if (r.broughtForward) {
+        r.mbillamount = std::abs(r.broughtForwardInCurrency);
+        r.mbaldebit = std::max(r.broughtForwardInCurrency, 0.0);
+        r.mbalcredit = std::max(-r.broughtForwardInCurrency, 0.0);
+        r.mbalance = r.broughtForwardInCurrency;
+        return;
+    }
     const double net = r.netfcamount();
     r.mbillamount = other ? r.CONV_RATE * net / rate : net;
     r.mappliedamount = sign * (other ? r.CONV_RATE * (net - r.BAL_FC_AMOUNT) / rate : net - r.BAL_FC_AMOUNT);
     r.mbalanceamount = sign * (other ? r.BAL_FC_AMOUNT * r.CONV_RATE / rate : r.BAL_FC_AMOUNT);
-    const double side = r.broughtForward || other ? (r.netamount() - r.alloc_amount).toDouble() / rate
-                                                  : net - r.alloc_fc.toDouble();
+    const double side =
+        other ? (r.netamount() - r.alloc_amount).toDouble() / rate : net - r.alloc_fc.toDouble();
     r.mbaldebit = isDebit(r) ? side : 0;
     r.mbalcredit = isDebit(r) ? 0 : side;
     r.mbalance = r.mbaldebit - r.mbalcredit;
@@ -596,6 +610,38 @@ void ageParties(const StatementOptions &o, const QStringList &codes, const QHash
     }
 }
 
+// The "Opening Balance B/F" row in the chosen currency: the base brought-forward at the chosen rate, with
+// the rows before the statement's first day that the layout shows otherwise put right: one in the chosen
+// currency at its own amount, an exchange difference of another currency at nothing. So the opening is
+// what those rows add up to on a statement from further back. A profit-and-loss account brings forward
+// only its rows of the open year.
+double broughtForwardInCurrency(DbTransaction &tr, DbStatement &lines, const QString &code,
+                                const FinYearContext &year, Currency opBal, const StatementOptions &o,
+                                const Lookups &lookups) {
+    const double rate = o.rate == 0 ? 1 : o.rate;
+    double v = opBal.toDouble() / rate;
+    DbStatement nature(tr, QStringLiteral("SELECT G1.PL_BS FROM ACMASTER M "
+                                          "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                                          "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                                          "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                                          "WHERE M.AC_CODE = :AC_CODE"));
+    nature.setParam(QStringLiteral("AC_CODE"), code);
+    nature.execute();
+    const bool profitLoss = nature.next() && nature.value(0).toString() == QLatin1String("P");
+    nature.close();
+    const QDate first = profitLoss ? year.startDate : QDate(1900, 1, 1);
+    if (!first.isValid() || first >= o.from)
+        return v;
+    for (const StatementRow &r : readEntries(lines, code, QString(), first, o.from.addDays(-1), lookups)) {
+        const double sign = isDebit(r) ? 1 : -1;
+        if (r.CURRENCY_CODE == o.currency)
+            v += sign * (r.netfcamount() - r.netamount().toDouble() / rate);
+        else if (r.exchangeDifference)
+            v -= sign * r.netamount().toDouble() / rate;
+    }
+    return v;
+}
+
 }  // namespace
 
 StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, const QStringList &codes,
@@ -619,6 +665,7 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
         allocs = std::make_unique<DbStatement>(tr, QString::fromLatin1(kStatementAllocSql));
 
     Currency mergedOpening;
+    double mergedInCurrency = 0;
     bool anyOpening = false;
     for (const QString &code : codes) {
         if (res.party(code))
@@ -642,11 +689,14 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
         if (full) {
             const Currency opBal =
                 Currency::fromDouble(OpeningBalances(tr, year, defaults, o.from, {}, code).value(code));
+            const double inCurrency =
+                o.multiCurrency ? broughtForwardInCurrency(tr, lines, code, year, opBal, o, lookups) : 0;
             if (o.merge) {
                 mergedOpening += opBal;
+                mergedInCurrency += inCurrency;
                 anyOpening = anyOpening || opBal != Currency();
             } else if (opBal != Currency()) {
-                rows.append(broughtForwardRow(code, opBal, o));
+                rows.append(broughtForwardRow(code, opBal, o, inCurrency));
             }
         }
         res.rows.append(rows);
@@ -655,8 +705,9 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
         // One statement: every row under the first account, one combined brought-forward row.
         const QString first = codes.value(0);
         for (StatementRow &r : res.rows) r.AC_CODE = first;
-        if (anyOpening && mergedOpening != Currency())
-            res.rows.append(broughtForwardRow(first, mergedOpening, o));
+        if (anyOpening && mergedOpening != Currency()) {
+            res.rows.append(broughtForwardRow(first, mergedOpening, o, mergedInCurrency));
+        }
     }
     std::stable_sort(res.rows.begin(), res.rows.end(), readingLess);
     if (o.multiCurrency) {

@@ -110,7 +110,8 @@ struct StatementRow {
     QString DEPTCODE, JOB_NO, CHEQUE_NO, BANK, SALESMAN_NAME, TRAN_TYPE, LINE_1;
     double CONV_RATE = 1, AMOUNT = 0, FC_AMOUNT = 0, DISC_AMOUNT = 0, DISC_FC_AMOUNT = 0;
     double BAL_AMOUNT = 0, BAL_FC_AMOUNT = 0;
-    bool broughtForward = false;  // the "Opening Balance B/F" row
+    bool broughtForward = false;          // the "Opening Balance B/F" row
+    double broughtForwardInCurrency = 0;  // that row in the chosen currency ("Multi-Currency" layout), signed
     // The entry of an allocating line's exchange-difference journal, and that line (code, number, serial).
     bool exchangeDifference = false;
     std::tuple<int, qint64, qint64> exchangeOf{};

@@ -1671,8 +1671,22 @@ TEST_F(AccountantMonth, TheYearEndCarriesTheEuroBillsIntoTheNewYear) {
                                       {QStringLiteral("Closing Balance 200.000 Cr"),
                                        QStringLiteral("0.000 (200.000) 0.000 0.000 0.000 (200.000)")}));
 
-    // ---- the euro bank's book of the new year to the 31st in the base currency: 410 brought forward and
-    // the receipt's 420
+    // ---- the new year's full statements to the 31st, in euros: the customer opens on the old year's
+    // EUR 1,000 and closes on nothing; the euro bank opens on its EUR 1,000 and closes on EUR 2,000
+    ASSERT_NO_FATAL_FAILURE(statement(
+        307, customer, january(31), "EUR", QStringLiteral("56-customer-full-eur"),
+        {QStringLiteral("Opening Balance B/F Opening Balance B/F EUR 1,000.00 1,000.00 0.00 1,000.00 D"),
+         january(10).toString(QStringLiteral("dd/MM/yyyy")) +
+             QStringLiteral(" RV 1 EUR 1,000.00 0.00 1,000.00 0.00 D"),
+         QStringLiteral("Closing Balance 0.00 Dr")},
+        true));
+    ASSERT_NO_FATAL_FAILURE(
+        statement(305, kEuroBank, january(31), "EUR", QStringLiteral("57-euro-bank-eur"),
+                  {QStringLiteral("Opening Balance B/F Opening Balance B/F 1,000.00 0.00 1,000.00 D"),
+                   january(10).toString(QStringLiteral("dd/MM/yyyy")) +
+                       QStringLiteral(" RV 1 1,000.00 0.00 2,000.00 D"),
+                   QStringLiteral("Closing Balance 2,000.00 Dr")}));
+    // and in the base currency: 410 brought forward and the receipt's 420
     ASSERT_NO_FATAL_FAILURE(statement(305, kEuroBank, january(31), nullptr,
                                       QStringLiteral("58-euro-bank-base"),
                                       {QStringLiteral("Closing Balance 830.000 Dr")}));
