@@ -40,6 +40,7 @@
 #include "payroll/ui/E_PayrollProcess.h"
 #include "platform/ui/PivotGrid.h"
 #include "reports/finance/Statement.h"
+#include "reports/inventory/ui/I_StockValueReport.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/UserManager.h"
 #include "shell/core/SessionState.h"
@@ -260,14 +261,21 @@ protected:
                                                                 {"FC_AMOUNT", QLatin1String(l.amount)},
                                                                 {"DR_CR", QLatin1String(l.side)}}));
     }
-    // A customer (form 110) or supplier (111) made by New, its name typed, Save; its code.
-    void newParty(int formNo, const QString &name, QString &code) {
+    // A customer (form 110) or supplier (111) made by New, its name typed, the currency it is kept in
+    // picked from its box when given, Save; its code.
+    void newParty(int formNo, const QString &name, QString &code, const QString &currency = {}) {
         auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
         ASSERT_TRUE(form);
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_EQ(focused(), form->edtName);
         type(name);
+        if (!currency.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(click(form->lcbCurrency));
+            type(currency);
+            press(Qt::Key_Return);
+            ASSERT_EQ(form->lcbCurrency->currentText(), currency);
+        }
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         code = form->edtCode->text();
@@ -1723,4 +1731,223 @@ TEST_F(AccountantMonth, TheYearEndCarriesTheEuroBillsIntoTheNewYear) {
                    QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 0.000 20.000 0.000 20.000"),
                    QStringLiteral("52020006 RENTAL EXPENSES 0.000 0.000 300.000 0.000 300.000 0.000"),
                    QStringLiteral("TOTAL 2,200.000 2,200.000 740.000 740.000 2,220.000 2,220.000")});
+}
+
+// A trading firm's supplier kept in euros: 0.410 from the 1st, 0.420 from the 15th. An order of the 10th
+// for ten dozen widgets at EUR 100 the dozen with VAT 10 %, the purchase drawn from it the same day at
+// 0.410 with EUR 50 of freight owed to the carrier spread onto the goods; the payment of the 20th in euros
+// at 0.420 allocated to it, its exchange loss; a dozen sent back on the 20th at that day's rate; the
+// supplier's statement and ageing in both currencies and the trial balance.
+TEST_F(AccountantMonth, AEuroSupplierFromTheOrderToTheReturn) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+    ASSERT_NO_FATAL_FAILURE(keepMoreThanOneCurrency());
+    ASSERT_NO_FATAL_FAILURE(euroRates({{1, "0.41"}, {15, "0.42"}}, "1 0.410, 15 0.420"));
+    const QString kStock = QStringLiteral("12040001"), kInputTax = QStringLiteral("12070003"),
+                  kFreight = QStringLiteral("51020001"), kStockIssues = QStringLiteral("51040002");
+    QString supplier;
+    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Parts"), supplier, QStringLiteral("EUR")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DEFA_CURRENCY FROM PARTYMAS WHERE AC_CODE = :C"),
+                     {{QStringLiteral("C"), supplier}})
+                  .toString()
+                  .toStdString(),
+              "EUR");
+    const int prodKey =
+        enterProduct(QStringLiteral("wid-"), QStringLiteral("WID-0001"), QStringLiteral("PCS"),
+                     QStringLiteral("DOZ"), QStringLiteral("Widget"), QStringLiteral("72"));
+    ASSERT_GT(prodKey, 0);
+    const QVariantHash product{{QStringLiteral("P"), prodKey}};
+    const auto pieceCost = [&] {
+        return scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"), product)
+            .toDouble();
+    };
+    const auto stock = [&] {
+        return scalar(QStringLiteral("SELECT SUM(LPKGSTOCK) FROM I_PRODLOC WHERE PRODKEY = :P"), product)
+            .toDouble();
+    };
+
+    // ---- the order of the 10th: the supplier's euros at that day's 0.410; EUR 1,000 and VAT 100
+    {
+        auto *po = qobject_cast<TI_BaseTransForm *>(openFromRibbon(QStringLiteral("IV"), 20208035));
+        ASSERT_TRUE(po);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(po, supplier, {{po->cxdbeVchDate, digits(10)}}));
+        press(Qt::Key_Return);
+        ASSERT_EQ(po->cxdbeVchDate->date(), day(10));
+        EXPECT_EQ(po->cxdblkpCurr->currentText().toStdString(), "EUR");
+        EXPECT_EQ(po->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(po->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", "100"}}));
+        shot(QStringLiteral("50-euro-order"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(po->cxDBTextEdit1->text().toStdString(), "1100.00");
+        closeByKeys(po);
+    }
+
+    // ---- the purchase drawn from the order, the same day and rate, with the carrier's freight of EUR 50
+    // (20.500): the goods 410.000 and the freight make the stock 430.500, a cost factor of 430.5 / 410 =
+    // 1.05; the supplier is owed EUR 1,100, 451.000; the piece costs 430.5 / 120 = 3.5875
+    {
+        auto *pch = open<TI_PurchaseForm>(QStringLiteral("IV"), 20209002);
+        ASSERT_TRUE(pch);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(
+            pch, supplier, {{pch->cxdbeVchDate, digits(10)}, {pch->edtInvNo, QStringLiteral("EP-301")}}));
+        press(Qt::Key_Return);
+        EXPECT_EQ(pch->cxdblkpCurr->currentText().toStdString(), "EUR");
+        EXPECT_EQ(pch->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        ASSERT_NO_FATAL_FAILURE(
+            download(pch->cxbtnPODwnld, QStringLiteral("PODwnloadForm"), {QStringLiteral("10")}));
+        ASSERT_NO_FATAL_FAILURE(clickTab(pch->cxpgTrans, pch->cxtbsChargesEntry));
+        ASSERT_NO_FATAL_FAILURE(click(pch->cxbtnAdd));
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(pch->cxgrdChargesEntry, {{"CHARGEKEY", "Freight"}, {"AMOUNT", "50"}}));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("51-euro-purchase-charges"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(pch->edtTax->text().toStdString(), "100.00");
+        EXPECT_EQ(pch->edtCostFactor->text().toStdString(), "1.0500");
+        EXPECT_EQ(pch->edtPayable->text().toStdString(), "1100.00");
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT LIST(CONV_RATE) FROM I_PCHMAS")).toDouble(), 0.41);
+        EXPECT_DOUBLE_EQ(stock(), 120);
+        EXPECT_DOUBLE_EQ(pieceCost(), 3.5875);
+        EXPECT_DOUBLE_EQ(balanceOf(supplier), -451);
+        EXPECT_DOUBLE_EQ(balanceOf(kStock), 430.5);
+        EXPECT_DOUBLE_EQ(balanceOf(kInputTax), 41);
+        EXPECT_DOUBLE_EQ(balanceOf(kFreight), -20.5);
+        // The supplier's bill in his euros: the carrier's freight is not his.
+        expectPrinted(
+            printedText(pch, QStringLiteral("pch")),
+            {QStringLiteral("WID-0001 WIDGET 10 DOZEN 100.00 1,000.00"), QStringLiteral("Other Charges 0.00"),
+             QStringLiteral("Tax 100.00"), QStringLiteral("Net Amount 1,100.00"),
+             QStringLiteral("EUR One Thousand, One Hundred Only.")});
+        shot(QStringLiteral("52-euro-purchase"));
+        closeByKeys(pch);
+    }
+
+    // ---- the payment of the 20th from the bank: EUR 1,100 at 0.420, 462.000, allocated to the purchase,
+    // which stands at 451.000; the 11.000 between them is the exchange loss
+    {
+        auto *py = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20400004));
+        ASSERT_TRUE(py);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("cxdbbtnAcCodeH")));
+        type(kBank);
+        ASSERT_NO_FATAL_FAILURE(typeCurrency(QStringLiteral("EUR")));
+        EXPECT_EQ(py->cxdbtxtCurrRate->text().toStdString(), "0.42");
+        ASSERT_NO_FATAL_FAILURE(
+            typeLine(py->cxgrdAcEntry, {{"AC_CODE", supplier}, {"FC_AMOUNT", QStringLiteral("1100")}}));
+        ASSERT_NO_FATAL_FAILURE(enterTo(QStringLiteral("grid:RECONCILED"), py->cxgrdAcEntry));
+        QString toApply, balance;
+        ASSERT_NO_FATAL_FAILURE(autoAllocate(toApply, balance));
+        EXPECT_EQ(toApply.toStdString(), "1100.00");
+        EXPECT_EQ(balance.toStdString(), "0.00");
+        shot(QStringLiteral("53-euro-payment"));
+        if (py->dsEntry.GetDataSet()->IsEditing())
+            press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(rateOf(4, 1), 0.42);
+        EXPECT_DOUBLE_EQ(balanceOf(kBank), -462);
+        EXPECT_NEAR(balanceOf(supplier), 0, 1e-9);
+        EXPECT_DOUBLE_EQ(balanceOf(kExchange), 11);  // the loss, a debit
+        closeByKeys(py);
+    }
+
+    // ---- a dozen sent back on the 20th at that day's 0.420: EUR 100 and its VAT 10, 46.200 owed back by
+    // the supplier; the stock gives the dozen up at its cost 12 x 3.5875 = 43.050, the 1.050 above the
+    // goods' 42.000 a stock issue
+    {
+        auto *pr = open<TI_PchReturnForm>(QStringLiteral("IV"), 20210010);
+        ASSERT_TRUE(pr);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pr, supplier, {{pr->cmbPurchase, QStringLiteral("1")}}));
+        press(Qt::Key_Return);
+        EXPECT_EQ(pr->cxdblkpCurr->currentText().toStdString(), "EUR");
+        ASSERT_NO_FATAL_FAILURE(
+            download(pr->cxbtnPchDwnld, QStringLiteral("PchDwnloadForm"), {QStringLiteral("10")}));
+        ASSERT_NO_FATAL_FAILURE(
+            retypeQuantity(pr->cxgrdProdEntry, QStringLiteral("WID-0001"), QStringLiteral("1")));
+        // The purchase's rate comes with its lines; the day's is typed over it.
+        EXPECT_EQ(pr->cxdbtxtCurrRate->text().toStdString(), "0.41");
+        ASSERT_NO_FATAL_FAILURE(click(pr->cxdbtxtCurrRate));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("0.42"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(pr->cxdbtxtCurrRate->text().toStdString(), "0.42");
+        shot(QStringLiteral("54-euro-purchase-return"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(pr->edtTax->text().toStdString(), "10.00");
+        EXPECT_DOUBLE_EQ(stock(), 108);
+        EXPECT_DOUBLE_EQ(pieceCost(), 3.5875);
+        EXPECT_NEAR(balanceOf(supplier), 46.2, 1e-9);
+        EXPECT_NEAR(balanceOf(kStock), 387.45, 1e-9);
+        EXPECT_NEAR(balanceOf(kInputTax), 36.8, 1e-9);
+        EXPECT_NEAR(balanceOf(kStockIssues), 1.05, 1e-9);
+        expectPrinted(
+            printedText(pr, QStringLiteral("pr")),
+            {QStringLiteral("PURCHASE RETURN"), QStringLiteral("WID-0001 WIDGET 1 DOZEN 100.00 100.00"),
+             QStringLiteral("Tax 10.00"), QStringLiteral("Net Amount 110.00")});
+        closeByKeys(pr);
+    }
+    // ---- the stock: 108 pieces at the average 3.5875, 387.450, as the ledger's stock account holds
+    {
+        auto *sv = open<TI_StockValueReportForm>(QStringLiteral("IV"), 303);
+        ASSERT_TRUE(sv);
+        expectPrinted(reportText(sv, sv->cxbtnExecute, QStringLiteral("euro-stock-value")),
+                      {QStringLiteral("WID-0001 WIDGET PCS 3.587500 108.000 387.450"),
+                       QStringLiteral("Total Stock Value 387.450")});
+        closeByKeys(sv);
+    }
+    // ---- the trial balance: the supplier's 46.200 in debit, the stock's 387.450, the tax paid 41 - 4.2,
+    // the exchange loss 11 and the stock issue 1.05 against the bank's 462 and the freight's 20.5; 482.500
+    // each side
+    expectPrinted(printedTrialBalance(QStringLiteral("tb-euro-supplier")),
+                  {QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 462.000 0.000 462.000"),
+                   QStringLiteral("12040001 INVENTORY 0.000 0.000 430.500 43.050 387.450 0.000"),
+                   QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 41.000 4.200 36.800 0.000"),
+                   supplier + QStringLiteral(" EURO PARTS 0.000 0.000 508.200 462.000 46.200 0.000"),
+                   QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 11.000 0.000 11.000 0.000"),
+                   QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 20.500 0.000 20.500"),
+                   QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 1.050 0.000 1.050 0.000"),
+                   QStringLiteral("TOTAL 0.000 0.000 991.750 991.750 482.500 482.500")});
+    // ---- the supplier's statement as on the 31st: the purchase settled, the return open, EUR 110 or
+    // 46.200 owed back, under 30 days old; in full in euros the payment's exchange loss stands in base
+    // alone
+    {
+        auto *st = open<TStatementForm>(QStringLiteral("AC"), 308);
+        ASSERT_TRUE(st);
+        ASSERT_NO_FATAL_FAILURE(typeDate(st->cxdeToDate, 31));
+        ASSERT_NO_FATAL_FAILURE(clickAccount(st, supplier));
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("euro-supplier-outstanding")),
+                      {printed(20) + QStringLiteral(" DN 1 EUR 110.000 46.200 0.000 46.200 D"),
+                       QStringLiteral("Closing Balance 46.200 Dr"),
+                       QStringLiteral("46.200 0.000 0.000 0.000 0.000 46.200")});
+        ASSERT_NO_FATAL_FAILURE(click(st->cxCmbOutputFormat));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_EQ(st->cxCmbOutputFormat->currentText(), QStringLiteral("Multi-Currency"));
+        ASSERT_NO_FATAL_FAILURE(click(st->cxLkpCurrency));
+        type(QStringLiteral("EUR"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(st->cxLkpCurrency->currentText(), QStringLiteral("EUR"));
+        expectPrinted(reportText(st, st->cxbtnExecute, QStringLiteral("euro-supplier-outstanding-eur")),
+                      {QStringLiteral("Currency: EUR"),
+                       printed(20) + QStringLiteral(" DN 1 EUR 110.00 110.00 0.00 110.00 D"),
+                       QStringLiteral("Closing Balance 110.00 Dr"),
+                       QStringLiteral("110.00 0.00 0.00 0.00 0.00 110.00")});
+        QAbstractButton *full = st->cxRgRptType->button(TStatementForm::kFull);
+        ASSERT_NO_FATAL_FAILURE(click(full, QPoint(8, full->height() / 2)));
+        expectPrinted(
+            reportText(st, st->cxbtnExecute, QStringLiteral("euro-supplier-full-eur")),
+            {printed(10) + QStringLiteral(" PUR 1 EP-301 EUR 1,100.00 0.00 1,100.00 1,100.00 C"),
+             printed(20) + QStringLiteral(" PV 1 EUR 1,100.00 1,100.00 0.00 0.00 D"),
+             printed(20) + QStringLiteral(" DN 1 EUR 110.00 110.00 0.00 110.00 D"),
+             printed(20) + QStringLiteral(" SJV 1 Exchange Difference (PV 1) BHD 11.00 0.00 0.00 110.00 D"),
+             QStringLiteral("Total 1,210.00 1,100.00"), QStringLiteral("Closing Balance 110.00 Dr")});
+        ASSERT_NO_FATAL_FAILURE(click(st->btnClose));
+    }
 }

@@ -244,6 +244,18 @@ inline void clickAccount(TStatementForm *st, const QString &account) {
     ASSERT_NO_FATAL_FAILURE(clickCell(st->cxgrdAcListDBTableView, row, QStringLiteral("AC_NAME")));
 }
 
+// The quantity of a document's line of the product changed where a user changes it: a double click on its
+// cell, the new one typed over the old, Enter.
+inline void retypeQuantity(DataGrid *grid, const QString &productCode, const QString &quantity) {
+    const int line = rowShowing(grid, QStringLiteral("PRODCODE"), productCode);
+    ASSERT_GE(line, 0) << productCode.toStdString();
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(grid, line, QStringLiteral("QUANTITY")));
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(focused())) << "no editor on the quantity";
+    static_cast<QLineEdit *>(focused())->selectAll();
+    type(quantity);
+    press(Qt::Key_Return);
+}
+
 // Answers the next window of the kind when it is shown (a menu, a dialog of Qt's own that no answerer
 // reaches), from inside its event loop.
 template <class Window>

@@ -313,14 +313,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(
             download(sr->btnDownload, QStringLiteral("InvDwnloadForm"), {QStringLiteral("2")}));
         // The quantity changed where a user changes it: a double click on its cell, the new one typed.
-        const int line =
-            rowShowing(sr->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("WID-0001"));
-        ASSERT_GE(line, 0);
-        ASSERT_NO_FATAL_FAILURE(doubleClickCell(sr->cxgrdProdEntry, line, QStringLiteral("QUANTITY")));
-        ASSERT_TRUE(qobject_cast<QLineEdit *>(focused())) << "no editor on the quantity";
-        static_cast<QLineEdit *>(focused())->selectAll();
-        type(QStringLiteral("1"));
-        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(
+            retypeQuantity(sr->cxgrdProdEntry, QStringLiteral("WID-0001"), QStringLiteral("1")));
         shot(QStringLiteral("09-sales-return"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -347,14 +341,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(newDocumentFor(pr, supplier, {{pr->cmbPurchase, QStringLiteral("1")}}));
         ASSERT_NO_FATAL_FAILURE(
             download(pr->cxbtnPchDwnld, QStringLiteral("PchDwnloadForm"), {QStringLiteral("10")}));
-        const int line =
-            rowShowing(pr->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("WID-0001"));
-        ASSERT_GE(line, 0);
-        ASSERT_NO_FATAL_FAILURE(doubleClickCell(pr->cxgrdProdEntry, line, QStringLiteral("QUANTITY")));
-        ASSERT_TRUE(qobject_cast<QLineEdit *>(focused())) << "no editor on the quantity";
-        static_cast<QLineEdit *>(focused())->selectAll();
-        type(QStringLiteral("1"));
-        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(
+            retypeQuantity(pr->cxgrdProdEntry, QStringLiteral("WID-0001"), QStringLiteral("1")));
         shot(QStringLiteral("10-purchase-return"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
