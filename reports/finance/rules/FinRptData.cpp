@@ -26,6 +26,13 @@ namespace {
 Currency money(double v) {
     return Currency::fromDouble(v);
 }
+
+// An allocation's amount in the currency of the document it settles (B the allocation, H the allocating
+// voucher, A the settled one): the applying amount itself when both are in one currency, else the base
+// amount at the allocation's rate of the settled document's currency.
+#define ALLOC_SETTLED_AMOUNT                                                                \
+    "IIF(COALESCE(H.CURRENCY_CODE, '') = COALESCE(A.CURRENCY_CODE, ''), B.APPL_FC_AMOUNT, " \
+    "B.APPL_AMOUNT / NULLIF(B.CONV_FACTOR, 0))"
 }  // namespace
 
 bool IsSafeTemplateName(const QString &name) {
@@ -78,8 +85,10 @@ QString ReadTransactionName(int tranCode) {
 QHash<int, Currency> ReadLineAllocations(int tranCode, int tranNo) {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
     DbStatement alloc(
-        tr, QStringLiteral("SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)) "
-                           "FROM BILLALLO B WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
+        tr, QStringLiteral("SELECT B.SERIAL_NO, SUM(" ALLOC_SETTLED_AMOUNT ") "
+                           "FROM BILLALLO B JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = "
+                           "B.TRAN_NO JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = "
+                           "B.ALLOC_TRAN_NO WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
                            "AND B.APPL_AMOUNT > 0 GROUP BY B.SERIAL_NO"));
     alloc.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     alloc.setParam(QStringLiteral("TRAN_NO"), tranNo);
@@ -117,7 +126,7 @@ QString ReadAgainstVoucherText(int tranCode, int vchNo, int finYrCode) {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(
         tr, QStringLiteral(
-                "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, "
+                "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, " ALLOC_SETTLED_AMOUNT ", "
                 "A.REF_DOC_NO FROM TRANHEAD H "
                 "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
                 "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE "
@@ -345,9 +354,10 @@ const char *const kPartyColumns =
 
 const char *const kAllocSelect =
     "SELECT B.*, C.TRAN_ABBREV, A.VOUCHER_NO, A.VOUCHER_DATE, A.DOC_CR_REF, %1 A.REF_DOC_NO, "
-    "A.CURRENCY_CODE, "
-    "B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0) AS SAMOUNT "
+    "A.CURRENCY_CODE, " ALLOC_SETTLED_AMOUNT
+    " AS SAMOUNT "
     "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+    "JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO "
     "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
     "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND %2 ORDER BY A.VOUCHER_DATE, A.TRAN_CODE";
 

@@ -1852,6 +1852,13 @@ TEST_F(AccountantMonth, AEuroSupplierFromTheOrderToTheReturn) {
         EXPECT_DOUBLE_EQ(balanceOf(kBank), -462);
         EXPECT_NEAR(balanceOf(supplier), 0, 1e-9);
         EXPECT_DOUBLE_EQ(balanceOf(kExchange), 11);  // the loss, a debit
+        // The printout names the purchase it settles in the purchase's euros.
+        expectPrinted(
+            printedText(py, QStringLiteral("py")),
+            {QStringLiteral("PAYMENT"), QStringLiteral("Currency: EUR PUR# 1 EUR 1100"),
+             QStringLiteral("1 ") + supplier + QStringLiteral(" EURO PARTS 1,100.00 0.00"),
+             QStringLiteral("PUR 1 ") + printed(10) + QStringLiteral(" EP-301 EUR 1,100.00"),
+             QStringLiteral("Amount: 1,100.00"), QStringLiteral("EUR One Thousand, One Hundred Only.")});
         closeByKeys(py);
     }
 
