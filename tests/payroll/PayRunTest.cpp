@@ -250,9 +250,9 @@ TEST_F(PayRunTest, WhoIsPaidInTheMonth) {
     EXPECT_EQ(count("select count(*) from E_PAYDET"), 4);
     EXPECT_EQ(count("select count(*) from E_PAYDET where AC_CODE in ('1205A002', '1205A003')"), 1);
     // Two identical additions are two lines; an inactive employee's instalment still shows.
-    EXPECT_EQ(payslip(), (QStringList{"1205A001 BS 1000", "1205A002 INS 50", "1205A003 LOAN -100",
-                                      "1205A004 INS 40", "1205A004 INS 40", "1205A005 INS 30",
-                                      "1205A005 LD -80"}));
+    EXPECT_EQ(payslip(),
+              (QStringList{"1205A001 BS 1000", "1205A002 INS 50", "1205A003 LOAN -100", "1205A004 INS 40",
+                           "1205A004 INS 40", "1205A005 INS 30", "1205A005 LD -80"}));
 
     // Owes's net pay of -50 would be posted as money received from him: refused, left out or not, while
     // the posting would close the month; nothing is posted.
