@@ -1570,7 +1570,7 @@ TEST_F(AccountantMonth, TheYearEndCarriesTheEuroBillsIntoTheNewYear) {
     ASSERT_NO_FATAL_FAILURE(openEuroBank());
     QString supplier;
     ASSERT_NO_FATAL_FAILURE(newParty(110, QStringLiteral("Euro Works"), customer));
-    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Parts"), supplier));
+    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Supplies"), supplier));
     ASSERT_NO_FATAL_FAILURE(capitalIntoCash("2000"));
     ASSERT_NO_FATAL_FAILURE(bill(20100001, 5, customer, kSales, "1000", "EUR"));
     ASSERT_NO_FATAL_FAILURE(bill(20200002, 12, supplier, kRent, "500", "EUR"));
@@ -1592,7 +1592,7 @@ TEST_F(AccountantMonth, TheYearEndCarriesTheEuroBillsIntoTheNewYear) {
                   {QStringLiteral("12020001 CASH ON HAND 1,290.000 0.000 0.000 0.000 1,290.000 0.000"),
                    QStringLiteral("12030004 EURO BANK 410.000 0.000 0.000 0.000 410.000 0.000"),
                    customer + QStringLiteral(" EURO WORKS 400.000 0.000 0.000 0.000 400.000 0.000"),
-                   supplier + QStringLiteral(" EURO PARTS 0.000 200.000 0.000 0.000 0.000 200.000"),
+                   supplier + QStringLiteral(" EURO SUPPLIES 0.000 200.000 0.000 0.000 0.000 200.000"),
                    QStringLiteral("31010001 SHARE CAPITAL 0.000 2,000.000 0.000 0.000 0.000 2,000.000"),
                    QStringLiteral("33010001 RETAINED EARNINGS 100.000 0.000 0.000 0.000 100.000 0.000"),
                    QStringLiteral("TOTAL 2,200.000 2,200.000 0.000 0.000 2,200.000 2,200.000")});
@@ -1745,7 +1745,7 @@ TEST_F(AccountantMonth, AEuroSupplierFromTheOrderToTheReturn) {
     const QString kStock = QStringLiteral("12040001"), kInputTax = QStringLiteral("12070003"),
                   kFreight = QStringLiteral("51020001"), kStockIssues = QStringLiteral("51040002");
     QString supplier;
-    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Parts"), supplier, QStringLiteral("EUR")));
+    ASSERT_NO_FATAL_FAILURE(newParty(111, QStringLiteral("Euro Supplies"), supplier, QStringLiteral("EUR")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT DEFA_CURRENCY FROM PARTYMAS WHERE AC_CODE = :C"),
                      {{QStringLiteral("C"), supplier}})
                   .toString()
@@ -1856,7 +1856,7 @@ TEST_F(AccountantMonth, AEuroSupplierFromTheOrderToTheReturn) {
         expectPrinted(
             printedText(py, QStringLiteral("py")),
             {QStringLiteral("PAYMENT"), QStringLiteral("Currency: EUR PUR# 1 EUR 1100"),
-             QStringLiteral("1 ") + supplier + QStringLiteral(" EURO PARTS 1,100.00 0.00"),
+             QStringLiteral("1 ") + supplier + QStringLiteral(" EURO SUPPLIES 1,100.00 0.00"),
              QStringLiteral("PUR 1 ") + printed(10) + QStringLiteral(" EP-301 EUR 1,100.00"),
              QStringLiteral("Amount: 1,100.00"), QStringLiteral("EUR One Thousand, One Hundred Only.")});
         closeByKeys(py);
@@ -1915,7 +1915,7 @@ TEST_F(AccountantMonth, AEuroSupplierFromTheOrderToTheReturn) {
                   {QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 462.000 0.000 462.000"),
                    QStringLiteral("12040001 INVENTORY 0.000 0.000 430.500 43.050 387.450 0.000"),
                    QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 41.000 4.200 36.800 0.000"),
-                   supplier + QStringLiteral(" EURO PARTS 0.000 0.000 508.200 462.000 46.200 0.000"),
+                   supplier + QStringLiteral(" EURO SUPPLIES 0.000 0.000 508.200 462.000 46.200 0.000"),
                    QStringLiteral("42010002 EXCHANGE REVENUE 0.000 0.000 11.000 0.000 11.000 0.000"),
                    QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 20.500 0.000 20.500"),
                    QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 1.050 0.000 1.050 0.000"),
